@@ -1,0 +1,98 @@
+// CStdString: the byte string of every interface (ANSI code page), with the comparison,
+// collation, trimming and formatting rules the whole program relies on.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+class wxString;
+
+// Compares without regard to case; only A-Z fold, bytes above 127 compare as signed values.
+// 0 when equal.
+int CompareTextNoCase(const char* a, const char* b);
+// Compares lower-cased copies in unsigned byte order, the SECOND text first: negative when b
+// sorts before a.
+int CollateTextNoCase(const char* a, size_t lengthA, const char* b, size_t lengthB);
+
+template <typename CT>
+class CStdStr : public std::basic_string<CT> {
+ public:
+  using Base = std::basic_string<CT>;
+  using Base::Base;
+  CStdStr() = default;
+  CStdStr(const Base& other) : Base(other) {}  // NOLINT: implicit like the standard string
+  CStdStr(Base&& other) : Base(std::move(other)) {}  // NOLINT
+  // A null pointer makes an empty string, as the original string class allowed.
+  CStdStr(const CT* text) : Base(text ? text : "") {}  // NOLINT
+
+  CStdStr& operator=(const CT* text) {
+    Base::assign(text ? text : "");
+    return *this;
+  }
+  using Base::operator=;
+
+  int GetLength() const { return static_cast<int>(this->size()); }
+  bool IsEmpty() const { return this->empty(); }
+  void Empty() { this->clear(); }
+  CT GetAt(int position) const { return this->at(static_cast<size_t>(position)); }
+  void SetAt(int position, CT c) { this->at(static_cast<size_t>(position)) = c; }
+
+  int CompareNoCase(const CT* text) const { return CompareTextNoCase(this->c_str(), text); }
+  int CollateNoCase(const CT* text) const {
+    const CT* other = text ? text : "";
+    return CollateTextNoCase(this->c_str(), this->size(), other, std::char_traits<CT>::length(other));
+  }
+  bool EqualsNoCase(const CT* text) const { return CollateNoCase(text) == 0; }
+
+  CStdStr Left(int count) const;
+  CStdStr Right(int count) const;
+  CStdStr Mid(int first) const;
+  CStdStr Mid(int first, int count) const;
+
+  CStdStr& TrimLeft();
+  CStdStr& TrimRight();
+  CStdStr& Trim() { return TrimRight().TrimLeft(); }
+  CStdStr& TrimLeft(CT c);
+  CStdStr& TrimRight(CT c);
+  CStdStr& TrimRight(const CT* set);
+
+  int Replace(const CT* oldText, const CT* newText);
+  int Replace(CT oldChar, CT newChar);
+  int Delete(int index, int count = 1);
+  int Find(CT c, int start = 0) const;
+  int Find(const CT* text, int start = 0) const;
+  int ReverseFind(CT c) const;
+  int ReverseFind(const CT* text, int start) const;
+
+  CStdStr& MakeUpper();
+  CStdStr& MakeLower();
+
+  CT* GetBuffer(int minLength = -1);
+  CT* GetBufferSetLength(int length);
+  void ReleaseBuffer(int newLength = -1);
+
+  // printf-style output in buffers of 2048, 6144, 12288, 20480, 30720 and 43008 characters;
+  // longer output is cut to its first 43008 characters.
+  void Format(const CT* format, ...) __attribute__((format(printf, 2, 3)));
+  void FormatV(const CT* format, va_list arguments);
+
+  wxString ToWxString() const;
+};
+
+using CStdString = CStdStr<char>;
+
+// The comparator of every case-insensitive map: true when b sorts before a, so such maps hold
+// and walk their keys in descending case-insensitive order.
+struct LessNoCase {
+  bool operator()(const CStdString& a, const CStdString& b) const {
+    return CollateTextNoCase(a.c_str(), a.size(), b.c_str(), b.size()) < 0;
+  }
+};
+
+// Conversions with the ANSI code page; the caller deletes the returned arrays (delete[]).
+char* WideToAnsi(const wchar_t* wide);
+wchar_t* AnsiToWide(const char* text);
+wchar_t* CStdStringToWide(const CStdString& text);
+char* CStdStringToChars(const CStdString& text);
+CStdString WideToCStdString(const wchar_t* wide);
+CStdString CharsToCStdString(const char* text);

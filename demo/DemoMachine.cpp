@@ -1,0 +1,39 @@
+#include "DemoMachine.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace demo {
+namespace {
+
+// The host form of a Windows path on drive C: of a machine folder.
+fs::path OnDriveC(const fs::path& machine, std::string windowsPath) {
+  for (char& c : windowsPath)
+    if (c == '\\') c = '/';
+  return machine / "drive_c" / windowsPath.substr(3);
+}
+
+}  // namespace
+
+std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
+                               const std::string& uninstaller, std::string* error) {
+  std::error_code ec;
+  const fs::path machine = fs::path(target);
+  fs::create_directories(machine, ec);
+  fs::copy(fs::path(demoFolder) / "machine", machine, fs::copy_options::recursive, ec);
+  if (ec) {
+    *error = "cannot copy the demo machine to " + target + ": " + ec.message();
+    return std::string();
+  }
+  const fs::path program = OnDriveC(machine, kProgramFolder) / kProgramName;
+  fs::create_directories(program.parent_path(), ec);
+  fs::copy_file(uninstaller, program, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    *error = "cannot install " + uninstaller + ": " + ec.message();
+    return std::string();
+  }
+  return program.string();
+}
+
+}  // namespace demo

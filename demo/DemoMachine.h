@@ -1,0 +1,19 @@
+// The demo machine: a sample suite installation on a sample computer, copied to a fresh folder
+// with the built program files installed in it.
+#pragma once
+
+#include <string>
+
+namespace demo {
+
+// Where the uninstaller lies on the demo machine (a Windows path).
+constexpr const char* kProgramFolder = "C:\\Program Files\\Corvane\\Printer Suite\\Uninstall";
+constexpr const char* kProgramName = "uninstall.exe";
+
+// Copies the demo machine from demoFolder to target (which must not exist or be empty) and
+// installs the uninstaller there. Returns the host path of the installed program, or an empty
+// text with the reason in *error.
+std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
+                               const std::string& uninstaller, std::string* error);
+
+}  // namespace demo

@@ -1,0 +1,21 @@
+#include "BaseApp.h"
+
+#include <wx/toplevel.h>
+
+#include "MessageDialog.h"
+
+BaseApp::BaseApp() { InstallMessageBoxPresenter(); }
+
+BaseApp::~BaseApp() = default;
+
+void BaseApp::ExitApp(bool prompt) {
+  exitPrompt_ = prompt;
+  wxWindow* top = GetTopWindow();
+  if (top) top->Close(false);
+}
+
+bool BaseApp::OnExitRequest() {
+  if (!exitPrompt_) return true;
+  MessageDialog box(nullptr, CStdString("%CancelRusure%"), CStdString("%CancelRusureTitle%"), 0x8a);
+  return box.ShowModal() != wxID_NO;
+}

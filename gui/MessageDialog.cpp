@@ -1,0 +1,92 @@
+#include "MessageDialog.h"
+
+#include <wx/thread.h>
+
+#include <windows.h>
+#include <winsim/MessageBoxes.h>
+
+namespace {
+
+// wxWidgets 2.x style bits, as the templates and the code store them.
+constexpr long kOk = 0x4;
+constexpr long kYesNo = 0xA;
+constexpr long kCancel = 0x10;
+constexpr long kNoDefault = 0x80;
+constexpr long kIconExclamation = 0x100;
+constexpr long kIconHand = 0x200;
+constexpr long kIconQuestion = 0x400;
+constexpr long kIconInformation = 0x800;
+constexpr long kStayOnTop = 0x8000;
+
+int PresentWithToolkit(const std::string& text, const std::string& caption, unsigned type) {
+  // Only the main thread may show a window; other threads take the default answer.
+  if (!wxThread::IsMain()) return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+  long style = 0;
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
+    case MB_YESNO: style = wxYES_NO; break;
+    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
+    default: style = wxOK; break;
+  }
+  if (type & MB_DEFBUTTON2) style |= wxNO_DEFAULT;
+  switch (type & 0xF0) {
+    case MB_ICONEXCLAMATION: style |= wxICON_EXCLAMATION; break;
+    case MB_ICONHAND: style |= wxICON_ERROR; break;
+    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+    default: break;
+  }
+  wxMessageDialog dialog(nullptr, CStdString(text).ToWxString(), CStdString(caption).ToWxString(),
+                         style);
+  switch (dialog.ShowModal()) {
+    case wxID_OK: return IDOK;
+    case wxID_YES: return IDYES;
+    case wxID_NO: return IDNO;
+    default: return IDCANCEL;
+  }
+}
+
+}  // namespace
+
+MessageDialog::MessageDialog(wxWindow* parent, const CStdString& message,
+                             const CStdString& caption, long style, const wxPoint& position)
+    : wxMessageDialog(parent, message.ToWxString(), caption.ToWxString(), wxOK, position),
+      message_(message),
+      caption_(caption),
+      style_(style) {}
+
+unsigned MessageDialog::BoxType(long style, bool hasOwner) {
+  unsigned type = MB_OK;
+  if (style & kOk) {
+    type = (style & kCancel) ? MB_OKCANCEL : MB_OK;
+  } else if (style & kYesNo) {
+    type = (style & kCancel) ? MB_YESNOCANCEL : MB_YESNO;
+    if (style & kNoDefault) type |= MB_DEFBUTTON2;
+  }
+  if (style & kIconExclamation) {
+    type |= MB_ICONEXCLAMATION;
+  } else if (style & kIconHand) {
+    type |= MB_ICONHAND;
+  } else if (style & kIconInformation) {
+    type |= MB_ICONINFORMATION;
+  } else if (style & kIconQuestion) {
+    type |= MB_ICONQUESTION;
+  }
+  if (style & kStayOnTop) type |= MB_TOPMOST;
+  if (!hasOwner) type |= MB_TASKMODAL;
+  return type;
+}
+
+int MessageDialog::ShowModal() {
+  wxWindow* owner = GetParent();
+  const int answer =
+      MessageBoxA(nullptr, message_.c_str(), caption_.c_str(), BoxType(style_, owner != nullptr));
+  switch (answer) {
+    case IDOK: return wxID_OK;
+    case IDYES: return wxID_YES;
+    case IDNO: return wxID_NO;
+    default: return wxID_CANCEL;
+  }
+}
+
+void InstallMessageBoxPresenter() { winsim::SetMessageBoxPresenter(PresentWithToolkit); }

@@ -1,0 +1,28 @@
+// The message box of the whole program: the toolkit's message dialog in its construction, shown
+// through the system's MessageBoxA, so that the machine journals every box and can answer it.
+#pragma once
+
+#include <wx/msgdlg.h>
+
+#include "common/StdString.h"
+
+class MessageDialog : public wxMessageDialog {
+ public:
+  // style holds the toolkit's bits (wxOK, wxYES_NO, wxICON_EXCLAMATION ...).
+  MessageDialog(wxWindow* parent, const CStdString& message, const CStdString& caption,
+                long style, const wxPoint& position = wxDefaultPosition);
+
+  // The toolkit id of the pressed button: wxID_OK, wxID_YES, wxID_NO, else wxID_CANCEL.
+  int ShowModal() override;
+
+  // The MessageBoxA type for the toolkit style bits.
+  static unsigned BoxType(long style, bool hasOwner);
+
+ private:
+  CStdString message_;
+  CStdString caption_;
+  long style_;
+};
+
+// Lets MessageBoxA show real boxes with the toolkit when no answer was scripted.
+void InstallMessageBoxPresenter();

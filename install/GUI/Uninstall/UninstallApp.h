@@ -1,0 +1,64 @@
+// The uninstaller's application object: start-up, the choice between the script-file run and
+// the GUI run, the exit request and the exit.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/StdString.h"
+#include "common/VariableMap.h"
+#include "gui/BaseApp.h"
+
+class wxFrame;
+
+class UninstallApp : public BaseApp {
+ public:
+  UninstallApp();
+  ~UninstallApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+  void ExitApp(bool prompt) override;
+  bool OnExitRequest() override;
+
+  // The arguments exactly as the process received them (bytes in the ANSI code page); the
+  // toolkit's own copy went through the host's locale.
+  static void SetArguments(std::vector<CStdString> arguments);
+  // Whether start-up ended in OnInit, and the exit code OnExit gave then.
+  static bool StartUpRefused() { return startUpRefused_; }
+  static int ExitCode() { return exitCode_; }
+
+  const CStdString& GetLanguage() const { return language_; }
+  const CStdString& GetBaseName() const { return baseName_; }
+  const CStdString& GetDefinesText() const { return definesText_; }
+  VariableMap& GetVariables() { return *variables_; }
+  std::vector<CStdString>& GetExitPrograms() { return exitPrograms_; }
+  bool IsSilent() const { return silent_; }
+
+ protected:
+  // The toolkit skips OnExit when OnInit fails; the exit still runs here.
+  bool CallOnInit() override;
+
+ private:
+  bool parseCommandLine();
+  bool runScriptFile();
+  bool startGui();
+
+  static std::vector<CStdString> arguments_;
+  static bool startUpRefused_;
+  static int exitCode_;
+
+  CStdString scriptFileName_;  // the script file the engine gets; empty: the GUI run
+  bool rebootAlert_ = false;
+  std::vector<CStdString> exitPrograms_;
+  std::unique_ptr<VariableMap> variables_;
+  CStdString language_;
+  CStdString baseName_ = "uninstall";
+  CStdString definesText_;
+  bool silent_ = false;
+  bool exitRequested_ = false;
+  wxFrame* mainFrame_ = nullptr;
+  bool allowSeveralInstances_ = false;
+};
+
+wxDECLARE_APP(UninstallApp);

@@ -1,0 +1,20 @@
+// The toolkit's entry: creates the application object and runs it. The process always ends with
+// the application's exit code, which is 0 also when start-up ends early.
+#include <windows.h>
+
+#include "UninstallApp.h"
+
+wxIMPLEMENT_APP_NO_MAIN(UninstallApp);
+
+int main(int argc, char** argv) {
+  // The first argument is the program's Windows path, as Windows passes it.
+  std::vector<CStdString> arguments;
+  char path[MAX_PATH * 4] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  arguments.emplace_back(path);
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  UninstallApp::SetArguments(std::move(arguments));
+
+  const int result = wxEntry(argc, argv);
+  return UninstallApp::StartUpRefused() ? UninstallApp::ExitCode() : result;
+}

@@ -1,0 +1,16 @@
+// Text conversions of the simulator. The program's strings are bytes in the ANSI code page
+// (1252); the machine's state files and journal are JSON, which holds UTF-8.
+#pragma once
+
+#include <string>
+
+namespace winsim {
+
+std::string Utf8FromAnsi(const std::string& ansi);
+// Characters without a place in code page 1252 become "?".
+std::string AnsiFromUtf8(const std::string& utf8);
+
+// Byte-wise case folding of A-Z only, independent of the process locale.
+inline char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+}  // namespace winsim

@@ -1,0 +1,92 @@
+#include "winsim/MessageBoxes.h"
+
+#include <atomic>
+#include <optional>
+
+#include "windows.h"
+#include "winsim/Journal.h"
+#include "winsim/Machine.h"
+#include "winsim/Text.h"
+
+namespace winsim {
+namespace {
+
+std::atomic<MessageBoxPresenter> g_presenter{nullptr};
+
+int DefaultButton(unsigned type) {
+  static const int kButtons[][3] = {
+      {IDOK, IDOK, IDOK},         {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+      {IDYES, IDNO, IDCANCEL},    {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL}};
+  const unsigned buttons = type & MB_TYPEMASK;
+  const unsigned index = (type & MB_DEFMASK) >> 8;
+  if (buttons > 5 || index > 2) return IDOK;
+  return kButtons[buttons][index];
+}
+
+int IdOfAnswer(const std::string& answer, unsigned type) {
+  static const struct {
+    const char* word;
+    int id;
+  } kWords[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+                {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+  for (const auto& word : kWords)
+    if (answer == word.word) return word.id;
+  return DefaultButton(type);
+}
+
+std::optional<std::string> TakeScriptedAnswer(const std::string& text) {
+  std::optional<std::string> answer;
+  Machine::Get().State("answers").Update([&](nlohmann::json& doc) {
+    auto queue = doc.find("queue");
+    if (queue == doc.end() || !queue->is_array()) return false;
+    for (auto it = queue->begin(); it != queue->end(); ++it) {
+      const std::string match = AnsiFromUtf8(it->value("match", ""));
+      if (!match.empty() && text.find(match) == std::string::npos) continue;
+      answer = it->value("answer", "default");
+      queue->erase(it);
+      return true;
+    }
+    return false;
+  });
+  return answer;
+}
+
+}  // namespace
+
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_presenter = presenter; }
+
+void QueueMessageBoxAnswer(const std::string& answer, const std::string& match) {
+  Machine::Get().State("answers").Update([&](nlohmann::json& doc) {
+    doc["queue"].push_back({{"answer", answer}, {"match", Utf8FromAnsi(match)}});
+    return true;
+  });
+}
+
+}  // namespace winsim
+
+int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+  using namespace winsim;
+  const std::string text = lpText ? lpText : "";
+  const std::string caption = lpCaption ? lpCaption : "Error";
+  std::string how = "scripted";
+  int id = 0;
+  if (std::optional<std::string> answer = TakeScriptedAnswer(text)) {
+    id = IdOfAnswer(*answer, uType);
+  } else if (Machine::Get().Fact<bool>("unattended", false)) {
+    how = "unattended";
+    id = DefaultButton(uType);
+  } else if (MessageBoxPresenter presenter = g_presenter.load()) {
+    how = "shown";
+    id = presenter(text, caption, uType);
+  } else {
+    how = "no display";
+    id = DefaultButton(uType);
+  }
+  JournalAppend({{"call", "MessageBox"},
+                 {"text", Utf8FromAnsi(text)},
+                 {"caption", Utf8FromAnsi(caption)},
+                 {"type", uType},
+                 {"answer", id},
+                 {"answered", how}});
+  return id;
+}

@@ -1,0 +1,46 @@
+#include <regex>
+
+#include "DemoRun.h"
+
+namespace {
+
+using winsim::testing::DemoMachineFixture;
+using winsim::testing::SplitLines;
+
+class StartUpTest : public DemoMachineFixture {};
+
+const char kDate[] =
+    "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+
+TEST_F(StartUpTest, ScriptFileRunWritesHeaderAndFooterToTheNamedLog) {
+  ASSERT_EQ(RunUninstaller({"/O:x.log", "/I:none.isf"}), 0);
+  const std::vector<std::string> lines = SplitLines(ReadFile("C:\\Work\\x.log"));
+  ASSERT_GE(lines.size(), 10u);
+  const std::string rule(71, '-');
+  EXPECT_EQ(lines[0], "*\r");
+  EXPECT_EQ(lines[1], "/" + rule + "\\\r");
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex(std::string("\\| ") + kDate + "\r")));
+  EXPECT_EQ(lines[3], "| C:\\Program Files\\Corvane\\Printer Suite\\Uninstall\\uninstall.exe\r");
+  EXPECT_EQ(lines[4], "| Version: 10.5.0\r");
+  EXPECT_EQ(lines[5], "| Uninstall GUI\r");
+  EXPECT_EQ(lines[6], "| Uninstaller interface. Gather uninstall info from user.\r");
+  EXPECT_EQ(lines[7], "\\" + rule + "/\r");
+  EXPECT_EQ(lines[lines.size() - 2], "Gui bypassed by script file input.\r");
+  EXPECT_TRUE(std::regex_match(
+      lines.back(), std::regex(std::string("\\* Finished Uninstallation GUI : ") + kDate + "\r")))
+      << lines.back();
+}
+
+TEST_F(StartUpTest, WithoutALogSwitchTheHeaderReachesNoFile) {
+  ASSERT_EQ(RunUninstaller({"/I:none.isf"}), 0);
+  EXPECT_FALSE(FileExists("C:\\Work\\x.log"));
+}
+
+TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
+  ASSERT_EQ(RunUninstaller({"/O:gui.log"}), 0);
+  const std::string log = ReadFile("C:\\Work\\gui.log");
+  EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n"), std::string::npos);
+  EXPECT_EQ(Journal("MessageBox").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "DemoRun.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "DemoMachine.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace winsim::testing {
+
+void DemoMachineFixture::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "winsim-demo-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  root_ = pattern;
+  std::string error;
+  program_ = demo::InstallDemoMachine(DEMO_DIR, root_, UNINSTALL_EXE, &error);
+  ASSERT_FALSE(program_.empty()) << error;
+  // Nobody answers boxes in a test: they take their default button and are journaled.
+  SetFacts({{"unattended", true}});
+}
+
+void DemoMachineFixture::TearDown() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void DemoMachineFixture::SetFacts(const nlohmann::json& facts) {
+  const fs::path file = fs::path(root_) / "machine.json";
+  std::ifstream in(file);
+  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
+  if (!all.is_object()) all = nlohmann::json::object();
+  all.merge_patch(facts);
+  std::ofstream(file) << all.dump(1);
+}
+
+std::string DemoMachineFixture::Host(const std::string& windowsPath) const {
+  std::string rest = windowsPath.substr(3);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  return root_ + "/drive_c/" + rest;
+}
+
+int DemoMachineFixture::RunUninstaller(const std::vector<std::string>& arguments,
+                                       const std::string& workFolder) {
+  const std::string work = Host(workFolder);
+  fs::create_directories(work);
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, "WINSIM_ROOT=", 12) != 0) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args{program_};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  // The child starts in the work folder; the parent's directory stays as it is.
+  const std::string saved = fs::current_path().string();
+  fs::current_path(work);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  fs::current_path(saved);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string DemoMachineFixture::ReadFile(const std::string& windowsPath) const {
+  std::ifstream in(Host(windowsPath), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool DemoMachineFixture::FileExists(const std::string& windowsPath) const {
+  std::error_code ec;
+  return fs::exists(Host(windowsPath), ec);
+}
+
+std::vector<nlohmann::json> DemoMachineFixture::Journal(const std::string& call) const {
+  std::vector<nlohmann::json> entries;
+  std::ifstream in(root_ + "/journal.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+    if (!entry.is_discarded() && entry.value("call", "") == call) entries.push_back(entry);
+  }
+  return entries;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace winsim::testing

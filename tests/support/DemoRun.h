@@ -1,0 +1,39 @@
+// End-to-end runs: a fresh copy of the demo machine with the built uninstaller installed, and
+// the real executable started on it as a separate process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace winsim::testing {
+
+class DemoMachineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Merges facts into the machine's machine.json.
+  void SetFacts(const nlohmann::json& facts);
+  // Runs the installed uninstaller with these arguments in a Windows folder of the machine
+  // (made when missing), without WINSIM_ROOT: the program finds its machine by its own place.
+  // Returns the exit code (-1 when it did not end normally).
+  int RunUninstaller(const std::vector<std::string>& arguments,
+                     const std::string& workFolder = "C:\\Work");
+  // The host path of a Windows path on the machine (drive C: only).
+  std::string Host(const std::string& windowsPath) const;
+  std::string ReadFile(const std::string& windowsPath) const;
+  bool FileExists(const std::string& windowsPath) const;
+  // Journal entries of the machine with this "call".
+  std::vector<nlohmann::json> Journal(const std::string& call) const;
+
+  std::string root_;
+  std::string program_;
+};
+
+// Splits a file into lines at "\n", keeping any "\r".
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace winsim::testing
