@@ -1,5 +1,5 @@
 // Kernel functions of the simulated Windows: thread error codes, code pages, message texts,
-// memory handles, the current directory and the module file name.
+// memory handles, kernel object handles, the current directory and the module file name.
 #pragma once
 
 #include "win_error.h"
@@ -53,6 +53,9 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL WINAPI LocalFree(HLOCAL hMem);
+
+// Closes a handle of a kernel object (file, process, mutex ...); FindClose ends a search.
+BOOL WINAPI CloseHandle(HANDLE hObject);
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName);

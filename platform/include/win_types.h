@@ -38,6 +38,7 @@ typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
+typedef UINT* PUINT;
 typedef LONG* PLONG;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
@@ -67,6 +68,22 @@ typedef INT_PTR(WINAPI* FARPROC)();
 #ifndef NULL
 #define NULL 0
 #endif
+
+// Time stamps of files: 100-nanosecond intervals since 1 January 1601 (UTC).
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+typedef FILETIME* PFILETIME;
+typedef FILETIME* LPFILETIME;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+typedef SECURITY_ATTRIBUTES* PSECURITY_ATTRIBUTES;
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 #define MAX_PATH 260
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))

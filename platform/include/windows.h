@@ -4,4 +4,7 @@
 #include "win_types.h"
 #include "win_error.h"
 #include "win_base.h"
+#include "win_file.h"
+#include "win_module.h"
+#include "win_version.h"
 #include "win_user.h"
