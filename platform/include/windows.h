@@ -5,3 +5,8 @@
 #include "win_error.h"
 #include "win_base.h"
 #include "win_user.h"
+#include "win_security.h"
+#include "win_reg.h"
+#include "win_sysinfo.h"
+#include "win_library.h"
+#include "win_com.h"
