@@ -111,9 +111,9 @@ BOOL WINAPI FindClose(HANDLE hFindFile);
 // fact "cdromDrives" lists its letter (e.g. "D" or "DE"; the folder, when present, is the disc).
 UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName);
 
-// The Windows directory is the machine's fact "windowsDirectory" (C:\WINDOWS unless given); the
-// system directory is its "system32"; the temporary directory is the fact "tempDirectory",
-// else the Windows directory's "Temp".
+// The Windows directory is the machine's fact "systemRoot" (by default C:\WINDOWS, or C:\WINNT on
+// NT 4 and 2000); the system directory is its "system32" ("SYSTEM" on the 9x family); the
+// temporary directory is the fact "tempDirectory", else the Windows directory's "Temp".
 UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);

@@ -8,3 +8,7 @@
 #include "win_module.h"
 #include "win_version.h"
 #include "win_user.h"
+#include "win_security.h"
+#include "win_reg.h"
+#include "win_sysinfo.h"
+#include "win_com.h"

@@ -7,6 +7,7 @@
 #include "windows.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
+#include "winsim/SystemFacts.h"
 #include "winsim/Text.h"
 
 namespace {
@@ -23,7 +24,11 @@ std::string DirectoryFact(const char* key, const std::string& fallback) {
 }
 
 std::string WindowsDirectory() {
-  return DirectoryFact("windowsDirectory", "C:\\WINDOWS");
+  return WithoutTrailingBackslash(winsim::MachineWindows().systemRoot);
+}
+
+std::string SystemDirectory() {
+  return WindowsDirectory() + (winsim::MachineWindows().nt ? "\\system32" : "\\SYSTEM");
 }
 
 bool IsCdRomDrive(char letter) {
@@ -40,7 +45,7 @@ UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
 }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
-  return winsim::files::CopyPathOut(WindowsDirectory() + "\\system32", lpBuffer, uSize);
+  return winsim::files::CopyPathOut(SystemDirectory(), lpBuffer, uSize);
 }
 
 DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {

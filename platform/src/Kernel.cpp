@@ -10,6 +10,7 @@
 
 #include "windows.h"
 #include "winsim/Paths.h"
+#include "winsim/SystemLibraries.h"
 
 namespace {
 
@@ -207,6 +208,9 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
       return 0;
     }
     host.assign(exe, static_cast<size_t>(length));
+  } else if (winsim::IsSystemLibrary(hModule)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
   } else {
     link_map* map = nullptr;
     if (dlinfo(hModule, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
@@ -214,6 +218,8 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
       return 0;
     }
     host = map->l_name;
+    // The program's own handle (GetModuleHandleA of null) has no file name of its own.
+    if (host.empty()) return GetModuleFileNameA(nullptr, lpFilename, nSize);
   }
   const std::string path = winsim::WindowsPath(host);
   if (nSize == 0 || !lpFilename) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FileState.h"
-#include "SystemLibraries.h"
+#include "winsim/SystemLibraries.h"
 #include "windows.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
@@ -98,7 +98,7 @@ HMODULE LoadLibraryFile(const char* name) {
     return nullptr;
   }
   // System libraries come first, whatever lies on the machine's disk under their names.
-  if (HMODULE system = FindSystemLibrary(name)) return system;
+  if (HMODULE system = winsim::FindSystemLibrary(name)) return system;
 
   const std::string file = WithExtension(name);
   std::vector<std::string> candidates;
@@ -151,6 +151,7 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (winsim::files::TakeInjectedFailure("GetProcAddress")) return nullptr;
   // A value below 0x10000 is an ordinal; shared objects export by name only.
   if (reinterpret_cast<uintptr_t>(lpProcName) < 0x10000) {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -162,7 +163,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  if (FARPROC proc = FindSystemProc(hModule, lpProcName)) return proc;
+  if (FARPROC proc = winsim::FindSystemFunction(hModule, lpProcName)) return proc;
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }

@@ -519,12 +519,16 @@ TEST_F(FilesTest, SystemDirectoriesComeFromTheMachine) {
   // Too small a buffer: the size needed, with the NUL.
   EXPECT_EQ(GetSystemDirectoryA(buffer, 5), strlen("C:\\WINDOWS\\system32") + 1);
 
-  machine_.SetFacts({{"windowsDirectory", "D:\\WINNT\\"},
+  machine_.SetFacts({{"systemRoot", "D:\\WINNT\\"},
                      {"tempDirectory", "C:\\Documents and Settings\\Anna\\Local Settings\\Temp"}});
   GetSystemDirectoryA(buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "D:\\WINNT\\system32");
   GetTempPathA(sizeof buffer, buffer);
   EXPECT_STREQ(buffer, "C:\\Documents and Settings\\Anna\\Local Settings\\Temp\\");
+
+  machine_.SetFacts({{"windows", "98"}, {"systemRoot", nullptr}});
+  GetSystemDirectoryA(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "C:\\WINDOWS\\SYSTEM");
 }
 
 TEST_F(FilesTest, TestsCanMakeTheNextCallFail) {
