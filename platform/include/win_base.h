@@ -58,3 +58,6 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName);
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+
+// Closes a kernel handle of any kind (process, thread, mutex, event, file mapping, token ...).
+BOOL WINAPI CloseHandle(HANDLE hObject);

@@ -37,6 +37,7 @@ typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
+typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
 typedef LONG* PLONG;
 typedef CHAR* LPSTR;
@@ -57,6 +58,18 @@ typedef HANDLE HKEY;
 typedef HKEY* PHKEY;
 
 typedef INT_PTR(WINAPI* FARPROC)();
+
+// Window-message parameters and results.
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+
+// Security attributes of a new kernel object; the simulated system keeps no descriptors.
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
 #ifndef TRUE
 #define TRUE 1

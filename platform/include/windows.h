@@ -5,3 +5,6 @@
 #include "win_error.h"
 #include "win_base.h"
 #include "win_user.h"
+#include "win_process.h"
+#include "win_sync.h"
+#include "win_security.h"
