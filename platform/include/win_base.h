@@ -1,5 +1,5 @@
 // Kernel functions of the simulated Windows: thread error codes, code pages, message texts,
-// memory handles, the current directory and the module file name.
+// memory handles, kernel object handles, the current directory and the module file name.
 #pragma once
 
 #include "win_error.h"
@@ -54,10 +54,11 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL WINAPI LocalFree(HLOCAL hMem);
 
+// Closes a kernel handle of any kind (file, process, thread, mutex, event, file mapping,
+// token ...); FindClose ends a search and SaferCloseLevel a Safer level.
+BOOL WINAPI CloseHandle(HANDLE hObject);
+
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName);
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
-
-// Closes a kernel handle of any kind (process, thread, mutex, event, file mapping, token ...).
-BOOL WINAPI CloseHandle(HANDLE hObject);

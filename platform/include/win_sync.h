@@ -2,6 +2,7 @@
 // backed by the paging file. Named objects are shared by every process on the same machine.
 #pragma once
 
+#include "win_security.h"
 #include "win_types.h"
 
 #define INFINITE 0xFFFFFFFF
@@ -13,13 +14,7 @@
 #define WAIT_FAILED 0xFFFFFFFF
 // WAIT_TIMEOUT (258) is in win_error.h.
 
-// Access rights
-#define DELETE 0x00010000L
-#define READ_CONTROL 0x00020000L
-#define WRITE_DAC 0x00040000L
-#define WRITE_OWNER 0x00080000L
-#define SYNCHRONIZE 0x00100000L
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
+// Access rights (the standard rights are in win_security.h)
 #define MUTEX_MODIFY_STATE 0x0001
 #define MUTEX_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | MUTEX_MODIFY_STATE)
 #define EVENT_MODIFY_STATE 0x0002

@@ -35,10 +35,12 @@ typedef DWORD LCID;
 typedef void* PVOID;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
+typedef BOOL* PBOOL;
 typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
 typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
+typedef UINT* PUINT;
 typedef LONG* PLONG;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
@@ -63,6 +65,25 @@ typedef INT_PTR(WINAPI* FARPROC)();
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
+
+// Time stamps of files: 100-nanosecond intervals since 1 January 1601 (UTC).
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+// A 64-bit value that also reads as two 32-bit halves.
+typedef union _ULARGE_INTEGER {
+  __extension__ struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+} ULARGE_INTEGER, *PULARGE_INTEGER;
 
 // Security attributes of a new kernel object; the simulated system keeps no descriptors.
 typedef struct _SECURITY_ATTRIBUTES {

@@ -1,16 +1,20 @@
-#include "Handles.h"
+#include "winsim/Handles.h"
 
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+
+#include "windows.h"
 
 namespace winsim {
 namespace {
 
 struct HandleTable {
   std::mutex mutex;
-  uintptr_t next = 0x100;  // Windows hands out multiples of four
-  std::unordered_map<uintptr_t, std::shared_ptr<HandleObject>> objects;
+  // Handles count up by four, as Windows hands them out, and are never reused, so a stale
+  // handle fails instead of naming another object.
+  uintptr_t next = 0x100;
+  std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
 };
 
 // Never destroyed: handles may still be closed while the process ends.
@@ -21,7 +25,7 @@ HandleTable& Table() {
 
 }  // namespace
 
-HANDLE AddHandle(std::shared_ptr<HandleObject> object) {
+HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
   HandleTable& table = Table();
   std::lock_guard<std::mutex> guard(table.mutex);
   const uintptr_t value = table.next;
@@ -30,21 +34,25 @@ HANDLE AddHandle(std::shared_ptr<HandleObject> object) {
   return reinterpret_cast<HANDLE>(value);
 }
 
-std::shared_ptr<HandleObject> FindHandle(HANDLE handle) {
+std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   HandleTable& table = Table();
   std::lock_guard<std::mutex> guard(table.mutex);
   auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
   return it == table.objects.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<HandleObject> TakeHandle(HANDLE handle) {
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> guard(table.mutex);
-  auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == table.objects.end()) return nullptr;
-  std::shared_ptr<HandleObject> object = std::move(it->second);
-  table.objects.erase(it);
-  return object;
+bool RemoveHandle(HANDLE handle) {
+  std::shared_ptr<KernelObject> object;
+  {
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == table.objects.end()) return false;
+    object = std::move(it->second);
+    table.objects.erase(it);
+  }
+  // The object is destroyed here, outside the lock, unless a call still uses it.
+  return true;
 }
 
 }  // namespace winsim
@@ -53,14 +61,9 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
   using namespace winsim;
   if (hObject == CurrentProcessPseudoHandle() || hObject == CurrentThreadPseudoHandle())
     return TRUE;
-  std::shared_ptr<HandleObject> object = FindHandle(hObject);
-  if (!object || !object->ClosedByCloseHandle()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  // Another thread may have closed it in between; then this close fails as Windows' would.
-  object = TakeHandle(hObject);
-  if (!object) {
+  std::shared_ptr<KernelObject> object = LookupHandle(hObject);
+  // Another thread may close it in between; then this close fails as Windows' would.
+  if (!object || !object->ClosedByCloseHandle() || !RemoveHandle(hObject)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -10,6 +10,7 @@
 
 #include "windows.h"
 #include "winsim/Paths.h"
+#include "winsim/SystemLibraries.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ const SystemMessage kSystemMessages[] = {
     {13, "The data is invalid."},
     {14, "Not enough storage is available to complete this operation."},
     {15, "The system cannot find the drive specified."},
+    {17, "The system cannot move the file to a different disk drive."},
     {18, "There are no more files."},
     {19, "The media is write protected."},
     {21, "The device is not ready."},
@@ -45,6 +47,8 @@ const SystemMessage kSystemMessages[] = {
     {67, "The network name cannot be found."},
     {80, "The file exists."},
     {87, "The parameter is incorrect."},
+    {111, "The file name is too long."},
+    {112, "There is not enough space on the disk."},
     {120, "This function is not supported on this system."},
     {122, "The data area passed to a system call is too small."},
     {123, "The filename, directory name, or volume label syntax is incorrect."},
@@ -52,10 +56,13 @@ const SystemMessage kSystemMessages[] = {
     {127, "The specified procedure could not be found."},
     {145, "The directory is not empty."},
     {183, "Cannot create a file when that file already exists."},
+    {193, "%1 is not a valid Win32 application."},
     {203, "The system could not find the environment option that was entered."},
+    {206, "The filename or extension is too long."},
     {234, "More data is available."},
     {258, "The wait operation timed out."},
     {259, "No more data is available."},
+    {267, "The directory name is invalid."},
     {1051, "A stop control has been sent to a service that other running services are dependent on."},
     {1053, "The service did not respond to the start or control request in a timely fashion."},
     {1056, "An instance of the service is already running."},
@@ -73,6 +80,7 @@ const SystemMessage kSystemMessages[] = {
     {1797, "The printer driver is unknown."},
     {1801, "The printer name is invalid."},
     {1802, "The printer already exists."},
+    {1813, "The specified resource type cannot be found in the image file."},
     {3000, "The specified print monitor is unknown."},
     {3001, "The specified printer driver is currently in use."},
     {3010,
@@ -200,6 +208,9 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
       return 0;
     }
     host.assign(exe, static_cast<size_t>(length));
+  } else if (winsim::IsSystemLibrary(hModule)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
   } else {
     link_map* map = nullptr;
     if (dlinfo(hModule, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
@@ -207,6 +218,8 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
       return 0;
     }
     host = map->l_name;
+    // The program's own handle (GetModuleHandleA of null) has no file name of its own.
+    if (host.empty()) return GetModuleFileNameA(nullptr, lpFilename, nSize);
   }
   const std::string path = winsim::WindowsPath(host);
   if (nSize == 0 || !lpFilename) {

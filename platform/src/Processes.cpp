@@ -16,13 +16,15 @@
 #include <thread>
 #include <vector>
 
-#include "Handles.h"
+#include "FileState.h"
 #include "KernelTable.h"
-#include "QueuedFailure.h"
+#include "RunHandles.h"
 #include "Tokens.h"
 #include "Waiting.h"
 #include "wincrt.h"
 #include "winsim/Clock.h"
+#include "winsim/Failures.h"
+#include "winsim/Handles.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
@@ -352,10 +354,9 @@ class ThreadState : public RunState {
 };
 
 // A process or thread handle: signalled when its process or thread has ended.
-class RunHandle : public HandleObject, public Waitable {
+class RunHandle : public KernelObject, public Waitable {
  public:
-  RunHandle(HandleKind kind, std::shared_ptr<RunState> state)
-      : HandleObject(kind), state_(std::move(state)) {}
+  explicit RunHandle(std::shared_ptr<RunState> state) : state_(std::move(state)) {}
   Waitable* AsWaitable() override { return this; }
   SignalState Check() override {
     return state_->Finished(nullptr) ? SignalState::Signalled : SignalState::None;
@@ -363,10 +364,19 @@ class RunHandle : public HandleObject, public Waitable {
   uint64_t SignalTime() override { return state_->EndTime(); }
   bool Polled() override { return state_->Polled(); }
   RunState& State() { return *state_; }
-  const std::shared_ptr<RunState>& SharedState() const { return state_; }
 
  private:
   std::shared_ptr<RunState> state_;
+};
+
+class ProcessHandle final : public RunHandle {
+ public:
+  using RunHandle::RunHandle;
+};
+
+class ThreadHandle final : public RunHandle {
+ public:
+  using RunHandle::RunHandle;
 };
 
 std::atomic<DWORD> g_nextSimulatedId{0x10000000};
@@ -431,22 +441,14 @@ DWORD StartHostProcess(const Program& program, const std::string& commandLine,
 // An executable file inside the machine runs on the host; everything else is simulated.
 bool RunsOnHost(const Program& program) {
   const std::string& root = Machine::Get().Root();
-  if (root.empty() || program.hostPath.compare(0, root.size() + 1, root + "/") != 0) return false;
-  int fd = open(program.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char magic[4] = {};
-  const bool elf = read(fd, magic, 4) == 4 && std::memcmp(magic,
-                                                          "\x7F"
-                                                          "ELF",
-                                                          4) == 0;
-  close(fd);
-  return elf;
+  return !root.empty() && program.hostPath.compare(0, root.size() + 1, root + "/") == 0 &&
+         files::IsElfFile(program.hostPath);
 }
 
 BOOL StartProcess(const char* function, const std::string& token, LPCSTR lpApplicationName,
                   LPSTR lpCommandLine, DWORD dwCreationFlags, LPCSTR lpCurrentDirectory,
                   LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
-  if (FailsNow(function)) return FALSE;
+  if (TakeInjectedFailure(function)) return FALSE;
   const bool hasApplication = lpApplicationName && *lpApplicationName;
   const bool hasCommandLine = lpCommandLine && *lpCommandLine;
   if (!lpStartupInfo || !lpProcessInformation || (!hasApplication && !hasCommandLine)) {
@@ -507,20 +509,44 @@ BOOL StartProcess(const char* function, const std::string& token, LPCSTR lpAppli
        {"token", token},
        {"run", onHost ? "host" : "simulated"},
        {"processId", state->Id()}});
-  lpProcessInformation->hProcess =
-      AddHandle(std::make_shared<RunHandle>(HandleKind::Process, state));
-  lpProcessInformation->hThread = AddHandle(std::make_shared<RunHandle>(HandleKind::Thread, state));
+  lpProcessInformation->hProcess = AddHandle(std::make_shared<ProcessHandle>(state));
+  lpProcessInformation->hThread = AddHandle(std::make_shared<ThreadHandle>(state));
   lpProcessInformation->dwProcessId = state->Id();
   // A host process's main thread has the process's id; a simulated one gets the next id.
   lpProcessInformation->dwThreadId = onHost ? state->Id() : state->Id() + 4;
   return TRUE;
 }
 
-std::shared_ptr<RunHandle> FindRun(HANDLE handle, HandleKind kind) {
-  return FindHandleOf<RunHandle>(handle, kind);
+// GetExitCodeProcess and GetExitCodeThread: STILL_ACTIVE while it runs, and always for the
+// caller itself.
+template <class RunKind>
+BOOL ExitCodeOf(HANDLE handle, HANDLE pseudoHandle, LPDWORD exitCode) {
+  if (!exitCode) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (handle == pseudoHandle) {
+    *exitCode = STILL_ACTIVE;
+    return TRUE;
+  }
+  auto run = LookupHandleAs<RunKind>(handle);
+  if (!run) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!run->State().Finished(exitCode)) *exitCode = STILL_ACTIVE;
+  return TRUE;
 }
 
 }  // namespace
+
+bool IsProcessHandle(HANDLE handle) {
+  return handle == CurrentProcessPseudoHandle() || LookupHandleAs<ProcessHandle>(handle);
+}
+
+bool IsThreadHandle(HANDLE handle) {
+  return handle == CurrentThreadPseudoHandle() || LookupHandleAs<ThreadHandle>(handle);
+}
 
 void SetProgramOutcome(const std::string& program, unsigned exitCode, unsigned runMilliseconds) {
   Machine::Get().State("programs").Update([&](nlohmann::json& doc) {
@@ -613,26 +639,12 @@ BOOL WINAPI CreateProcessAsUserA(HANDLE hToken, LPCSTR lpApplicationName, LPSTR 
 }
 
 BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
-  if (!lpExitCode) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (hProcess == CurrentProcessPseudoHandle()) {
-    *lpExitCode = STILL_ACTIVE;
-    return TRUE;
-  }
-  auto process = FindRun(hProcess, HandleKind::Process);
-  if (!process) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!process->State().Finished(lpExitCode)) *lpExitCode = STILL_ACTIVE;
-  return TRUE;
+  return ExitCodeOf<ProcessHandle>(hProcess, CurrentProcessPseudoHandle(), lpExitCode);
 }
 
 BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   if (hProcess == CurrentProcessPseudoHandle()) _exit(static_cast<int>(uExitCode));
-  auto process = FindRun(hProcess, HandleKind::Process);
+  auto process = LookupHandleAs<ProcessHandle>(hProcess);
   if (!process) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -661,7 +673,7 @@ DWORD WINAPI GetCurrentThreadId() {
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES /*lpThreadAttributes*/, SIZE_T /*dwStackSize*/,
                            LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
                            DWORD /*dwCreationFlags*/, LPDWORD lpThreadId) {
-  if (FailsNow("CreateThread")) return nullptr;
+  if (TakeInjectedFailure("CreateThread")) return nullptr;
   if (!lpStartAddress) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -680,29 +692,15 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES /*lpThreadAttributes*/, SIZE_T 
   }
   const DWORD id = state->WaitForId();
   if (lpThreadId) *lpThreadId = id;
-  return AddHandle(std::make_shared<RunHandle>(HandleKind::Thread, state));
+  return AddHandle(std::make_shared<ThreadHandle>(state));
 }
 
 BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
-  if (!lpExitCode) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (hThread == CurrentThreadPseudoHandle()) {
-    *lpExitCode = STILL_ACTIVE;
-    return TRUE;
-  }
-  auto thread = FindRun(hThread, HandleKind::Thread);
-  if (!thread) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!thread->State().Finished(lpExitCode)) *lpExitCode = STILL_ACTIVE;
-  return TRUE;
+  return ExitCodeOf<ThreadHandle>(hThread, CurrentThreadPseudoHandle(), lpExitCode);
 }
 
 BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
-  if (hThread != CurrentThreadPseudoHandle() && !FindRun(hThread, HandleKind::Thread)) {
+  if (hThread != CurrentThreadPseudoHandle() && !LookupHandleAs<ThreadHandle>(hThread)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

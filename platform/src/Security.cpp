@@ -1,283 +1,152 @@
-// Access tokens, security identifiers, privileges and the Safer levels. The user's groups follow
-// the machine fact "isAdmin"; threads never impersonate.
+// Security identifiers, access lists and descriptors, built and read in their documented binary
+// layouts.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "Handles.h"
-#include "QueuedFailure.h"
-#include "Tokens.h"
-#include "WindowsVersion.h"
-#include "winsim/Journal.h"
-#include "winsim/Machine.h"
-#include "winsim/Paths.h"
+#include "windows.h"
+#include "winsim/Failures.h"
+#include "winsim/SecurityLists.h"
 
-namespace winsim {
+namespace winsim::security {
 namespace {
 
-struct PrivilegeName {
-  DWORD luid;
-  const char* name;
-};
+constexpr size_t kSidHeader = 8;  // revision, count, six authority bytes
+constexpr size_t kAceHeader = 8;  // ACE_HEADER and the mask
 
-// The documented locally unique ids of the privileges.
-const PrivilegeName kPrivileges[] = {
-    {2, "SeCreateTokenPrivilege"},
-    {3, "SeAssignPrimaryTokenPrivilege"},
-    {4, "SeLockMemoryPrivilege"},
-    {5, "SeIncreaseQuotaPrivilege"},
-    {6, "SeMachineAccountPrivilege"},
-    {7, "SeTcbPrivilege"},
-    {8, "SeSecurityPrivilege"},
-    {9, "SeTakeOwnershipPrivilege"},
-    {10, "SeLoadDriverPrivilege"},
-    {11, "SeSystemProfilePrivilege"},
-    {12, "SeSystemtimePrivilege"},
-    {13, "SeProfileSingleProcessPrivilege"},
-    {14, "SeIncreaseBasePriorityPrivilege"},
-    {15, "SeCreatePagefilePrivilege"},
-    {16, "SeCreatePermanentPrivilege"},
-    {17, "SeBackupPrivilege"},
-    {18, "SeRestorePrivilege"},
-    {19, "SeShutdownPrivilege"},
-    {20, "SeDebugPrivilege"},
-    {21, "SeAuditPrivilege"},
-    {22, "SeSystemEnvironmentPrivilege"},
-    {23, "SeChangeNotifyPrivilege"},
-    {24, "SeRemoteShutdownPrivilege"},
-    {25, "SeUndockPrivilege"},
-};
-
-constexpr DWORD kShutdownPrivilege = 19;
-constexpr DWORD kChangeNotifyPrivilege = 23;
-
-// Privilege id -> attributes (SE_PRIVILEGE_ENABLED ...).
-using PrivilegeSet = std::map<DWORD, DWORD>;
-
-PrivilegeSet UserPrivileges(bool administrator) {
-  PrivilegeSet privileges = {
-      {kShutdownPrivilege, 0},
-      {kChangeNotifyPrivilege, SE_PRIVILEGE_ENABLED | SE_PRIVILEGE_ENABLED_BY_DEFAULT},
-      {25, 0}};
-  if (administrator)
-    for (DWORD luid : {5, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 20, 22, 24}) privileges[luid] = 0;
-  return privileges;
+template <class T>
+T Load(const void* base, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof value);
+  return value;
 }
 
-bool IsAdministrator() {
-  return Machine::Get().Fact<bool>("isAdmin", true);
+template <class T>
+void Store(std::string& bytes, size_t offset, T value) {
+  std::memcpy(&bytes[offset], &value, sizeof value);
 }
 
-// The primary token of this process on its machine: its privileges are shared by every handle
-// to it, and a fresh machine gives a fresh token.
-struct ProcessToken {
-  std::mutex mutex;
-  bool made = false;
-  std::string machine;
-  PrivilegeSet privileges;
-};
-
-ProcessToken& TheProcessToken() {
-  static ProcessToken* token = new ProcessToken();
-  const std::string machine = Machine::Get().Root();
-  std::lock_guard<std::mutex> guard(token->mutex);
-  if (!token->made || token->machine != machine) {
-    token->privileges = UserPrivileges(IsAdministrator());
-    token->machine = machine;
-    token->made = true;
-  }
-  return *token;
-}
-
-struct TokenData {
-  std::string name;
-  bool limited = false;  // the Administrators group is for deny only
-  std::mutex mutex;
-  PrivilegeSet privileges;
-};
-
-class AccessToken : public HandleObject {
- public:
-  // A handle to this process's own token.
-  explicit AccessToken(DWORD access) : HandleObject(HandleKind::Token), access_(access) {}
-  // A token of its own (computed from a Safer level).
-  AccessToken(DWORD access, std::shared_ptr<TokenData> data)
-      : HandleObject(HandleKind::Token), access_(access), data_(std::move(data)) {}
-
-  DWORD Access() const { return access_; }
-  std::string Name() const { return data_ ? data_->name : "process"; }
-  bool Limited() const { return data_ && data_->limited; }
-  // Runs fn on the token's privileges under their lock.
-  template <class F>
-  auto WithPrivileges(F&& fn) {
-    if (data_) {
-      std::lock_guard<std::mutex> guard(data_->mutex);
-      return fn(data_->privileges);
-    }
-    ProcessToken& token = TheProcessToken();
-    std::lock_guard<std::mutex> guard(token.mutex);
-    return fn(token.privileges);
-  }
-
- private:
-  DWORD access_;
-  std::shared_ptr<TokenData> data_;
-};
-
-class SaferLevelHandle : public HandleObject {
- public:
-  explicit SaferLevelHandle(DWORD level) : HandleObject(HandleKind::SaferLevel), level_(level) {}
-  bool ClosedByCloseHandle() const override { return false; }
-  DWORD Level() const { return level_; }
-
- private:
-  DWORD level_;
-};
-
-struct GroupSid {
-  BYTE authority;
-  std::vector<DWORD> subAuthorities;
-  DWORD attributes;
-};
-
-constexpr DWORD kGroupOn = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
-
-std::vector<GroupSid> GroupsOf(const AccessToken& token) {
-  std::vector<GroupSid> groups = {{1, {SECURITY_WORLD_RID}, kGroupOn}};
-  if (IsAdministrator()) {
-    groups.push_back({5,
-                      {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS},
-                      token.Limited() ? static_cast<DWORD>(SE_GROUP_USE_FOR_DENY_ONLY)
-                                      : static_cast<DWORD>(kGroupOn | SE_GROUP_OWNER)});
-  }
-  groups.push_back({5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}, kGroupOn});
-  groups.push_back({5, {SECURITY_INTERACTIVE_RID}, kGroupOn});
-  groups.push_back({5, {SECURITY_AUTHENTICATED_USER_RID}, kGroupOn});
-  return groups;
-}
-
-DWORD SidLength(BYTE subAuthorityCount) {
-  return 8 + 4 * static_cast<DWORD>(subAuthorityCount);
-}
-
-bool ValidSid(const SID* sid) {
-  return sid && sid->Revision == SID_REVISION && sid->SubAuthorityCount <= SID_MAX_SUB_AUTHORITIES;
-}
-
-std::string SaferTokenName(DWORD level) {
-  switch (level) {
-    case SAFER_LEVELID_FULLYTRUSTED:
-      return "SaferFullyTrusted";
-    case SAFER_LEVELID_NORMALUSER:
-      return "SaferNormalUser";
-    case SAFER_LEVELID_CONSTRAINED:
-      return "SaferConstrained";
-    case SAFER_LEVELID_UNTRUSTED:
-      return "SaferUntrusted";
-    default:
-      return "SaferDisallowed";
-  }
+size_t SidLength(const void* sid) {
+  return kSidHeader + 4u * Load<BYTE>(sid, 1);
 }
 
 }  // namespace
 
-bool TokenName(HANDLE token, std::string* name) {
-  auto object = FindHandleOf<AccessToken>(token, HandleKind::Token);
-  if (!object) return false;
-  *name = object->Name();
+std::string SidText(const void* sid) {
+  const BYTE count = Load<BYTE>(sid, 1);
+  unsigned long long authority = 0;
+  for (int i = 0; i < 6; ++i) authority = (authority << 8) | Load<BYTE>(sid, 2 + i);
+  std::string text = "S-" + std::to_string(Load<BYTE>(sid, 0)) + "-" + std::to_string(authority);
+  for (BYTE i = 0; i < count; ++i)
+    text += "-" + std::to_string(Load<DWORD>(sid, kSidHeader + 4u * i));
+  return text;
+}
+
+std::string SidBytes(const std::string& text) {
+  if (text.compare(0, 2, "S-") != 0) return std::string();
+  std::vector<unsigned long long> numbers;
+  const char* p = text.c_str() + 2;
+  while (*p) {
+    char* end = nullptr;
+    numbers.push_back(std::strtoull(p, &end, 10));
+    if (end == p || (*end && *end != '-')) return std::string();
+    p = *end ? end + 1 : end;
+  }
+  if (numbers.size() < 2 || numbers.size() > 2 + 15) return std::string();
+  std::string bytes(kSidHeader + 4 * (numbers.size() - 2), '\0');
+  bytes[0] = static_cast<char>(numbers[0]);
+  bytes[1] = static_cast<char>(numbers.size() - 2);
+  for (int i = 0; i < 6; ++i)
+    bytes[2 + i] = static_cast<char>((numbers[1] >> (8 * (5 - i))) & 0xFF);
+  for (size_t i = 2; i < numbers.size(); ++i)
+    Store<DWORD>(bytes, kSidHeader + 4 * (i - 2), static_cast<DWORD>(numbers[i]));
+  return bytes;
+}
+
+bool ListFromAcl(const void* acl, nlohmann::json* entries) {
+  *entries = nlohmann::json::array();
+  const WORD size = Load<WORD>(acl, 2);
+  const WORD count = Load<WORD>(acl, 4);
+  size_t offset = sizeof(ACL);
+  for (WORD i = 0; i < count; ++i) {
+    if (offset + kAceHeader + kSidHeader > size) return false;
+    const BYTE type = Load<BYTE>(acl, offset);
+    const WORD aceSize = Load<WORD>(acl, offset + 2);
+    const void* sid = static_cast<const char*>(acl) + offset + kAceHeader;
+    if ((type != ACCESS_ALLOWED_ACE_TYPE && type != ACCESS_DENIED_ACE_TYPE) ||
+        offset + aceSize > size || kAceHeader + SidLength(sid) > aceSize)
+      return false;
+    entries->push_back({{"type", type},
+                        {"flags", Load<BYTE>(acl, offset + 1)},
+                        {"mask", Load<DWORD>(acl, offset + 4)},
+                        {"sid", SidText(sid)}});
+    offset += aceSize;
+  }
   return true;
 }
 
-}  // namespace winsim
-
-using namespace winsim;
-
-BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle) {
-  if (FailsNow("OpenProcessToken")) return FALSE;
-  if (!TokenHandle) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+std::string AclBytes(const nlohmann::json& entries) {
+  std::string bytes(sizeof(ACL), '\0');
+  WORD count = 0;
+  for (const nlohmann::json& entry : entries) {
+    const std::string sid = SidBytes(entry.value("sid", ""));
+    if (sid.empty()) continue;
+    std::string ace(kAceHeader, '\0');
+    ace[0] = static_cast<char>(entry.value("type", 0));
+    ace[1] = static_cast<char>(entry.value("flags", 0));
+    Store<WORD>(ace, 2, static_cast<WORD>(kAceHeader + sid.size()));
+    Store<DWORD>(ace, 4, entry.value("mask", 0u));
+    bytes += ace + sid;
+    ++count;
   }
-  std::shared_ptr<HandleObject> process;
-  if (ProcessHandle != CurrentProcessPseudoHandle()) {
-    process = FindHandle(ProcessHandle);
-    if (!process || process->Kind() != HandleKind::Process) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-  }
-  // Every process on the machine runs as the same user.
-  *TokenHandle = AddHandle(std::make_shared<AccessToken>(DesiredAccess));
-  return TRUE;
+  bytes[0] = ACL_REVISION;
+  Store<WORD>(bytes, 2, static_cast<WORD>(bytes.size()));
+  Store<WORD>(bytes, 4, count);
+  return bytes;
 }
 
-BOOL WINAPI OpenThreadToken(HANDLE ThreadHandle, DWORD /*DesiredAccess*/, BOOL /*OpenAsSelf*/,
-                            PHANDLE TokenHandle) {
-  if (!TokenHandle) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (ThreadHandle != CurrentThreadPseudoHandle()) {
-    std::shared_ptr<HandleObject> thread = FindHandle(ThreadHandle);
-    if (!thread || thread->Kind() != HandleKind::Thread) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-  }
-  SetLastError(ERROR_NO_TOKEN);
-  return FALSE;
+std::string SelfRelativeDescriptor(const nlohmann::json& entries) {
+  std::string bytes(sizeof(SECURITY_DESCRIPTOR_RELATIVE), '\0');
+  bytes[0] = SECURITY_DESCRIPTOR_REVISION;
+  Store<WORD>(bytes, 2, static_cast<WORD>(SE_DACL_PRESENT | SE_SELF_RELATIVE));
+  Store<DWORD>(bytes, offsetof(SECURITY_DESCRIPTOR_RELATIVE, Dacl),
+               static_cast<DWORD>(bytes.size()));
+  return bytes + AclBytes(entries);
 }
 
-BOOL WINAPI GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass,
-                                LPVOID TokenInformation, DWORD TokenInformationLength,
-                                PDWORD ReturnLength) {
-  if (FailsNow("GetTokenInformation")) return FALSE;
-  auto token = FindHandleOf<AccessToken>(TokenHandle, HandleKind::Token);
-  if (!token) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+bool ListFromDescriptor(const void* descriptor, nlohmann::json* entries) {
+  if (Load<BYTE>(descriptor, 0) != SECURITY_DESCRIPTOR_REVISION) return false;
+  const WORD control = Load<WORD>(descriptor, 2);
+  if (!(control & SE_DACL_PRESENT)) {
+    *entries = nullptr;
+    return true;
   }
-  if (!(token->Access() & TOKEN_QUERY)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+  const void* acl = nullptr;
+  if (control & SE_SELF_RELATIVE) {
+    const DWORD offset = Load<DWORD>(descriptor, offsetof(SECURITY_DESCRIPTOR_RELATIVE, Dacl));
+    if (offset) acl = static_cast<const char*>(descriptor) + offset;
+  } else {
+    acl = Load<PACL>(descriptor, offsetof(SECURITY_DESCRIPTOR, Dacl));
   }
-  if (TokenInformationClass != TokenGroups || !ReturnLength) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+  if (!acl) {
+    // A null list grants everyone everything.
+    *entries = nlohmann::json::array({{{"type", ACCESS_ALLOWED_ACE_TYPE},
+                                       {"flags", 0},
+                                       {"mask", KEY_ALL_ACCESS},
+                                       {"sid", "S-1-1-0"}}});
+    return true;
   }
-  // The group array, then the identifiers it points to, all in the caller's buffer.
-  const std::vector<GroupSid> groups = GroupsOf(*token);
-  const DWORD header = static_cast<DWORD>(offsetof(TOKEN_GROUPS, Groups) +
-                                          groups.size() * sizeof(SID_AND_ATTRIBUTES));
-  DWORD needed = header;
-  for (const GroupSid& group : groups)
-    needed += SidLength(static_cast<BYTE>(group.subAuthorities.size()));
-  *ReturnLength = needed;
-  if (!TokenInformation || TokenInformationLength < needed) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  BYTE* buffer = static_cast<BYTE*>(TokenInformation);
-  TOKEN_GROUPS* result = static_cast<TOKEN_GROUPS*>(TokenInformation);
-  result->GroupCount = static_cast<DWORD>(groups.size());
-  SID_AND_ATTRIBUTES* entries = result->Groups;
-  BYTE* next = buffer + header;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    SID* sid = reinterpret_cast<SID*>(next);
-    sid->Revision = SID_REVISION;
-    sid->SubAuthorityCount = static_cast<BYTE>(groups[i].subAuthorities.size());
-    std::memset(sid->IdentifierAuthority.Value, 0, 6);
-    sid->IdentifierAuthority.Value[5] = groups[i].authority;
-    std::memcpy(next + 8, groups[i].subAuthorities.data(), 4 * groups[i].subAuthorities.size());
-    entries[i].Sid = sid;
-    entries[i].Attributes = groups[i].attributes;
-    next += SidLength(sid->SubAuthorityCount);
-  }
-  return TRUE;
+  return ListFromAcl(acl, entries);
 }
+
+}  // namespace winsim::security
+
+using winsim::security::AclBytes;
+using winsim::security::ListFromAcl;
+using winsim::security::SidBytes;
+using winsim::security::SidText;
 
 BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority,
                                      BYTE nSubAuthorityCount, DWORD nSubAuthority0,
@@ -285,187 +154,121 @@ BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthor
                                      DWORD nSubAuthority3, DWORD nSubAuthority4,
                                      DWORD nSubAuthority5, DWORD nSubAuthority6,
                                      DWORD nSubAuthority7, PSID* pSid) {
-  if (FailsNow("AllocateAndInitializeSid")) return FALSE;
+  if (winsim::TakeInjectedFailure("AllocateAndInitializeSid")) return FALSE;
   if (!pIdentifierAuthority || !pSid || nSubAuthorityCount == 0 || nSubAuthorityCount > 8) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  BYTE* memory = static_cast<BYTE*>(std::calloc(1, SidLength(nSubAuthorityCount)));
-  if (!memory) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
-  SID* sid = reinterpret_cast<SID*>(memory);
-  sid->Revision = SID_REVISION;
-  sid->SubAuthorityCount = nSubAuthorityCount;
-  sid->IdentifierAuthority = *pIdentifierAuthority;
-  const DWORD values[8] = {nSubAuthority0, nSubAuthority1, nSubAuthority2, nSubAuthority3,
-                           nSubAuthority4, nSubAuthority5, nSubAuthority6, nSubAuthority7};
-  std::memcpy(memory + 8, values, 4 * nSubAuthorityCount);
+  const DWORD subs[8] = {nSubAuthority0, nSubAuthority1, nSubAuthority2, nSubAuthority3,
+                         nSubAuthority4, nSubAuthority5, nSubAuthority6, nSubAuthority7};
+  BYTE* sid = static_cast<BYTE*>(LocalAlloc(LPTR, 8 + 4u * nSubAuthorityCount));
+  if (!sid) return FALSE;
+  sid[0] = SID_REVISION;
+  sid[1] = nSubAuthorityCount;
+  std::memcpy(sid + 2, pIdentifierAuthority->Value, 6);
+  std::memcpy(sid + 8, subs, 4u * nSubAuthorityCount);
   *pSid = sid;
   return TRUE;
 }
 
 PVOID WINAPI FreeSid(PSID pSid) {
-  std::free(pSid);
+  LocalFree(pSid);
   return nullptr;
+}
+
+DWORD WINAPI GetLengthSid(PSID pSid) {
+  return pSid ? 8 + 4u * static_cast<BYTE*>(pSid)[1] : 0;
 }
 
 BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2) {
   const SID* a = static_cast<const SID*>(pSid1);
   const SID* b = static_cast<const SID*>(pSid2);
-  if (!ValidSid(a) || !ValidSid(b)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return a->SubAuthorityCount == b->SubAuthorityCount &&
-         std::memcmp(a, b, SidLength(a->SubAuthorityCount)) == 0;
-}
-
-BOOL WINAPI LookupPrivilegeValueA(LPCSTR /*lpSystemName*/, LPCSTR lpName, PLUID lpLuid) {
-  if (FailsNow("LookupPrivilegeValueA")) return FALSE;
-  if (!lpName || !lpLuid) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  for (const PrivilegeName& privilege : kPrivileges) {
-    if (SameNameNoCase(privilege.name, lpName)) {
-      lpLuid->LowPart = privilege.luid;
-      lpLuid->HighPart = 0;
-      return TRUE;
-    }
-  }
-  SetLastError(ERROR_NO_SUCH_PRIVILEGE);
-  return FALSE;
-}
-
-BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges,
-                                  PTOKEN_PRIVILEGES NewState, DWORD BufferLength,
-                                  PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength) {
-  if (FailsNow("AdjustTokenPrivileges")) return FALSE;
-  auto token = FindHandleOf<AccessToken>(TokenHandle, HandleKind::Token);
-  if (!token) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!(token->Access() & TOKEN_ADJUST_PRIVILEGES) ||
-      (PreviousState && !(token->Access() & TOKEN_QUERY))) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!DisableAllPrivileges && !NewState) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return token->WithPrivileges([&](PrivilegeSet& privileges) -> BOOL {
-    // The changes to make: id -> new attributes (0 disables).
-    std::vector<std::pair<DWORD, DWORD>> changes;
-    bool notAll = false;
-    if (DisableAllPrivileges) {
-      for (const auto& privilege : privileges)
-        if (privilege.second & SE_PRIVILEGE_ENABLED) changes.emplace_back(privilege.first, 0);
-    } else {
-      for (DWORD i = 0; i < NewState->PrivilegeCount; ++i) {
-        const LUID_AND_ATTRIBUTES& entry = NewState->Privileges[i];
-        if (entry.Luid.HighPart != 0 || !privileges.count(entry.Luid.LowPart)) {
-          notAll = true;
-          continue;
-        }
-        changes.emplace_back(entry.Luid.LowPart, entry.Attributes);
-      }
-    }
-    if (PreviousState) {
-      const DWORD needed = static_cast<DWORD>(offsetof(TOKEN_PRIVILEGES, Privileges) +
-                                              changes.size() * sizeof(LUID_AND_ATTRIBUTES));
-      if (ReturnLength) *ReturnLength = needed;
-      if (BufferLength < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-      }
-      PreviousState->PrivilegeCount = static_cast<DWORD>(changes.size());
-      for (size_t i = 0; i < changes.size(); ++i) {
-        PreviousState->Privileges[i].Luid = LUID{changes[i].first, 0};
-        PreviousState->Privileges[i].Attributes = privileges[changes[i].first];
-      }
-    }
-    for (const auto& change : changes) {
-      DWORD& attributes = privileges[change.first];
-      if (change.second & SE_PRIVILEGE_REMOVED) {
-        privileges.erase(change.first);
-      } else if (change.second & SE_PRIVILEGE_ENABLED) {
-        attributes |= SE_PRIVILEGE_ENABLED;
-      } else {
-        attributes &= ~static_cast<DWORD>(SE_PRIVILEGE_ENABLED);
-      }
-    }
-    // Success, yet the last error tells whether every privilege asked for was there.
-    SetLastError(notAll ? ERROR_NOT_ALL_ASSIGNED : ERROR_SUCCESS);
-    return TRUE;
-  });
-}
-
-BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason) {
-  if (FailsNow("ExitWindowsEx")) return FALSE;
-  const bool endsSystem = (uFlags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) != 0;
-  if (endsSystem && CurrentWindowsFamily() != WindowsFamily::Windows9x) {
-    ProcessToken& token = TheProcessToken();
-    std::lock_guard<std::mutex> guard(token.mutex);
-    auto it = token.privileges.find(kShutdownPrivilege);
-    if (it == token.privileges.end() || !(it->second & SE_PRIVILEGE_ENABLED)) {
-      SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+  for (const SID* sid : {a, b}) {
+    if (!sid || sid->Revision != SID_REVISION || sid->SubAuthorityCount > SID_MAX_SUB_AUTHORITIES) {
+      SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
   }
-  JournalAppend({{"call", "ExitWindowsEx"}, {"flags", uFlags}, {"reason", dwReason}});
+  SetLastError(ERROR_SUCCESS);
+  return a->SubAuthorityCount == b->SubAuthorityCount &&
+         std::memcmp(a, b, GetLengthSid(pSid1)) == 0;
+}
+
+BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                         DWORD dwRevision) {
+  if (dwRevision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  SECURITY_DESCRIPTOR descriptor{};
+  descriptor.Revision = SECURITY_DESCRIPTOR_REVISION;
+  std::memcpy(pSecurityDescriptor, &descriptor, sizeof descriptor);
   return TRUE;
 }
 
-BOOL WINAPI SaferCreateLevel(DWORD dwScopeId, DWORD dwLevelId, DWORD /*OpenFlags*/,
-                             SAFER_LEVEL_HANDLE* pLevelHandle, LPVOID /*lpReserved*/) {
-  if (FailsNow("SaferCreateLevel")) return FALSE;
-  const bool knownLevel =
-      dwLevelId == SAFER_LEVELID_DISALLOWED || dwLevelId == SAFER_LEVELID_UNTRUSTED ||
-      dwLevelId == SAFER_LEVELID_CONSTRAINED || dwLevelId == SAFER_LEVELID_NORMALUSER ||
-      dwLevelId == SAFER_LEVELID_FULLYTRUSTED;
-  if (!pLevelHandle || !knownLevel ||
-      (dwScopeId != SAFER_SCOPEID_MACHINE && dwScopeId != SAFER_SCOPEID_USER)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent,
+                                      PACL pDacl, BOOL bDaclDefaulted) {
+  SECURITY_DESCRIPTOR descriptor;
+  std::memcpy(&descriptor, pSecurityDescriptor, sizeof descriptor);
+  if (descriptor.Revision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
     return FALSE;
   }
-  *pLevelHandle =
-      static_cast<SAFER_LEVEL_HANDLE>(AddHandle(std::make_shared<SaferLevelHandle>(dwLevelId)));
+  if (descriptor.Control & SE_SELF_RELATIVE) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return FALSE;
+  }
+  descriptor.Control &= static_cast<WORD>(~(SE_DACL_PRESENT | SE_DACL_DEFAULTED));
+  if (bDaclPresent) {
+    descriptor.Control |= SE_DACL_PRESENT;
+    if (bDaclDefaulted) descriptor.Control |= SE_DACL_DEFAULTED;
+    descriptor.Dacl = pDacl;
+  } else {
+    descriptor.Dacl = nullptr;
+  }
+  std::memcpy(pSecurityDescriptor, &descriptor, sizeof descriptor);
   return TRUE;
 }
 
-BOOL WINAPI SaferComputeTokenFromLevel(SAFER_LEVEL_HANDLE LevelHandle, HANDLE /*InAccessToken*/,
-                                       PHANDLE OutAccessToken, DWORD /*dwFlags*/,
-                                       LPVOID /*lpReserved*/) {
-  if (FailsNow("SaferComputeTokenFromLevel")) return FALSE;
-  auto level = FindHandleOf<SaferLevelHandle>(LevelHandle, HandleKind::SaferLevel);
-  if (!level) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+DWORD WINAPI SetEntriesInAclA(ULONG cCountOfExplicitEntries,
+                              PEXPLICIT_ACCESS_A pListOfExplicitEntries, PACL OldAcl,
+                              PACL* NewAcl) {
+  if (!NewAcl || (cCountOfExplicitEntries && !pListOfExplicitEntries))
+    return ERROR_INVALID_PARAMETER;
+  *NewAcl = nullptr;
+  nlohmann::json entries = nlohmann::json::array();
+  if (OldAcl && !ListFromAcl(OldAcl, &entries)) return ERROR_INVALID_ACL;
+  for (ULONG i = 0; i < cCountOfExplicitEntries; ++i) {
+    const EXPLICIT_ACCESS_A& access = pListOfExplicitEntries[i];
+    if (access.Trustee.TrusteeForm != TRUSTEE_IS_SID) return ERROR_NONE_MAPPED;
+    if (!access.Trustee.ptstrName) return ERROR_INVALID_SID;
+    const std::string sid = SidText(access.Trustee.ptstrName);
+    // SET, DENY and REVOKE replace what the list held for the trustee; GRANT adds to it.
+    if (access.grfAccessMode != GRANT_ACCESS) {
+      nlohmann::json kept = nlohmann::json::array();
+      for (const nlohmann::json& entry : entries)
+        if (entry.value("sid", "") != sid) kept.push_back(entry);
+      entries = kept;
+    }
+    BYTE flags = 0;
+    if (access.grfInheritance & SUB_OBJECTS_ONLY_INHERIT) flags |= OBJECT_INHERIT_ACE;
+    if (access.grfInheritance & SUB_CONTAINERS_ONLY_INHERIT) flags |= CONTAINER_INHERIT_ACE;
+    const nlohmann::json entry = {
+        {"type",
+         access.grfAccessMode == DENY_ACCESS ? ACCESS_DENIED_ACE_TYPE : ACCESS_ALLOWED_ACE_TYPE},
+        {"flags", flags},
+        {"mask", access.grfAccessPermissions},
+        {"sid", sid}};
+    if (access.grfAccessMode == DENY_ACCESS) {
+      entries.insert(entries.begin(), entry);  // denials come first
+    } else if (access.grfAccessMode == SET_ACCESS || access.grfAccessMode == GRANT_ACCESS) {
+      entries.push_back(entry);
+    }
   }
-  if (!OutAccessToken) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  auto data = std::make_shared<TokenData>();
-  data->name = SaferTokenName(level->Level());
-  // Below full trust the token keeps the Administrators group for deny only and loses the
-  // administrator's privileges.
-  data->limited = level->Level() != SAFER_LEVELID_FULLYTRUSTED;
-  data->privileges = UserPrivileges(!data->limited && IsAdministrator());
-  *OutAccessToken = AddHandle(std::make_shared<AccessToken>(TOKEN_ALL_ACCESS, data));
-  return TRUE;
-}
-
-BOOL WINAPI SaferCloseLevel(SAFER_LEVEL_HANDLE hLevelHandle) {
-  if (!FindHandleOf<SaferLevelHandle>(hLevelHandle, HandleKind::SaferLevel) ||
-      !TakeHandle(hLevelHandle)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
+  const std::string bytes = AclBytes(entries);
+  void* acl = LocalAlloc(LPTR, bytes.size());
+  if (!acl) return ERROR_NOT_ENOUGH_MEMORY;
+  std::memcpy(acl, bytes.data(), bytes.size());
+  *NewAcl = static_cast<PACL>(acl);
+  return ERROR_SUCCESS;
 }

@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "Handles.h"
 #include "KernelTable.h"
-#include "QueuedFailure.h"
 #include "Waiting.h"
-#include "WindowsVersion.h"
+#include "winsim/Failures.h"
+#include "winsim/Handles.h"
+#include "winsim/SystemFacts.h"
 
 namespace winsim {
 namespace {
@@ -21,10 +21,10 @@ namespace {
 constexpr uint64_t kAllocationGranularity = 65536;
 
 // One handle's hold on a shared object.
-class SharedHandle : public HandleObject, public Waitable {
+class SharedHandle : public KernelObject, public Waitable {
  public:
-  SharedHandle(HandleKind kind, std::shared_ptr<KernelTable> table, int index, uint64_t id)
-      : HandleObject(kind), table_(std::move(table)), index_(index), id_(id) {}
+  SharedHandle(std::shared_ptr<KernelTable> table, int index, uint64_t id)
+      : table_(std::move(table)), index_(index), id_(id) {}
   ~SharedHandle() override { table_->DropOpener(index_, id_); }
 
   Waitable* AsWaitable() override { return this; }
@@ -65,10 +65,16 @@ class MutexHandle : public SharedHandle {
       ++object->recursion;
       return;
     }
-    object->ownerPid = self.pid;
-    object->ownerTid = self.tid;
-    object->ownerStart = self.threadStart;
-    object->recursion = 1;
+    Own(*object);
+  }
+
+  // The calling thread becomes the owner.
+  static void Own(SharedObject& object) {
+    const ThreadIdentity& self = CurrentThreadIdentity();
+    object.ownerPid = self.pid;
+    object.ownerTid = self.tid;
+    object.ownerStart = self.threadStart;
+    object.recursion = 1;
   }
 
   // The death of the owner is noticed by looking.
@@ -101,9 +107,7 @@ class MappingHandle : public SharedHandle {
  public:
   MappingHandle(std::shared_ptr<KernelTable> table, int index, uint64_t id, uint64_t size,
                 uint32_t protect)
-      : SharedHandle(HandleKind::FileMapping, std::move(table), index, id),
-        size_(size),
-        protect_(protect) {}
+      : SharedHandle(std::move(table), index, id), size_(size), protect_(protect) {}
 
   Waitable* AsWaitable() override { return nullptr; }
   SignalState Check() override { return SignalState::None; }
@@ -140,11 +144,11 @@ bool KernelName(const std::string& name, std::string* key, DWORD* error) {
     *error = ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
-  const WindowsFamily family = CurrentWindowsFamily();
+  const WindowsVersion windows = MachineWindows();
   std::string space;
   std::string rest = name;
-  if (family == WindowsFamily::NT5 || family == WindowsFamily::Vista) {
-    const std::string session = family == WindowsFamily::Vista ? "Session\\1" : "Global";
+  if (windows.nt && windows.major >= 5) {
+    const std::string session = windows.major >= 6 ? "Session\\1" : "Global";
     if (rest.compare(0, 7, "Global\\") == 0) {
       space = "Global";
       rest.erase(0, 7);
@@ -229,14 +233,25 @@ HANDLE HandleFor(std::shared_ptr<SharedHandle> object, bool existed, DWORD error
   return handle;
 }
 
+// OpenMutexA, OpenEventA and OpenFileMappingA: the named object, never a new one.
+template <class Make>
+HANDLE OpenExisting(ObjectType type, LPCSTR lpName, Make make) {
+  bool existed = false;
+  DWORD error = ERROR_SUCCESS;
+  auto object = OpenOrCreate(
+      type, lpName, false, &existed, &error, [](KernelTable&, SharedObject&) { return true; },
+      make);
+  return HandleFor(std::move(object), false, error);
+}
+
 auto MakeMutex = [](std::shared_ptr<KernelTable> table, int index, const SharedObject& object) {
   return std::static_pointer_cast<SharedHandle>(
-      std::make_shared<MutexHandle>(HandleKind::Mutex, std::move(table), index, object.id));
+      std::make_shared<MutexHandle>(std::move(table), index, object.id));
 };
 
 auto MakeEvent = [](std::shared_ptr<KernelTable> table, int index, const SharedObject& object) {
   return std::static_pointer_cast<SharedHandle>(
-      std::make_shared<EventHandle>(HandleKind::Event, std::move(table), index, object.id));
+      std::make_shared<EventHandle>(std::move(table), index, object.id));
 };
 
 auto MakeMapping = [](std::shared_ptr<KernelTable> table, int index, const SharedObject& object) {
@@ -251,19 +266,13 @@ using namespace winsim;
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES /*lpMutexAttributes*/, BOOL bInitialOwner,
                            LPCSTR lpName) {
-  if (FailsNow("CreateMutexA")) return nullptr;
+  if (TakeInjectedFailure("CreateMutexA")) return nullptr;
   bool existed = false;
   DWORD error = ERROR_SUCCESS;
   auto object = OpenOrCreate(
       ObjectType::Mutex, lpName, true, &existed, &error,
       [&](KernelTable&, SharedObject& mutex) {
-        if (bInitialOwner) {
-          const ThreadIdentity& self = CurrentThreadIdentity();
-          mutex.ownerPid = self.pid;
-          mutex.ownerTid = self.tid;
-          mutex.ownerStart = self.threadStart;
-          mutex.recursion = 1;
-        }
+        if (bInitialOwner) MutexHandle::Own(mutex);
         return true;
       },
       MakeMutex);
@@ -272,16 +281,11 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES /*lpMutexAttributes*/, BOOL bIn
 }
 
 HANDLE WINAPI OpenMutexA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
-  bool existed = false;
-  DWORD error = ERROR_SUCCESS;
-  auto object = OpenOrCreate(
-      ObjectType::Mutex, lpName, false, &existed, &error,
-      [](KernelTable&, SharedObject&) { return true; }, MakeMutex);
-  return HandleFor(std::move(object), false, error);
+  return OpenExisting(ObjectType::Mutex, lpName, MakeMutex);
 }
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
-  auto mutex = FindHandleOf<MutexHandle>(hMutex, HandleKind::Mutex);
+  auto mutex = LookupHandleAs<MutexHandle>(hMutex);
   if (!mutex) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -305,7 +309,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
                            BOOL bInitialState, LPCSTR lpName) {
-  if (FailsNow("CreateEventA")) return nullptr;
+  if (TakeInjectedFailure("CreateEventA")) return nullptr;
   bool existed = false;
   DWORD error = ERROR_SUCCESS;
   auto object = OpenOrCreate(
@@ -320,18 +324,13 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bMa
 }
 
 HANDLE WINAPI OpenEventA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
-  bool existed = false;
-  DWORD error = ERROR_SUCCESS;
-  auto object = OpenOrCreate(
-      ObjectType::Event, lpName, false, &existed, &error,
-      [](KernelTable&, SharedObject&) { return true; }, MakeEvent);
-  return HandleFor(std::move(object), false, error);
+  return OpenExisting(ObjectType::Event, lpName, MakeEvent);
 }
 
 namespace {
 
 BOOL SetEventState(HANDLE hEvent, uint32_t signalled) {
-  auto event = FindHandleOf<EventHandle>(hEvent, HandleKind::Event);
+  auto event = LookupHandleAs<EventHandle>(hEvent);
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -361,7 +360,7 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
 HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMappingAttributes*/,
                                  DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
                                  LPCSTR lpName) {
-  if (FailsNow("CreateFileMappingA")) return nullptr;
+  if (TakeInjectedFailure("CreateFileMappingA")) return nullptr;
   if (hFile != INVALID_HANDLE_VALUE) {
     // Mappings of files are not part of the simulated system.
     SetLastError(ERROR_INVALID_HANDLE);
@@ -389,19 +388,14 @@ HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpFileMap
 }
 
 HANDLE WINAPI OpenFileMappingA(DWORD /*dwDesiredAccess*/, BOOL /*bInheritHandle*/, LPCSTR lpName) {
-  bool existed = false;
-  DWORD error = ERROR_SUCCESS;
-  auto object = OpenOrCreate(
-      ObjectType::Mapping, lpName, false, &existed, &error,
-      [](KernelTable&, SharedObject&) { return true; }, MakeMapping);
-  return HandleFor(std::move(object), false, error);
+  return OpenExisting(ObjectType::Mapping, lpName, MakeMapping);
 }
 
 LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
                             DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
                             SIZE_T dwNumberOfBytesToMap) {
-  if (FailsNow("MapViewOfFile")) return nullptr;
-  auto mapping = FindHandleOf<MappingHandle>(hFileMappingObject, HandleKind::FileMapping);
+  if (TakeInjectedFailure("MapViewOfFile")) return nullptr;
+  auto mapping = LookupHandleAs<MappingHandle>(hFileMappingObject);
   if (!mapping) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "Handles.h"
 #include "KernelTable.h"
 #include "Waiting.h"
 #include "winsim/Clock.h"
+#include "winsim/Handles.h"
 
 namespace winsim {
 namespace {
@@ -115,14 +115,14 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     return WAIT_FAILED;
   }
   // The handles' objects stay alive while the wait runs, even when another thread closes them.
-  std::vector<std::shared_ptr<HandleObject>> held;
+  std::vector<std::shared_ptr<KernelObject>> held;
   std::vector<Waitable*> objects;
   for (DWORD i = 0; i < nCount; ++i) {
     if (lpHandles[i] == CurrentProcessPseudoHandle()) {
       objects.push_back(CurrentProcessAsWaitable());
       continue;
     }
-    std::shared_ptr<HandleObject> object = FindHandle(lpHandles[i]);
+    std::shared_ptr<KernelObject> object = LookupHandle(lpHandles[i]);
     Waitable* waitable = object ? object->AsWaitable() : nullptr;
     if (!waitable) {
       SetLastError(ERROR_INVALID_HANDLE);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "MachineFixture.h"
+#include "WindowsSetup.h"
 #include "winsim/Journal.h"
 
 namespace {
@@ -104,6 +105,36 @@ TEST_F(SecurityTest, SaferNormalUserTokenKeepsAdministratorsForDenyOnlyAndStarts
   EXPECT_TRUE(CloseHandle(token));
   EXPECT_FALSE(SaferCreateLevel(SAFER_SCOPEID_USER, 0x12345, 0, &level, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(SecurityTest, SaferFunctionsAreFoundInAdvapi32FromWindowsXpOn) {
+  using CreateLevel = BOOL(WINAPI*)(DWORD, DWORD, DWORD, SAFER_LEVEL_HANDLE*, LPVOID);
+  using CloseLevel = BOOL(WINAPI*)(SAFER_LEVEL_HANDLE);
+  const struct {
+    const char* windows;
+    bool present;
+  } cases[] = {{"98", false}, {"NT4", false}, {"2000", false},
+               {"XP", true},  {"2003", true}, {"Vista", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows);
+    winsim::testing::SetWindows(machine_, c.windows);
+    for (HMODULE advapi : {GetModuleHandleA("advapi32.dll"), LoadLibraryA("ADVAPI32")}) {
+      ASSERT_NE(advapi, nullptr);
+      for (const char* name : {"SaferCreateLevel", "SaferComputeTokenFromLevel", "SaferCloseLevel"})
+        EXPECT_EQ(GetProcAddress(advapi, name) != nullptr, c.present) << name;
+    }
+    if (!c.present) continue;
+    // The functions found are the platform's own.
+    HMODULE advapi = GetModuleHandleA("advapi32.dll");
+    auto create = reinterpret_cast<CreateLevel>(
+        reinterpret_cast<void (*)()>(GetProcAddress(advapi, "SaferCreateLevel")));
+    auto close = reinterpret_cast<CloseLevel>(
+        reinterpret_cast<void (*)()>(GetProcAddress(advapi, "SaferCloseLevel")));
+    SAFER_LEVEL_HANDLE level = nullptr;
+    ASSERT_TRUE(
+        create(SAFER_SCOPEID_USER, SAFER_LEVELID_NORMALUSER, SAFER_LEVEL_OPEN, &level, nullptr));
+    EXPECT_TRUE(close(level));
+  }
 }
 
 // Enables the shutdown privilege as the reboot code does; the last error after the adjustment.

@@ -1,0 +1,112 @@
+// The in-memory model of an INI file: sections in file order, keys in first-insertion order,
+// sections and keys found without regard to case.
+//
+// In duplicates mode a line that carries only a value ("value", or "value=") becomes the entry
+// "KEY#nnn" = value, numbered from 001 in each section block, so lists of such lines survive a
+// read and a write as they were.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "StdString.h"
+#include "TextFile.h"
+
+class IniSection {
+ public:
+  IniSection() = default;
+  explicit IniSection(const CStdString& name) : name_(name) {}
+  virtual ~IniSection() = default;
+  IniSection(const IniSection&) = delete;
+  IniSection& operator=(const IniSection&) = delete;
+
+  const CStdString& GetName() const { return name_; }
+
+  // A new key (without regard to case) goes to the end of the key order, spelled as given; a
+  // known key keeps its first spelling and takes the new value. Every call is also recorded in
+  // the insertion sequence.
+  void SetValue(const CStdString& key, const CStdString& value);
+  // False, leaving value unchanged, when the key is missing.
+  virtual bool GetValue(const CStdString& key, CStdString& value) const;
+  // Removes the key from the key order and the values; the insertion sequence keeps it.
+  void RemoveValue(const CStdString& key);
+  // Takes over the other section's pairs, walking its values in their map order (descending
+  // case-insensitive key order); without overwrite only the keys this section lacks.
+  void Merge(const IniSection& other, bool overwrite);
+
+  // Walks: Reset; while GetCurrentValue (or GetCurrentValueWithDups) gives a pair, use it and
+  // call Next. One walk at a time per section.
+  bool Reset();
+  // The pair at the key cursor, in key order.
+  virtual bool GetCurrentValue(CStdString& key, CStdString& value) const;
+  // The pair of the SetValue call at the sequence cursor: every line as it was read.
+  virtual bool GetCurrentValueWithDups(CStdString& key, CStdString& value) const;
+  void Next();
+
+  // The header, the key lines in key order, an empty line; in duplicates mode a numbered
+  // "KEY#nnn" entry is written as its value alone. False when a write failed.
+  bool Write(TextFile& file, bool duplicates) const;
+
+ private:
+  CStdString name_;
+  int keyCursor_ = 0;
+  int sequenceCursor_ = 0;
+  std::vector<CStdString> keys_;
+  std::map<CStdString, CStdString, LessNoCase> values_;
+  std::map<int, std::pair<CStdString, CStdString>> sequence_;
+};
+
+class IniFile {
+ public:
+  explicit IniFile(bool duplicates = false);
+  // Reads the file at once (with this class's own section type); a file that cannot be read
+  // leaves the model empty with the name set.
+  IniFile(const CStdString& fileName, bool duplicates);
+  // A bare file name would otherwise convert to the duplicates flag.
+  explicit IniFile(const char* fileName) = delete;
+  virtual ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  // The first section of that name, else a new one appended; derived files make their own type.
+  virtual IniSection* GetOrCreateSection(const CStdString& name);
+
+  // Adds the file's sections and keys to the model; false only when the file cannot be opened.
+  bool Read(const CStdString& fileName);
+  // Replaces the named file (the model's own name when empty) with the model, in its encoding.
+  bool Write(const CStdString& fileName);
+
+  IniSection* FindSection(const CStdString& name) const;
+  // Appends the section at the end, whatever its name.
+  void AddSection(std::unique_ptr<IniSection> section);
+  // Takes the first section of that name out: returned when detached, else deleted (null).
+  std::unique_ptr<IniSection> RemoveSection(const CStdString& name, bool detach);
+  void Clear();
+
+  // Empty when the section or the key is missing.
+  CStdString GetValue(const CStdString& section, const CStdString& key) const;
+  // Creates the section when it is missing.
+  void SetValue(const CStdString& section, const CStdString& key, const CStdString& value);
+
+  void SetFileName(const CStdString& fileName) { fileName_ = fileName; }
+  const CStdString& GetFileName() const { return fileName_; }
+  int GetEncoding() const { return encoding_; }
+  bool IsDuplicatesMode() const { return duplicates_; }
+  const std::vector<std::unique_ptr<IniSection>>& GetSections() const { return sections_; }
+
+ private:
+  CStdString fileName_;
+  std::vector<std::unique_ptr<IniSection>> sections_;
+  int encoding_ = TextFile::kAnsi;
+  bool duplicates_;
+  int duplicateCounter_ = 0;
+};
+
+// The value of the first line key=value under a header [section] (both names without regard to
+// case; the header name is not trimmed), read straight from the file without building a model.
+// value is emptied first; false when a text is empty, the file cannot be opened or nothing
+// matches.
+bool QuickReadIniString(const CStdString& file, const CStdString& section, const CStdString& key,
+                        CStdString& value);

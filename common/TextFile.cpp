@@ -1,0 +1,171 @@
+#include "TextFile.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DebugLog.h"
+
+#include <windows.h>
+#include <wincrt.h>
+
+namespace {
+
+// One 16-bit unit, little-endian; false at the end of the file (a lone last byte is ignored).
+bool ReadUnit(FILE* stream, unsigned* unit) {
+  const int low = getc(stream);
+  if (low == EOF) return false;
+  const int high = getc(stream);
+  if (high == EOF) return false;
+  *unit = static_cast<unsigned>(low) | (static_cast<unsigned>(high) << 8);
+  return true;
+}
+
+// wchar_t has 32 bits here: a surrogate pair becomes one character, so a character outside the
+// code page turns into one default character as it does on Windows.
+std::wstring CombineSurrogates(const std::vector<unsigned>& units) {
+  std::wstring wide;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const unsigned u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      wide.push_back(
+          static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+      ++i;
+    } else {
+      wide.push_back(static_cast<wchar_t>(u));
+    }
+  }
+  return wide;
+}
+
+CStdString AnsiFromWide(const std::wstring& wide) {
+  if (wide.empty()) return CStdString();
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return CStdString();
+  CStdString text;
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.GetBufferSetLength(size), size, nullptr,
+                      nullptr);
+  return text;
+}
+
+std::wstring WideFromAnsi(const CStdString& text) {
+  if (text.empty()) return std::wstring();
+  const int length = text.GetLength();
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), length, &wide[0], size);
+  return wide;
+}
+
+}  // namespace
+
+TextFile::~TextFile() {
+  Close();
+}
+
+bool TextFile::Open(const CStdString& path, int mode, int encoding) {
+  Close();
+  if (path.IsEmpty()) return false;
+  if (mode != kRead && mode != kWrite && mode != kAppend) {
+    GetDebugLog() << "TextFile::Open: file " << path
+                  << ": attempted to open with an unknown mode: " << mode << std::endl;
+    return false;
+  }
+  const int found = DetectTextEncoding(path);
+  if (mode == kAppend && found == kDetect) mode = kWrite;
+  if (encoding == kDetect) {
+    encoding = found;
+    if (encoding == kDetect) return false;
+  }
+  const char* runtimeMode = mode == kRead ? "rb" : mode == kWrite ? "wb" : "ab";
+  stream_ = fopen(path.c_str(), runtimeMode);
+  if (!stream_) {
+    GetDebugLog() << "TextFile::Open: open of " << path << " failed." << std::endl;
+    return false;
+  }
+  encoding_ = encoding;
+  if (encoding_ == kUtf16) {
+    if (mode == kRead) {
+      unsigned bom = 0;
+      ReadUnit(stream_, &bom);
+    } else if (mode == kWrite) {
+      std::fputs("\xFF\xFE", stream_);
+    }
+  }
+  return true;
+}
+
+bool TextFile::ReadString(CStdString& line) {
+  line.Empty();
+  if (encoding_ != kAnsi && encoding_ != kUtf16) {
+    GetDebugLog() << "TextFile::ReadString: unsupported encoding type!" << std::endl;
+    return false;
+  }
+  if (!stream_) return false;
+  bool any = false;
+  if (encoding_ == kAnsi) {
+    for (int c; (c = getc(stream_)) != EOF;) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+  }
+  std::vector<unsigned> units;
+  for (unsigned unit = 0; ReadUnit(stream_, &unit);) {
+    any = true;
+    if (unit == 0x000A) break;
+    units.push_back(unit);
+  }
+  if (!units.empty() && units.back() == 0x000D) units.pop_back();
+  line = AnsiFromWide(CombineSurrogates(units));
+  return any;
+}
+
+bool TextFile::WriteString(const CStdString& text) {
+  if (encoding_ != kAnsi && encoding_ != kUtf16) {
+    GetDebugLog() << "TextFile::WriteString: unsupported encoding type!" << std::endl;
+    return false;
+  }
+  if (!stream_) return false;
+  CStdString expanded;
+  for (char c : text) {
+    if (c == '\n') expanded.push_back('\r');
+    expanded.push_back(c);
+  }
+  std::string bytes;
+  if (encoding_ == kAnsi) {
+    bytes = expanded;
+  } else {
+    // Every unit explicitly little-endian: wchar_t is wider than a unit here.
+    for (wchar_t w : WideFromAnsi(expanded)) {
+      const unsigned unit = static_cast<unsigned>(w);
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
+    }
+  }
+  if (bytes.empty()) return false;
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+}
+
+bool TextFile::Close() {
+  if (!stream_) return true;
+  const bool ok = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  return ok;
+}
+
+int DetectTextEncoding(const CStdString& path) {
+  if (path.IsEmpty()) return TextFile::kDetect;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return TextFile::kDetect;
+  const int first = getc(file);
+  const int second = first == EOF ? EOF : getc(file);
+  std::fclose(file);
+  return first == 0xFF && second == 0xFE ? TextFile::kUtf16 : TextFile::kAnsi;
+}

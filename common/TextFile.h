@@ -1,0 +1,48 @@
+// Line reader and writer for ANSI and UTF-16LE text files. The stream is opened untranslated;
+// line ends are handled here: reading drops one carriage return before the line feed, writing
+// turns every line feed into carriage return and line feed. UTF-16LE text is converted from and
+// to the ANSI code page and stored as little-endian 16-bit units after the BOM FF FE.
+#pragma once
+
+#include <cstdio>
+
+#include "StdString.h"
+
+class TextFile {
+ public:
+  // Encodings
+  static constexpr int kDetect = 0;  // opening finds it out (DetectTextEncoding)
+  static constexpr int kAnsi = 1;
+  static constexpr int kUtf16 = 2;  // UTF-16LE with the BOM
+  // Modes of Open
+  static constexpr int kRead = 0;
+  static constexpr int kWrite = 1;   // create or replace
+  static constexpr int kAppend = 2;  // write when the file does not exist yet
+
+  TextFile() = default;
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Reading with kUtf16 skips the BOM, writing writes it, appending does not. Closes a stream
+  // that is still open first.
+  bool Open(const CStdString& path, int mode, int encoding);
+  // The next line without its line end; false only at the end of the file with nothing read.
+  bool ReadString(CStdString& line);
+  // Writes the text with CR LF for each line feed and adds no line end; true when all of it
+  // was written (an empty text writes nothing).
+  bool WriteString(const CStdString& text);
+  // False when buffered output could not be written out.
+  bool Close();
+
+  // The encoding of the open file (found out when it was opened with kDetect).
+  int GetEncoding() const { return encoding_; }
+
+ private:
+  int encoding_ = kDetect;
+  FILE* stream_ = nullptr;
+};
+
+// kUtf16 when the file begins with FF FE, kAnsi when it opens but does not (also when empty),
+// kDetect when it cannot be opened.
+int DetectTextEncoding(const CStdString& path);

@@ -1,0 +1,57 @@
+// The Windows that a machine runs, from its facts (machine.json):
+//
+//   "windows"      "95", "98", "98SE", "ME", "NT4", "2000", "XP", "2003" or "Vista" (default
+//                  "XP"; an unknown name counts as XP)
+//   "is64"         64-bit Windows (XP, 2003 and Vista only; default false)
+//   "servicePack"  service-pack number (NT family only; default 0)
+//   "systemRoot"   the Windows directory (default per family: C:\WINDOWS, C:\WINNT ...)
+//   "cpuMHz"       processor speed (default 2000); "wmiCpuMHz" what WMI answers, when different
+//   "memoryMB"     physical memory (default 512)
+//   "diskFreeMB"   free space of every drive, or an object by drive letter {"C": 100, ...}
+//                  (default 10240)
+//
+// GetVersionExA, IsWow64Process, GetSystemInfo, GlobalMemoryStatus, GetDiskFreeSpaceExA and WMI
+// answer from these facts. The registry values that state the same things (the version values
+// under ...\Windows NT\CurrentVersion or, on the 9x family, ...\Windows\CurrentVersion, and the
+// processor's "~MHz") are written into a computer's registry from its facts when it is first
+// opened and again whenever the facts change, so the registry and the functions always agree.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "../win_types.h"
+
+namespace winsim {
+
+// The user whose hive HKEY_CURRENT_USER is (HKEY_USERS\<this SID>).
+constexpr const char* kUserSid = "S-1-5-21-1060284298-1202660629-725345543-1003";
+
+struct WindowsVersion {
+  std::string family;  // canonical name, as listed above
+  bool nt = true;
+  bool is64 = false;
+  int servicePack = 0;
+  DWORD major = 0;
+  DWORD minor = 0;
+  DWORD build = 0;
+  DWORD platformId = 0;
+  BYTE productType = 0;
+  std::string csdVersion;        // GetVersionEx's text ("Service Pack 2", " A " ...)
+  std::string versionNumber;     // 9x registry "VersionNumber"
+  std::string subVersionNumber;  // 9x registry "SubVersionNumber"
+  std::string systemRoot;
+  bool hasIsWow64Process = false;
+};
+
+WindowsVersion WindowsFromFacts(const nlohmann::json& facts);
+// The Windows of this process's machine.
+WindowsVersion MachineWindows();
+
+// The registry entries that state the facts, as
+// [{"hive": "HKEY_LOCAL_MACHINE", "key": path, "name": value name, "type": REG_..., "text" or
+// "dword": data}]; an entry without "name" only makes sure the key exists.
+nlohmann::json SystemRegistryEntries(const nlohmann::json& facts);
+
+}  // namespace winsim

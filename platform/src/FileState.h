@@ -1,0 +1,95 @@
+// Shared by the file-system functions: resolving a path argument, the state the machine keeps
+// per file (attributes and use by other processes), file handles, and the Windows error codes
+// of host failures.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "windows.h"
+#include "winsim/Failures.h"
+#include "winsim/Files.h"
+#include "winsim/Handles.h"
+
+namespace winsim::files {
+
+// A path argument resolved on the machine.
+struct Target {
+  std::string full;  // absolute Windows path
+  std::string host;  // host path
+  std::string key;   // key in the state "files": the full path folded to lower case
+};
+
+// False, with the last error set, when the path is null or empty, has a character Windows does
+// not allow in names, or lies on a missing drive or computer.
+bool Resolve(LPCSTR path, Target* target);
+// stat of the target; false with the Windows error set when it does not exist.
+bool StatTarget(const Target& target, struct stat* st);
+
+std::string StateKey(const std::string& fullWindowsPath);
+// Length of the root of a full Windows path: "C:\" or "\\COMPUTER\share".
+size_t RootLength(const std::string& fullWindowsPath);
+bool IsRoot(const std::string& fullWindowsPath);
+
+// True for an ELF file: what runs or loads here in place of a Windows executable or library.
+bool IsElfFile(const std::string& host);
+
+// The folder of a host path ("/" for a top-level entry).
+std::string HostParent(const std::string& host);
+// Hands a path to the caller as most path functions do: its length on success; when the buffer
+// is too small, the size needed with the terminating NUL.
+DWORD CopyPathOut(const std::string& text, LPSTR buffer, DWORD size);
+
+// For a host path that does not exist: ERROR_FILE_NOT_FOUND when its folder exists, else
+// ERROR_PATH_NOT_FOUND.
+DWORD MissingError(const std::string& host);
+DWORD ErrorFromErrno(int error, const std::string& host);
+
+// What the state "files" holds for one path.
+struct FileRecord {
+  bool hasAttributes = false;
+  DWORD attributes = 0;  // read-only, hidden, system and archive as set
+  FileUse use = FileUse::kFree;
+};
+FileRecord LookupRecord(const std::string& key);
+// The attributes Windows reports for a host entry with its record.
+DWORD AttributesOf(const struct stat& st, const FileRecord& record);
+void StoreAttributes(const std::string& key, DWORD attributes);
+void StoreUse(const std::string& key, FileUse use);
+// The copy of a file takes the attributes of its source.
+void CopyAttributes(const std::string& fromKey, const std::string& toKey);
+// Records of a path and of everything below it.
+void ForgetRecords(const std::string& key);
+void MoveRecords(const std::string& fromKey, const std::string& toKey);
+
+// Why writing into an existing file is refused (0 when it is not).
+DWORD WriteRefusal(const FileRecord& record);
+// Why deleting or replacing an existing file is refused (0 when it is not).
+DWORD DeleteRefusal(const FileRecord& record);
+
+FILETIME FileTimeFromHost(const timespec& time);
+timespec HostTimeFromFileTime(const FILETIME& time);
+// Creation, last access and last write times of an open host file (path empty) or of a path;
+// where the file system keeps no birth time, the last write stands in for it.
+bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME* accessed,
+                   FILETIME* written);
+
+// An open file or directory (CreateFileA).
+class FileObject : public KernelObject {
+ public:
+  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
+  ~FileObject() override { close(fd_); }
+  FileObject(const FileObject&) = delete;
+  FileObject& operator=(const FileObject&) = delete;
+
+  int Fd() const { return fd_; }
+  DWORD Access() const { return access_; }
+
+ private:
+  int fd_;
+  DWORD access_;
+};
+
+}  // namespace winsim::files

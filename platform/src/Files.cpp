@@ -1,0 +1,451 @@
+// Attributes, deleting, copying and moving files, directories, temporary names, file handles
+// and times, and path forms.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "FileState.h"
+#include "windows.h"
+#include "winsim/Handles.h"
+#include "winsim/Paths.h"
+
+using namespace winsim::files;
+using winsim::TakeInjectedFailure;
+
+namespace {
+
+bool Fail(DWORD error) {
+  SetLastError(error);
+  return false;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// "C:" or "\\computer\share" folded: files move between volumes only by copying.
+std::string VolumeOf(const std::string& full) {
+  return StateKey(full.substr(0, RootLength(full)));
+}
+
+std::string LastComponent(const std::string& full) {
+  const size_t backslash = full.find_last_of('\\');
+  return backslash == std::string::npos ? full : full.substr(backslash + 1);
+}
+
+bool IsEmptyDirectory(const std::string& host) {
+  DIR* dir = opendir(host.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return empty;
+}
+
+bool IsCurrentDirectory(const struct stat& st) {
+  struct stat current {};
+  return stat(".", &current) == 0 && SameFile(st, current);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Copies the bytes and the times of a regular file over the destination's host path.
+bool CopyContents(const Target& from, const struct stat& source, const Target& to) {
+  const int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(ErrorFromErrno(errno, from.host));
+  const int out = open(to.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    const int error = errno;
+    close(in);
+    return Fail(ErrorFromErrno(error, to.host));
+  }
+  char buffer[65536];
+  bool ok = true;
+  int error = 0;
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ok = false;
+      break;
+    }
+    if (!WriteAll(out, buffer, static_cast<size_t>(got))) {
+      error = errno;
+      ok = false;
+      break;
+    }
+  }
+  // Windows keeps the source's last-write time on the copy.
+  if (ok) {
+    const timespec times[2] = {source.st_atim, source.st_mtim};
+    futimens(out, times);
+  }
+  close(out);
+  close(in);
+  if (!ok) {
+    unlink(to.host.c_str());
+    return Fail(ErrorFromErrno(error, to.host));
+  }
+  return true;
+}
+
+BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
+  struct stat source {};
+  if (!StatTarget(from, &source)) return FALSE;
+  if (S_ISDIR(source.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  struct stat existing {};
+  if (stat(to.host.c_str(), &existing) == 0) {
+    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+    // Copying a file onto itself would empty it; Windows refuses it as a file in use.
+    if (SameFile(source, existing)) return Fail(ERROR_SHARING_VIOLATION);
+    if (S_ISDIR(existing.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    const FileRecord record = LookupRecord(to.key);
+    if (record.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN))
+      return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD refusal = WriteRefusal(record)) return Fail(refusal);
+  } else {
+    const DWORD error = ErrorFromErrno(errno, to.host);
+    if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
+  }
+  if (!CopyContents(from, source, to)) return FALSE;
+  CopyAttributes(from.key, to.key);
+  return TRUE;
+}
+
+BOOL DeleteResolved(const Target& target) {
+  struct stat st {};
+  if (!StatTarget(target, &st)) return FALSE;
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD refusal = DeleteRefusal(LookupRecord(target.key))) return Fail(refusal);
+  if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
+  ForgetRecords(target.key);
+  return TRUE;
+}
+
+BOOL MoveResolved(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+    // Windows keeps the renames due at the next start in the registry
+    // (PendingFileRenameOperations); until this layer has the registry they cannot be recorded.
+    return Fail(ERROR_CALL_NOT_IMPLEMENTED);
+  }
+  if (!newName) return Fail(ERROR_INVALID_PARAMETER);
+  Target from;
+  Target to;
+  if (!Resolve(existingName, &from) || !Resolve(newName, &to)) return FALSE;
+  struct stat source {};
+  if (!StatTarget(from, &source)) return FALSE;
+  if (IsRoot(from.full) || IsRoot(to.full)) return Fail(ERROR_ACCESS_DENIED);
+  const bool isDirectory = S_ISDIR(source.st_mode);
+  const std::string newHost = HostParent(to.host) + "/" + LastComponent(to.full);
+
+  struct stat existing {};
+  if (stat(to.host.c_str(), &existing) == 0) {
+    if (SameFile(source, existing) && from.key == to.key) {
+      // The same file under another spelling: only the case of its name changes.
+      if (rename(from.host.c_str(), newHost.c_str()) != 0)
+        return Fail(ErrorFromErrno(errno, from.host));
+      return TRUE;
+    }
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    if (isDirectory || S_ISDIR(existing.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD refusal = DeleteRefusal(LookupRecord(to.key))) return Fail(refusal);
+  } else {
+    const DWORD error = ErrorFromErrno(errno, to.host);
+    if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
+  }
+
+  if (VolumeOf(from.full) != VolumeOf(to.full)) {
+    if (!(flags & MOVEFILE_COPY_ALLOWED) || isDirectory) return Fail(ERROR_NOT_SAME_DEVICE);
+    if (!CopyResolved(from, to, false)) return FALSE;
+    // Windows reports the move done and keeps the source when it cannot delete it.
+    DeleteResolved(from);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  }
+  if (rename(from.host.c_str(), newHost.c_str()) != 0)
+    return Fail(ErrorFromErrno(errno, from.host));
+  MoveRecords(from.key, to.key);
+  return TRUE;
+}
+
+bool WantsWrite(DWORD access) {
+  return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+}
+
+bool WantsRead(DWORD access) {
+  return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+}
+
+}  // namespace
+
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+  if (TakeInjectedFailure("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
+  Target target;
+  struct stat st {};
+  if (!Resolve(lpFileName, &target) || !StatTarget(target, &st)) return INVALID_FILE_ATTRIBUTES;
+  return AttributesOf(st, LookupRecord(target.key));
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+  if (TakeInjectedFailure("SetFileAttributesA")) return FALSE;
+  Target target;
+  struct stat st {};
+  if (!Resolve(lpFileName, &target) || !StatTarget(target, &st)) return FALSE;
+  // FILE_ATTRIBUTE_NORMAL (alone) clears them all; the directory bit is not the caller's.
+  StoreAttributes(target.key, dwFileAttributes);
+  return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  if (TakeInjectedFailure("DeleteFileA")) return FALSE;
+  Target target;
+  if (!Resolve(lpFileName, &target)) return FALSE;
+  return DeleteResolved(target);
+}
+
+BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
+  if (TakeInjectedFailure("CopyFileA")) return FALSE;
+  Target from;
+  Target to;
+  if (!Resolve(lpExistingFileName, &from) || !Resolve(lpNewFileName, &to)) return FALSE;
+  return CopyResolved(from, to, bFailIfExists != FALSE);
+}
+
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+  if (TakeInjectedFailure("MoveFileA")) return FALSE;
+  return MoveResolved(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (TakeInjectedFailure("MoveFileExA")) return FALSE;
+  return MoveResolved(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
+  if (TakeInjectedFailure("CreateDirectoryA")) return FALSE;
+  Target target;
+  if (!Resolve(lpPathName, &target)) return FALSE;
+  struct stat st {};
+  if (stat(target.host.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (MissingError(target.host) != ERROR_FILE_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
+  if (mkdir(target.host.c_str(), 0755) != 0) return Fail(ErrorFromErrno(errno, target.host));
+  return TRUE;
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
+  if (TakeInjectedFailure("RemoveDirectoryA")) return FALSE;
+  Target target;
+  struct stat st {};
+  if (!Resolve(lpPathName, &target) || !StatTarget(target, &st)) return FALSE;
+  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (IsRoot(target.full)) return Fail(ERROR_ACCESS_DENIED);
+  const FileRecord record = LookupRecord(target.key);
+  if (record.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
+  // A directory that is a process's current directory is in use.
+  if (record.use != winsim::FileUse::kFree || IsCurrentDirectory(st))
+    return Fail(ERROR_SHARING_VIOLATION);
+  if (!IsEmptyDirectory(target.host)) return Fail(ERROR_DIR_NOT_EMPTY);
+  if (rmdir(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
+  ForgetRecords(target.key);
+  return TRUE;
+}
+
+UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
+                             LPSTR lpTempFileName) {
+  if (TakeInjectedFailure("GetTempFileNameA")) return 0;
+  if (!lpPathName || !lpTempFileName) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string directory = lpPathName;
+  if (directory.size() > MAX_PATH - 14) return Fail(ERROR_BUFFER_OVERFLOW);
+  // <path>\<up to three characters of the prefix><number in hex>.tmp
+  std::string base = directory;
+  if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+  base += std::string(lpPrefixString ? lpPrefixString : "").substr(0, 3);
+  auto nameOf = [&](UINT number) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", number & 0xFFFFu);
+    return base + hex + ".tmp";
+  };
+  if (uUnique != 0) {
+    // The caller's number: only the name is made, unchecked.
+    const std::string name = nameOf(uUnique);
+    std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+    return uUnique;
+  }
+  Target folder;
+  struct stat st {};
+  if (!Resolve(directory.empty() ? "." : directory.c_str(), &folder) ||
+      stat(folder.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Fail(ERROR_DIRECTORY);
+  // Start from the clock, as Windows does, and count up past the names already taken.
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  UINT number =
+      static_cast<UINT>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) &
+      0xFFFFu;
+  for (UINT tries = 0; tries < 0xFFFFu; ++tries) {
+    if (number == 0) number = 1;
+    const std::string name = nameOf(number);
+    Target file;
+    if (!Resolve(name.c_str(), &file)) return 0;
+    const int fd = open(file.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      close(fd);
+      std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+      return number;
+    }
+    if (errno != EEXIST) return Fail(ErrorFromErrno(errno, file.host));
+    number = (number + 1) & 0xFFFFu;
+  }
+  return Fail(ERROR_FILE_EXISTS);
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                          LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                          HANDLE /*hTemplateFile*/) {
+  if (TakeInjectedFailure("CreateFileA")) return INVALID_HANDLE_VALUE;
+  Target target;
+  if (!Resolve(lpFileName, &target)) return INVALID_HANDLE_VALUE;
+  const bool write = WantsWrite(dwDesiredAccess);
+  const bool truncate =
+      dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+  if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING ||
+      (dwCreationDisposition == TRUNCATE_EXISTING && !write)) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st {};
+  const bool exists = stat(target.host.c_str(), &st) == 0;
+  int flags = O_CLOEXEC;
+  if (exists) {
+    DWORD refusal = 0;
+    if (dwCreationDisposition == CREATE_NEW) {
+      refusal = ERROR_FILE_EXISTS;
+    } else if (S_ISDIR(st.st_mode)) {
+      // Directories open only for their times and attributes, with backup semantics.
+      if (!(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || write || truncate)
+        refusal = ERROR_ACCESS_DENIED;
+      flags |= O_RDONLY | O_DIRECTORY;
+    } else if (write || truncate) {
+      const FileRecord record = LookupRecord(target.key);
+      refusal = WriteRefusal(record);
+      // Writing a locked file fails at the locked bytes, not at the open; emptying it fails now.
+      if (refusal == ERROR_LOCK_VIOLATION && !truncate) refusal = 0;
+    }
+    if (refusal) {
+      Fail(refusal);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else {
+    const DWORD error = ErrorFromErrno(errno, target.host);
+    if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING ||
+        error != ERROR_FILE_NOT_FOUND) {
+      Fail(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    flags |= O_CREAT | O_EXCL;
+  }
+  if (!(flags & O_DIRECTORY)) {
+    flags |= write ? (WantsRead(dwDesiredAccess) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (truncate && exists) flags |= O_TRUNC;
+  }
+  const int fd = open(target.host.c_str(), flags, 0644);
+  if (fd < 0) {
+    Fail(ErrorFromErrno(errno, target.host));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!exists) {
+    const DWORD attributes = dwFlagsAndAttributes & (FILE_ATTRIBUTE_READONLY |
+                                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (attributes) StoreAttributes(target.key, attributes | FILE_ATTRIBUTE_ARCHIVE);
+  }
+  if (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
+    SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return winsim::AddHandle(std::make_unique<FileObject>(fd, dwDesiredAccess));
+}
+
+BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                        LPFILETIME lpLastWriteTime) {
+  auto file = winsim::LookupHandleAs<FileObject>(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!HostFileTimes(file->Fd(), "", lpCreationTime, lpLastAccessTime, lpLastWriteTime))
+    return Fail(ErrorFromErrno(errno, ""));
+  return TRUE;
+}
+
+BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* /*lpCreationTime*/,
+                        const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
+  auto file = winsim::LookupHandleAs<FileObject>(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!WantsWrite(file->Access()) && !(file->Access() & FILE_WRITE_ATTRIBUTES))
+    return Fail(ERROR_ACCESS_DENIED);
+  timespec times[2] = {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_nsec = UTIME_OMIT;
+  if (lpLastAccessTime) times[0] = HostTimeFromFileTime(*lpLastAccessTime);
+  if (lpLastWriteTime) times[1] = HostTimeFromFileTime(*lpLastWriteTime);
+  if (futimens(file->Fd(), times) != 0) return Fail(ErrorFromErrno(errno, ""));
+  return TRUE;
+}
+
+LONG WINAPI CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2) {
+  const unsigned long long first =
+      (static_cast<unsigned long long>(lpFileTime1->dwHighDateTime) << 32) |
+      lpFileTime1->dwLowDateTime;
+  const unsigned long long second =
+      (static_cast<unsigned long long>(lpFileTime2->dwHighDateTime) << 32) |
+      lpFileTime2->dwLowDateTime;
+  return first < second ? -1 : first > second ? 1 : 0;
+}
+
+DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer,
+                              LPSTR* lpFilePart) {
+  if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
+  if (!*lpFileName) return Fail(ERROR_INVALID_NAME);
+  const std::string input = lpFileName;
+  std::string full = winsim::FullWindowsPath(input);
+  // A trailing separator stays: the caller named a directory.
+  if ((input.back() == '\\' || input.back() == '/') && full.back() != '\\') full += '\\';
+  const DWORD result = CopyPathOut(full, lpBuffer, nBufferLength);
+  if (result == full.size() && lpFilePart) {
+    const size_t backslash = full.find_last_of('\\');
+    *lpFilePart = backslash + 1 < full.size() ? lpBuffer + backslash + 1 : nullptr;
+  }
+  return result;
+}
+
+DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {
+  if (TakeInjectedFailure("GetShortPathNameA")) return 0;
+  Target target;
+  struct stat st {};
+  if (!Resolve(lpszLongPath, &target) || !StatTarget(target, &st)) return 0;
+  // No 8.3 names are simulated: every existing path is its own short form, given back as
+  // written, with Windows' sizes (the length without the NUL, or the size needed with it).
+  const std::string path = lpszLongPath;
+  return CopyPathOut(path, lpszShortPath, cchBuffer);
+}

@@ -1,0 +1,228 @@
+// Directory searches: FindFirstFileA, FindNextFileA and FindClose with Windows wild cards.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileState.h"
+#include "windows.h"
+#include "winsim/Handles.h"
+#include "winsim/Paths.h"
+#include "winsim/Text.h"
+
+using namespace winsim::files;
+using winsim::TakeInjectedFailure;
+
+namespace {
+
+// Windows matches a search pattern after turning its wild cards into DOS forms: "?" matches one
+// character but none at a "." or at the end of the name; "*" before a "." stops at the name's
+// last "."; a "." before a wild card or at the end also matches the end of the name. So "*.*"
+// matches every name, "*." the names without a dot, and "file?.txt" also "file.txt".
+enum Symbol : int { kStar = 256, kDosStar, kDosQuestion, kDosDot };
+
+std::vector<int> TranslatePattern(const std::string& pattern) {
+  std::vector<int> symbols;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+    if (c == '?') {
+      symbols.push_back(kDosQuestion);
+    } else if (c == '*') {
+      symbols.push_back(next == '.' ? kDosStar : kStar);
+    } else if (c == '.' && (next == '?' || next == '*' || next == '\0')) {
+      symbols.push_back(kDosDot);
+    } else {
+      symbols.push_back(static_cast<unsigned char>(winsim::FoldCase(c)));
+    }
+  }
+  return symbols;
+}
+
+// Matching with a table of settled (pattern, name) positions, so that many stars stay cheap.
+class PatternMatch {
+ public:
+  PatternMatch(const std::vector<int>& pattern, const std::string& name)
+      : pattern_(pattern),
+        name_(name),
+        lastDot_(name.find_last_of('.')),
+        settled_((pattern.size() + 1) * (name.size() + 1), kUnknown) {}
+
+  bool Matches() { return At(0, 0); }
+
+ private:
+  enum : char { kUnknown, kNo, kYes };
+
+  bool At(size_t p, size_t n) {
+    char& slot = settled_[p * (name_.size() + 1) + n];
+    if (slot == kUnknown) slot = Compute(p, n) ? kYes : kNo;
+    return slot == kYes;
+  }
+
+  bool Compute(size_t p, size_t n) {
+    const size_t end = name_.size();
+    if (p == pattern_.size()) return n == end;
+    switch (pattern_[p]) {
+      case kStar:
+        return At(p + 1, n) || (n < end && At(p, n + 1));
+      case kDosStar:
+        return At(p + 1, n) || (n < end && n != lastDot_ && At(p, n + 1));
+      case kDosQuestion:
+        if (n == end || name_[n] == '.') {
+          size_t after = p;
+          while (after < pattern_.size() && pattern_[after] == kDosQuestion) ++after;
+          return At(after, n);
+        }
+        return At(p + 1, n + 1);
+      case kDosDot:
+        if (n == end) return At(p + 1, n);
+        return name_[n] == '.' && At(p + 1, n + 1);
+      default:
+        return n < end && static_cast<unsigned char>(winsim::FoldCase(name_[n])) == pattern_[p] &&
+               At(p + 1, n + 1);
+    }
+  }
+
+  const std::vector<int>& pattern_;
+  const std::string& name_;
+  const size_t lastDot_;
+  std::vector<char> settled_;
+};
+
+class FindObject : public winsim::KernelObject {
+ public:
+  explicit FindObject(std::vector<WIN32_FIND_DATAA> entries) : entries_(std::move(entries)) {}
+
+  bool Next(WIN32_FIND_DATAA* data) {
+    if (next_ >= entries_.size()) return false;
+    *data = entries_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<WIN32_FIND_DATAA> entries_;
+  size_t next_ = 0;
+};
+
+HANDLE FailFind(DWORD error) {
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+// NTFS lists a directory in the order of its upper-cased names.
+bool ListedBefore(const std::string& a, const std::string& b) {
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+    return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
+  });
+}
+
+bool FillFindData(const std::string& name, const std::string& host, const std::string& key,
+                  WIN32_FIND_DATAA* data) {
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return false;
+  std::memset(data, 0, sizeof *data);
+  data->dwFileAttributes = AttributesOf(st, LookupRecord(key));
+  HostFileTimes(-1, host, &data->ftCreationTime, &data->ftLastAccessTime, &data->ftLastWriteTime);
+  if (!S_ISDIR(st.st_mode)) {
+    const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+  }
+  const size_t length = std::min(name.size(), sizeof data->cFileName - 1);
+  std::memcpy(data->cFileName, name.data(), length);
+  return true;
+}
+
+}  // namespace
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+  if (TakeInjectedFailure("FindFirstFileA")) return INVALID_HANDLE_VALUE;
+  if (!lpFileName || !lpFindFileData) return FailFind(ERROR_INVALID_PARAMETER);
+  std::string pattern = lpFileName;
+  for (char& c : pattern)
+    if (c == '/') c = '\\';
+  // A pattern must end in a name: "C:\WINDOWS\" finds nothing.
+  if (pattern.empty() || pattern.back() == '\\' || pattern.back() == ':')
+    return FailFind(ERROR_FILE_NOT_FOUND);
+  std::string folder;
+  std::string name;
+  const size_t backslash = pattern.find_last_of('\\');
+  if (backslash != std::string::npos) {
+    folder = pattern.substr(0, backslash);
+    name = pattern.substr(backslash + 1);
+    if (folder.empty() || (folder.size() == 2 && folder[1] == ':')) folder += '\\';
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {
+    folder = pattern.substr(0, 2);  // "C:name": in the current directory of drive C:
+    name = pattern.substr(2);
+  } else {
+    folder = ".";
+    name = pattern;
+  }
+  if (folder.find_first_of("*?") != std::string::npos) return FailFind(ERROR_INVALID_NAME);
+
+  Target directory;
+  if (!Resolve(folder.c_str(), &directory)) return INVALID_HANDLE_VALUE;
+  struct stat st {};
+  if (stat(directory.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return FailFind(ERROR_PATH_NOT_FOUND);
+  DIR* dir = opendir(directory.host.c_str());
+  if (!dir) return FailFind(ErrorFromErrno(errno, directory.host));
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.push_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), ListedBefore);
+  // Every directory but the root of a drive or share lists itself and its parent first.
+  if (!IsRoot(directory.full)) names.insert(names.begin(), {".", ".."});
+
+  const std::vector<int> symbols = TranslatePattern(name);
+  const std::string keyPrefix = directory.key.back() == '\\' ? directory.key : directory.key + "\\";
+  std::vector<WIN32_FIND_DATAA> entries;
+  for (const std::string& entry : names) {
+    if (!PatternMatch(symbols, entry).Matches()) continue;
+    std::string host = directory.host;
+    std::string key = directory.key;
+    if (entry == "..") {
+      host = HostParent(directory.host);
+      key = StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
+    } else if (entry != ".") {
+      host += "/" + entry;
+      key = keyPrefix + StateKey(entry);
+    }
+    WIN32_FIND_DATAA data;
+    if (FillFindData(entry, host, key, &data)) entries.push_back(data);
+  }
+  if (entries.empty()) return FailFind(ERROR_FILE_NOT_FOUND);
+  auto search = std::make_unique<FindObject>(std::move(entries));
+  search->Next(lpFindFileData);
+  return winsim::AddHandle(std::move(search));
+}
+
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
+  auto search = winsim::LookupHandleAs<FindObject>(hFindFile);
+  if (!search || !lpFindFileData) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!search->Next(lpFindFileData)) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE hFindFile) {
+  if (!winsim::LookupHandleAs<FindObject>(hFindFile) || !winsim::RemoveHandle(hFindFile)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,239 @@
+// The machine's Windows version and system facts: GetVersionExA, GetSystemInfo,
+// GlobalMemoryStatus, GetDiskFreeSpaceExA and IsWow64Process.
+#include "winsim/SystemFacts.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "windows.h"
+#include "winsim/Failures.h"
+#include "winsim/Machine.h"
+#include "winsim/Paths.h"
+#include "winsim/Text.h"
+
+namespace winsim {
+namespace {
+
+struct Family {
+  const char* name;
+  bool nt;
+  DWORD major;
+  DWORD minor;
+  DWORD build;
+  const char* versionNumber;
+  const char* subVersionNumber;
+  BYTE productType;
+  const char* systemRoot;
+  bool may64;
+};
+
+// The documented version numbers of each family's first release.
+const Family kFamilies[] = {
+    {"95", false, 4, 0, 950, "4.00.950", "", 0, "C:\\WINDOWS", false},
+    {"98", false, 4, 10, 1998, "4.10.1998", "", 0, "C:\\WINDOWS", false},
+    {"98SE", false, 4, 10, 2222, "4.10.2222", " A ", 0, "C:\\WINDOWS", false},
+    {"ME", false, 4, 90, 3000, "4.90.3000", "", 0, "C:\\WINDOWS", false},
+    {"NT4", true, 4, 0, 1381, "", "", VER_NT_WORKSTATION, "C:\\WINNT", false},
+    {"2000", true, 5, 0, 2195, "", "", VER_NT_WORKSTATION, "C:\\WINNT", false},
+    {"XP", true, 5, 1, 2600, "", "", VER_NT_WORKSTATION, "C:\\WINDOWS", true},
+    {"2003", true, 5, 2, 3790, "", "", VER_NT_SERVER, "C:\\WINDOWS", true},
+    {"Vista", true, 6, 0, 6000, "", "", VER_NT_WORKSTATION, "C:\\Windows", true},
+};
+
+template <class T>
+T FactOf(const nlohmann::json& facts, const char* key, const T& fallback) {
+  auto it = facts.find(key);
+  if (it == facts.end() || it->is_null()) return fallback;
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return fallback;
+  }
+}
+
+const Family& FindFamily(const std::string& name) {
+  for (const Family& family : kFamilies)
+    if (SameNameNoCase(family.name, name)) return family;
+  return kFamilies[6];  // XP
+}
+
+nlohmann::json Text(const char* hive, const char* key, const char* name, DWORD type,
+                    const std::string& text) {
+  return {{"hive", hive}, {"key", key}, {"name", name}, {"type", type}, {"text", text}};
+}
+
+}  // namespace
+
+WindowsVersion WindowsFromFacts(const nlohmann::json& facts) {
+  const Family& family = FindFamily(FactOf<std::string>(facts, "windows", "XP"));
+  WindowsVersion version;
+  version.family = family.name;
+  version.nt = family.nt;
+  version.is64 = family.may64 && FactOf<bool>(facts, "is64", false);
+  version.servicePack = family.nt ? FactOf<int>(facts, "servicePack", 0) : 0;
+  version.major = family.major;
+  version.minor = family.minor;
+  version.build = family.build;
+  version.productType = family.productType;
+  version.platformId = family.nt ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
+  version.versionNumber = family.versionNumber;
+  version.subVersionNumber = family.subVersionNumber;
+  version.systemRoot = FactOf<std::string>(facts, "systemRoot", family.systemRoot);
+  if (version.family == "XP" && version.is64) {
+    // Windows XP x64 is built on the Server 2003 kernel and says so.
+    version.minor = 2;
+    version.build = 3790;
+  } else if (version.family == "Vista") {
+    version.build += static_cast<DWORD>(version.servicePack);
+  }
+  if (family.nt) {
+    if (version.servicePack > 0)
+      version.csdVersion = "Service Pack " + std::to_string(version.servicePack);
+  } else {
+    version.csdVersion = family.subVersionNumber;
+  }
+  version.hasIsWow64Process = version.is64 || version.family == "Vista" ||
+                              (version.family == "XP" && version.servicePack >= 2) ||
+                              (version.family == "2003" && version.servicePack >= 1);
+  return version;
+}
+
+WindowsVersion MachineWindows() {
+  return WindowsFromFacts(Machine::Get().Facts());
+}
+
+nlohmann::json SystemRegistryEntries(const nlohmann::json& facts) {
+  const WindowsVersion version = WindowsFromFacts(facts);
+  const char* lm = "HKEY_LOCAL_MACHINE";
+  nlohmann::json entries = nlohmann::json::array();
+  if (version.nt) {
+    const char* key = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    entries.push_back(Text(lm, key, "CurrentVersion", REG_SZ,
+                           std::to_string(version.major) + "." + std::to_string(version.minor)));
+    if (!version.csdVersion.empty())
+      entries.push_back(Text(lm, key, "CSDVersion", REG_SZ, version.csdVersion));
+    entries.push_back(Text(lm, key, "SystemRoot", REG_SZ, Utf8FromAnsi(version.systemRoot)));
+  } else {
+    const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    entries.push_back(Text(lm, key, "VersionNumber", REG_SZ, version.versionNumber));
+    entries.push_back(Text(lm, key, "SubVersionNumber", REG_SZ, version.subVersionNumber));
+    entries.push_back(Text(lm, key, "SystemRoot", REG_SZ, Utf8FromAnsi(version.systemRoot)));
+  }
+  entries.push_back({{"hive", lm},
+                     {"key", "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"},
+                     {"name", "~MHz"},
+                     {"type", REG_DWORD},
+                     {"dword", FactOf<DWORD>(facts, "cpuMHz", 2000)}});
+  // Keys that predefined handles stand for.
+  entries.push_back({{"hive", lm}, {"key", "SOFTWARE\\Classes"}});
+  entries.push_back(
+      {{"hive", lm}, {"key", "SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current"}});
+  entries.push_back({{"hive", "HKEY_USERS"}, {"key", ".DEFAULT"}});
+  entries.push_back({{"hive", "HKEY_USERS"}, {"key", kUserSid}});
+  return entries;
+}
+
+}  // namespace winsim
+
+using winsim::FactOf;
+using winsim::Machine;
+using winsim::TakeInjectedFailure;
+
+BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
+  if (!lpVersionInformation) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD size = lpVersionInformation->dwOSVersionInfoSize;
+  if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (TakeInjectedFailure("GetVersionExA")) return FALSE;
+  const winsim::WindowsVersion version = winsim::MachineWindows();
+  OSVERSIONINFOEXA info{};
+  info.dwOSVersionInfoSize = size;
+  info.dwMajorVersion = version.major;
+  info.dwMinorVersion = version.minor;
+  // On the 9x family the high word repeats the version.
+  info.dwBuildNumber =
+      version.nt
+          ? version.build
+          : static_cast<DWORD>(MAKELONG(version.build, MAKEWORD(version.minor, version.major)));
+  info.dwPlatformId = version.platformId;
+  std::strncpy(info.szCSDVersion, version.csdVersion.c_str(), sizeof info.szCSDVersion - 1);
+  info.wServicePackMajor = static_cast<WORD>(version.servicePack);
+  info.wProductType = version.productType;
+  std::memcpy(lpVersionInformation, &info, size);
+  return TRUE;
+}
+
+void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
+  SYSTEM_INFO info{};
+  info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+  info.dwPageSize = 4096;
+  info.lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(0x00010000);
+  info.lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(0x7FFEFFFF);
+  info.dwActiveProcessorMask = 1;
+  info.dwNumberOfProcessors = 1;
+  info.dwProcessorType = PROCESSOR_INTEL_PENTIUM;
+  info.dwAllocationGranularity = 65536;
+  info.wProcessorLevel = 6;
+  *lpSystemInfo = info;
+}
+
+void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer) {
+  const SIZE_T total = static_cast<SIZE_T>(Machine::Get().Fact<unsigned>("memoryMB", 512)) << 20;
+  MEMORYSTATUS status{};
+  status.dwLength = sizeof status;
+  status.dwMemoryLoad = 50;
+  status.dwTotalPhys = total;
+  status.dwAvailPhys = total / 2;
+  status.dwTotalPageFile = total * 2;
+  status.dwAvailPageFile = total;
+  status.dwTotalVirtual = 0x7FFE0000;
+  status.dwAvailVirtual = 0x7FFE0000 / 2;
+  *lpBuffer = status;
+}
+
+BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
+                                PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                                PULARGE_INTEGER lpTotalNumberOfBytes,
+                                PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+  if (TakeInjectedFailure("GetDiskFreeSpaceExA")) return FALSE;
+  const std::string directory = lpDirectoryName && *lpDirectoryName ? lpDirectoryName : ".";
+  unsigned error = ERROR_PATH_NOT_FOUND;
+  const std::string host = winsim::HostPath(directory, &error);
+  struct stat st {};
+  if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(host.empty() ? error : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const std::string full = winsim::FullWindowsPath(directory);
+  const nlohmann::json& facts = Machine::Get().Facts();
+  unsigned long long freeMB = 10240;
+  auto it = facts.find("diskFreeMB");
+  if (it != facts.end() && it->is_number_unsigned()) {
+    freeMB = it->get<unsigned long long>();
+  } else if (it != facts.end() && it->is_object() && full.size() >= 2 && full[1] == ':') {
+    freeMB = FactOf<unsigned long long>(*it, std::string(1, full[0]).c_str(), freeMB);
+  }
+  const ULONGLONG freeBytes = freeMB << 20;
+  if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = freeBytes;
+  if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = freeBytes + (30720ULL << 20);
+  if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = freeBytes;
+  return TRUE;
+}
+
+BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
+  if (!hProcess || !Wow64Process) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (TakeInjectedFailure("IsWow64Process")) return FALSE;
+  // Every process on the machine is a 32-bit one.
+  *Wow64Process = winsim::MachineWindows().is64 ? TRUE : FALSE;
+  return TRUE;
+}

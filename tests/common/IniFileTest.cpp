@@ -1,0 +1,427 @@
+#include <memory>
+#include <string>
+
+#include "MachineFixture.h"
+#include "common/DebugLog.h"
+#include "common/IniFile.h"
+
+namespace {
+
+using winsim::testing::MachineFixture;
+
+std::string Utf16(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+// "key=value;" for each pair of a walk in key order.
+std::string Walk(IniSection& section) {
+  std::string walk;
+  CStdString key;
+  CStdString value;
+  for (section.Reset(); section.GetCurrentValue(key, value); section.Next())
+    walk += key + "=" + value + ";";
+  return walk;
+}
+
+// The same for a walk of every SetValue call, as the lines were read.
+std::string WalkWithDups(IniSection& section) {
+  std::string walk;
+  CStdString key;
+  CStdString value;
+  for (section.Reset(); section.GetCurrentValueWithDups(key, value); section.Next())
+    walk += key + "=" + value + ";";
+  return walk;
+}
+
+class IniFileTest : public MachineFixture {
+ protected:
+  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
+  void TearDown() override { GetDebugLog().SetFile(""); }
+  std::string Log() const { return machine_.ReadFile("C:\\debug.log"); }
+};
+
+TEST_F(IniFileTest, NameValueLinesSplitTrimAndUnquote) {
+  const struct {
+    const char* line;
+    const char* plain;       // walk without duplicates mode
+    const char* duplicates;  // walk in duplicates mode
+  } cases[] = {
+      {"name = \"a b\"", "name=a b;", "name=a b;"},
+      {"k=a=b", "k=a=b;", "k=a=b;"},  // split at the first "="
+      {"k= \" x \" ", "k= x ;", "k= x ;"},
+      {"k=\"a\"b\"", "k=a\"b;", "k=a\"b;"},
+      {"k=\"", "k=\";", "k=\";"},        // one quote stays
+      {"k='x'", "k='x';", "k='x';"},     // single quotes are not special
+      {"k=v ;c", "k=v ;c;", "k=v ;c;"},  // no comments after data
+      // An empty value makes a value-only line in duplicates mode, whatever made it empty.
+      {"key", "key=;", "KEY#001=key;"},
+      {"key =", "key=;", "KEY#001=key;"},
+      {"key=\"\"", "key=;", "KEY#001=key;"},
+      {"\"quoted name\"", "\"quoted name\"=;", "KEY#001=\"quoted name\";"},
+      {"# k=v", "", ""},
+      {"; k=v", "", ""},
+      {"=v", "", ""},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\test.ini", std::string("[S]\r\n   ") + c.line + "  \r\n");
+    IniFile plain("C:\\test.ini", false);
+    IniFile duplicates("C:\\test.ini", true);
+    ASSERT_NE(plain.FindSection("s"), nullptr) << c.line;
+    ASSERT_NE(duplicates.FindSection("s"), nullptr) << c.line;
+    EXPECT_EQ(Walk(*plain.FindSection("s")), c.plain) << c.line;
+    EXPECT_EQ(Walk(*duplicates.FindSection("s")), c.duplicates) << c.line;
+  }
+}
+
+TEST_F(IniFileTest, AKeyKeepsItsFirstSpellingAndItsLastValue) {
+  machine_.WriteFile("C:\\test.ini", "[Main]\nname = \"a b\"\nName=c\n");
+  IniFile ini("C:\\test.ini", false);
+  IniSection* main = ini.FindSection("MAIN");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(Walk(*main), "name=c;");
+  EXPECT_EQ(WalkWithDups(*main), "name=a b;Name=c;");
+  EXPECT_EQ(ini.GetValue("main", "NAME"), "c");
+}
+
+TEST_F(IniFileTest, ValueOnlyLinesAreNumberedAfreshAtEveryHeader) {
+  machine_.WriteFile("C:\\test.ini",
+                     "[Actions]\n"
+                     "first\n"
+                     "second=\n"
+                     "k=v\n"
+                     "third\n"
+                     "[Other]\n"
+                     "one\n"
+                     "[actions]\n"
+                     "again\n");
+  IniFile ini("C:\\test.ini", true);
+  ASSERT_EQ(ini.GetSections().size(), 2u);
+  IniSection* actions = ini.FindSection("Actions");
+  ASSERT_NE(actions, nullptr);
+  // The second block starts again at 001 and overwrites the first block's value there.
+  EXPECT_EQ(Walk(*actions), "KEY#001=again;KEY#002=second;k=v;KEY#003=third;");
+  EXPECT_EQ(WalkWithDups(*actions),
+            "KEY#001=first;KEY#002=second;k=v;KEY#003=third;KEY#001=again;");
+  EXPECT_EQ(ini.GetValue("Other", "KEY#001"), "one");
+}
+
+TEST_F(IniFileTest, NumbersHaveAtLeastThreeDigits) {
+  std::string content = "[List]\n";
+  for (int i = 1; i <= 1000; ++i) content += "v" + std::to_string(i) + "\n";
+  machine_.WriteFile("C:\\test.ini", content);
+  IniFile ini("C:\\test.ini", true);
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {{"KEY#001", "v1"},   {"KEY#009", "v9"},   {"KEY#099", "v99"},
+               {"KEY#100", "v100"}, {"KEY#999", "v999"}, {"KEY#1000", "v1000"},
+               {"KEY#01", ""},      {"KEY#0100", ""},    {"KEY#1", ""}};
+  for (const auto& c : cases) EXPECT_EQ(ini.GetValue("List", c.key), c.value) << c.key;
+}
+
+TEST_F(IniFileTest, RejectedLinesAreReportedWithTheirLineNumbers) {
+  machine_.WriteFile("C:\\test.ini",
+                     "; header comment\n"
+                     "stray=1\n"
+                     "[First]\n"
+                     "a=1\n"
+                     "\n"
+                     "[   ]\n"
+                     "b=2\n"
+                     "= no name\n"
+                     "[ Second ]\n"
+                     "c=3\n");
+  IniFile ini;
+  EXPECT_TRUE(ini.Read("C:\\test.ini"));
+  ASSERT_EQ(ini.GetSections().size(), 2u);
+  EXPECT_EQ(Walk(*ini.FindSection("First")), "a=1;b=2;");  // the empty header changed nothing
+  EXPECT_EQ(ini.GetSections()[1]->GetName(), "Second");
+  EXPECT_EQ(
+      Log(),
+      "IniFile::Read C:\\test.ini [line 2]: Data found that does not belong to any section\r\n"
+      "IniFile::Read C:\\test.ini [line 6]: Empty section\r\n"
+      "IniFile::Read C:\\test.ini [line 8]: Could not parse name=value line\r\n");
+}
+
+TEST_F(IniFileTest, ReadingAddsToWhatTheModelHolds) {
+  machine_.WriteFile("C:\\test.ini", "[b]\nY=new\nz=3\n[c]\nk=v\n");
+  IniFile ini;
+  ini.SetValue("A", "x", "1");
+  ini.SetValue("B", "y", "old");
+  EXPECT_TRUE(ini.Read("C:\\test.ini"));
+  ASSERT_EQ(ini.GetSections().size(), 3u);
+  EXPECT_EQ(Walk(*ini.GetSections()[0]), "x=1;");
+  EXPECT_EQ(Walk(*ini.GetSections()[1]), "y=new;z=3;");
+  EXPECT_EQ(ini.GetSections()[2]->GetName(), "c");
+
+  EXPECT_FALSE(ini.Read("C:\\missing.ini"));
+  EXPECT_EQ(ini.GetSections().size(), 3u);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(IniFileTest, AFileThatCannotBeReadLeavesAnEmptyModelWithItsName) {
+  IniFile ini("C:\\new.ini", true);
+  EXPECT_TRUE(ini.GetSections().empty());
+  ini.SetValue("S", "k", "v");
+  ASSERT_TRUE(ini.Write(""));
+  EXPECT_EQ(machine_.ReadFile("C:\\new.ini"), "[S]\r\nk=v\r\n\r\n");
+}
+
+TEST_F(IniFileTest, WritingInDuplicatesModeGivesValueOnlyLinesBack) {
+  machine_.WriteFile("C:\\in.ini",
+                     "; comments are not kept\n"
+                     "[Component]\n"
+                     "  Name = \"My Part\"  \n"
+                     "\n"
+                     "Port#1=LPT1\n"
+                     "KEY#004=explicit\n"
+                     "[Actions]\n"
+                     "Run \"setup.exe\"\n"
+                     "Copy a.dll=\n"
+                     "[Empty]\n");
+  IniFile ini("C:\\in.ini", true);
+  ASSERT_TRUE(ini.Write("C:\\out.ini"));
+  // A key that merely holds "#" keeps its name; only numbered entries lose theirs.
+  const std::string expected =
+      "[Component]\r\n"
+      "Name=My Part\r\n"
+      "Port#1=LPT1\r\n"
+      "explicit\r\n"
+      "\r\n"
+      "[Actions]\r\n"
+      "Run \"setup.exe\"\r\n"
+      "Copy a.dll\r\n"
+      "\r\n"
+      "[Empty]\r\n"
+      "\r\n";
+  EXPECT_EQ(machine_.ReadFile("C:\\out.ini"), expected);
+
+  IniFile again("C:\\out.ini", true);
+  EXPECT_EQ(again.GetValue("Component", "Port#1"), "LPT1");
+  ASSERT_TRUE(again.Write(""));
+  EXPECT_EQ(machine_.ReadFile("C:\\out.ini"), expected);
+
+  IniFile plain("C:\\in.ini", false);
+  ASSERT_TRUE(plain.Write("C:\\plain.ini"));
+  EXPECT_EQ(machine_.ReadFile("C:\\plain.ini"),
+            "[Component]\r\nName=My Part\r\nPort#1=LPT1\r\nKEY#004=explicit\r\n\r\n"
+            "[Actions]\r\nRun \"setup.exe\"=\r\nCopy a.dll=\r\n\r\n"
+            "[Empty]\r\n\r\n");
+}
+
+TEST_F(IniFileTest, Utf16FilesAreWrittenBackByteForByte) {
+  const std::string bytes = Utf16(
+      u"[Main]\r\n"
+      u"Title=Caf\u00E9 \u20AC 5\r\n"
+      u"\r\n"
+      u"[List]\r\n"
+      u"first entry\r\n"
+      u"second\r\n"
+      u"\r\n");
+  machine_.WriteFile("C:\\wide.ini", bytes);
+  IniFile ini("C:\\wide.ini", true);
+  EXPECT_EQ(ini.GetEncoding(), TextFile::kUtf16);
+  EXPECT_EQ(ini.GetValue("Main", "Title"), "Caf\xE9 \x80 5");
+  EXPECT_EQ(ini.GetValue("List", "KEY#002"), "second");
+  ASSERT_TRUE(ini.Write("C:\\copy.ini"));
+  EXPECT_EQ(machine_.ReadFile("C:\\copy.ini"), bytes);
+}
+
+TEST_F(IniFileTest, WriteFailuresAreReported) {
+  IniFile ini;
+  ini.SetValue("S", "k", "v");
+  const struct {
+    const char* file;
+    const char* log;
+  } cases[] = {
+      {"", "IniFile::Write: empty file name!\r\n"},
+      {"C:\\no\\folder\\x.ini",
+       "TextFile::Open: open of C:\\no\\folder\\x.ini failed.\r\n"
+       "IniFile::Write: Failed to open C:\\no\\folder\\x.ini for writing.\r\n"},
+      // A full disk: the output is lost when the buffer is written out, and that is a failure.
+      {"Z:\\dev\\full", "IniFile::Write: Failed to write Z:\\dev\\full.\r\n"},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\debug.log", "");
+    EXPECT_FALSE(ini.Write(c.file)) << c.file;
+    EXPECT_EQ(Log(), c.log) << c.file;
+  }
+}
+
+TEST_F(IniFileTest, MergeWalksTheOtherSectionInDescendingKeyOrder) {
+  IniSection other("Other");
+  other.SetValue("b", "2");
+  other.SetValue("A", "1");
+  other.SetValue("c", "3");
+
+  IniSection empty("Empty");
+  empty.Merge(other, false);
+  EXPECT_EQ(Walk(empty), "c=3;b=2;A=1;");
+
+  const struct {
+    bool overwrite;
+    const char* walk;
+  } cases[] = {
+      {false, "B=old;x=9;c=3;A=1;"},
+      {true, "B=2;x=9;c=3;A=1;"},  // the key keeps this section's spelling
+  };
+  for (const auto& c : cases) {
+    IniSection section("Target");
+    section.SetValue("B", "old");
+    section.SetValue("x", "9");
+    section.Merge(other, c.overwrite);
+    EXPECT_EQ(Walk(section), c.walk) << c.overwrite;
+  }
+}
+
+TEST_F(IniFileTest, RemovedKeysLeaveTheKeyWalkButNotTheLineWalk) {
+  IniSection section("S");
+  section.SetValue("a", "1");
+  section.SetValue("b", "2");
+  section.SetValue("A", "3");
+  section.RemoveValue("a");
+  EXPECT_EQ(Walk(section), "b=2;");
+  EXPECT_EQ(WalkWithDups(section), "a=1;b=2;A=3;");
+  CStdString value = "unchanged";
+  EXPECT_FALSE(section.GetValue("A", value));
+  EXPECT_EQ(value, "unchanged");
+
+  // After a complete walk, Reset starts both walks again from the first pair.
+  CStdString key;
+  EXPECT_TRUE(section.Reset());
+  EXPECT_TRUE(section.GetCurrentValue(key, value));
+  EXPECT_EQ(key + "=" + value, "b=2");
+  EXPECT_TRUE(section.GetCurrentValueWithDups(key, value));
+  EXPECT_EQ(key + "=" + value, "a=1");
+
+  section.RemoveValue("B");
+  EXPECT_FALSE(section.Reset());
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(IniFileTest, SectionsAreFoundCreatedAddedAndRemovedByName) {
+  IniFile ini;
+  IniSection* first = ini.GetOrCreateSection("Main");
+  EXPECT_EQ(ini.GetOrCreateSection("MAIN"), first);
+  EXPECT_EQ(ini.FindSection("main"), first);
+  EXPECT_EQ(ini.FindSection("Mai"), nullptr);
+
+  ini.AddSection(std::make_unique<IniSection>("main"));  // no test for the name
+  ini.AddSection(nullptr);
+  ASSERT_EQ(ini.GetSections().size(), 2u);
+  EXPECT_EQ(ini.FindSection("Main"), first);
+
+  std::unique_ptr<IniSection> detached = ini.RemoveSection("MAIN", true);
+  EXPECT_EQ(detached.get(), first);
+  EXPECT_EQ(ini.FindSection("Main"), ini.GetSections()[0].get());
+  EXPECT_EQ(ini.RemoveSection("Main", false), nullptr);
+  EXPECT_TRUE(ini.GetSections().empty());
+  EXPECT_EQ(ini.RemoveSection("Main", true), nullptr);
+
+  ini.SetValue("", "k", "v");
+  ini.SetValue("S", "", "v");
+  EXPECT_TRUE(ini.GetSections().empty());
+  ini.SetValue("S", "k", "v");
+  EXPECT_EQ(ini.GetValue("s", "K"), "v");
+  EXPECT_EQ(ini.GetValue("s", "missing"), "");
+  EXPECT_EQ(ini.GetValue("missing", "k"), "");
+  ini.Clear();
+  EXPECT_TRUE(ini.GetSections().empty());
+  EXPECT_EQ(Log(),
+            "IniFile::AddSection: attempted to add a NULL section!\r\n"
+            "IniFile::SetValue: section name cannot be empty\r\n"
+            "IniFile::SetValue: value name cannot be empty\r\n");
+}
+
+// A derived file makes its own section type while reading, and writing asks the section's own
+// GetValue (as component files do to write resolved values).
+class UpperSection : public IniSection {
+ public:
+  using IniSection::IniSection;
+  bool GetValue(const CStdString& key, CStdString& value) const override {
+    if (!IniSection::GetValue(key, value)) return false;
+    value.MakeUpper();
+    return true;
+  }
+};
+
+class UpperFile : public IniFile {
+ public:
+  IniSection* GetOrCreateSection(const CStdString& name) override {
+    if (IniSection* section = FindSection(name)) return section;
+    AddSection(std::make_unique<UpperSection>(name));
+    return GetSections().back().get();
+  }
+};
+
+TEST_F(IniFileTest, DerivedFilesMakeTheirOwnSections) {
+  machine_.WriteFile("C:\\test.ini", "[S]\nk=value\n");
+  UpperFile ini;
+  ASSERT_TRUE(ini.Read("C:\\test.ini"));
+  EXPECT_NE(dynamic_cast<UpperSection*>(ini.FindSection("S")), nullptr);
+  EXPECT_EQ(ini.GetValue("S", "k"), "VALUE");
+  ASSERT_TRUE(ini.Write("C:\\out.ini"));
+  EXPECT_EQ(machine_.ReadFile("C:\\out.ini"), "[S]\r\nk=VALUE\r\n\r\n");
+}
+
+TEST_F(IniFileTest, QuickReadTakesTheFirstMatchWhereReadTakesTheLast) {
+  machine_.WriteFile("C:\\test.ini",
+                     "k=before any section\n"
+                     "[Main]\n"
+                     "; key=comment\n"
+                     "key = \"first\"\n"
+                     "[ Spaced ]\n"
+                     "key=spaced\n"
+                     "[main]\n"
+                     "KEY=second\n"
+                     "[Other]\n"
+                     "key=other\n");
+  IniFile ini("C:\\test.ini", false);
+  const struct {
+    const char* section;
+    const char* key;
+    bool quick;
+    const char* quickValue;
+    const char* readValue;
+  } cases[] = {
+      {"MAIN", "Key", true, "first", "second"},
+      // The quick reader does not trim the header name.
+      {"Spaced", "key", false, "", "spaced"},
+      {" Spaced ", "key", true, "spaced", ""},
+      {"Other", "KEY", true, "other", "other"},
+      {"Main", "missing", false, "", ""},
+      {"Main", "", false, "", ""},
+      {"", "k", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    CStdString value = "stale";
+    EXPECT_EQ(QuickReadIniString("C:\\test.ini", c.section, c.key, value), c.quick)
+        << c.section << "/" << c.key;
+    EXPECT_EQ(value, c.quickValue) << c.section << "/" << c.key;
+    EXPECT_EQ(ini.GetValue(c.section, c.key), c.readValue) << c.section << "/" << c.key;
+  }
+  CStdString value;
+  EXPECT_FALSE(QuickReadIniString("", "Main", "key", value));
+  EXPECT_EQ(Log(),
+            "IniFile::Read C:\\test.ini [line 1]: Data found that does not belong to any "
+            "section\r\n");
+  EXPECT_FALSE(QuickReadIniString("C:\\missing.ini", "Main", "key", value));
+  EXPECT_EQ(
+      Log(),
+      "IniFile::Read C:\\test.ini [line 1]: Data found that does not belong to any section\r\n"
+      "QuickReadIniString: could not open file C:\\missing.ini\r\n");
+}
+
+TEST_F(IniFileTest, QuickReadReadsUtf16Files) {
+  machine_.WriteFile("C:\\wide.ini", Utf16(u"[Conversion]\r\nde = \"de_DE\u00E9\"\r\n"));
+  CStdString value;
+  EXPECT_TRUE(QuickReadIniString("C:\\wide.ini", "conversion", "DE", value));
+  EXPECT_EQ(value, "de_DE\xE9");
+}
+
+}  // namespace

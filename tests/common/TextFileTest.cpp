@@ -1,0 +1,202 @@
+#include <string>
+#include <vector>
+
+#include "MachineFixture.h"
+#include "common/DebugLog.h"
+#include "common/TextFile.h"
+
+namespace {
+
+using winsim::testing::MachineFixture;
+
+// UTF-16LE bytes of a text, with the BOM unless told otherwise.
+std::string Utf16(const std::u16string& text, bool bom = true) {
+  std::string bytes = bom ? "\xFF\xFE" : "";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+// The same text as UTF-16LE when it holds only characters below 256 (Latin-1 equals 1252 there).
+std::string Utf16FromLatin1(const std::string& text) {
+  std::u16string units;
+  for (char c : text) units.push_back(static_cast<unsigned char>(c));
+  return Utf16(units);
+}
+
+class TextFileTest : public MachineFixture {
+ protected:
+  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
+  void TearDown() override { GetDebugLog().SetFile(""); }
+  std::string Log() const { return machine_.ReadFile("C:\\debug.log"); }
+
+  std::vector<std::string> ReadLines(const std::string& path, int encoding = TextFile::kDetect) {
+    std::vector<std::string> lines;
+    TextFile file;
+    EXPECT_TRUE(file.Open(path, TextFile::kRead, encoding));
+    for (CStdString line; file.ReadString(line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(TextFileTest, LinesEndAtLineFeedsInBothEncodings) {
+  const struct {
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},  // a last line without a line feed counts
+      {"a\n", {"a"}},
+      {"\n", {""}},
+      {"a\r\nb\n\n  c ", {"a", "b", "", "  c "}},  // no trimming here
+      {"a\r\r\nb", {"a\r", "b"}},                  // one carriage return goes
+      {"a\rb\r\n", {"a\rb"}},                      // a lone one stays
+      {"caf\xE9\n", {"caf\xE9"}},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\ansi.txt", c.content);
+    machine_.WriteFile("C:\\wide.txt", Utf16FromLatin1(c.content));
+    EXPECT_EQ(ReadLines("C:\\ansi.txt"), c.lines) << c.content;
+    EXPECT_EQ(ReadLines("C:\\wide.txt"), c.lines) << c.content;
+  }
+}
+
+TEST_F(TextFileTest, Utf16IsReadInTheAnsiCodePage) {
+  // Euro sign, e-acute, a CJK character and a character outside the basic plane (a pair).
+  machine_.WriteFile("C:\\wide.txt", Utf16(u"\u20AC \u00E9 \u4E2D \U0001F600.\r\nnext"));
+  TextFile file;
+  ASSERT_TRUE(file.Open("C:\\wide.txt", TextFile::kRead, TextFile::kDetect));
+  EXPECT_EQ(file.GetEncoding(), TextFile::kUtf16);
+  CStdString line;
+  ASSERT_TRUE(file.ReadString(line));
+  EXPECT_EQ(line, "\x80 \xE9 ? ?.");
+  ASSERT_TRUE(file.ReadString(line));
+  EXPECT_EQ(line, "next");
+  EXPECT_FALSE(file.ReadString(line));
+  EXPECT_EQ(line, "");
+}
+
+TEST_F(TextFileTest, WritingTurnsEachLineFeedIntoCarriageReturnAndLineFeed) {
+  const struct {
+    const char* text;
+    const char* ansi;
+    std::u16string units;  // the same in UTF-16LE
+  } cases[] = {
+      {"a\nb", "a\r\nb", u"a\r\nb"},
+      {"x\r\n", "x\r\r\n", u"x\r\r\n"},  // a carriage return already there stays
+      {"\n\n", "\r\n\r\n", u"\r\n\r\n"},
+      {"\x80\xE9", "\x80\xE9", u"\u20AC\u00E9"},
+  };
+  for (const auto& c : cases) {
+    TextFile ansi;
+    ASSERT_TRUE(ansi.Open("C:\\ansi.txt", TextFile::kWrite, TextFile::kAnsi));
+    EXPECT_TRUE(ansi.WriteString(c.text));
+    EXPECT_TRUE(ansi.Close());
+    TextFile wide;
+    ASSERT_TRUE(wide.Open("C:\\wide.txt", TextFile::kWrite, TextFile::kUtf16));
+    EXPECT_TRUE(wide.WriteString(c.text));
+    EXPECT_TRUE(wide.Close());
+    EXPECT_EQ(machine_.ReadFile("C:\\ansi.txt"), c.ansi) << c.text;
+    EXPECT_EQ(machine_.ReadFile("C:\\wide.txt"), Utf16(c.units)) << c.text;
+  }
+}
+
+TEST_F(TextFileTest, AnEmptyTextWritesNothingAndReportsIt) {
+  TextFile file;
+  ASSERT_TRUE(file.Open("C:\\empty.txt", TextFile::kWrite, TextFile::kAnsi));
+  EXPECT_FALSE(file.WriteString(""));
+  file.Close();
+  EXPECT_TRUE(machine_.FileExists("C:\\empty.txt"));
+  EXPECT_EQ(machine_.ReadFile("C:\\empty.txt"), "");
+}
+
+TEST_F(TextFileTest, AppendingKeepsTheFileAndWritesNoSecondBom) {
+  machine_.WriteFile("C:\\ansi.txt", "one\r\n");
+  machine_.WriteFile("C:\\wide.txt", Utf16(u"one\r\n"));
+  const struct {
+    const char* path;
+    int encoding;
+    std::string expected;
+  } cases[] = {
+      {"C:\\ansi.txt", TextFile::kDetect, "one\r\ntwo\r\n"},
+      {"C:\\wide.txt", TextFile::kDetect, Utf16(u"one\r\ntwo\r\n")},
+      {"C:\\wide.txt", TextFile::kUtf16, Utf16(u"one\r\ntwo\r\ntwo\r\n")},
+      // A file that does not exist yet is written: with the BOM when it is UTF-16LE.
+      {"C:\\new-wide.txt", TextFile::kUtf16, Utf16(u"two\r\n")},
+      {"C:\\new-ansi.txt", TextFile::kAnsi, "two\r\n"},
+  };
+  for (const auto& c : cases) {
+    TextFile file;
+    ASSERT_TRUE(file.Open(c.path, TextFile::kAppend, c.encoding)) << c.path;
+    EXPECT_TRUE(file.WriteString("two\n"));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(machine_.ReadFile(c.path), c.expected) << c.path;
+  }
+}
+
+TEST_F(TextFileTest, OpenFailuresAndWhatTheyLog) {
+  const struct {
+    const char* path;
+    int mode;
+    int encoding;
+    const char* log;
+  } cases[] = {
+      {"", TextFile::kRead, TextFile::kAnsi, ""},
+      // Without an encoding a missing file has none to detect.
+      {"C:\\missing.txt", TextFile::kRead, TextFile::kDetect, ""},
+      {"C:\\missing.txt", TextFile::kWrite, TextFile::kDetect, ""},
+      {"C:\\missing.txt", TextFile::kAppend, TextFile::kDetect, ""},
+      {"C:\\missing.txt", 3, TextFile::kAnsi,
+       "TextFile::Open: file C:\\missing.txt: attempted to open with an unknown mode: 3\r\n"},
+      {"C:\\missing.txt", TextFile::kRead, TextFile::kAnsi,
+       "TextFile::Open: open of C:\\missing.txt failed.\r\n"},
+      {"C:\\no\\folder\\x.txt", TextFile::kWrite, TextFile::kUtf16,
+       "TextFile::Open: open of C:\\no\\folder\\x.txt failed.\r\n"},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\debug.log", "");
+    TextFile file;
+    EXPECT_FALSE(file.Open(c.path, c.mode, c.encoding)) << c.path << " " << c.mode;
+    EXPECT_EQ(Log(), c.log) << c.path << " " << c.mode;
+  }
+  EXPECT_FALSE(machine_.FileExists("C:\\missing.txt"));
+}
+
+TEST_F(TextFileTest, AnUnknownEncodingNeitherReadsNorWrites) {
+  machine_.WriteFile("C:\\file.txt", "line\n");
+  TextFile file;
+  ASSERT_TRUE(file.Open("C:\\file.txt", TextFile::kRead, 3));
+  CStdString line;
+  EXPECT_FALSE(file.ReadString(line));
+  EXPECT_FALSE(file.WriteString("x"));
+  EXPECT_EQ(Log(),
+            "TextFile::ReadString: unsupported encoding type!\r\n"
+            "TextFile::WriteString: unsupported encoding type!\r\n");
+}
+
+TEST_F(TextFileTest, DetectionLooksAtTheFirstTwoBytesOnly) {
+  const struct {
+    std::string content;
+    int encoding;
+  } cases[] = {
+      {"\xFF\xFE", TextFile::kUtf16}, {"\xFF\xFEx", TextFile::kUtf16},
+      {"\xFE\xFF", TextFile::kAnsi},  {"\xFF", TextFile::kAnsi},
+      {"", TextFile::kAnsi},          {"ab", TextFile::kAnsi},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\file.txt", c.content);
+    EXPECT_EQ(DetectTextEncoding("c:\\FILE.TXT"), c.encoding) << c.content;
+  }
+  EXPECT_EQ(DetectTextEncoding("C:\\missing.txt"), TextFile::kDetect);
+}
+
+TEST_F(TextFileTest, ClosingReportsOutputThatCouldNotBeWrittenOut) {
+  TextFile file;
+  ASSERT_TRUE(file.Open("Z:\\dev\\full", TextFile::kWrite, TextFile::kAnsi));
+  file.WriteString("lost\n");
+  EXPECT_FALSE(file.Close());
+}
+
+}  // namespace

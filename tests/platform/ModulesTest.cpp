@@ -1,0 +1,122 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <windows.h>
+
+#include "MachineFixture.h"
+#include "winsim/Versions.h"
+
+namespace {
+
+using winsim::testing::MachineFixture;
+using Measure = int (*)(const char*);
+
+// FARPROC is a placeholder type; going through void (*)() says the cast is meant.
+Measure MeasureOf(FARPROC proc) {
+  return reinterpret_cast<Measure>(reinterpret_cast<void (*)()>(proc));
+}
+
+class ModulesTest : public MachineFixture {
+ protected:
+  // Puts a copy of the test library on the machine under a Windows name.
+  void InstallLibrary(const std::string& windowsPath) {
+    std::ifstream in(TEST_LIBRARY, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    ASSERT_FALSE(bytes.str().empty()) << TEST_LIBRARY;
+    machine_.WriteFile(windowsPath, bytes.str());
+  }
+
+  static std::string FileOf(HMODULE module) {
+    char path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    return std::string(path, length);
+  }
+};
+
+TEST_F(ModulesTest, LibraryFileLoadsAndItsFunctionsAreFound) {
+  InstallLibrary("C:\\Program Files\\Acme\\acmeext.dll");
+  HMODULE module = LoadLibraryA("c:\\program files\\ACME\\AcmeExt.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(FileOf(module), "C:\\Program Files\\Acme\\acmeext.dll");
+
+  auto measure = MeasureOf(GetProcAddress(module, "TestLibraryMeasure"));
+  ASSERT_NE(measure, nullptr);
+  EXPECT_EQ(measure("four"), 4);
+
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(module, "NoSuchFunction"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(1))), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModulesTest, LoadFailures) {
+  machine_.WriteFile("C:\\Data\\notalib.dll", "MZ this is no shared object");
+  const struct {
+    const char* name;
+    DWORD error;
+  } cases[] = {
+      {"C:\\Data\\missing.dll", ERROR_MOD_NOT_FOUND},
+      {"C:\\Nowhere\\missing.dll", ERROR_MOD_NOT_FOUND},
+      {"nosuchlibrary", ERROR_MOD_NOT_FOUND},
+      {"C:\\Data\\notalib.dll", ERROR_BAD_EXE_FORMAT},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(c.name), nullptr) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  EXPECT_EQ(LoadLibraryExA("C:\\Data\\missing.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+            nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(ModulesTest, BareNamesFollowTheWindowsSearchOrder) {
+  // System directory before the current directory; ".dll" added to a name without extension.
+  InstallLibrary("C:\\WINDOWS\\system32\\acmeport.dll");
+  InstallLibrary("C:\\Work\\acmeport.dll");
+  InstallLibrary("C:\\Work\\onlyhere.dll");
+  InstallLibrary("C:\\Tools\\tool.dll");
+  InstallLibrary("C:\\Tools\\noext");
+  machine_.SetFacts({{"environment", {{"Path", "C:\\Missing;C:\\Tools"}}}});
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\Work"));
+
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"acmeport", "C:\\WINDOWS\\system32\\acmeport.dll"},
+      {"ACMEPORT.DLL", "C:\\WINDOWS\\system32\\acmeport.dll"},
+      {"onlyhere.dll", "C:\\Work\\onlyhere.dll"},
+      {"tool", "C:\\Tools\\tool.dll"},
+      {"noext.", "C:\\Tools\\noext"},
+  };
+  for (const auto& c : cases) {
+    HMODULE module = LoadLibraryExA(c.name, nullptr, 0);
+    ASSERT_NE(module, nullptr) << c.name << ": " << GetLastError();
+    EXPECT_EQ(FileOf(module), c.file) << c.name;
+    FreeLibrary(module);
+  }
+  EXPECT_EQ(LoadLibraryA("noext"), nullptr);  // looked for as noext.dll
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(ModulesTest, ALibraryWithAVersionResourceStillLoads) {
+  InstallLibrary("C:\\Data\\versioned.dll");
+  winsim::VersionFields fields;
+  fields.strings = {{"FileVersion", "4, 2, 0, 1"}};
+  ASSERT_TRUE(winsim::WriteVersionResource("C:\\Data\\versioned.dll", fields));
+  EXPECT_GT(GetFileVersionInfoSizeA("C:\\Data\\versioned.dll", nullptr), 0u);
+  HMODULE module = LoadLibraryA("C:\\Data\\versioned.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  auto measure = MeasureOf(GetProcAddress(module, "TestLibraryMeasure"));
+  ASSERT_NE(measure, nullptr);
+  EXPECT_EQ(measure(nullptr), -1);
+  FreeLibrary(module);
+}
+
+}  // namespace

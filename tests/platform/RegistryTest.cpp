@@ -1,0 +1,362 @@
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "MachineFixture.h"
+#include "WindowsSetup.h"
+#include "winsim/Failures.h"
+#include "winsim/Machine.h"
+#include "winsim/StateFile.h"
+#include "winsim/SystemFacts.h"
+
+namespace {
+
+using winsim::testing::MachineFixture;
+using namespace winsim::testing;
+
+const char kKey[] = "SOFTWARE\\Corvane\\Test";
+
+std::string Bytes(const char* data, size_t size) {
+  return std::string(data, size);
+}
+
+class RegistryPlatformTest : public MachineFixture {
+ protected:
+  HKEY Open(HKEY root, const char* key, REGSAM access = KEY_ALL_ACCESS) {
+    HKEY opened = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(root, key, 0, access, &opened), ERROR_SUCCESS) << key;
+    return opened;
+  }
+  HKEY Create(HKEY root, const char* key, DWORD* disposition = nullptr) {
+    HKEY created = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &created, disposition),
+              ERROR_SUCCESS)
+        << key;
+    return created;
+  }
+};
+
+TEST_F(RegistryPlatformTest, ValuesOfEveryTypeKeepTheirBytesAcrossProcesses) {
+  const struct {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {"none", REG_NONE, ""},
+      {"text", REG_SZ, Bytes("caf\xE9 \x80\0", 7)},
+      {"empty text", REG_SZ, Bytes("\0", 1)},
+      {"text without NUL", REG_SZ, "abc"},
+      {"expand", REG_EXPAND_SZ, Bytes("%SystemRoot%\\x\0", 15)},
+      {"binary", REG_BINARY, Bytes("\x00\xFF\x10\x00", 4)},
+      {"empty binary", REG_BINARY, ""},
+      {"dword", REG_DWORD, Bytes("\x78\x56\x34\x12", 4)},
+      {"short dword", REG_DWORD, Bytes("\x01\x02", 2)},
+      {"multi", REG_MULTI_SZ, Bytes("a\0\0b\0\0", 6)},
+      {"qword", REG_QWORD, Bytes("\1\2\3\4\5\6\7\x08", 8)},
+      {"", REG_SZ, Bytes("default\0", 8)},
+  };
+  for (const auto& c : cases) WriteRegistryValue(HKEY_LOCAL_MACHINE, kKey, c.name, c.type, c.bytes);
+  // A second process reads the state file afresh.
+  winsim::Machine::Reset();
+  for (const auto& c : cases) {
+    DWORD type = 0xFFFF;
+    EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, c.name, &type), c.bytes) << c.name;
+    EXPECT_EQ(type, c.type) << c.name;
+  }
+  // Texts stay readable in the state file.
+  std::ifstream file(winsim::Machine::Get().StatePath("registry"));
+  const std::string state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(state.find("\"text\": \"caf\xC3\xA9 \xE2\x82\xAC\""), std::string::npos);
+}
+
+TEST_F(RegistryPlatformTest, QueryValueFollowsTheSizeConventions) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "Name", "abc");
+  HKEY key = Open(HKEY_LOCAL_MACHINE, kKey, KEY_READ);
+  DWORD type = 0, size = 0;
+  // No buffer: the size, with the NUL.
+  EXPECT_EQ(RegQueryValueExA(key, "name", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  char small[2] = {'x', 'x'};
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(size, 4u);
+  char exact[4];
+  size = sizeof exact;
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(exact), &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(exact, "abc");
+  EXPECT_EQ(
+      RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(exact), nullptr),
+      ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
+  // A handle opened for reading cannot write.
+  EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValueA(key, "Name"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryPlatformTest, NamesIgnoreCaseAndKeepTheirSpelling) {
+  DWORD disposition = 0;
+  HKEY created = Create(HKEY_LOCAL_MACHINE, "Software\\MyVendor\\Sub\\Leaf", &disposition);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  RegCloseKey(created);
+  created = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\myvendor\\SUB", &disposition);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  RegSetValueExA(created, "Value", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
+  RegSetValueExA(created, "VALUE", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2);
+  RegCloseKey(created);
+
+  HKEY vendor = Open(HKEY_LOCAL_MACHINE, "software\\MYVENDOR");
+  char name[32];
+  DWORD length = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(vendor, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(name, "Sub");
+  EXPECT_EQ(length, 3u);
+  HKEY sub = Open(vendor, "sub");
+  length = sizeof name;
+  DWORD count = 0;
+  for (DWORD i = 0;
+       RegEnumValueA(sub, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, length = sizeof name)
+    ++count;
+  EXPECT_EQ(count, 1u);
+  EXPECT_STREQ(name, "Value");
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "Software\\MyVendor\\Sub", "value"),
+            Bytes("2\0", 2));
+  RegCloseKey(sub);
+  RegCloseKey(vendor);
+
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Missing", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "\\Software", 0, KEY_READ, &key), ERROR_BAD_PATHNAME);
+}
+
+TEST_F(RegistryPlatformTest, EnumerationOrderAndShortBuffers) {
+  for (const char* name : {"b", "A_c", "Aa", "a"})
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, (std::string(kKey) + "\\" + name).c_str()));
+  HKEY key = Open(HKEY_LOCAL_MACHINE, kKey);
+  for (const char* value : {"zeta", "alpha"})
+    RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>("data"), 5);
+
+  // Subkeys in upper-case order, as Windows NT keeps them ("_" after the letters).
+  std::vector<std::string> names;
+  char name[8];
+  DWORD length = sizeof name;
+  for (DWORD i = 0;
+       RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, length = sizeof name)
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "Aa", "A_c", "b"}));
+  length = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(key, 4, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+  length = 2;  // "Aa" needs three with its NUL
+  EXPECT_EQ(RegEnumKeyExA(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_MORE_DATA);
+
+  // Values in the order they were made; data that does not fit reports its size.
+  BYTE data[2];
+  DWORD size = sizeof data;
+  length = sizeof name;
+  EXPECT_EQ(RegEnumValueA(key, 0, name, &length, nullptr, nullptr, data, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 5u);
+  DWORD type = 0;
+  length = sizeof name;
+  EXPECT_EQ(RegEnumValueA(key, 1, name, &length, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "alpha");
+  EXPECT_EQ(length, 5u);
+  length = sizeof name;
+  EXPECT_EQ(RegEnumValueA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+
+  DWORD subKeys = 0, longestSubKey = 0, values = 0, longestName = 0, longestData = 0;
+  EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &longestSubKey, nullptr,
+                             &values, &longestName, &longestData, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 4u);
+  EXPECT_EQ(longestSubKey, 3u);
+  EXPECT_EQ(values, 2u);
+  EXPECT_EQ(longestName, 5u);
+  EXPECT_EQ(longestData, 5u);
+  RegCloseKey(key);
+
+  HKEY valuesOnly = Open(HKEY_LOCAL_MACHINE, kKey, KEY_QUERY_VALUE);
+  length = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(valuesOnly, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_ACCESS_DENIED);
+  RegCloseKey(valuesOnly);
+}
+
+TEST_F(RegistryPlatformTest, DeletingAKeyWithSubkeysDependsOnTheFamily) {
+  const struct {
+    const char* windows;
+    LONG result;
+    bool treeLeft;
+  } cases[] = {{"XP", ERROR_ACCESS_DENIED, true},
+               {"NT4", ERROR_ACCESS_DENIED, true},
+               {"98", ERROR_SUCCESS, false}};
+  for (const auto& c : cases) {
+    SetWindows(machine_, c.windows);
+    WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child", "v", "x");
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\tree"), c.result) << c.windows;
+    EXPECT_EQ(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child"), c.treeLeft);
+    // Without subkeys the key goes, values and all.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child"),
+              c.treeLeft ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree"),
+              c.treeLeft ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  }
+}
+
+TEST_F(RegistryPlatformTest, AHandleToADeletedKeyFails) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kKey);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+            ERROR_KEY_DELETED);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryPlatformTest, PredefinedKeysStandForPlacesInTheHives) {
+  WriteRegistryText(HKEY_CLASSES_ROOT, ".ext", "", "ExtFile");
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "Software\\Classes\\.ext", ""),
+            Bytes("ExtFile\0", 8));
+  WriteRegistryText(HKEY_CURRENT_USER, "Environment", "PATH", "C:\\bin");
+  EXPECT_EQ(RegistryValueBytes(HKEY_USERS, std::string(winsim::kUserSid) + "\\Environment", "PATH"),
+            Bytes("C:\\bin\0", 7));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_USERS, ".DEFAULT"));
+  EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, ""), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryPlatformTest, ChangesOfAnotherProcessAreSeen) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "mine");
+  // Another process on the same machine writes the state file.
+  winsim::StateFile other(winsim::Machine::Get().StatePath("registry"));
+  other.Update([](nlohmann::json& doc) {
+    auto& values =
+        doc["HKEY_LOCAL_MACHINE"]["keys"]["SOFTWARE"]["keys"]["CORVANE"]["keys"]["TEST"]["values"];
+    values[0]["text"] = "theirs";
+    return true;
+  });
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), Bytes("theirs\0", 7));
+}
+
+TEST_F(RegistryPlatformTest, RemoteComputersHaveRegistriesOfTheirOwn) {
+  AddComputer(machine_, "Server1", {{"windows", "2003"}, {"servicePack", 1}});
+  machine_.SetFacts({{"computerName", "OFFICE-PC"}});
+  HKEY remote = nullptr;
+  ASSERT_EQ(RegConnectRegistryA("\\\\SERVER1", HKEY_LOCAL_MACHINE, &remote), ERROR_SUCCESS);
+  WriteRegistryText(remote, kKey, "where", "remote");
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kKey));
+  EXPECT_EQ(
+      RegistryValueBytes(remote, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion"),
+      Bytes("Service Pack 1\0", 15));
+  RegCloseKey(remote);
+  EXPECT_TRUE(machine_.FileExists("\\\\server1\\state\\registry.json"));
+
+  HKEY other = nullptr;
+  EXPECT_EQ(RegConnectRegistryA("server1", HKEY_LOCAL_MACHINE, &other), ERROR_SUCCESS);
+  EXPECT_EQ(RegistryValueBytes(other, kKey, "where"), Bytes("remote\0", 7));
+  RegCloseKey(other);
+
+  const struct {
+    const char* computer;
+    HKEY root;
+    LONG result;
+  } cases[] = {{"NOSUCH", HKEY_LOCAL_MACHINE, ERROR_BAD_NETPATH},
+               {"Server1", HKEY_CURRENT_USER, ERROR_INVALID_HANDLE},
+               {"Server1", HKEY_USERS, ERROR_SUCCESS},
+               {nullptr, HKEY_LOCAL_MACHINE, ERROR_SUCCESS},
+               {"office-pc", HKEY_LOCAL_MACHINE, ERROR_SUCCESS}};
+  for (const auto& c : cases) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegConnectRegistryA(c.computer, c.root, &key), c.result)
+        << (c.computer ? c.computer : "(local)");
+    if (key) RegCloseKey(key);
+  }
+  // The local computer's own name reaches the local registry.
+  HKEY local = nullptr;
+  RegConnectRegistryA("\\\\OFFICE-PC", HKEY_LOCAL_MACHINE, &local);
+  WriteRegistryText(local, kKey, "where", "local");
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "where"), Bytes("local\0", 6));
+  RegCloseKey(local);
+}
+
+TEST_F(RegistryPlatformTest, TestsCanMakeTheNextCallFail) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "x");
+  winsim::FailNextCall("RegOpenKeyExA", ERROR_ACCESS_DENIED);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryPlatformTest, KeysInheritOrTakeTheirAccessLists) {
+  DWORD size = 0;
+  HKEY parent = Create(HKEY_LOCAL_MACHINE, kKey);
+  EXPECT_EQ(RegGetKeySecurity(parent, DACL_SECURITY_INFORMATION, nullptr, &size),
+            ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_GT(size, sizeof(SECURITY_DESCRIPTOR_RELATIVE));
+  // A fresh key inherits the entries meant for subkeys, marked as inherited.
+  const nlohmann::json inherited = RegistryKeyAccess(HKEY_LOCAL_MACHINE, kKey);
+  ASSERT_TRUE(inherited.is_array());
+  ASSERT_FALSE(inherited.empty());
+  EXPECT_EQ(inherited[0]["sid"], "S-1-5-32-544");
+  EXPECT_EQ(inherited[0]["flags"], CONTAINER_INHERIT_ACE | INHERITED_ACE);
+
+  // An explicit list, made the documented way, replaces it.
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  ASSERT_TRUE(
+      AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  EXPLICIT_ACCESS_A access{};
+  access.grfAccessPermissions = KEY_READ;
+  access.grfAccessMode = SET_ACCESS;
+  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  access.Trustee.ptstrName = static_cast<LPSTR>(everyone);
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclA(1, &access, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+  EXPECT_EQ(RegSetKeySecurity(parent, DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
+  const nlohmann::json readOnly = {
+      {{"type", 0}, {"flags", 0}, {"mask", KEY_READ}, {"sid", "S-1-1-0"}}};
+  EXPECT_EQ(RegistryKeyAccess(HKEY_LOCAL_MACHINE, kKey), readOnly);
+  // Its entry is not for subkeys, so a child made plainly inherits nothing...
+  RegCloseKey(Create(parent, "Plain"));
+  EXPECT_EQ(RegistryKeyAccess(parent, "Plain"), nlohmann::json::array());
+  // ...and one made with the descriptor gets the list itself.
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  HKEY child = nullptr;
+  EXPECT_EQ(
+      RegCreateKeyExA(parent, "Given", 0, nullptr, 0, KEY_ALL_ACCESS, &attributes, &child, nullptr),
+      ERROR_SUCCESS);
+  EXPECT_EQ(RegistryKeyAccess(parent, "Given"), readOnly);
+  RegCloseKey(child);
+  FreeSid(everyone);
+  LocalFree(acl);
+  RegCloseKey(parent);
+
+  // The 9x family has no key security.
+  SetWindows(machine_, "ME");
+  HKEY key = Open(HKEY_LOCAL_MACHINE, kKey);
+  EXPECT_EQ(RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size),
+            ERROR_CALL_NOT_IMPLEMENTED);
+  RegCloseKey(key);
+}
+
+}  // namespace

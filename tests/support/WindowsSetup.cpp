@@ -1,0 +1,86 @@
+#include "WindowsSetup.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "winsim/SecurityLists.h"
+
+namespace winsim::testing {
+
+void SetWindows(TestMachine& machine, const std::string& family, bool is64, int servicePack) {
+  machine.SetFacts({{"windows", family}, {"is64", is64}, {"servicePack", servicePack}});
+}
+
+void AddComputer(TestMachine& machine, const std::string& name, const nlohmann::json& facts) {
+  const std::filesystem::path folder = std::filesystem::path(machine.Root()) / "network" / name;
+  std::filesystem::create_directories(folder);
+  if (!facts.is_null()) std::ofstream(folder / "machine.json") << facts.dump(1);
+}
+
+void WriteRegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                        const std::string& bytes) {
+  HKEY opened = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &opened, nullptr),
+            ERROR_SUCCESS)
+      << key;
+  EXPECT_EQ(
+      RegSetValueExA(opened, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                     static_cast<DWORD>(bytes.size())),
+      ERROR_SUCCESS)
+      << name;
+  RegCloseKey(opened);
+}
+
+void WriteRegistryText(HKEY root, const std::string& key, const std::string& name,
+                       const std::string& text) {
+  WriteRegistryValue(root, key, name, REG_SZ, std::string(text.c_str(), text.size() + 1));
+}
+
+void WriteRegistryDword(HKEY root, const std::string& key, const std::string& name, DWORD number) {
+  WriteRegistryValue(root, key, name, REG_DWORD,
+                     std::string(reinterpret_cast<const char*>(&number), sizeof number));
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  RegCloseKey(opened);
+  return true;
+}
+
+std::string RegistryValueBytes(HKEY root, const std::string& key, const std::string& name,
+                               DWORD* type) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return "";
+  DWORD size = 0;
+  std::string bytes;
+  if (RegQueryValueExA(opened, name.c_str(), nullptr, type, nullptr, &size) == ERROR_SUCCESS) {
+    bytes.resize(size);
+    if (RegQueryValueExA(opened, name.c_str(), nullptr, type, reinterpret_cast<BYTE*>(bytes.data()),
+                         &size) != ERROR_SUCCESS)
+      bytes.clear();
+  }
+  RegCloseKey(opened);
+  return bytes;
+}
+
+nlohmann::json RegistryKeyAccess(HKEY root, const std::string& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return nullptr;
+  DWORD size = 0;
+  nlohmann::json entries = nullptr;
+  if (RegGetKeySecurity(opened, DACL_SECURITY_INFORMATION, nullptr, &size) ==
+      ERROR_INSUFFICIENT_BUFFER) {
+    std::vector<BYTE> descriptor(size);
+    if (RegGetKeySecurity(opened, DACL_SECURITY_INFORMATION, descriptor.data(), &size) ==
+            ERROR_SUCCESS &&
+        !security::ListFromDescriptor(descriptor.data(), &entries))
+      entries = nullptr;
+  }
+  RegCloseKey(opened);
+  return entries;
+}
+
+}  // namespace winsim::testing

@@ -1,0 +1,35 @@
+// Quick set-up of a test machine's Windows, registry and network.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <windows.h>
+
+#include "MachineFixture.h"
+
+namespace winsim::testing {
+
+// The machine runs this Windows ("95", "98", "98SE", "ME", "NT4", "2000", "XP", "2003",
+// "Vista"); its registry states the same from its next use.
+void SetWindows(TestMachine& machine, const std::string& family, bool is64 = false,
+                int servicePack = 0);
+
+// A computer of the simulated network (network/NAME), with facts of its own when given.
+void AddComputer(TestMachine& machine, const std::string& name,
+                 const nlohmann::json& facts = nullptr);
+
+// Writes a value (bytes as given), making its key.
+void WriteRegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
+                        const std::string& bytes);
+void WriteRegistryText(HKEY root, const std::string& key, const std::string& name,
+                       const std::string& text);
+void WriteRegistryDword(HKEY root, const std::string& key, const std::string& name, DWORD number);
+bool RegistryKeyExists(HKEY root, const std::string& key);
+// The data of a value; empty when it cannot be read.
+std::string RegistryValueBytes(HKEY root, const std::string& key, const std::string& name,
+                               DWORD* type = nullptr);
+// The access list in force on a key: [{"type", "flags", "mask", "sid"}]; null when unreadable.
+nlohmann::json RegistryKeyAccess(HKEY root, const std::string& key);
+
+}  // namespace winsim::testing
