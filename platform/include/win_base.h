@@ -54,7 +54,8 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL WINAPI LocalFree(HLOCAL hMem);
 
-// Closes a handle of a kernel object (file, process, mutex ...); FindClose ends a search.
+// Closes a kernel handle of any kind (file, process, thread, mutex, event, file mapping,
+// token ...); FindClose ends a search and SaferCloseLevel a Safer level.
 BOOL WINAPI CloseHandle(HANDLE hObject);
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);

@@ -84,8 +84,6 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
                                 PULARGE_INTEGER lpTotalNumberOfBytes,
                                 PULARGE_INTEGER lpTotalNumberOfFreeBytes);
 
-// The pseudo handle of the calling process.
-HANDLE WINAPI GetCurrentProcess();
 // Exported by kernel32 from Windows XP SP2 and Server 2003 SP1 on, and by every 64-bit Windows;
 // the program looks it up at run time.
 BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);

@@ -39,6 +39,7 @@ typedef const void* LPCVOID;
 typedef BOOL* PBOOL;
 typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
+typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
 typedef UINT* PUINT;
 typedef LONG* PLONG;
@@ -61,6 +62,11 @@ typedef HKEY* PHKEY;
 
 typedef INT_PTR(WINAPI* FARPROC)();
 
+// Window-message parameters and results.
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+
 // Time stamps of files: 100-nanosecond intervals since 1 January 1601 (UTC).
 typedef struct _FILETIME {
   DWORD dwLowDateTime;
@@ -80,6 +86,7 @@ typedef union _ULARGE_INTEGER {
   ULONGLONG QuadPart;
 } ULARGE_INTEGER, *PULARGE_INTEGER;
 
+// Security attributes of a new kernel object; the simulated system keeps no descriptors.
 typedef struct _SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;

@@ -8,3 +8,10 @@
 FILE* WinCrtOpen(const char* path, const char* mode);
 
 #define fopen WinCrtOpen
+
+// The C runtime's system(): the command interpreter is a program Windows would start, so the
+// command is journaled ("system") and finishes with the outcome the machine chose; nothing
+// reaches the host's shell.
+int WinCrtSystem(const char* command);
+
+#define system(command) WinCrtSystem(command)

@@ -1,5 +1,6 @@
 #include "winsim/Failures.h"
 
+#include "windows.h"
 #include "winsim/Machine.h"
 
 namespace winsim {
@@ -26,6 +27,13 @@ bool TakeFailure(const std::string& function, unsigned* errorCode) {
     return true;
   });
   return taken;
+}
+
+bool TakeInjectedFailure(const std::string& function) {
+  unsigned code = 0;
+  if (!TakeFailure(function, &code)) return false;
+  SetLastError(code);
+  return true;
 }
 
 }  // namespace winsim

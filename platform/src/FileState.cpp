@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "winsim/Failures.h"
@@ -121,11 +122,13 @@ bool StatTarget(const Target& target, struct stat* st) {
   return false;
 }
 
-bool TakeInjectedFailure(const char* function) {
-  unsigned code = 0;
-  if (!TakeFailure(function, &code)) return false;
-  SetLastError(code);
-  return true;
+bool IsElfFile(const std::string& host) {
+  char magic[4] = {};
+  std::ifstream in(host, std::ios::binary);
+  return in.read(magic, sizeof magic) && std::memcmp(magic,
+                                                     "\x7f"
+                                                     "ELF",
+                                                     4) == 0;
 }
 
 std::string HostParent(const std::string& host) {

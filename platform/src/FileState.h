@@ -9,6 +9,7 @@
 #include <string>
 
 #include "windows.h"
+#include "winsim/Failures.h"
 #include "winsim/Files.h"
 #include "winsim/Handles.h"
 
@@ -26,13 +27,14 @@ struct Target {
 bool Resolve(LPCSTR path, Target* target);
 // stat of the target; false with the Windows error set when it does not exist.
 bool StatTarget(const Target& target, struct stat* st);
-// True, with the last error set, when a test queued a failure for the function.
-bool TakeInjectedFailure(const char* function);
 
 std::string StateKey(const std::string& fullWindowsPath);
 // Length of the root of a full Windows path: "C:\" or "\\COMPUTER\share".
 size_t RootLength(const std::string& fullWindowsPath);
 bool IsRoot(const std::string& fullWindowsPath);
+
+// True for an ELF file: what runs or loads here in place of a Windows executable or library.
+bool IsElfFile(const std::string& host);
 
 // The folder of a host path ("/" for a top-level entry).
 std::string HostParent(const std::string& host);

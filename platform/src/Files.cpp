@@ -18,6 +18,7 @@
 #include "winsim/Paths.h"
 
 using namespace winsim::files;
+using winsim::TakeInjectedFailure;
 
 namespace {
 

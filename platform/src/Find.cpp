@@ -16,6 +16,7 @@
 #include "winsim/Text.h"
 
 using namespace winsim::files;
+using winsim::TakeInjectedFailure;
 
 namespace {
 

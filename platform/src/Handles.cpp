@@ -1,44 +1,55 @@
 #include "winsim/Handles.h"
 
 #include <cstdint>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "windows.h"
 
 namespace winsim {
 namespace {
 
-std::mutex g_handlesMutex;
-std::map<uintptr_t, std::shared_ptr<KernelObject>> g_handles;
-// Handles count up and are never reused, so a stale handle fails instead of naming another
-// object.
-uintptr_t g_nextHandle = 0x100;
+struct HandleTable {
+  std::mutex mutex;
+  // Handles count up by four, as Windows hands them out, and are never reused, so a stale
+  // handle fails instead of naming another object.
+  uintptr_t next = 0x100;
+  std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+};
+
+// Never destroyed: handles may still be closed while the process ends.
+HandleTable& Table() {
+  static HandleTable* table = new HandleTable();
+  return *table;
+}
 
 }  // namespace
 
-HANDLE AddHandle(std::unique_ptr<KernelObject> object) {
-  std::lock_guard<std::mutex> guard(g_handlesMutex);
-  const uintptr_t value = g_nextHandle;
-  g_nextHandle += 4;
-  g_handles[value] = std::move(object);
+HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.mutex);
+  const uintptr_t value = table.next;
+  table.next += 4;
+  table.objects.emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(g_handlesMutex);
-  auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
-  return it == g_handles.end() ? nullptr : it->second;
+  HandleTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.mutex);
+  auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+  return it == table.objects.end() ? nullptr : it->second;
 }
 
 bool RemoveHandle(HANDLE handle) {
   std::shared_ptr<KernelObject> object;
   {
-    std::lock_guard<std::mutex> guard(g_handlesMutex);
-    auto it = g_handles.find(reinterpret_cast<uintptr_t>(handle));
-    if (it == g_handles.end()) return false;
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == table.objects.end()) return false;
     object = std::move(it->second);
-    g_handles.erase(it);
+    table.objects.erase(it);
   }
   // The object is destroyed here, outside the lock, unless a call still uses it.
   return true;
@@ -47,7 +58,12 @@ bool RemoveHandle(HANDLE handle) {
 }  // namespace winsim
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
-  if (!winsim::RemoveHandle(hObject)) {
+  using namespace winsim;
+  if (hObject == CurrentProcessPseudoHandle() || hObject == CurrentThreadPseudoHandle())
+    return TRUE;
+  std::shared_ptr<KernelObject> object = LookupHandle(hObject);
+  // Another thread may close it in between; then this close fails as Windows' would.
+  if (!object || !object->ClosedByCloseHandle() || !RemoveHandle(hObject)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

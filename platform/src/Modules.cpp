@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -83,15 +81,6 @@ std::vector<std::string> SearchDirectories() {
   return directories;
 }
 
-bool IsElfFile(const std::string& host) {
-  char magic[4] = {};
-  std::ifstream in(host, std::ios::binary);
-  return in.read(magic, sizeof magic) && std::memcmp(magic,
-                                                     "\x7f"
-                                                     "ELF",
-                                                     4) == 0;
-}
-
 HMODULE LoadLibraryFile(const char* name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -118,7 +107,8 @@ HMODULE LoadLibraryFile(const char* name) {
     void* handle = dlopen(target.host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       dlerror();
-      SetLastError(IsElfFile(target.host) ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+      SetLastError(winsim::files::IsElfFile(target.host) ? ERROR_MOD_NOT_FOUND
+                                                         : ERROR_BAD_EXE_FORMAT);
       return nullptr;
     }
     std::lock_guard<std::mutex> guard(g_modulesMutex);
@@ -137,12 +127,12 @@ bool IsLoadedFile(HMODULE module) {
 }  // namespace
 
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
-  if (winsim::files::TakeInjectedFailure("LoadLibraryA")) return nullptr;
+  if (winsim::TakeInjectedFailure("LoadLibraryA")) return nullptr;
   return LoadLibraryFile(lpLibFileName);
 }
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
-  if (winsim::files::TakeInjectedFailure("LoadLibraryExA")) return nullptr;
+  if (winsim::TakeInjectedFailure("LoadLibraryExA")) return nullptr;
   if (hFile || (dwFlags & ~static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -151,7 +141,7 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-  if (winsim::files::TakeInjectedFailure("GetProcAddress")) return nullptr;
+  if (winsim::TakeInjectedFailure("GetProcAddress")) return nullptr;
   // A value below 0x10000 is an ordinal; shared objects export by name only.
   if (reinterpret_cast<uintptr_t>(lpProcName) < 0x10000) {
     SetLastError(ERROR_PROC_NOT_FOUND);

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "winsim/SecurityLists.h"
 #include "windows.h"
+#include "winsim/Failures.h"
+#include "winsim/SecurityLists.h"
 
 namespace winsim::security {
 namespace {
@@ -153,7 +154,8 @@ BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthor
                                      DWORD nSubAuthority3, DWORD nSubAuthority4,
                                      DWORD nSubAuthority5, DWORD nSubAuthority6,
                                      DWORD nSubAuthority7, PSID* pSid) {
-  if (!pIdentifierAuthority || !pSid || nSubAuthorityCount > 8) {
+  if (winsim::TakeInjectedFailure("AllocateAndInitializeSid")) return FALSE;
+  if (!pIdentifierAuthority || !pSid || nSubAuthorityCount == 0 || nSubAuthorityCount > 8) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -176,6 +178,20 @@ PVOID WINAPI FreeSid(PSID pSid) {
 
 DWORD WINAPI GetLengthSid(PSID pSid) {
   return pSid ? 8 + 4u * static_cast<BYTE*>(pSid)[1] : 0;
+}
+
+BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2) {
+  const SID* a = static_cast<const SID*>(pSid1);
+  const SID* b = static_cast<const SID*>(pSid2);
+  for (const SID* sid : {a, b}) {
+    if (!sid || sid->Revision != SID_REVISION || sid->SubAuthorityCount > SID_MAX_SUB_AUTHORITIES) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return a->SubAuthorityCount == b->SubAuthorityCount &&
+         std::memcmp(a, b, GetLengthSid(pSid1)) == 0;
 }
 
 BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor,

@@ -235,7 +235,7 @@ nlohmann::json SystemRegistryEntries(const nlohmann::json& facts) {
 
 using winsim::FactOf;
 using winsim::Machine;
-using winsim::TakeFailure;
+using winsim::TakeInjectedFailure;
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
   if (!lpVersionInformation) {
@@ -247,11 +247,7 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  unsigned code = 0;
-  if (TakeFailure("GetVersionExA", &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (TakeInjectedFailure("GetVersionExA")) return FALSE;
   const winsim::WindowsVersion version = winsim::MachineWindows();
   OSVERSIONINFOEXA info{};
   info.dwOSVersionInfoSize = size;
@@ -302,11 +298,7 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
                                 PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                                 PULARGE_INTEGER lpTotalNumberOfBytes,
                                 PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
-  unsigned code = 0;
-  if (TakeFailure("GetDiskFreeSpaceExA", &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (TakeInjectedFailure("GetDiskFreeSpaceExA")) return FALSE;
   const std::string directory = lpDirectoryName && *lpDirectoryName ? lpDirectoryName : ".";
   unsigned error = ERROR_PATH_NOT_FOUND;
   const std::string host = winsim::HostPath(directory, &error);
@@ -331,20 +323,12 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
   return TRUE;
 }
 
-HANDLE WINAPI GetCurrentProcess() {
-  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-}
-
 BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
   if (!hProcess || !Wow64Process) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  unsigned code = 0;
-  if (TakeFailure("IsWow64Process", &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (TakeInjectedFailure("IsWow64Process")) return FALSE;
   // Every process on the machine is a 32-bit one.
   *Wow64Process = winsim::MachineWindows().is64 ? TRUE : FALSE;
   return TRUE;

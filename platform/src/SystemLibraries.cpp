@@ -34,6 +34,10 @@ bool OnNtFamily() {
 bool HasIsWow64Process() {
   return MachineWindows().hasIsWow64Process;
 }
+bool OnXpOrLater() {
+  const WindowsVersion windows = MachineWindows();
+  return windows.nt && (windows.major > 5 || (windows.major == 5 && windows.minor >= 1));
+}
 
 struct BuiltIn {
   const char* library;
@@ -53,6 +57,9 @@ const BuiltIn kBuiltIns[] = {
     {"advapi32.dll", "RegGetKeySecurity", Proc(&RegGetKeySecurity), nullptr},
     {"advapi32.dll", "RegSetKeySecurity", Proc(&RegSetKeySecurity), nullptr},
     {"advapi32.dll", "RegConnectRegistryA", Proc(&RegConnectRegistryA), nullptr},
+    {"advapi32.dll", "SaferCreateLevel", Proc(&SaferCreateLevel), &OnXpOrLater},
+    {"advapi32.dll", "SaferComputeTokenFromLevel", Proc(&SaferComputeTokenFromLevel), &OnXpOrLater},
+    {"advapi32.dll", "SaferCloseLevel", Proc(&SaferCloseLevel), &OnXpOrLater},
 };
 
 // Libraries every Windows of the families has, with or without functions in the table.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "winsim/Clock.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
 
@@ -25,6 +26,7 @@ TestMachine::TestMachine(const nlohmann::json& facts)
   fs::create_directories(fs::path(root_) / "drive_c" / "WINDOWS" / "Temp");
   setenv("WINSIM_ROOT", root_.c_str(), 1);
   SetFacts(facts);
+  ResetClock();
   // Start in the machine, as a program started on it would.
   if (chdir((root_ + "/drive_c").c_str()) != 0) ADD_FAILURE() << "cannot enter the machine";
 }
@@ -37,6 +39,7 @@ TestMachine::~TestMachine() {
   std::error_code ec;
   fs::remove_all(root_, ec);
   Machine::Reset();
+  ResetClock();
 }
 
 void TestMachine::SetFacts(const nlohmann::json& facts) {
@@ -45,7 +48,9 @@ void TestMachine::SetFacts(const nlohmann::json& facts) {
   Machine::Reset();
 }
 
-std::string TestMachine::Host(const std::string& windowsPath) const { return HostPath(windowsPath); }
+std::string TestMachine::Host(const std::string& windowsPath) const {
+  return HostPath(windowsPath);
+}
 
 void TestMachine::WriteFile(const std::string& windowsPath, const std::string& content) const {
   const fs::path host = Host(windowsPath);

@@ -10,5 +10,8 @@ namespace winsim {
 void FailNextCall(const std::string& function, unsigned errorCode);
 // Called by the platform functions: true (with the code) when a failure was queued for them.
 bool TakeFailure(const std::string& function, unsigned* errorCode);
+// The same for functions that report through the last error: true, with the queued code as the
+// last error, when a failure was queued.
+bool TakeInjectedFailure(const std::string& function);
 
 }  // namespace winsim

@@ -1,0 +1,26 @@
+// A small program that the process tests copy into a machine and start with CreateProcessA. It
+// writes the arguments it received and the machine it was given to "child-out.txt" in its
+// current directory, then exits with the code of an argument "exit=N", or waits forever when an
+// argument is "wait".
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  bool wait = false;
+  std::FILE* out = std::fopen("child-out.txt", "wb");
+  if (!out) return 99;
+  for (int i = 1; i < argc; ++i) {
+    std::fprintf(out, "%s\n", argv[i]);
+    if (std::strncmp(argv[i], "exit=", 5) == 0) exitCode = std::atoi(argv[i] + 5);
+    if (std::strcmp(argv[i], "wait") == 0) wait = true;
+  }
+  const char* root = std::getenv("WINSIM_ROOT");
+  std::fprintf(out, "root=%s\n", root ? root : "");
+  std::fclose(out);
+  while (wait) pause();
+  return exitCode;
+}
