@@ -79,6 +79,38 @@ class CStdStr : public std::basic_string<CT> {
   wxString ToWxString() const;
 };
 
+// Concatenation keeps the type, so chains of pieces stay CStdStrings.
+template <typename CT>
+CStdStr<CT> operator+(const CStdStr<CT>& a, const CStdStr<CT>& b) {
+  CStdStr<CT> result(a);
+  result.append(b);
+  return result;
+}
+template <typename CT>
+CStdStr<CT> operator+(const CStdStr<CT>& a, const CT* b) {
+  CStdStr<CT> result(a);
+  result.append(b ? b : "");
+  return result;
+}
+template <typename CT>
+CStdStr<CT> operator+(const CT* a, const CStdStr<CT>& b) {
+  CStdStr<CT> result(a);
+  result.append(b);
+  return result;
+}
+template <typename CT>
+CStdStr<CT> operator+(const CStdStr<CT>& a, CT b) {
+  CStdStr<CT> result(a);
+  result.push_back(b);
+  return result;
+}
+template <typename CT>
+CStdStr<CT> operator+(CT a, const CStdStr<CT>& b) {
+  CStdStr<CT> result(1, a);
+  result.append(b);
+  return result;
+}
+
 using CStdString = CStdStr<char>;
 
 // The comparator of every case-insensitive map: true when b sorts before a, so such maps hold
