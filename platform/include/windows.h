@@ -12,3 +12,4 @@
 #include "win_reg.h"
 #include "win_sysinfo.h"
 #include "win_com.h"
+#include "win_nls.h"
