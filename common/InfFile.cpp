@@ -7,15 +7,9 @@
 #include "common/OSInfo.h"
 #include "common/PathObject.h"
 #include "common/StringTokenizer.h"
+#include "common/SystemPath.h"
 
 namespace {
-
-// The directory of the running program.
-CStdString ProgramDirectory() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  return PathObject(CStdString(path)).GetDirectory();
-}
 
 // A value's comma-separated items, quotes stripped and blanks trimmed.
 std::vector<CStdString> SplitItems(const CStdString& value) {
@@ -38,8 +32,7 @@ CStdString ArchitectureWord() {
 
 CStdString resolveInfPath(const CStdString& path) {
   if (path.Left(2) != "..") return path;
-  PathObject base;
-  base.SetDirectory(ProgramDirectory());
+  PathObject base = SystemPath(10);  // the program's directory
   CStdString rest = path;
   while (rest.Left(2) == "..") {
     rest = rest.Mid(3);

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include <windows.h>
-
 #include "common/DebugLog.h"
+#include "common/FileFinder.h"
 #include "common/IniFile.h"
 #include "common/LanguageCodes.h"
 #include "common/SystemVariables.h"
@@ -38,7 +37,7 @@ struct DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-CStdString InDirectory(const CStdString& directory, const char* fileName) {
+CStdString InDirectory(const CStdString& directory, const CStdString& fileName) {
   PathObject path;
   path.SetDirectory(directory);
   path.SetFileName(fileName);
@@ -47,16 +46,15 @@ CStdString InDirectory(const CStdString& directory, const char* fileName) {
 
 // The language codes of the directory's language files: the names before the extension.
 void ListLanguageFiles(const CStdString& directory, CStdStringList& available) {
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(InDirectory(directory, "*.nls").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const CStdString name(data.cFileName);
+  PathObject pattern;
+  pattern.SetDirectory(directory);
+  pattern.SetFileName("*.nls");
+  for (FileFinder finder(pattern); finder.IsValid(); finder.Next()) {
+    const CStdString name = finder.GetFileName();
     if (name.CompareNoCase("Common.nls") == 0 || name.CompareNoCase("OEM.nls") == 0) continue;
     const int dot = name.Find('.', 1);
     if (dot > 0) available.Add(name.Left(dot));
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  }
 }
 
 // "0x07" -> "0007"; "0000" for a code outside the table.
@@ -93,7 +91,7 @@ bool NlsFile::InitializeFromFiles(const PathObject& directory, const CStdString&
     state.available = available;
   }
   const CStdString chosen = SelectLanguage(available, language);
-  LoadFile(InDirectory(folder, (chosen + ".nls").c_str()), chosen);
+  LoadFile(InDirectory(folder, chosen + ".nls"), chosen);
   LoadFile(InDirectory(folder, "Common.nls"), CStdString());
   LoadFile(InDirectory(folder, "OEM.nls"), CStdString());
   return true;
