@@ -16,3 +16,4 @@
 #include "win_com.h"
 #include "win_spool.h"
 #include "win_shell.h"
+#include "win_nls.h"

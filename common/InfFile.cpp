@@ -1,0 +1,126 @@
+#include "common/InfFile.h"
+
+#include <vector>
+
+#include <windows.h>
+
+#include "common/OSInfo.h"
+#include "common/PathObject.h"
+#include "common/StringTokenizer.h"
+#include "common/SystemPath.h"
+
+namespace {
+
+// A value's comma-separated items, quotes stripped and blanks trimmed.
+std::vector<CStdString> SplitItems(const CStdString& value) {
+  std::vector<CStdString> items;
+  StringTokenizer(value, ',', StringTokenizer::kStripQuotes | StringTokenizer::kTrimFirst)
+      .Tokenize(items);
+  return items;
+}
+
+// The architecture word of INF decorations. A 32-bit program is told x86 on 64-bit Windows too.
+CStdString ArchitectureWord() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  if (info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64) return "IA64";
+  if (info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64) return "amd64";
+  return "x86";
+}
+
+}  // namespace
+
+CStdString resolveInfPath(const CStdString& path) {
+  if (path.Left(2) != "..") return path;
+  PathObject base = SystemPath(10);  // the program's directory
+  CStdString rest = path;
+  while (rest.Left(2) == "..") {
+    rest = rest.Mid(3);
+    base = base.GetParent();
+  }
+  CStdString resolved = base.GetFullPath();
+  if (resolved.IsEmpty() || resolved.back() != '\\') resolved += "\\";
+  return resolved + rest;
+}
+
+InfFile::InfFile(const CStdString& path) : IniFile(resolveInfPath(path), false) {
+  path_ = GetFileName();
+}
+
+InfFile::~InfFile() = default;
+
+CStdString InfFile::GetModelsSection(const CStdString& hardwareId) {
+  return findDeviceSection(hardwareId);
+}
+
+CStdString InfFile::findDeviceSection(const CStdString& hardwareId) {
+  const CStdString architecture = ArchitectureWord();
+  const OSInfo os;
+  const int major = os.GetMajorVersion();
+  const int minor = os.GetMinorVersion();
+  // Most specific first.
+  CStdString candidates[6];
+  candidates[0].Format("NT%s.%d.%d", architecture.c_str(), major, minor);
+  candidates[1].Format("NT%s.%d", architecture.c_str(), major);
+  candidates[2].Format("NT%s", architecture.c_str());
+  candidates[3].Format("NT.%d.%d", major, minor);
+  candidates[4].Format("NT.%d", major);
+  candidates[5] = "NT";
+
+  IniSection* manufacturers = FindSection("Manufacturer");
+  if (!manufacturers) return CStdString();
+  CStdString key;
+  CStdString value;
+  for (manufacturers->Reset(); manufacturers->GetCurrentValue(key, value); manufacturers->Next()) {
+    const std::vector<CStdString> items = SplitItems(value);
+    if (items.empty()) continue;
+    CStdString models = items[0];
+    if (os.IsXPOrLater()) {
+      bool decorated = false;
+      for (const CStdString& candidate : candidates) {
+        for (size_t i = 1; i < items.size() && !decorated; ++i) {
+          if (candidate.CompareNoCase(items[i].c_str()) == 0) {
+            models = items[0] + "." + candidate;
+            decorated = true;
+          }
+        }
+        if (decorated) break;
+      }
+    }
+    const CStdString section = findInstallSection(models, hardwareId, architecture);
+    if (!section.IsEmpty()) return section;
+  }
+  return CStdString();
+}
+
+CStdString InfFile::findInstallSection(const CStdString& modelsSection,
+                                       const CStdString& hardwareId,
+                                       const CStdString& architecture) {
+  CStdString wanted = hardwareId;
+  wanted.MakeUpper();
+  const CStdString decorations[] = {"NT" + architecture, "NT"};
+  IniSection* models = FindSection(modelsSection);
+  if (!models) return CStdString();
+  CStdString key;
+  CStdString value;
+  for (models->Reset(); models->GetCurrentValueWithDups(key, value); models->Next()) {
+    const std::vector<CStdString> items = SplitItems(value);
+    bool matches = false;
+    for (size_t i = 1; i < items.size() && !matches; ++i) {
+      CStdString listed = items[i];
+      const int slash = listed.ReverseFind('\\');
+      if (slash > 0) listed = listed.Mid(slash + 1);
+      // An empty identifier is part of every text and would claim every device.
+      if (listed.IsEmpty()) continue;
+      listed.MakeUpper();
+      matches = listed.CompareNoCase(wanted.c_str()) == 0 || wanted.Find(listed.c_str()) >= 0;
+    }
+    if (!matches) continue;
+    for (const CStdString& decoration : decorations) {
+      const CStdString decorated = items[0] + "." + decoration;
+      if (FindSection(decorated)) return decorated;
+    }
+    return items[0];
+  }
+  return CStdString();
+}
