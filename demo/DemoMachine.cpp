@@ -17,7 +17,8 @@ fs::path OnDriveC(const fs::path& machine, std::string windowsPath) {
 }  // namespace
 
 std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
-                               const std::string& uninstaller, std::string* error) {
+                               const std::string& uninstaller, const std::string& engine,
+                               std::string* error) {
   std::error_code ec;
   const fs::path machine = fs::path(target);
   fs::create_directories(machine, ec);
@@ -28,10 +29,14 @@ std::string InstallDemoMachine(const std::string& demoFolder, const std::string&
   }
   const fs::path program = OnDriveC(machine, kProgramFolder) / kProgramName;
   fs::create_directories(program.parent_path(), ec);
-  fs::copy_file(uninstaller, program, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    *error = "cannot install " + uninstaller + ": " + ec.message();
-    return std::string();
+  const std::pair<std::string, fs::path> files[] = {{uninstaller, program},
+                                                    {engine, program.parent_path() / kEngineName}};
+  for (const auto& file : files) {
+    fs::copy_file(file.first, file.second, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      *error = "cannot install " + file.first + ": " + ec.message();
+      return std::string();
+    }
   }
   return program.string();
 }

@@ -9,11 +9,13 @@ namespace demo {
 // Where the uninstaller lies on the demo machine (a Windows path).
 constexpr const char* kProgramFolder = "C:\\Program Files\\Corvane\\Printer Suite\\Uninstall";
 constexpr const char* kProgramName = "uninstall.exe";
+constexpr const char* kEngineName = "engine.dll";
 
 // Copies the demo machine from demoFolder to target (which must not exist or be empty) and
-// installs the uninstaller there. Returns the host path of the installed program, or an empty
-// text with the reason in *error.
+// installs the uninstaller and the engine library there. Returns the host path of the
+// installed program, or an empty text with the reason in *error.
 std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
-                               const std::string& uninstaller, std::string* error);
+                               const std::string& uninstaller, const std::string& engine,
+                               std::string* error);
 
 }  // namespace demo

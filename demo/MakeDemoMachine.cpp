@@ -1,5 +1,5 @@
 // make_demo_machine FOLDER: lays a fresh copy of the demo machine into FOLDER, with the built
-// uninstaller installed, and prints the installed program's host path.
+// uninstaller and engine library installed, and prints the installed program's host path.
 #include <iostream>
 
 #include "DemoMachine.h"
@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const std::string program = demo::InstallDemoMachine(DEMO_DIR, argv[1], UNINSTALL_EXE, &error);
+  const std::string program =
+      demo::InstallDemoMachine(DEMO_DIR, argv[1], UNINSTALL_EXE, ENGINE_DLL, &error);
   if (program.empty()) {
     std::cerr << "make_demo_machine: " << error << "\n";
     return 1;

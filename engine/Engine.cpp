@@ -4,6 +4,8 @@
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
 // handling of that answer can be seen on the demo machine.
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "EngineExports.h"
 #include "common/DebugLog.h"
@@ -16,6 +18,8 @@ namespace {
 const char kRemove[] = "2";
 
 std::mutex g_stateMutex;
+// Lines of the calls before the run: the log file is only named by DoUninstallA.
+std::vector<CStdString> g_earlyLines;
 CStdString g_language;
 int g_testMode = 0;
 bool g_rebootAlert = false;
@@ -43,19 +47,20 @@ void LogRemovals(const IniFile& script, const char* sectionName, const char* wha
 }  // namespace
 
 void SetupGuiIpc() {
-  GetDebugLog() << "Engine::SetupGuiIpc" << std::endl;
+  std::lock_guard<std::mutex> guard(g_stateMutex);
+  g_earlyLines.push_back("Engine::SetupGuiIpc");
 }
 
 void SetLanguageA(const char* language) {
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_language = language ? language : "";
-  GetDebugLog() << "Engine::SetLanguageA: " << g_language << std::endl;
+  g_earlyLines.push_back("Engine::SetLanguageA: " + g_language);
 }
 
 void SetTestMode(int mode) {
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_testMode = mode;
-  GetDebugLog() << "Engine::SetTestMode: " << mode << std::endl;
+  g_earlyLines.push_back("Engine::SetTestMode: " + std::to_string(mode));
 }
 
 bool DoUninstallA(const char* scriptPath, const char* definesText, const char* logPath) {
@@ -63,6 +68,11 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   const CStdString defines = definesText ? definesText : "";
   // The engine keeps its own log stream; it writes to the file the uninstaller names.
   GetDebugLog().SetFile(logPath ? logPath : "");
+  {
+    std::lock_guard<std::mutex> guard(g_stateMutex);
+    for (const CStdString& line : g_earlyLines) GetDebugLog() << line << std::endl;
+    g_earlyLines.clear();
+  }
   GetDebugLog() << "Engine::DoUninstallA: script " << script << std::endl;
   GetDebugLog() << "Engine::DoUninstallA: defines " << defines << std::endl;
   GetDebugLog() << "Engine::DoUninstallA: log " << (logPath ? logPath : "") << std::endl;

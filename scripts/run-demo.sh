@@ -15,7 +15,7 @@ fi
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j "$(nproc)" --target make_demo_machine uninstall
+cmake --build build -j "$(nproc)" --target make_demo_machine uninstall engine
 
 program=$(build/demo/make_demo_machine "$machine")
 echo "Demo machine: $machine"

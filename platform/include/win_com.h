@@ -1,5 +1,5 @@
 // COM of the simulated Windows: just enough for the in-process WMI objects the program asks
-// for system facts (see win_wbem.h).
+// for system facts (see win_wbem.h) and the memory of shell item lists.
 #pragma once
 
 #include "win_security.h"
@@ -77,6 +77,10 @@ HRESULT WINAPI CoInitializeSecurity(PSECURITY_DESCRIPTOR pSecDesc, LONG cAuthSvc
                                     void* pAuthList, DWORD dwCapabilities, void* pReserved3);
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
                                 REFIID riid, LPVOID* ppv);
+
+// Memory that COM hands between caller and callee (item lists, texts).
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
+void WINAPI CoTaskMemFree(LPVOID pv);
 
 BSTR WINAPI SysAllocString(const OLECHAR* psz);
 void WINAPI SysFreeString(BSTR bstrString);

@@ -12,3 +12,5 @@
 #include "win_reg.h"
 #include "win_sysinfo.h"
 #include "win_com.h"
+#include "win_spool.h"
+#include "win_shell.h"

@@ -287,8 +287,22 @@ json AccessList(const json& doc, const std::string& hive, const std::vector<std:
 
 // ---- system values from the facts
 
+// The entries of the facts last seen: building them costs more than a registry call should.
+std::shared_ptr<const json> SystemEntriesOf(const json& facts) {
+  static std::mutex mutex;
+  static json cachedFacts;
+  static std::shared_ptr<const json> cachedEntries;
+  std::lock_guard<std::mutex> guard(mutex);
+  if (!cachedEntries || cachedFacts != facts) {
+    cachedFacts = facts;
+    cachedEntries = std::make_shared<const json>(winsim::SystemRegistryEntries(facts));
+  }
+  return cachedEntries;
+}
+
 void WriteSystemEntries(StateFile& store, const json& facts) {
-  const json entries = winsim::SystemRegistryEntries(facts);
+  const std::shared_ptr<const json> cached = SystemEntriesOf(facts);
+  const json& entries = *cached;
   const bool current = store.Read([&](const json& doc) {
     auto it = doc.find("system");
     return it != doc.end() && *it == entries;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "windows.h"
 #include "winsim/Failures.h"
@@ -62,6 +63,93 @@ const Family& FindFamily(const std::string& name) {
 nlohmann::json Text(const char* hive, const char* key, const char* name, DWORD type,
                     const std::string& text) {
   return {{"hive", hive}, {"key", key}, {"name", name}, {"type", type}, {"text", text}};
+}
+
+// The drive of the Windows directory ("C:").
+std::string SystemDrive(const std::string& systemRoot) {
+  return systemRoot.size() >= 2 && systemRoot[1] == ':' ? systemRoot.substr(0, 2) : "C:";
+}
+
+// Where each family keeps the shell's folders: the current user's, and those of all users (none
+// on the 9x family, whose all-users folders are the default user's). Texts are UTF-8.
+struct ShellFolders {
+  std::string desktop, programs, sendTo, personal, appData, fonts;
+  std::string commonDesktop, commonPrograms, commonAppData;
+};
+
+ShellFolders ShellFoldersOf(const WindowsVersion& version, const std::string& user) {
+  const std::string windows = Utf8FromAnsi(version.systemRoot);
+  const std::string drive = Utf8FromAnsi(SystemDrive(version.systemRoot));
+  ShellFolders folders;
+  folders.fonts = windows + "\\Fonts";
+  if (!version.nt) {
+    folders.desktop = windows + "\\Desktop";
+    folders.programs = windows + "\\Start Menu\\Programs";
+    folders.sendTo = windows + "\\SendTo";
+    folders.personal = drive + "\\My Documents";
+    folders.appData = windows + "\\Application Data";
+    return folders;
+  }
+  if (version.family == "Vista") {
+    const std::string profile = drive + "\\Users\\" + user;
+    const std::string roaming = profile + "\\AppData\\Roaming";
+    const std::string programData = drive + "\\ProgramData";
+    folders.desktop = profile + "\\Desktop";
+    folders.programs = roaming + "\\Microsoft\\Windows\\Start Menu\\Programs";
+    folders.sendTo = roaming + "\\Microsoft\\Windows\\SendTo";
+    folders.personal = profile + "\\Documents";
+    folders.appData = roaming;
+    folders.commonDesktop = drive + "\\Users\\Public\\Desktop";
+    folders.commonPrograms = programData + "\\Microsoft\\Windows\\Start Menu\\Programs";
+    folders.commonAppData = programData;
+    return folders;
+  }
+  // NT 4 keeps the profiles in the Windows directory and has no common application data.
+  const bool nt4 = version.family == "NT4";
+  const std::string profiles = nt4 ? windows + "\\Profiles" : drive + "\\Documents and Settings";
+  const std::string profile = profiles + "\\" + user;
+  const std::string allUsers = profiles + "\\All Users";
+  folders.desktop = profile + "\\Desktop";
+  folders.programs = profile + "\\Start Menu\\Programs";
+  folders.sendTo = profile + "\\SendTo";
+  folders.personal = profile + (nt4 ? "\\Personal" : "\\My Documents");
+  folders.appData = profile + "\\Application Data";
+  folders.commonDesktop = allUsers + "\\Desktop";
+  folders.commonPrograms = allUsers + "\\Start Menu\\Programs";
+  if (!nt4) folders.commonAppData = allUsers + "\\Application Data";
+  return folders;
+}
+
+void AddShellFolderEntries(const WindowsVersion& version, const std::string& user,
+                           nlohmann::json& entries) {
+  const char* kShellFolders =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const ShellFolders folders = ShellFoldersOf(version, user);
+  const std::string userKey = std::string(kUserSid) + "\\" + kShellFolders;
+  const std::string defaultKey = std::string(".DEFAULT\\") + kShellFolders;
+  // The 9x family's all-users folders are those of the default user.
+  std::vector<std::string> userKeys = {userKey};
+  if (!version.nt) userKeys.push_back(defaultKey);
+  for (const std::string& key : userKeys) {
+    const struct {
+      const char* name;
+      const std::string& path;
+    } values[] = {{"Desktop", folders.desktop}, {"Programs", folders.programs},
+                  {"SendTo", folders.sendTo},   {"Personal", folders.personal},
+                  {"AppData", folders.appData}, {"Fonts", folders.fonts}};
+    for (const auto& value : values)
+      entries.push_back(Text("HKEY_USERS", key.c_str(), value.name, REG_SZ, value.path));
+  }
+  if (!version.nt) return;
+  const struct {
+    const char* name;
+    const std::string& path;
+  } common[] = {{"Common Desktop", folders.commonDesktop},
+                {"Common Programs", folders.commonPrograms},
+                {"Common AppData", folders.commonAppData}};
+  for (const auto& value : common)
+    if (!value.path.empty())
+      entries.push_back(Text("HKEY_LOCAL_MACHINE", kShellFolders, value.name, REG_SZ, value.path));
 }
 
 }  // namespace
@@ -121,6 +209,14 @@ nlohmann::json SystemRegistryEntries(const nlohmann::json& facts) {
     entries.push_back(Text(lm, key, "SubVersionNumber", REG_SZ, version.subVersionNumber));
     entries.push_back(Text(lm, key, "SystemRoot", REG_SZ, Utf8FromAnsi(version.systemRoot)));
   }
+  // A 32-bit program on 64-bit Windows reads the 32-bit view of these values.
+  const std::string programFiles = Utf8FromAnsi(SystemDrive(version.systemRoot)) +
+                                   (version.is64 ? "\\Program Files (x86)" : "\\Program Files");
+  const char* windowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  entries.push_back(Text(lm, windowsKey, "ProgramFilesDir", REG_SZ, programFiles));
+  entries.push_back(
+      Text(lm, windowsKey, "CommonFilesDir", REG_SZ, programFiles + "\\Common Files"));
+  AddShellFolderEntries(version, FactOf<std::string>(facts, "userName", kDefaultUserName), entries);
   entries.push_back({{"hive", lm},
                      {"key", "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"},
                      {"name", "~MHz"},

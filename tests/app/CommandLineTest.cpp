@@ -37,8 +37,8 @@ TEST(CommandLineTest, SecondInstanceSwitch) {
   const struct {
     const char* argument;
     bool allowed;
-  } cases[] = {{"/M", true}, {"/m", true}, {"/Mx", true}, {"/M:", false}, {"/m:1", false},
-               {"M", false}};
+  } cases[] = {{"/M", true},   {"/m", true},    {"/Mx", true},
+               {"/M:", false}, {"/m:1", false}, {"M", false}};
   for (const auto& c : cases)
     EXPECT_EQ(Parse({c.argument}).allowSeveralInstances, c.allowed) << c.argument;
 }

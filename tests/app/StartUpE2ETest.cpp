@@ -9,8 +9,7 @@ using winsim::testing::SplitLines;
 
 class StartUpTest : public DemoMachineFixture {};
 
-const char kDate[] =
-    "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+const char kDate[] = "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";
 
 TEST_F(StartUpTest, ScriptFileRunWritesHeaderAndFooterToTheNamedLog) {
   ASSERT_EQ(RunUninstaller({"/O:x.log", "/I:none.isf"}), 0);
@@ -25,7 +24,7 @@ TEST_F(StartUpTest, ScriptFileRunWritesHeaderAndFooterToTheNamedLog) {
   EXPECT_EQ(lines[5], "| Uninstall GUI\r");
   EXPECT_EQ(lines[6], "| Uninstaller interface. Gather uninstall info from user.\r");
   EXPECT_EQ(lines[7], "\\" + rule + "/\r");
-  EXPECT_EQ(lines[lines.size() - 2], "Gui bypassed by script file input.\r");
+  EXPECT_EQ(lines[8], "Gui bypassed by script file input.\r");
   EXPECT_TRUE(std::regex_match(
       lines.back(), std::regex(std::string("\\* Finished Uninstallation GUI : ") + kDate + "\r")))
       << lines.back();

@@ -22,7 +22,7 @@ void DemoMachineFixture::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   root_ = pattern;
   std::string error;
-  program_ = demo::InstallDemoMachine(DEMO_DIR, root_, UNINSTALL_EXE, &error);
+  program_ = demo::InstallDemoMachine(DEMO_DIR, root_, UNINSTALL_EXE, ENGINE_DLL, &error);
   ASSERT_FALSE(program_.empty()) << error;
   // Nobody answers boxes in a test: they take their default button and are journaled.
   SetFacts({{"unattended", true}});

@@ -28,12 +28,23 @@ UninstallCommandLine ParseUninstallCommandLine(const std::vector<CStdString>& ar
   for (const CStdString& argument : arguments) {
     const CStdString value = argument.Mid(3);
     switch (SwitchWithValue(argument)) {
-      case 'I': line.scriptFile = InDirectory(programDirectory, value); continue;
-      case 'L': line.language = value; continue;
-      case 'O': line.logFile = InDirectory(currentDirectory, value); continue;
-      case 'R': line.baseName = value; continue;
-      case 'S': line.silent = true; continue;
-      default: break;
+      case 'I':
+        line.scriptFile = InDirectory(programDirectory, value);
+        continue;
+      case 'L':
+        line.language = value;
+        continue;
+      case 'O':
+        line.logFile = InDirectory(currentDirectory, value);
+        continue;
+      case 'R':
+        line.baseName = value;
+        continue;
+      case 'S':
+        line.silent = true;
+        continue;
+      default:
+        break;
     }
     // "/M" with any third character but a colon (or none).
     if (argument.size() >= 2 && argument[0] == '/' && (argument[1] == 'M' || argument[1] == 'm') &&

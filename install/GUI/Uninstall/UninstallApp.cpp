@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "CommandLine.h"
+#include "EngineRunner.h"
 #include "common/DebugLog.h"
 #include "gui/MessageDialog.h"
 
@@ -13,6 +14,8 @@ const char kHeaderTitle[] = "Uninstall GUI";
 const char kHeaderDescription[] = "Uninstaller interface. Gather uninstall info from user.";
 const char kFooterTitle[] = "Uninstallation GUI";
 const long kStyleInformationOk = 0x804;
+const char kScriptFileName[] = "uninstall.isf";
+const char kEngineFileName[] = "engine.dll";
 
 CStdString ProgramDirectory() {
   char path[MAX_PATH * 4] = "";
@@ -26,6 +29,23 @@ CStdString CurrentDirectory() {
   char path[MAX_PATH * 4] = "";
   GetCurrentDirectoryA(sizeof path, path);
   return CStdString(path);
+}
+
+CStdString TempDirectory() {
+  char path[MAX_PATH * 4] = "";
+  GetTempPathA(sizeof path, path);
+  CStdString directory(path);
+  return directory.TrimRight('\\');
+}
+
+// Names the script "uninstall.isf" in the temporary directory, with its version, and writes it.
+void NameAndWriteScript(IniFile& script) {
+  PathObject file;
+  file.SetDirectory(TempDirectory());
+  file.SetFileName(kScriptFileName);
+  script.SetFileName(file.GetFullPath());
+  script.SetValue("Version", "ScriptVersion", kVersion);
+  script.Write(file.GetFullPath());
 }
 
 }  // namespace
@@ -50,13 +70,16 @@ bool UninstallApp::CallOnInit() {
 }
 
 bool UninstallApp::parseCommandLine() {
-  const std::vector<CStdString> switches(arguments_.size() > 1 ? arguments_.begin() + 1
-                                                               : arguments_.end(),
-                                         arguments_.end());
+  const std::vector<CStdString> switches(
+      arguments_.size() > 1 ? arguments_.begin() + 1 : arguments_.end(), arguments_.end());
   const UninstallCommandLine line =
       ParseUninstallCommandLine(switches, ProgramDirectory(), CurrentDirectory());
   if (!line.logFile.empty()) GetDebugLog().SetFile(line.logFile);
-  scriptFileName_ = line.scriptFile;
+  if (!line.scriptFile.empty()) {
+    // The engine gets the named file even when it could not be read.
+    scriptData_.Read(line.scriptFile);
+    scriptData_.SetFileName(line.scriptFile);
+  }
   language_ = line.language;
   baseName_ = line.baseName;
   definesText_ = line.definesText;
@@ -70,14 +93,55 @@ bool UninstallApp::OnInit() {
   parseCommandLine();
   GetDebugLog().WriteHeader(arguments_.empty() ? CStdString() : arguments_[0], kVersion,
                             kHeaderTitle, kHeaderDescription);
-  if (!scriptFileName_.empty()) return runScriptFile();
+  if (silent_) writeSilentScript();
+  if (!scriptData_.GetFileName().empty()) return runScriptFile();
   return startGui();
+}
+
+void UninstallApp::writeSilentScript() {
+  NameAndWriteScript(scriptData_);
 }
 
 bool UninstallApp::runScriptFile() {
   GetDebugLog() << "Gui bypassed by script file input." << std::endl;
+  runEngine("", "", "", "", false, false);
   GetDebugLog().WriteFooter(kFooterTitle);
+  // Neither a reboot nor the exit programs follow a script-file run.
   return false;
+}
+
+void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString& gauge,
+                             const CStdString& statusControl, const CStdString& secondGauge,
+                             bool wait, bool useGui) {
+  (void)secondGauge;
+  const bool hasControls = !progressWindow.empty() || !gauge.empty() || !statusControl.empty();
+  PathObject enginePath;
+  enginePath.SetDirectory(ProgramDirectory());
+  enginePath.SetFileName(kEngineFileName);
+  if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
+
+  // Keeps the library loaded for the whole run, also while a worker thread runs.
+  InstallEngine engine(enginePath.GetFullPath());
+  auto params = std::make_unique<EngineRunParams>(enginePath, PathObject(scriptData_.GetFileName()),
+                                                  language_, definesText_);
+  GetDebugLog() << "Calling engine with script : " << scriptData_.GetFileName() << std::endl;
+  GetDebugLog() << "Output log file: " << GetDebugLog().GetFile() << std::endl;
+
+  if (!useGui || !hasControls) {
+    params->Run(&rebootAlert_);
+    return;
+  }
+  auto* thread = new EngineThread(std::move(params), gauge, wait, &rebootAlert_);
+  if (thread->Run() != wxTHREAD_NO_ERROR) {
+    GetDebugLog() << "UninstallApp::runEngine: cannot start the engine thread." << std::endl;
+    delete thread;
+    return;
+  }
+  if (wait) {
+    // Joinable: the wait keeps dispatching window messages on this thread.
+    thread->Wait(wxTHREAD_WAIT_YIELD);
+    delete thread;
+  }
 }
 
 bool UninstallApp::startGui() {
@@ -89,7 +153,9 @@ bool UninstallApp::startGui() {
   return false;
 }
 
-int UninstallApp::OnExit() { return BaseApp::OnExit(); }
+int UninstallApp::OnExit() {
+  return BaseApp::OnExit();
+}
 
 void UninstallApp::ExitApp(bool prompt) {
   BaseApp::ExitApp(prompt);

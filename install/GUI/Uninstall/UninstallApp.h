@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/IniFile.h"
 #include "common/StdString.h"
 #include "common/VariableMap.h"
 #include "gui/BaseApp.h"
@@ -34,6 +35,14 @@ class UninstallApp : public BaseApp {
   VariableMap& GetVariables() { return *variables_; }
   std::vector<CStdString>& GetExitPrograms() { return exitPrograms_; }
   bool IsSilent() const { return silent_; }
+  IniFile& GetScriptData() { return scriptData_; }
+  bool GetRebootAlert() const { return rebootAlert_; }
+
+  // One engine run (see EngineRunner.h): with GUI controls named and useGui set, on a worker
+  // thread that the caller waits for (wait) or that runs on its own; otherwise on this thread.
+  void runEngine(const CStdString& progressWindow, const CStdString& gauge,
+                 const CStdString& statusControl, const CStdString& secondGauge, bool wait,
+                 bool useGui);
 
  protected:
   // The toolkit skips OnExit when OnInit fails; the exit still runs here.
@@ -41,6 +50,7 @@ class UninstallApp : public BaseApp {
 
  private:
   bool parseCommandLine();
+  void writeSilentScript();
   bool runScriptFile();
   bool startGui();
 
@@ -48,7 +58,8 @@ class UninstallApp : public BaseApp {
   static bool startUpRefused_;
   static int exitCode_;
 
-  CStdString scriptFileName_;  // the script file the engine gets; empty: the GUI run
+  // The uninstall script; its file name, once set, is the file the engine gets.
+  IniFile scriptData_{false};
   bool rebootAlert_ = false;
   std::vector<CStdString> exitPrograms_;
   std::unique_ptr<VariableMap> variables_;

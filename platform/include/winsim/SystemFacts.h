@@ -9,12 +9,19 @@
 //   "memoryMB"     physical memory (default 512)
 //   "diskFreeMB"   free space of every drive, or an object by drive letter {"C": 100, ...}
 //                  (default 10240)
+//   "userName"     the user who runs the program (default "Anna"); names the profile folders
 //
 // GetVersionExA, IsWow64Process, GetSystemInfo, GlobalMemoryStatus, GetDiskFreeSpaceExA and WMI
 // answer from these facts. The registry values that state the same things (the version values
 // under ...\Windows NT\CurrentVersion or, on the 9x family, ...\Windows\CurrentVersion, and the
 // processor's "~MHz") are written into a computer's registry from its facts when it is first
 // opened and again whenever the facts change, so the registry and the functions always agree.
+// So are the folders Windows states there: "ProgramFilesDir" and "CommonFilesDir" (the 32-bit
+// view on 64-bit Windows) and the shell's folders under ...\Explorer\Shell Folders, where each
+// family keeps them for the user (9x: C:\WINDOWS\Desktop, C:\My Documents; NT 4:
+// C:\WINNT\Profiles\<user>\...; 2000 to 2003: C:\Documents and Settings\<user>\...; Vista:
+// C:\Users\<user>\...), for all users on the NT family (HKLM "Common ..."), and for the
+// default user (HKU\.DEFAULT) on the 9x family. The folders themselves are not made.
 #pragma once
 
 #include <string>
@@ -27,6 +34,8 @@ namespace winsim {
 
 // The user whose hive HKEY_CURRENT_USER is (HKEY_USERS\<this SID>).
 constexpr const char* kUserSid = "S-1-5-21-1060284298-1202660629-725345543-1003";
+// Their name when the facts do not give one.
+constexpr const char* kDefaultUserName = "Anna";
 
 struct WindowsVersion {
   std::string family;  // canonical name, as listed above

@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "DemoRun.h"
+
+namespace {
+
+using winsim::testing::DemoMachineFixture;
+using winsim::testing::SplitLines;
+
+class EngineRunTest : public DemoMachineFixture {
+ protected:
+  const std::string kProgramFolder = "C:\\Program Files\\Corvane\\Printer Suite\\Uninstall";
+
+  std::vector<std::string> LogLines() { return SplitLines(ReadFile("C:\\Work\\x.log")); }
+
+  // The lines of the log that begin with the prefix, without their line ends.
+  std::vector<std::string> LinesStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (std::string line : LogLines()) {
+      if (line.compare(0, prefix.size(), prefix) != 0) continue;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      found.push_back(line);
+    }
+    return found;
+  }
+};
+
+TEST_F(EngineRunTest, SilentRunWritesTheScriptAndCallsTheEngineInOrder) {
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log", "/L:de", "A=1"}), 0);
+  EXPECT_EQ(ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf"),
+            "[Version]\r\nScriptVersion=10.5.0\r\n\r\n");
+  const std::vector<std::string> engine = LinesStartingWith("Engine::");
+  const std::vector<std::string> expected = {
+      "Engine::SetupGuiIpc",
+      "Engine::SetLanguageA: de",
+      "Engine::SetTestMode: 1",
+      "Engine::DoUninstallA: script C:\\WINDOWS\\Temp\\uninstall.isf",
+      "Engine::DoUninstallA: defines A=1",
+      "Engine::DoUninstallA: log C:\\Work\\x.log",
+      "Engine::GetRebootAlert: 0",
+  };
+  EXPECT_EQ(engine, expected);
+  EXPECT_EQ(
+      LinesStartingWith("Calling engine with script : "),
+      std::vector<std::string>{"Calling engine with script : C:\\WINDOWS\\Temp\\uninstall.isf"});
+  EXPECT_EQ(LinesStartingWith("Output log file: "),
+            std::vector<std::string>{"Output log file: C:\\Work\\x.log"});
+}
+
+TEST_F(EngineRunTest, AScriptFileRunNeverRebootsEvenWhenTheEngineAsks) {
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log", "REBOOT=1"}), 0);
+  EXPECT_EQ(LinesStartingWith("Engine::GetRebootAlert: "),
+            std::vector<std::string>{"Engine::GetRebootAlert: 1"});
+  EXPECT_TRUE(Journal("ExitWindowsEx").empty());
+  EXPECT_TRUE(Journal("CreateProcess").empty());
+}
+
+TEST_F(EngineRunTest, ABareScriptNameIsTakenFromTheProgramFolderAndPassedUnchanged) {
+  const std::string script = "[Uninstall]\r\nPrinters=2\r\n\r\n[Printers]\r\nOffice=2\r\n";
+  const std::string path = kProgramFolder + "\\custom.isf";
+  std::filesystem::create_directories(std::filesystem::path(Host(path)).parent_path());
+  { std::ofstream(Host(path), std::ios::binary) << script; }
+  ASSERT_EQ(RunUninstaller({"/I:custom.isf", "/O:x.log"}), 0);
+  EXPECT_EQ(ReadFile(path), script);
+  EXPECT_EQ(LinesStartingWith("Engine::DoUninstallA: script "),
+            std::vector<std::string>{"Engine::DoUninstallA: script " + path});
+  const std::vector<std::string> removals = {"Engine::DoUninstallA: remove component Printers",
+                                             "Engine::DoUninstallA: remove printer Office"};
+  EXPECT_EQ(LinesStartingWith("Engine::DoUninstallA: remove "), removals);
+  EXPECT_FALSE(FileExists("C:\\WINDOWS\\Temp\\uninstall.isf"));
+}
+
+TEST_F(EngineRunTest, WithoutTheEngineLibraryTheRunEndsNormally) {
+  std::filesystem::remove(Host(kProgramFolder + "\\engine.dll"));
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  const std::vector<std::string> lines = LogLines();
+  const std::string load =
+      "InstallEngine::loadTheDll: could not load " + kProgramFolder + "\\engine.dll\r";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), load), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " (error code: 126)\r"), lines.end());
+  EXPECT_EQ(LinesStartingWith("Calling engine with script : ").size(), 1u);
+  EXPECT_EQ(LinesStartingWith("Output log file: ").size(), 1u);
+  EXPECT_TRUE(LinesStartingWith("Engine::").empty());
+  EXPECT_EQ(LinesStartingWith("* Finished Uninstallation GUI : ").size(), 1u);
+}
+
+}  // namespace
