@@ -9,9 +9,11 @@
 #include <windows.h>
 
 #include "DebugLog.h"
+#include "FileFinder.h"
 #include "OSInfo.h"
 #include "Reboot.h"
 #include "StringTokenizer.h"
+#include "SystemPath.h"
 #include "TextFile.h"
 #include "system/Registry.h"
 
@@ -25,41 +27,33 @@ constexpr DWORD kShortNameBuffer = 250;
 constexpr const char kRunOnceKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr const char kRebootBatchFile[] = "unsttmp0.bat";
 
-// Windows directory and temporary directory (trailing backslash removed), directory-only.
-PathObject WindowsDirectory() {
-  char buffer[MAX_PATH] = "";
-  const UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
-  PathObject path;
-  if (length > 0 && length < sizeof buffer) path.SetDirectory(buffer);
-  return path;
-}
+constexpr int kTempDirectory = 22;
+constexpr int kWindowsDirectory = 23;
 
-PathObject TempDirectory() {
-  char buffer[MAX_PATH] = "";
-  const DWORD length = GetTempPathA(sizeof buffer, buffer);
-  PathObject path;
-  if (length > 0 && length < sizeof buffer) path.SetDirectory(buffer);
+// A well-known directory with a file name.
+PathObject FileIn(int directoryCode, const char* fileName) {
+  PathObject path = SystemPath(directoryCode);
+  path.SetFileName(fileName);
   return path;
 }
 
 // The entries of a directory other than "." and ".."; a sub-directory as a directory-only path.
 std::vector<PathObject> ListEntries(const PathObject& directory) {
   std::vector<PathObject> entries;
-  const CStdString pattern = directory.GetDirectory() + "\\*.*";
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return entries;
-  do {
-    if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
-    PathObject entry;
-    entry.SetDirectory(directory.GetDirectory());
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      entry.AppendDirectory(data.cFileName);
-    else
-      entry.SetFileName(data.cFileName);
-    entries.push_back(entry);
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  PathObject pattern;
+  pattern.SetDirectory(directory.GetDirectory());
+  pattern.SetFileName("*.*");
+  for (FileFinder finder(pattern); finder.IsValid(); finder.Next()) {
+    if (finder.IsDots()) continue;
+    if (finder.IsDirectory()) {
+      PathObject entry;
+      entry.SetDirectory(directory.GetDirectory());
+      entry.AppendDirectory(finder.GetFileName());
+      entries.push_back(entry);
+    } else {
+      entries.push_back(finder.GetPath());
+    }
+  }
   return entries;
 }
 
@@ -78,8 +72,7 @@ CStdString ShortName(const CStdString& path) {
 // directory lacks to the end of that section, keeping every line already there (it may hold
 // several "NUL=" lines). The section is made when the file has none.
 bool writeWininitLines() {
-  PathObject ini = WindowsDirectory();
-  ini.SetFileName("wininit.ini");
+  const PathObject ini = FileIn(kWindowsDirectory, "wininit.ini");
   std::vector<CStdString> lines;
   TextFile file;
   if (file.Open(ini.GetFullPath(), TextFile::kRead, TextFile::kDetect)) {
@@ -256,9 +249,7 @@ bool FileOp::replaceOnReboot(const PathObject& source, const PathObject& destina
 }
 
 bool addToRebootBatFile(const PathObject& directory) {
-  PathObject batch = TempDirectory();
-  batch.SetFileName(kRebootBatchFile);
-  const CStdString batchPath = batch.GetFullPath();
+  const CStdString batchPath = FileIn(kTempDirectory, kRebootBatchFile).GetFullPath();
   std::vector<CStdString> lines;
   TextFile file;
   if (file.Open(batchPath, TextFile::kRead, TextFile::kDetect)) {
@@ -279,8 +270,7 @@ bool addToRebootBatFile(const PathObject& directory) {
                   << std::endl;
     return false;
   }
-  PathObject command = WindowsDirectory();
-  command.SetFileName("command.com");
+  const PathObject command = FileIn(kWindowsDirectory, "command.com");
   RegistryValue value;
   value.type = RegistryValue::kText;
   value.text = command.GetFullPath() + " /C \"" + batchPath + "\"";
@@ -436,7 +426,7 @@ PathObject get_temp_name(const PathObject& directory) {
 }
 
 PathObject FileOp::GetTempName() {
-  return get_temp_name(TempDirectory());
+  return get_temp_name(SystemPath(kTempDirectory));
 }
 
 int FileOp::IsNewerTime(const PathObject& first, const PathObject& second) {
