@@ -94,8 +94,7 @@ bool writeWininitLines() {
   }
   if (header == lines.size()) {
     lines.push_back("[rename]");
-    header = end = lines.size() - 1;
-    ++end;
+    end = lines.size();
   }
   size_t insertAt = end;
   while (insertAt > header + 1 && CStdString(lines[insertAt - 1]).Trim().IsEmpty()) --insertAt;
