@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/DebugLog.h"
+#include "common/FileOp.h"
 #include "common/OSInfo.h"
 #include "common/system/Registry.h"
 
@@ -30,13 +31,6 @@ CStdString ShellFolder(Registry& registry, const OSInfo& os, bool allUsers, cons
   if (!allUsers) return registry.ReadValueAsString("HKCU", kShellFolders, userValue);
   if (os.Is9x()) return registry.ReadValueAsString("HKU", kDefaultShellFolders, userValue);
   return registry.ReadValueAsString("HKLM", kShellFolders, commonValue);
-}
-
-// Whether the cabinet exists, tested as FileOp::Exists does: the path has a file name and
-// GetFileAttributesA finds it.
-bool CabinetExists(const PathObject& path) {
-  return path.HasFileName() &&
-         GetFileAttributesA(path.GetFullPath().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // A directory of another code with a file name.
@@ -76,8 +70,8 @@ void SystemPath::ctor(int code, bool allUsers) {
       PathObject cabinet;
       if (os.Is64Bit()) {
         cabinet = CodeWithFile(8, "driver.CAB");
-        if (!CabinetExists(cabinet)) cabinet = CodeWithFile(7, "driver.CAB");
-        if (!CabinetExists(cabinet)) cabinet = CodeWithFile(6, "driver32.CAB");
+        if (!FileOp::Exists(cabinet)) cabinet = CodeWithFile(7, "driver.CAB");
+        if (!FileOp::Exists(cabinet)) cabinet = CodeWithFile(6, "driver32.CAB");
       } else {
         cabinet = CodeWithFile(5, "driver.CAB");
       }

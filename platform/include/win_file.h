@@ -88,6 +88,9 @@ LONG WINAPI CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileT
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+// With MOVEFILE_DELAY_UNTIL_REBOOT the move (or with no new name the deletion) is only recorded,
+// in the registry as Windows NT keeps it, for winsim::RebootMachine (winsim/Reboot.h); the 9x
+// family answers ERROR_CALL_NOT_IMPLEMENTED.
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 
 // Directories

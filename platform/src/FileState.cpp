@@ -271,6 +271,23 @@ void MoveRecords(const std::string& fromKey, const std::string& toKey) {
   });
 }
 
+void ForgetUses() {
+  FilesState().Update([&](nlohmann::json& doc) {
+    bool changed = false;
+    for (auto it = doc.begin(); it != doc.end();) {
+      if (it->is_object() && it->contains("use")) {
+        it->erase("use");
+        changed = true;
+      }
+      if (it->is_object() && it->empty())
+        it = doc.erase(it);
+      else
+        ++it;
+    }
+    return changed;
+  });
+}
+
 DWORD WriteRefusal(const FileRecord& record) {
   if (record.attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
   if (record.use == FileUse::kWriteDenied) return ERROR_SHARING_VIOLATION;

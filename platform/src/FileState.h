@@ -63,6 +63,12 @@ void CopyAttributes(const std::string& fromKey, const std::string& toKey);
 // Records of a path and of everything below it.
 void ForgetRecords(const std::string& key);
 void MoveRecords(const std::string& fromKey, const std::string& toKey);
+// Every file's use by other processes ends (the machine restarts).
+void ForgetUses();
+
+// MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT: records the operation for the next start (see
+// winsim/Reboot.h).
+BOOL DelayUntilReboot(LPCSTR existingName, LPCSTR newName, DWORD flags);
 
 // Why writing into an existing file is refused (0 when it is not).
 DWORD WriteRefusal(const FileRecord& record);

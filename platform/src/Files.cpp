@@ -149,11 +149,7 @@ BOOL DeleteResolved(const Target& target) {
 }
 
 BOOL MoveResolved(LPCSTR existingName, LPCSTR newName, DWORD flags) {
-  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
-    // Windows keeps the renames due at the next start in the registry
-    // (PendingFileRenameOperations); until this layer has the registry they cannot be recorded.
-    return Fail(ERROR_CALL_NOT_IMPLEMENTED);
-  }
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return DelayUntilReboot(existingName, newName, flags);
   if (!newName) return Fail(ERROR_INVALID_PARAMETER);
   Target from;
   Target to;

@@ -264,10 +264,6 @@ TEST_F(FilesTest, MoveFailures) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(MoveFileExA("C:\\Data\\a.txt", nullptr, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  // Replacing at the next start needs the registry, which the platform does not have yet.
-  EXPECT_FALSE(MoveFileExA("C:\\Data\\a.txt", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-  EXPECT_TRUE(machine_.FileExists("C:\\Data\\a.txt"));
 }
 
 TEST_F(FilesTest, CreateDirectoryCodes) {

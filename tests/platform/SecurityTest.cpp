@@ -167,7 +167,7 @@ TEST_F(SecurityTest, RebootIsJournaledOnceTheShutdownPrivilegeIsEnabled) {
   EXPECT_EQ(entries[0]["reason"], 0);
 }
 
-TEST(RebootTest, Windows9xNeedsNoPrivilege) {
+TEST(ExitWindowsTest, Windows9xNeedsNoPrivilege) {
   TestMachine machine(nlohmann::json{{"windows", "98"}});
   EXPECT_TRUE(ExitWindowsEx(EWX_FORCE | EWX_REBOOT, 0));
   EXPECT_EQ(winsim::JournalEntries("ExitWindowsEx").size(), 1u);

@@ -1,0 +1,558 @@
+#include "FileOp.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <windows.h>
+
+#include "DebugLog.h"
+#include "FileFinder.h"
+#include "OSInfo.h"
+#include "Reboot.h"
+#include "StringTokenizer.h"
+#include "SystemPath.h"
+#include "TextFile.h"
+#include "system/Registry.h"
+
+bool ZombieMode = false;
+SortedList<PathObject> ZombieList(SortedList<PathObject>::kRefuseEquals);
+CStdStringList WininitLines;
+
+namespace {
+
+constexpr DWORD kShortNameBuffer = 250;
+constexpr const char kRunOnceKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char kRebootBatchFile[] = "unsttmp0.bat";
+
+constexpr int kTempDirectory = 22;
+constexpr int kWindowsDirectory = 23;
+
+// A well-known directory with a file name.
+PathObject FileIn(int directoryCode, const char* fileName) {
+  PathObject path = SystemPath(directoryCode);
+  path.SetFileName(fileName);
+  return path;
+}
+
+// The entries of a directory other than "." and ".."; a sub-directory as a directory-only path.
+std::vector<PathObject> ListEntries(const PathObject& directory) {
+  std::vector<PathObject> entries;
+  PathObject pattern;
+  pattern.SetDirectory(directory.GetDirectory());
+  pattern.SetFileName("*.*");
+  for (FileFinder finder(pattern); finder.IsValid(); finder.Next()) {
+    if (finder.IsDots()) continue;
+    if (finder.IsDirectory()) {
+      PathObject entry;
+      entry.SetDirectory(directory.GetDirectory());
+      entry.AppendDirectory(finder.GetFileName());
+      entries.push_back(entry);
+    } else {
+      entries.push_back(finder.GetPath());
+    }
+  }
+  return entries;
+}
+
+bool IsEmptyPath(const PathObject& path) {
+  return !path.HasDirectory() && !path.HasFileName();
+}
+
+// The short form of a path; the path itself when it has none that fits the buffer.
+CStdString ShortName(const CStdString& path) {
+  char buffer[kShortNameBuffer] = "";
+  const DWORD length = GetShortPathNameA(path.c_str(), buffer, kShortNameBuffer);
+  return length > 0 && length < kShortNameBuffer ? CStdString(buffer) : path;
+}
+
+// Adds the collected rename lines that the [rename] section of wininit.ini in the Windows
+// directory lacks to the end of that section, keeping every line already there (it may hold
+// several "NUL=" lines). The section is made when the file has none.
+bool writeWininitLines() {
+  const PathObject ini = FileIn(kWindowsDirectory, "wininit.ini");
+  std::vector<CStdString> lines;
+  TextFile file;
+  if (file.Open(ini.GetFullPath(), TextFile::kRead, TextFile::kDetect)) {
+    for (CStdString line; file.ReadString(line);) lines.push_back(line);
+    file.Close();
+  }
+  size_t header = lines.size();
+  size_t end = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    CStdString trimmed = lines[i];
+    trimmed.Trim();
+    if (trimmed.IsEmpty() || trimmed[0] != '[') continue;
+    if (header == lines.size()) {
+      if (trimmed.CompareNoCase("[rename]") == 0) header = i;
+    } else {
+      end = i;
+      break;
+    }
+  }
+  if (header == lines.size()) {
+    lines.push_back("[rename]");
+    end = lines.size();
+  }
+  size_t insertAt = end;
+  while (insertAt > header + 1 && CStdString(lines[insertAt - 1]).Trim().IsEmpty()) --insertAt;
+  std::vector<CStdString> added;
+  for (const CStdString& line : WininitLines) {
+    const bool present = std::any_of(
+        lines.begin() + static_cast<std::ptrdiff_t>(header) + 1,
+        lines.begin() + static_cast<std::ptrdiff_t>(end), [&line](const CStdString& existing) {
+          return CStdString(existing).Trim().CompareNoCase(line.c_str()) == 0;
+        });
+    if (!present) added.push_back(line);
+  }
+  if (added.empty()) return true;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
+  if (!file.Open(ini.GetFullPath(), TextFile::kWrite, TextFile::kAnsi)) return false;
+  bool ok = true;
+  for (const CStdString& line : lines) ok = file.WriteString(line + "\n") && ok;
+  return file.Close() && ok;
+}
+
+// The 9x family's way of replacing or deleting at the next start.
+bool scheduleFor9x(const PathObject& source, const PathObject& destination) {
+  if (source.HasFileName() || !source.HasDirectory()) {
+    const CStdString from = ShortName(source.GetFullPath());
+    const CStdString to =
+        IsEmptyPath(destination) ? CStdString("NUL") : ShortName(destination.GetFullPath());
+    CStdString line;
+    line.Format("%s=%s", to.c_str(), from.c_str());
+    const bool added = addWininitLine(line);
+    if (!writeWininitLines()) {
+      GetDebugLog() << "FileOp::replaceOnReboot: could not write " << line << " to wininit.ini"
+                    << std::endl;
+      // A line that did not reach the file is not scheduled.
+      if (added) WininitLines.pop_back();
+      return false;
+    }
+    return true;
+  }
+  return addToRebootBatFile(source);
+}
+
+bool LastWriteTime(const PathObject& path, FILETIME* time) {
+  HANDLE file = CreateFileA(path.GetFullPath().c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const BOOL ok = GetFileTime(file, nullptr, nullptr, time);
+  CloseHandle(file);
+  return ok != FALSE;
+}
+
+std::vector<int> VersionFields(const CStdString& version) {
+  std::vector<CStdString> tokens;
+  StringTokenizer(version, '.', 0).Tokenize(tokens);
+  std::vector<int> fields;
+  for (const CStdString& token : tokens) fields.push_back(std::atoi(token.c_str()));
+  return fields;
+}
+
+}  // namespace
+
+// ---- removal
+
+bool FileOp::Remove(const PathObject& path, uint32_t flags) {
+  if (path.HasFileName()) return deleteFile(path, flags);
+  if (path.HasDirectory()) return deleteDir(path);
+  GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
+  return false;
+}
+
+bool deleteFile(const PathObject& path, uint32_t flags) {
+  const CStdString full = path.GetFullPath();
+  const DWORD attributes = GetFileAttributesA(full.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(full.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (!(flags & FileOp::kOnlyAtReboot)) {
+    if (DeleteFileA(full.c_str())) return true;
+    const DWORD code = GetLastError();
+    if ((flags & FileOp::kGiveUpWhenInUse) || code == ERROR_FILE_NOT_FOUND ||
+        code == ERROR_PATH_NOT_FOUND)
+      return false;
+  }
+  if (ZombieMode) {
+    ZombieList.Add(path);
+    return true;
+  }
+  return FileOp::replaceOnReboot(path);
+}
+
+bool deleteDir(const PathObject& directory) {
+  const CStdString full = directory.GetDirectory();
+  if (ZombieMode) {
+    switch (isDirPrettyMuchEmpty(directory)) {
+      case 0:
+        GetDebugLog() << "deleteDir: " << full << " was not empty" << std::endl;
+        break;
+      case 1:
+        GetDebugLog() << "deleteDir: adding " << directory.GetFullPath() << " to zombie list."
+                      << std::endl;
+        ZombieList.Add(directory);
+        break;
+      default:
+        if (!RemoveDirectoryA(full.c_str())) {
+          const DWORD code = GetLastError();
+          if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+            GetDebugLog() << "deleteDir: " << full << " not removed.  Error code " << code
+                          << std::endl;
+        }
+        break;
+    }
+    return true;
+  }
+  if (!RemoveDirectoryA(full.c_str())) {
+    const DWORD code = GetLastError();
+    // Either code means the directory is gone already.
+    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+      FileOp::replaceOnReboot(directory);
+  }
+  return true;
+}
+
+bool FileOp::replaceOnReboot(const PathObject& source, const PathObject& destination) {
+  if (IsEmptyPath(source)) return false;
+  const CStdString from = source.GetFullPath();
+  const bool hasDestination = !IsEmptyPath(destination);
+  const CStdString to = hasDestination ? destination.GetFullPath() : CStdString();
+  GetDebugLog() << "Attempting to move " << from << " to " << (hasDestination ? to : "NULL")
+                << " on reboot." << std::endl;
+  // Without MOVEFILE_REPLACE_EXISTING Windows skips the rename at boot when the destination
+  // exists, which is what a replacement always meets.
+  const DWORD flags =
+      MOVEFILE_DELAY_UNTIL_REBOOT | (hasDestination ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExA(from.c_str(), hasDestination ? to.c_str() : nullptr, flags)) {
+    GetDebugLog() << "! Reboot Required: To replace locked file. Inside FileOp::replaceOnReboot; "
+                     "MoveFileEx call."
+                  << std::endl;
+    RebootRequired = true;
+    return true;
+  }
+  const DWORD code = GetLastError();
+  // Only the 9x family lacks delayed moves; on NT a failure means nothing was scheduled.
+  if (!OSInfo().Is9x()) {
+    GetDebugLog() << "FileOp::replaceOnReboot: MoveFileEx failed with code " << code << std::endl;
+    return false;
+  }
+  if (!scheduleFor9x(source, destination)) return false;
+  GetDebugLog() << "! Reboot Required: To replace file on reboot. Inside "
+                   "FileOp::replaceOnReboot; wininit.ini change."
+                << std::endl;
+  RebootRequired = true;
+  return true;
+}
+
+bool addToRebootBatFile(const PathObject& directory) {
+  const CStdString batchPath = FileIn(kTempDirectory, kRebootBatchFile).GetFullPath();
+  std::vector<CStdString> lines;
+  TextFile file;
+  if (file.Open(batchPath, TextFile::kRead, TextFile::kDetect)) {
+    for (CStdString line; file.ReadString(line);) lines.push_back(line);
+    file.Close();
+  }
+  // The batch file's own deletion stays the last line.
+  if (!lines.empty() && lines.back().Find("del") >= 0) lines.pop_back();
+  lines.push_back("rmdir \"" + directory.GetFullPath() + "\"");
+  lines.push_back("del \"" + batchPath + "\"");
+  bool saved = file.Open(batchPath, TextFile::kWrite, TextFile::kAnsi);
+  if (saved) {
+    for (const CStdString& line : lines) saved = file.WriteString(line + "\n") && saved;
+    saved = file.Close() && saved;
+  }
+  if (!saved) {
+    GetDebugLog() << "addToRebootBatFile: file " << batchPath << " could not be saved!"
+                  << std::endl;
+    return false;
+  }
+  const PathObject command = FileIn(kWindowsDirectory, "command.com");
+  RegistryValue value;
+  value.type = RegistryValue::kText;
+  value.text = command.GetFullPath() + " /C \"" + batchPath + "\"";
+  Registry registry;
+  if (!registry.WriteValue("HKLM", kRunOnceKey, "CvnTmpDelBat", value)) {
+    GetDebugLog() << "addToRebootBatFile: could not write the RunOnce value CvnTmpDelBat"
+                  << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool addWininitLine(const CStdString& line) {
+  const bool known =
+      std::any_of(WininitLines.begin(), WininitLines.end(), [&line](const CStdString& held) {
+        return CompareTextNoCase(held.c_str(), line.c_str()) == 0;
+      });
+  if (known) return false;
+  WininitLines.push_back(line);
+  return true;
+}
+
+bool isZombie(const PathObject& path) {
+  return ZombieList.Contains(path);
+}
+
+int isDirPrettyMuchEmpty(const PathObject& directory) {
+  const std::vector<PathObject> entries = ListEntries(directory);
+  if (entries.empty()) return 2;
+  return std::all_of(entries.begin(), entries.end(), isZombie) ? 1 : 0;
+}
+
+bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
+  if (directory.HasFileName() || !directory.HasDirectory()) {
+    GetDebugLog() << "RemoveEmptyDir: the parameter must be a directory!  Passed: "
+                  << directory.GetFullPath() << std::endl;
+    return false;
+  }
+  for (const PathObject& entry : ListEntries(directory)) {
+    const bool removable =
+        !entry.HasFileName() && recurse ? RemoveEmptyDir(entry, true) : isZombie(entry);
+    if (!removable) return false;
+  }
+  FileOp::Remove(directory, 0);
+  return true;
+}
+
+bool WipeOutDirectory(const PathObject& directory) {
+  if (directory.HasFileName() || !directory.HasDirectory()) {
+    GetDebugLog() << "WipeOutDirectory: the parameter must be a directory!  Passed: "
+                  << directory.GetFullPath() << std::endl;
+    return false;
+  }
+  for (const PathObject& entry : ListEntries(directory)) {
+    if (entry.HasFileName())
+      FileOp::Remove(entry, 0);
+    else
+      WipeOutDirectory(entry);
+  }
+  FileOp::Remove(directory, 0);
+  return true;
+}
+
+bool FileOp::RemoveZombieFiles(bool keepZombieMode) {
+  const bool savedMode = ZombieMode;
+  const SortedList<PathObject> retry = ZombieList;
+  ZombieList.clear();
+  if (!keepZombieMode) ZombieMode = false;
+  GetDebugLog() << "FileOp::RemoveZombieFiles: deleting files and directories..." << std::endl;
+  for (const PathObject& path : retry) Remove(path, 0);
+  GetDebugLog() << "FileOp::RemoveZombieFiles: done." << std::endl;
+  ZombieMode = savedMode;
+  return ZombieList.empty();
+}
+
+// ---- tests, directories and versions
+
+bool FileOp::Exists(const PathObject& path) {
+  return path.HasFileName() &&
+         GetFileAttributesA(path.GetFullPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool FileOp::DirExists(const PathObject& path, bool create) {
+  if (!path.HasDirectory()) return false;
+  if (create && !MakePath(path)) return false;
+  const DWORD attributes = GetFileAttributesA(path.GetDirectory().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileOp::MakePath(const PathObject& path) {
+  std::vector<char> saved(MAX_PATH, '\0');
+  DWORD savedLength = GetCurrentDirectoryA(static_cast<DWORD>(saved.size()), saved.data());
+  if (savedLength >= saved.size()) {
+    saved.assign(savedLength, '\0');
+    savedLength = GetCurrentDirectoryA(static_cast<DWORD>(saved.size()), saved.data());
+  }
+  CStdString text = path.GetDirectory();
+  CStdString prefix;
+  bool result = true;
+  if (!text.IsEmpty() && text[0] == '\\') {
+    // "\\server\" of a UNC path; the share is the first level of the walk.
+    const int next = text.Find('\\', 2);
+    if (next < 0) {
+      result = false;
+    } else {
+      prefix = text.Left(next + 1);
+      text = text.Mid(next + 1);
+    }
+  } else if (text.GetLength() >= 2 && text[1] == ':') {
+    const int length = text.GetLength() >= 3 && text[2] == '\\' ? 3 : 2;
+    prefix = text.Left(length);
+    text = text.Mid(length);
+  }
+  while (!text.IsEmpty()) {
+    if (text.Find(',') >= 0) {
+      GetDebugLog() << "FileOp::MakePath: Invalid MakePath request with either comma(,) or a "
+                       "prefixed period(.) in path"
+                    << std::endl;
+      result = false;
+      break;
+    }
+    const int next = text.Find('\\');
+    const int length = next < 0 ? text.GetLength() : next + 1;
+    prefix += text.Left(length);
+    text = text.Mid(length);
+    if (SetCurrentDirectoryA(prefix.c_str())) continue;
+    const DWORD code = GetLastError();
+    if (code != ERROR_PATH_NOT_FOUND && code != ERROR_FILE_NOT_FOUND) {
+      GetDebugLog() << "FileOp::MakePath: could not switch to directory " << prefix
+                    << " (Error code: " << code << ")" << std::endl;
+      result = false;
+      break;
+    }
+    if (!CreateDirectoryA(prefix.c_str(), nullptr)) {
+      GetDebugLog() << "FileOp::MakePath: tried to create directory " << prefix
+                    << " but failed.  (Error code: " << GetLastError() << ")" << std::endl;
+      result = false;
+      break;
+    }
+  }
+  if (savedLength > 0 && savedLength < saved.size()) SetCurrentDirectoryA(saved.data());
+  return result;
+}
+
+PathObject get_temp_name(const PathObject& directory) {
+  char buffer[MAX_PATH] = "";
+  if (GetTempFileNameA(directory.GetDirectory().c_str(), "tmp", 0, buffer) == 0) {
+    GetDebugLog() << "get_temp_name: GetTempFileName in directory " << directory.GetDirectory()
+                  << " failed with code " << GetLastError() << std::endl;
+    return PathObject();
+  }
+  return PathObject(buffer);
+}
+
+PathObject FileOp::GetTempName() {
+  return get_temp_name(SystemPath(kTempDirectory));
+}
+
+int FileOp::IsNewerTime(const PathObject& first, const PathObject& second) {
+  FILETIME firstTime{};
+  FILETIME secondTime{};
+  for (const auto& file :
+       {std::make_pair(&first, &firstTime), std::make_pair(&second, &secondTime)})
+    if (!LastWriteTime(*file.first, file.second)) {
+      GetDebugLog() << "FileOp::IsNewerTime: could not get file time for "
+                    << file.first->GetFullPath() << std::endl;
+      return 0;
+    }
+  return static_cast<int>(CompareFileTime(&firstTime, &secondTime));
+}
+
+CStdString FileOp::GetFileVersion(const PathObject& path) {
+  if (!path.HasFileName()) return CStdString();
+  const CStdString full = path.GetFullPath();
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(full.c_str(), &handle);
+  if (size == 0) return CStdString();
+  std::vector<char> block(size + 1, '\0');
+  if (!GetFileVersionInfoA(full.c_str(), handle, size + 1, block.data())) return CStdString();
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4)
+    return CStdString();
+  DWORD translation = 0;
+  std::memcpy(&translation, value, sizeof translation);
+  CStdString query;
+  query.Format("\\StringFileInfo\\%08lx\\FileVersion",
+               static_cast<unsigned long>((static_cast<DWORD>(LOWORD(translation)) << 16) |
+                                          HIWORD(translation)));
+  if (!VerQueryValueA(block.data(), query.c_str(), &value, &length) || !value) return CStdString();
+  CStdString version(static_cast<const char*>(value));
+  version.Replace(',', '.');
+  return version;
+}
+
+int FileOp::CompareVersion(const PathObject& first, const PathObject& second) {
+  const std::vector<int> a = VersionFields(GetFileVersion(first));
+  const std::vector<int> b = VersionFields(GetFileVersion(second));
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  if (a.size() == b.size()) return 0;
+  return a.size() > b.size() ? 1 : -1;
+}
+
+bool FileOp::NeedsCopy(const PathObject& source, const PathObject& destination, uint32_t flags) {
+  if (!(flags & (kCompareVersions | kCompareTimes))) return true;
+  if (!Exists(destination)) return true;
+  if ((flags & kCompareVersions) && CompareVersion(source, destination) != 0) return true;
+  return (flags & kCompareTimes) && IsNewerTime(source, destination) != 0;
+}
+
+// ---- copies
+
+bool FileOp::Copy(const PathObject& source, const PathObject& destination, uint32_t flags) {
+  if (!NeedsCopy(source, destination, flags)) return true;
+  const CStdString from = source.GetFullPath();
+  const CStdString to = destination.GetFullPath();
+  if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+  const DWORD code = GetLastError();
+  const bool inUse = code == ERROR_LOCK_VIOLATION ||
+                     (code == ERROR_SHARING_VIOLATION && (flags & kSharingViolationInUse));
+  if (!inUse) {
+    GetDebugLog() << "FileOp::Copy: CopyFile failed with code " << code << std::endl;
+    return false;
+  }
+  if ((flags & kInUseOnlyWhenDifferent) &&
+      !NeedsCopy(source, destination, kCompareVersions | kCompareTimes))
+    return true;
+
+  GetDebugLog() << "FileOp::Copy: destination file " << to << " is in use.  Trying to rename it..."
+                << std::endl;
+  const PathObject aside = get_temp_name(destination);
+  const CStdString asidePath = aside.GetFullPath();
+  bool renamed = false;
+  if (aside.HasFileName()) {
+    DeleteFileA(asidePath.c_str());
+    renamed = MoveFileA(to.c_str(), asidePath.c_str()) != FALSE;
+  }
+  if (renamed) {
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) {
+      deleteFile(aside, 0);
+      return true;
+    }
+    GetDebugLog() << "FileOp::Copy: second CopyFile try failed with code " << GetLastError()
+                  << std::endl;
+    // The old file goes back so that the destination is never missing until the reboot.
+    if (!MoveFileExA(asidePath.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+      GetDebugLog() << "FileOp::Copy: could not move " << asidePath << " back to " << to
+                    << " (error code " << GetLastError() << ")" << std::endl;
+  }
+
+  const PathObject working = get_temp_name(destination);
+  const CStdString workingPath = working.GetFullPath();
+  GetDebugLog() << "FileOp::Copy: that sucker just won't budge.  Replacing " << to << " with "
+                << workingPath << " after reboot." << std::endl;
+  if (!CopyFileA(from.c_str(), workingPath.c_str(), FALSE)) {
+    GetDebugLog() << "FileOp::Copy: third CopyFile try failed with code " << GetLastError()
+                  << std::endl;
+    if (working.HasFileName()) DeleteFileA(workingPath.c_str());
+    return false;
+  }
+  if (!replaceOnReboot(working, destination)) {
+    DeleteFileA(workingPath.c_str());
+    return false;
+  }
+  GetDebugLog() << "! Reboot Required: To replace locked file. Inside FileOp::Copy." << std::endl;
+  RebootRequired = true;
+  return true;
+}
+
+bool FileOp::CopyOnReboot(const PathObject& source, const PathObject& destination, uint32_t flags) {
+  if (!NeedsCopy(source, destination, flags)) return true;
+  const PathObject working = get_temp_name(destination);
+  const CStdString workingPath = working.GetFullPath();
+  DeleteFileA(workingPath.c_str());
+  if (!CopyFileA(source.GetFullPath().c_str(), workingPath.c_str(), FALSE)) {
+    GetDebugLog() << "FileOp::CopyOnReboot: failed to copy file " << source.GetFullPath()
+                  << " to temp; error:" << GetLastError() << std::endl;
+    return false;
+  }
+  if (!replaceOnReboot(working, destination)) {
+    DeleteFileA(workingPath.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,3 @@
+#include "Reboot.h"
+
+bool RebootRequired = false;

@@ -1,0 +1,408 @@
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "MachineFixture.h"
+#include "WindowsSetup.h"
+#include "common/DebugLog.h"
+#include "common/FileOp.h"
+#include "common/Reboot.h"
+#include "winsim/Failures.h"
+#include "winsim/Files.h"
+#include "winsim/Reboot.h"
+
+namespace {
+
+using winsim::FileUse;
+using namespace winsim::testing;
+
+const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char kRunOnce[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+class FileRemovalTest : public MachineFixture {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    GetDebugLog().SetFile("C:\\debug.log");
+  }
+  void TearDown() override {
+    GetDebugLog().SetFile("");
+    ResetProcessState();
+  }
+  static void ResetProcessState() {
+    RebootRequired = false;
+    ZombieMode = false;
+    ZombieList.clear();
+    WininitLines.clear();
+  }
+
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  bool Logged(const std::string& line) {
+    const auto lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  // The scheduled operations as "source > destination" (the destination empty for a deletion).
+  std::vector<std::string> Pending() {
+    const std::string bytes =
+        RegistryValueBytes(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations");
+    std::vector<std::string> operations;
+    size_t position = 0;
+    while (position < bytes.size() && bytes[position]) {
+      const std::string source(bytes.c_str() + position);
+      position += source.size() + 1;
+      const std::string destination(position < bytes.size() ? bytes.c_str() + position : "");
+      position += destination.size() + 1;
+      operations.push_back(source + " > " + destination);
+    }
+    return operations;
+  }
+  void ClearPending() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_ALL_ACCESS, &key) ==
+        ERROR_SUCCESS) {
+      RegDeleteValueA(key, "PendingFileRenameOperations");
+      RegCloseKey(key);
+    }
+  }
+  bool Exists(const std::string& path) { return machine_.FileExists(path); }
+};
+
+TEST_F(FileRemovalTest, DeletionFlags) {
+  const struct {
+    const char* name;
+    bool exists;
+    DWORD attributes;
+    FileUse use;
+    uint32_t flags;
+    bool zombieMode;
+    bool result;
+    bool remains;
+    bool scheduled;
+    bool zombie;
+  } cases[] = {
+      {"free.txt", true, 0, FileUse::kFree, 0, false, true, false, false, false},
+      {"readonly.txt", true, FILE_ATTRIBUTE_READONLY, FileUse::kFree, 0, false, true, false, false,
+       false},
+      {"locked.txt", true, 0, FileUse::kLocked, 0, false, true, true, true, false},
+      {"running.exe", true, 0, FileUse::kDeleteDenied, 0, false, true, true, true, false},
+      {"giveup.txt", true, 0, FileUse::kLocked, FileOp::kGiveUpWhenInUse, false, false, true, false,
+       false},
+      {"later.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot, false, true, true, true, false},
+      {"later2.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot | FileOp::kGiveUpWhenInUse,
+       false, true, true, true, false},
+      {"missing.txt", false, 0, FileUse::kFree, 0, false, false, false, false, false},
+      {"NoDir\\missing.txt", false, 0, FileUse::kFree, 0, false, false, false, false, false},
+      {"zombie.txt", true, 0, FileUse::kLocked, 0, true, true, true, false, true},
+      {"zombie2.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot, true, true, true, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetProcessState();
+    ClearPending();
+    const std::string path = std::string("C:\\Data\\") + c.name;
+    if (c.exists) machine_.WriteFile(path, "x");
+    if (c.attributes) {
+      ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes));
+    }
+    if (c.use != FileUse::kFree) winsim::SetFileInUse(path, c.use);
+    ZombieMode = c.zombieMode;
+
+    EXPECT_EQ(FileOp::Remove(PathObject(path), c.flags), c.result);
+    EXPECT_EQ(Exists(path), c.remains);
+    EXPECT_EQ(Pending(), c.scheduled ? std::vector<std::string>{"\\??\\" + path + " > "}
+                                     : std::vector<std::string>{});
+    EXPECT_EQ(RebootRequired, c.scheduled);
+    EXPECT_EQ(isZombie(PathObject(path)), c.zombie);
+  }
+}
+
+TEST_F(FileRemovalTest, LockedFileGoesAtTheReboot) {
+  machine_.WriteFile("C:\\Data\\locked.dll", "x");
+  winsim::SetFileInUse("C:\\Data\\locked.dll", FileUse::kLocked);
+
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\locked.dll"), 0));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Attempting to move C:\\Data\\locked.dll to NULL on reboot.",
+                            "! Reboot Required: To replace locked file. Inside "
+                            "FileOp::replaceOnReboot; MoveFileEx call.",
+                        }));
+  EXPECT_TRUE(RebootRequired);
+  winsim::RebootMachine();
+  EXPECT_FALSE(Exists("C:\\Data\\locked.dll"));
+}
+
+TEST_F(FileRemovalTest, EmptyPathRemovesNothing) {
+  EXPECT_FALSE(FileOp::Remove(PathObject(), 0));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"FileOp::Remove: nothin' from nothin' leaves nothin'!"}));
+  EXPECT_FALSE(FileOp::replaceOnReboot(PathObject()));
+  EXPECT_FALSE(RebootRequired);
+}
+
+TEST_F(FileRemovalTest, DirectoryRemoval) {
+  machine_.WriteFile("C:\\Data\\Full\\file.txt", "x");
+  std::filesystem::create_directories(machine_.Host("C:\\Data\\Empty"));
+  const struct {
+    const char* path;
+    bool remains;
+    bool scheduled;
+  } cases[] = {
+      {"C:\\Data\\Empty\\", false, false},
+      {"C:\\Data\\Missing\\", false, false},
+      // A missing parent answers "path not found": gone as well, nothing to schedule.
+      {"C:\\Data\\NoParent\\Missing\\", false, false},
+      {"C:\\Data\\Full\\", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ResetProcessState();
+    ClearPending();
+    const PathObject directory(c.path);
+    EXPECT_TRUE(FileOp::Remove(directory, 0));
+    EXPECT_EQ(Exists(directory.GetDirectory()), c.remains);
+    EXPECT_EQ(Pending(), c.scheduled
+                             ? std::vector<std::string>{"\\??\\" + directory.GetDirectory() + " > "}
+                             : std::vector<std::string>{});
+    EXPECT_EQ(RebootRequired, c.scheduled);
+  }
+}
+
+TEST_F(FileRemovalTest, FailedDelayedMoveOnNtIsAFailure) {
+  machine_.WriteFile("C:\\Data\\locked.dll", "x");
+  winsim::SetFileInUse("C:\\Data\\locked.dll", FileUse::kLocked);
+  winsim::FailNextCall("MoveFileExA", ERROR_ACCESS_DENIED);
+
+  EXPECT_FALSE(FileOp::Remove(PathObject("C:\\Data\\locked.dll"), 0));
+  EXPECT_TRUE(Logged("FileOp::replaceOnReboot: MoveFileEx failed with code 5"));
+  EXPECT_FALSE(RebootRequired);
+  EXPECT_TRUE(WininitLines.empty());
+  EXPECT_FALSE(Exists("C:\\WINDOWS\\wininit.ini"));
+  EXPECT_TRUE(Pending().empty());
+}
+
+TEST_F(FileRemovalTest, ReplacementAtRebootReplacesTheDestination) {
+  machine_.WriteFile("C:\\Data\\driver.dll", "old");
+  machine_.WriteFile("C:\\Data\\new.tmp", "new");
+
+  EXPECT_TRUE(
+      FileOp::replaceOnReboot(PathObject("C:\\Data\\new.tmp"), PathObject("C:\\Data\\driver.dll")));
+  EXPECT_TRUE(Logged("Attempting to move C:\\Data\\new.tmp to C:\\Data\\driver.dll on reboot."));
+  EXPECT_EQ(Pending(),
+            (std::vector<std::string>{"\\??\\C:\\Data\\new.tmp > !\\??\\C:\\Data\\driver.dll"}));
+  winsim::RebootMachine();
+  EXPECT_EQ(machine_.ReadFile("C:\\Data\\driver.dll"), "new");
+  EXPECT_FALSE(Exists("C:\\Data\\new.tmp"));
+}
+
+TEST_F(FileRemovalTest, NinetyEightWritesTheRenameLinesToWininit) {
+  SetWindows(machine_, "98");
+  machine_.WriteFile("C:\\Other\\old1.txt", "1");
+  machine_.WriteFile("C:\\Other\\old2.txt", "2");
+  machine_.WriteFile("C:\\Data\\locked.txt", "x");
+  machine_.WriteFile("C:\\Data\\driver.drv", "old");
+  machine_.WriteFile("C:\\Data\\new.tmp", "new");
+  winsim::SetFileInUse("C:\\Data\\locked.txt", FileUse::kLocked);
+  machine_.WriteFile("C:\\WINDOWS\\wininit.ini",
+                     "[rename]\r\nNUL=C:\\Other\\old1.txt\r\nNUL=C:\\Other\\old2.txt\r\n\r\n"
+                     "[Later]\r\nx=y\r\n");
+
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\locked.txt"), 0));
+  EXPECT_TRUE(
+      FileOp::replaceOnReboot(PathObject("C:\\Data\\new.tmp"), PathObject("C:\\Data\\driver.drv")));
+  // The same line again is neither collected nor written twice.
+  EXPECT_TRUE(
+      FileOp::replaceOnReboot(PathObject("C:\\Data\\new.tmp"), PathObject("C:\\Data\\driver.drv")));
+
+  EXPECT_TRUE(RebootRequired);
+  EXPECT_TRUE(
+      Logged("! Reboot Required: To replace file on reboot. Inside "
+             "FileOp::replaceOnReboot; wininit.ini change."));
+  EXPECT_EQ(std::vector<std::string>(WininitLines.begin(), WininitLines.end()),
+            (std::vector<std::string>{"NUL=C:\\Data\\locked.txt",
+                                      "C:\\Data\\driver.drv=C:\\Data\\new.tmp"}));
+  EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\wininit.ini"),
+            "[rename]\r\nNUL=C:\\Other\\old1.txt\r\nNUL=C:\\Other\\old2.txt\r\n"
+            "NUL=C:\\Data\\locked.txt\r\nC:\\Data\\driver.drv=C:\\Data\\new.tmp\r\n\r\n"
+            "[Later]\r\nx=y\r\n");
+
+  winsim::RebootMachine();
+  EXPECT_FALSE(Exists("C:\\Data\\locked.txt"));
+  EXPECT_FALSE(Exists("C:\\Other\\old1.txt"));
+  EXPECT_FALSE(Exists("C:\\Other\\old2.txt"));
+  EXPECT_EQ(machine_.ReadFile("C:\\Data\\driver.drv"), "new");
+  EXPECT_TRUE(Exists("C:\\WINDOWS\\wininit.bak"));
+}
+
+TEST_F(FileRemovalTest, NinetyEightMakesWininitAndReportsWhenItCannot) {
+  SetWindows(machine_, "ME");
+  machine_.WriteFile("C:\\Data\\a.txt", "a");
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\a.txt"), FileOp::kOnlyAtReboot));
+  EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\wininit.ini"), "[rename]\r\nNUL=C:\\Data\\a.txt\r\n");
+
+  // A wininit.ini that cannot be written schedules nothing.
+  ResetProcessState();
+  std::filesystem::remove(machine_.Host("C:\\WINDOWS\\wininit.ini"));
+  std::filesystem::create_directories(machine_.Host("C:\\WINDOWS\\wininit.ini"));
+  EXPECT_FALSE(FileOp::Remove(PathObject("C:\\Data\\a.txt"), FileOp::kOnlyAtReboot));
+  EXPECT_FALSE(RebootRequired);
+  EXPECT_TRUE(WininitLines.empty());
+  EXPECT_TRUE(
+      Logged("FileOp::replaceOnReboot: could not write NUL=C:\\Data\\a.txt to wininit.ini"));
+}
+
+TEST_F(FileRemovalTest, NinetyEightRemovesDirectoriesWithABatchFile) {
+  SetWindows(machine_, "98SE");
+  machine_.WriteFile("C:\\Data\\One\\a.txt", "a");
+  machine_.WriteFile("C:\\Data\\Two\\b.txt", "b");
+  // Without the RunOnce key the batch file would never run.
+  EXPECT_FALSE(FileOp::replaceOnReboot(PathObject("C:\\Data\\One\\")));
+  EXPECT_TRUE(Logged("addToRebootBatFile: could not write the RunOnce value CvnTmpDelBat"));
+  EXPECT_FALSE(RebootRequired);
+
+  std::filesystem::remove(machine_.Host("C:\\WINDOWS\\Temp\\unsttmp0.bat"));
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnce, "Other", "other.exe");
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\One\\"), 0));
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Two\\"), 0));
+
+  EXPECT_TRUE(RebootRequired);
+  EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\Temp\\unsttmp0.bat"),
+            "rmdir \"C:\\Data\\One\"\r\nrmdir \"C:\\Data\\Two\"\r\n"
+            "del \"C:\\WINDOWS\\Temp\\unsttmp0.bat\"\r\n");
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kRunOnce, "CvnTmpDelBat"),
+            std::string("C:\\WINDOWS\\command.com /C \"C:\\WINDOWS\\Temp\\unsttmp0.bat\"") + '\0');
+  EXPECT_TRUE(WininitLines.empty());
+}
+
+TEST_F(FileRemovalTest, ZombieModeKeepsWhatCannotGo) {
+  machine_.WriteFile("C:\\Data\\Zombies\\locked.txt", "x");
+  machine_.WriteFile("C:\\Data\\Zombies\\Sub\\locked.txt", "x");
+  machine_.WriteFile("C:\\Data\\Mixed\\locked.txt", "x");
+  machine_.WriteFile("C:\\Data\\Mixed\\free.txt", "x");
+  std::filesystem::create_directories(machine_.Host("C:\\Data\\Empty"));
+  for (const char* path : {"C:\\Data\\Zombies\\locked.txt", "C:\\Data\\Zombies\\Sub\\locked.txt",
+                           "C:\\Data\\Mixed\\locked.txt"})
+    winsim::SetFileInUse(path, FileUse::kLocked);
+  ZombieMode = true;
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Zombies\\locked.txt"), 0));
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Zombies\\Sub\\locked.txt"), 0));
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Zombies\\Sub\\"), 0));
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Mixed\\locked.txt"), 0));
+
+  const struct {
+    const char* directory;
+    int emptiness;
+    bool listed;
+    bool remains;
+  } cases[] = {
+      {"C:\\Data\\Empty\\", 2, false, false},
+      {"C:\\Data\\Zombies\\", 1, true, true},
+      {"C:\\Data\\Mixed\\", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const PathObject directory(c.directory);
+    EXPECT_EQ(isDirPrettyMuchEmpty(directory), c.emptiness);
+    EXPECT_TRUE(FileOp::Remove(directory, 0));
+    EXPECT_EQ(isZombie(directory), c.listed);
+    EXPECT_EQ(Exists(directory.GetDirectory()), c.remains);
+  }
+  EXPECT_TRUE(Logged("deleteDir: adding C:\\Data\\Zombies to zombie list."));
+  EXPECT_TRUE(Logged("deleteDir: C:\\Data\\Mixed was not empty"));
+  EXPECT_EQ(ZombieList.size(), 5u);
+  EXPECT_TRUE(Pending().empty());
+  EXPECT_FALSE(RebootRequired);
+}
+
+TEST_F(FileRemovalTest, RetryingTheZombies) {
+  EXPECT_TRUE(FileOp::RemoveZombieFiles(false));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "FileOp::RemoveZombieFiles: deleting files and directories...",
+                            "FileOp::RemoveZombieFiles: done.",
+                        }));
+
+  machine_.WriteFile("C:\\Data\\freed.txt", "x");
+  machine_.WriteFile("C:\\Data\\locked.txt", "x");
+  winsim::SetFileInUse("C:\\Data\\locked.txt", FileUse::kLocked);
+  ZombieMode = true;
+  ZombieList.Add(PathObject("C:\\Data\\freed.txt"));
+  ZombieList.Add(PathObject("C:\\Data\\locked.txt"));
+
+  // In zombie mode what still cannot go comes back to the list.
+  EXPECT_FALSE(FileOp::RemoveZombieFiles(true));
+  EXPECT_FALSE(Exists("C:\\Data\\freed.txt"));
+  EXPECT_EQ(ZombieList.size(), 1u);
+  EXPECT_TRUE(isZombie(PathObject("c:\\data\\LOCKED.TXT")));
+  EXPECT_TRUE(ZombieMode);
+
+  // Otherwise it is scheduled for the reboot, and zombie mode is restored afterwards.
+  EXPECT_TRUE(FileOp::RemoveZombieFiles(false));
+  EXPECT_TRUE(ZombieList.empty());
+  EXPECT_TRUE(ZombieMode);
+  EXPECT_EQ(Pending(), (std::vector<std::string>{"\\??\\C:\\Data\\locked.txt > "}));
+  EXPECT_TRUE(RebootRequired);
+}
+
+TEST_F(FileRemovalTest, DirectoryTreesTakeDirectoriesOnly) {
+  machine_.WriteFile("C:\\Data\\file.txt", "x");
+  EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Data\\file.txt"), true));
+  EXPECT_FALSE(WipeOutDirectory(PathObject("C:\\Data\\file.txt")));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "RemoveEmptyDir: the parameter must be a directory!  Passed: C:\\Data\\file.txt",
+                "WipeOutDirectory: the parameter must be a directory!  Passed: C:\\Data\\file.txt",
+            }));
+  EXPECT_TRUE(Exists("C:\\Data\\file.txt"));
+}
+
+TEST_F(FileRemovalTest, WipedTreeWithALockedFileIsGoneAfterTheReboot) {
+  machine_.WriteFile("C:\\Data\\Tree\\a.txt", "a");
+  machine_.WriteFile("C:\\Data\\Tree\\Sub\\locked.dll", "b");
+  machine_.WriteFile("C:\\Data\\Tree\\Sub\\Deeper\\c.txt", "c");
+  winsim::SetFileInUse("C:\\Data\\Tree\\Sub\\locked.dll", FileUse::kLocked);
+
+  EXPECT_TRUE(WipeOutDirectory(PathObject("C:\\Data\\Tree\\")));
+  EXPECT_FALSE(Exists("C:\\Data\\Tree\\a.txt"));
+  EXPECT_FALSE(Exists("C:\\Data\\Tree\\Sub\\Deeper"));
+  EXPECT_EQ(Pending(), (std::vector<std::string>{
+                           "\\??\\C:\\Data\\Tree\\Sub\\locked.dll > ",
+                           "\\??\\C:\\Data\\Tree\\Sub > ",
+                           "\\??\\C:\\Data\\Tree > ",
+                       }));
+  winsim::RebootMachine();
+  EXPECT_FALSE(Exists("C:\\Data\\Tree"));
+}
+
+TEST_F(FileRemovalTest, EmptyDirectoryOfZombies) {
+  machine_.WriteFile("C:\\Data\\Z\\Sub\\z.txt", "x");
+  machine_.WriteFile("C:\\Data\\Z\\y.txt", "y");
+  machine_.WriteFile("C:\\Data\\Other\\o.txt", "o");
+  ZombieList.Add(PathObject("C:\\Data\\Z\\Sub\\z.txt"));
+  ZombieList.Add(PathObject("C:\\Data\\Z\\y.txt"));
+
+  // Without recurse a sub-directory must itself be a zombie.
+  EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Data\\Z\\"), false));
+  EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Data\\Other\\"), true));
+  EXPECT_TRUE(Pending().empty());
+
+  ZombieMode = true;
+  EXPECT_TRUE(RemoveEmptyDir(PathObject("C:\\Data\\Z\\"), true));
+  EXPECT_TRUE(isZombie(PathObject("C:\\Data\\Z\\Sub\\")));
+  EXPECT_TRUE(isZombie(PathObject("C:\\Data\\Z\\")));
+  EXPECT_TRUE(Exists("C:\\Data\\Other\\o.txt"));
+}
+
+}  // namespace
