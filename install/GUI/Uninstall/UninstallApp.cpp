@@ -5,6 +5,10 @@
 #include "CommandLine.h"
 #include "EngineRunner.h"
 #include "common/DebugLog.h"
+#include "common/NlsFile.h"
+#include "common/Reboot.h"
+#include "common/system/Launcher.h"
+#include "common/system/SystemControl.h"
 #include "gui/MessageDialog.h"
 
 namespace {
@@ -14,6 +18,12 @@ const char kHeaderTitle[] = "Uninstall GUI";
 const char kHeaderDescription[] = "Uninstaller interface. Gather uninstall info from user.";
 const char kFooterTitle[] = "Uninstallation GUI";
 const long kStyleInformationOk = 0x804;
+const long kStyleExclamationOk = 0x101;
+const long kStyleYesNoDefaultNo = 0x8a;
+const char kSingleInstanceName[] = "{7C2D9E41-B6F3-4A58-9E07-13B8D4C6F2A9-InstallGui}";
+constexpr DWORD kSingleInstanceWait = 500;
+constexpr DWORD kExitProgramFlags =
+    CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS | DETACHED_PROCESS;
 const char kScriptFileName[] = "uninstall.isf";
 const char kEngineFileName[] = "engine.dll";
 
@@ -50,11 +60,14 @@ void NameAndWriteScript(IniFile& script) {
 
 }  // namespace
 
+wxIMPLEMENT_APP_NO_MAIN(UninstallApp);
+
 std::vector<CStdString> UninstallApp::arguments_;
 bool UninstallApp::startUpRefused_ = false;
 int UninstallApp::exitCode_ = 0;
 
-UninstallApp::UninstallApp() : variables_(std::make_unique<VariableMap>()) {}
+UninstallApp::UninstallApp()
+    : variables_(std::make_unique<VariableMap>()), singleInstance_(kSingleInstanceName) {}
 
 UninstallApp::~UninstallApp() = default;
 
@@ -93,9 +106,29 @@ bool UninstallApp::OnInit() {
   parseCommandLine();
   GetDebugLog().WriteHeader(arguments_.empty() ? CStdString() : arguments_[0], kVersion,
                             kHeaderTitle, kHeaderDescription);
+  if (!IsUserAdmin()) {
+    MessageDialog box(nullptr, GetNlsString("Uninstall.NotAdmin"),
+                      GetNlsString("Uninstall.UNINST_ERROR_TITLE"), kStyleExclamationOk);
+    box.ShowModal();
+    return false;
+  }
   if (silent_) writeSilentScript();
-  if (!scriptData_.GetFileName().empty()) return runScriptFile();
+  if (!scriptData_.GetFileName().empty()) {
+    // A second instance of a script-file run ends without a word.
+    if (!ownsSingleInstance()) return false;
+    return runScriptFile();
+  }
+  if (!ownsSingleInstance()) {
+    MessageDialog box(nullptr, GetNlsString("NoMultipleInstance"), GetNlsString("ERROR_TITLE"),
+                      kStyleExclamationOk);
+    box.ShowModal();
+    return false;
+  }
   return startGui();
+}
+
+bool UninstallApp::ownsSingleInstance() {
+  return allowSeveralInstances_ || singleInstance_.Wait(kSingleInstanceWait);
 }
 
 void UninstallApp::writeSilentScript() {
@@ -164,10 +197,17 @@ void UninstallApp::ExitApp(bool prompt) {
 
 bool UninstallApp::OnExitRequest() {
   if (exitPrompt_) {
-    MessageDialog box(nullptr, CStdString("%Uninstall.CancelRusure%"),
-                      CStdString("%Uninstall.CancelRusureTitle%"), 0x8a);
+    MessageDialog box(nullptr, ResolveText("%Uninstall.CancelRusure%"),
+                      ResolveText("%Uninstall.CancelRusureTitle%"), kStyleYesNoDefaultNo);
     if (box.ShowModal() == wxID_NO) return false;
   }
   GetDebugLog().WriteFooter(kFooterTitle);
+  if (RebootRequired) {
+    RebootComputer();
+    return true;
+  }
+  // Each program starts in its own directory, shown without activation; failures are skipped.
+  for (const CStdString& program : exitPrograms_)
+    LaunchProgramNoWait(program, true, nullptr, 0, kExitProgramFlags);
   return true;
 }
