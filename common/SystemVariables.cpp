@@ -1,6 +1,227 @@
 #include "common/SystemVariables.h"
 
-// No system variable is known yet: texts pass unchanged until the variable table is built here.
-CStdString ExpandSystemVariables(const CStdString& text) {
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <windows.h>
+
+#include "common/DebugLog.h"
+#include "common/FileOp.h"
+#include "common/InfFile.h"
+#include "common/LanguageCodes.h"
+#include "common/NlsFile.h"
+#include "common/OSInfo.h"
+#include "common/StringTokenizer.h"
+#include "common/SystemPath.h"
+#include "common/system/Registry.h"
+
+namespace {
+
+CStdString DirectoryOf(int code, bool allUsers = true) {
+  return SystemPath(code, allUsers).GetDirectory();
+}
+
+CStdString Unsigned(int value) {
+  CStdString text;
+  text.Format("%u", static_cast<unsigned>(value));
   return text;
+}
+
+CStdString ComputerName() {
+  char buffer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD size = sizeof buffer;
+  if (!GetComputerNameA(buffer, &size) || size == 0) return CStdString();
+  CStdString name(buffer);
+  name.MakeLower();
+  return name;
+}
+
+CStdString UserName() {
+  char buffer[514] = "";
+  DWORD size = sizeof buffer;
+  if (!GetUserNameA(buffer, &size)) return CStdString();
+  return buffer;
+}
+
+CStdString HexLanguage() {
+  CStdString text;
+  text.Format("0x%x", GetUserLangId());
+  return text;
+}
+
+CStdString LanguageNumber() {
+  CStdString text;
+  text.Format("%d", GetUserLanguageNumber());
+  return text;
+}
+
+struct SystemVariable {
+  const char* name;
+  CStdString (*value)();
+};
+
+// Searched in this order.
+const SystemVariable kSystemVariables[] = {
+    {"WINDOWS_DRIVE", []() -> CStdString { return DirectoryOf(21); }},
+    {"WINDOWS_DIR", []() -> CStdString { return DirectoryOf(23); }},
+    {"SYSTEM_DIR", []() -> CStdString { return DirectoryOf(19); }},
+    {"PROGRAMFILES_DIR", []() -> CStdString { return DirectoryOf(14); }},
+    {"CURRENTUSER_DOCUMENTS_DIR", []() -> CStdString { return DirectoryOf(29); }},
+    {"SYSTEMFONTS_DIR", []() -> CStdString { return DirectoryOf(9); }},
+    {"TEMP_DIR", []() -> CStdString { return DirectoryOf(22); }},
+    {"CD_ROOT_DIR", []() -> CStdString { return DirectoryOf(0); }},
+    {"SENDTO_DIR", []() -> CStdString { return DirectoryOf(15); }},
+    {"CURRENTUSER_DESKTOP_DIR", []() -> CStdString { return DirectoryOf(3, false); }},
+    {"ALLUSERS_DESKTOP_DIR", []() -> CStdString { return DirectoryOf(3, true); }},
+    {"DRIVER_DIR", []() -> CStdString { return DirectoryOf(11); }},
+    {"DRIVER_MULTI_OS_DIR", []() -> CStdString { return DirectoryOf(12); }},
+    {"COMMONFILES_DIR", []() -> CStdString { return DirectoryOf(1); }},
+    {"LANGUAGE", NlsFile::GetLanguage},
+    {"CODEPAGE",
+     []() -> CStdString { return LookupLanguage(NlsFile::GetLanguage(), kLanguageCodePage); }},
+    {"OS_LANG", GetUserLocaleCode},
+    {"IS_OS_NT",
+     []() -> CStdString { return OSInfo().GetType() == OSInfo::kWindowsNT4 ? "TRUE" : "FALSE"; }},
+    {"OS_CODEPAGE",
+     []() -> CStdString { return LookupLanguage(GetUserLocaleCode(), kLanguageCodePage); }},
+    {"OS_ISOLANG", GetUserLocaleCode},
+    {"OS_ARCH", []() -> CStdString { return IsWow64() ? "x64" : "x86"; }},
+    {"COMPUTER_NAME", ComputerName},
+    {"HEX_LANG", HexLanguage},
+    {"CVN_LANG_CODE", LanguageNumber},
+    {"COMMONAPPDATA_DIR", []() -> CStdString { return DirectoryOf(27); }},
+    {"USERNAME", UserName},
+    {"SYSTEM_CPU", []() -> CStdString { return Unsigned(GetProcessorSpeedMHz()); }},
+    {"SYSTEM_MEMORY", []() -> CStdString { return Unsigned(GetPhysicalMemoryMB()); }},
+    {"SYSTEM_SPACE", []() -> CStdString { return Unsigned(GetDiskFreeSpaceMB(DirectoryOf(21))); }},
+    {"DRIVER_CAB", []() -> CStdString { return SystemPath(4).GetFullPath(); }},
+    {"CURRENT_DATE", []() -> CStdString { return FormatCurrentTime("%m%d%Y"); }},
+    {"GUESSED_ROOT_DIR", GuessRootDir},
+};
+
+// The product configuration below a directory.
+PathObject ProductConfiguration(const PathObject& directory) {
+  PathObject path;
+  path.SetDirectory(directory.GetDirectory());
+  path.AppendDirectory("install\\config");
+  path.SetFileName("product.ini");
+  return path;
+}
+
+}  // namespace
+
+CStdString GetSystemVariable(const CStdString& name) {
+  for (const SystemVariable& variable : kSystemVariables)
+    if (name.CompareNoCase(variable.name) == 0) return variable.value();
+  return CStdString();
+}
+
+CStdString ExpandSystemVariables(const CStdString& text) {
+  CStdString result(text);
+  // Every search starts from the beginning, so values that refer back to themselves would bring
+  // the text round again for ever. A text seen before is caught by comparing each new one with
+  // a copy taken after 1, 2, 4, 8 ... further replacements; an expansion that ends never meets
+  // a text twice, so its result is untouched.
+  CStdString kept(result);
+  size_t sinceKept = 0;
+  size_t keptSpan = 1;
+  for (int first = result.Find('$'); first >= 0; first = result.Find('$')) {
+    const int second = result.Find('$', first + 1);
+    if (second < 0) break;
+    const CStdString name = result.Mid(first + 1, second - first - 1);
+    CStdString expanded;
+    expanded.Format("%s%s%s", result.Left(first).c_str(), GetSystemVariable(name).c_str(),
+                    result.Mid(second + 1).c_str());
+    result = expanded;
+    if (result == kept) {
+      GetDebugLog() << "ExpandSystemVariables: $" << name
+                    << "$ refers back to itself, expansion stopped" << std::endl;
+      break;
+    }
+    if (++sinceKept == keptSpan) {
+      kept = result;
+      sinceKept = 0;
+      keptSpan *= 2;
+    }
+  }
+  return result;
+}
+
+CStdString GuessRootDir() {
+  const PathObject grandparent = SystemPath(10).GetParent().GetParent();
+  if (FileOp::Exists(ProductConfiguration(grandparent))) return grandparent.GetDirectory();
+  const struct {
+    const char* key;
+    const char* value;
+  } kSources[] = {
+      {"Software\\Microsoft\\Windows\\CurrentVersion\\Setup", "Installation Sources"},
+      {"Software\\Microsoft\\Windows\\CurrentVersion", "DevicePath"},
+      {"Software\\Olvar\\PrinterFI", ""},
+      {"Software\\CorvaneInkjet\\PrinterFI", ""},
+  };
+  for (const auto& source : kSources) {
+    const CStdString root = checkSourceFromRegistry(source.key, source.value, "");
+    if (!root.IsEmpty()) return root;
+  }
+  return FindCdRomRoot();
+}
+
+CStdString checkSourceFromRegistry(const CStdString& key, const CStdString& valueName,
+                                   const CStdString& wantedPrefix) {
+  Registry registry;
+  RegistryValue value;
+  if (!registry.ReadValue("HKLM", key, valueName, value)) return CStdString();
+  std::vector<CStdString> entries;
+  if (value.type == RegistryValue::kExpandText)
+    StringTokenizer(value.text, ';', StringTokenizer::kTrimFirst).Tokenize(entries);
+  else if (value.type == RegistryValue::kTextList)
+    entries = value.list;
+
+  for (CStdString entry : entries) {
+    if (entry.Find('%') >= 0) {
+      const DWORD size = static_cast<DWORD>(entry.GetLength() + 100);
+      std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]());
+      if (!buffer) {
+        GetDebugLog() << "checkSourceFromRegistry: memory allocation failed" << std::endl;
+        return CStdString();
+      }
+      const DWORD needed = ExpandEnvironmentStringsA(entry.c_str(), buffer.get(), size);
+      if (needed == 0) {
+        GetDebugLog() << "checkSourceFromRegistry: ExpandEnvironmentStrings failed and returned "
+                      << GetLastError() << std::endl;
+        return CStdString();
+      }
+      entry = needed <= size ? CStdString(buffer.get()) : CStdString();
+    }
+    if (entry.IsEmpty() || entry.back() != '\\') entry += '\\';
+
+    // Up from the entry to the first directory with a product configuration.
+    PathObject directory(entry);
+    bool found = FileOp::Exists(ProductConfiguration(directory));
+    while (!found) {
+      const PathObject parent = directory.GetParent();
+      if (parent == directory) break;
+      directory = parent;
+      found = FileOp::Exists(ProductConfiguration(directory));
+    }
+    if (!found) continue;
+
+    InfFile configuration(ProductConfiguration(directory).GetFullPath());
+    IniSection* section = configuration.FindSection("CoinstallerData");
+    CStdString prefix;
+    if (section && section->Reset() && section->GetValue("Prefix", prefix) &&
+        CompareTextNoCase(prefix.c_str(), wantedPrefix.c_str()) == 0)
+      return directory.GetDirectory();
+  }
+  return CStdString();
+}
+
+CStdString FindCdRomRoot() {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const CStdString root = CStdString(1, letter) + ":\\";
+    if (GetDriveTypeA(root.c_str()) != DRIVE_CDROM) continue;
+    if (FileOp::Exists(ProductConfiguration(PathObject(root)))) return root.Left(2);
+  }
+  return CStdString();
 }

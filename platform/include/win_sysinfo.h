@@ -1,5 +1,5 @@
-// System facts of the simulated Windows: version, processor, memory, disk space and whether the
-// process runs under 64-bit Windows.
+// System facts of the simulated Windows: version, processor, memory, disk space, whether the
+// process runs under 64-bit Windows, and the computer's and the user's names.
 #pragma once
 
 #include "win_error.h"
@@ -87,3 +87,16 @@ BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR lpDirectoryName,
 // Exported by kernel32 from Windows XP SP2 and Server 2003 SP1 on, and by every 64-bit Windows;
 // the program looks it up at run time.
 BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process);
+
+#define MAX_COMPUTERNAME_LENGTH 15
+#define UNLEN 256
+
+// The computer's name: the machine's fact "computerName" (default "OFFICE-PC"). *nSize is the
+// buffer's size in characters; on success it receives the name's length without the NUL. A
+// short buffer fails with ERROR_BUFFER_OVERFLOW and *nSize receives the size needed, NUL
+// included.
+BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize);
+// The name of the user who runs the program: the fact "userName" (default "Anna"). On success
+// *pcbBuffer receives the length with the NUL; a short buffer fails with
+// ERROR_INSUFFICIENT_BUFFER and *pcbBuffer receives the size needed.
+BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);

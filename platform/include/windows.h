@@ -17,3 +17,4 @@
 #include "win_spool.h"
 #include "win_shell.h"
 #include "win_nls.h"
+#include "win_environment.h"

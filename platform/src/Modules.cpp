@@ -12,9 +12,8 @@
 #include "FileState.h"
 #include "winsim/SystemLibraries.h"
 #include "windows.h"
-#include "winsim/Machine.h"
 #include "winsim/Paths.h"
-#include "winsim/Text.h"
+#include "winsim/SystemFacts.h"
 
 namespace {
 
@@ -42,15 +41,9 @@ std::string ParentOf(const std::string& windowsPath) {
 }
 
 std::string PathVariable() {
-  const nlohmann::json& facts = winsim::Machine::Get().Facts();
-  auto environment = facts.find("environment");
-  if (environment == facts.end() || !environment->is_object()) return std::string();
-  for (auto it = environment->begin(); it != environment->end(); ++it) {
-    // Names of environment variables are compared without regard to case.
-    if (winsim::SameNameNoCase(it.key(), "PATH") && it->is_string())
-      return winsim::AnsiFromUtf8(it->get<std::string>());
-  }
-  return std::string();
+  std::string path;
+  winsim::EnvironmentVariable("PATH", &path);
+  return path;
 }
 
 // Where a name without a path is looked for, in order (Windows with safe search).

@@ -17,8 +17,7 @@ bool IsLocalComputer(LPCSTR name) {
   std::string text = name ? name : "";
   while (!text.empty() && (text[0] == '\\' || text[0] == '/')) text.erase(0, 1);
   if (text.empty()) return true;
-  const std::string own = winsim::Machine::Get().Fact<std::string>("computerName", "");
-  return !own.empty() && winsim::SameNameNoCase(winsim::Utf8FromAnsi(text), own);
+  return winsim::SameNameNoCase(winsim::Utf8FromAnsi(text), winsim::ComputerName());
 }
 
 // The sub-folder of an environment under spool\drivers or spool\prtprocs; false for one the

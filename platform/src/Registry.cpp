@@ -529,7 +529,7 @@ LONG WINAPI RegConnectRegistryA(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult
   std::string name = lpMachineName ? lpMachineName : "";
   while (!name.empty() && (name[0] == '\\' || name[0] == '/')) name.erase(0, 1);
   const winsim::Machine& machine = winsim::Machine::Get();
-  if (name.empty() || winsim::SameNameNoCase(name, machine.Fact<std::string>("computerName", ""))) {
+  if (name.empty() || winsim::SameNameNoCase(winsim::Utf8FromAnsi(name), winsim::ComputerName())) {
     WriteSystemEntries(LocalStore(), machine.Facts());
     *phkResult = NewHandle(KeyRef{"", hive, {}, KEY_ALL_ACCESS});
     return ERROR_SUCCESS;

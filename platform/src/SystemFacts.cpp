@@ -1,5 +1,5 @@
 // The machine's Windows version and system facts: GetVersionExA, GetSystemInfo,
-// GlobalMemoryStatus, GetDiskFreeSpaceExA and IsWow64Process.
+// GlobalMemoryStatus, GetDiskFreeSpaceExA, IsWow64Process, GetComputerNameA and GetUserNameA.
 #include "winsim/SystemFacts.h"
 
 #include <sys/stat.h>
@@ -192,6 +192,10 @@ WindowsVersion MachineWindows() {
   return WindowsFromFacts(Machine::Get().Facts());
 }
 
+std::string ComputerName() {
+  return Machine::Get().Fact<std::string>("computerName", kDefaultComputerName);
+}
+
 nlohmann::json SystemRegistryEntries(const nlohmann::json& facts) {
   const WindowsVersion version = WindowsFromFacts(facts);
   const char* lm = "HKEY_LOCAL_MACHINE";
@@ -331,5 +335,42 @@ BOOL WINAPI IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
   if (TakeInjectedFailure("IsWow64Process")) return FALSE;
   // Every process on the machine is a 32-bit one.
   *Wow64Process = winsim::MachineWindows().is64 ? TRUE : FALSE;
+  return TRUE;
+}
+
+BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize) {
+  if (!nSize) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (TakeInjectedFailure("GetComputerNameA")) return FALSE;
+  const std::string name = winsim::AnsiFromUtf8(winsim::ComputerName());
+  const DWORD needed = static_cast<DWORD>(name.size() + 1);
+  if (!lpBuffer || *nSize < needed) {
+    *nSize = needed;
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  std::memcpy(lpBuffer, name.c_str(), needed);
+  *nSize = needed - 1;
+  return TRUE;
+}
+
+BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer) {
+  if (!pcbBuffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (TakeInjectedFailure("GetUserNameA")) return FALSE;
+  const std::string name =
+      winsim::AnsiFromUtf8(Machine::Get().Fact<std::string>("userName", winsim::kDefaultUserName));
+  const DWORD needed = static_cast<DWORD>(name.size() + 1);
+  if (!lpBuffer || *pcbBuffer < needed) {
+    *pcbBuffer = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(lpBuffer, name.c_str(), needed);
+  *pcbBuffer = needed;
   return TRUE;
 }

@@ -193,4 +193,62 @@ TEST_F(SystemFactsTest, WmiTellsTheProcessorSpeedUnlessMadeToFail) {
             CO_E_NOTINITIALIZED);
 }
 
+TEST_F(SystemFactsTest, ComputerAndUserNamesFollowTheFactsAndWindowsBufferRules) {
+  const struct {
+    nlohmann::json facts;
+    const char* computer;
+    const char* user;
+  } cases[] = {
+      {nlohmann::json::object(), "OFFICE-PC", "Anna"},
+      {{{"computerName", "BUERO-7"}, {"userName", "J\u00fcrgen"}}, "BUERO-7", "J\xfcrgen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.computer);
+    machine_.SetFacts({{"computerName", nullptr}, {"userName", nullptr}});
+    machine_.SetFacts(c.facts);
+    const DWORD computerLength = static_cast<DWORD>(std::strlen(c.computer));
+    const DWORD userLength = static_cast<DWORD>(std::strlen(c.user));
+    char buffer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD size = sizeof buffer;
+    ASSERT_TRUE(GetComputerNameA(buffer, &size));
+    EXPECT_EQ(std::string(buffer), c.computer);
+    EXPECT_EQ(size, computerLength);  // without the NUL
+    // One short: the size needed, NUL included, and nothing written.
+    char small[32] = "x";
+    size = computerLength;
+    SetLastError(0);
+    EXPECT_FALSE(GetComputerNameA(small, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(size, computerLength + 1);
+    EXPECT_STREQ(small, "x");
+
+    char user[UNLEN + 1] = "";
+    size = sizeof user;
+    ASSERT_TRUE(GetUserNameA(user, &size));
+    EXPECT_EQ(std::string(user), c.user);
+    EXPECT_EQ(size, userLength + 1);  // with the NUL
+    size = userLength;
+    SetLastError(0);
+    EXPECT_FALSE(GetUserNameA(small, &size));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(size, userLength + 1);
+
+    // The computer's own name reaches its own registry.
+    HKEY local = nullptr;
+    EXPECT_EQ(
+        RegConnectRegistryA((std::string("\\\\") + c.computer).c_str(), HKEY_LOCAL_MACHINE, &local),
+        ERROR_SUCCESS);
+    if (local) RegCloseKey(local);
+  }
+  winsim::FailNextCall("GetComputerNameA", ERROR_ACCESS_DENIED);
+  winsim::FailNextCall("GetUserNameA", ERROR_NOT_ENOUGH_MEMORY);
+  char buffer[UNLEN + 1] = "";
+  DWORD size = sizeof buffer;
+  EXPECT_FALSE(GetComputerNameA(buffer, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  size = sizeof buffer;
+  EXPECT_FALSE(GetUserNameA(buffer, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+}
+
 }  // namespace

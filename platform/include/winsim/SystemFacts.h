@@ -10,18 +10,22 @@
 //   "diskFreeMB"   free space of every drive, or an object by drive letter {"C": 100, ...}
 //                  (default 10240)
 //   "userName"     the user who runs the program (default "Anna"); names the profile folders
+//   "computerName" the computer's own name (default "OFFICE-PC")
+//   "environment"  the environment variables, an object of name -> value (names are found
+//                  without regard to case; none by default)
 //
-// GetVersionExA, IsWow64Process, GetSystemInfo, GlobalMemoryStatus, GetDiskFreeSpaceExA and WMI
-// answer from these facts. The registry values that state the same things (the version values
-// under ...\Windows NT\CurrentVersion or, on the 9x family, ...\Windows\CurrentVersion, and the
-// processor's "~MHz") are written into a computer's registry from its facts when it is first
-// opened and again whenever the facts change, so the registry and the functions always agree.
-// So are the folders Windows states there: "ProgramFilesDir" and "CommonFilesDir" (the 32-bit
-// view on 64-bit Windows) and the shell's folders under ...\Explorer\Shell Folders, where each
-// family keeps them for the user (9x: C:\WINDOWS\Desktop, C:\My Documents; NT 4:
-// C:\WINNT\Profiles\<user>\...; 2000 to 2003: C:\Documents and Settings\<user>\...; Vista:
-// C:\Users\<user>\...), for all users on the NT family (HKLM "Common ..."), and for the
-// default user (HKU\.DEFAULT) on the 9x family. The folders themselves are not made.
+// GetVersionExA, IsWow64Process, GetSystemInfo, GlobalMemoryStatus, GetDiskFreeSpaceExA, WMI,
+// GetComputerNameA, GetUserNameA and ExpandEnvironmentStringsA answer from these facts. The
+// registry values that state the same things (the version values under ...\Windows
+// NT\CurrentVersion or, on the 9x family, ...\Windows\CurrentVersion, and the processor's "~MHz")
+// are written into a computer's registry from its facts when it is first opened and again whenever
+// the facts change, so the registry and the functions always agree. So are the folders Windows
+// states there: "ProgramFilesDir" and "CommonFilesDir" (the 32-bit view on 64-bit Windows) and the
+// shell's folders under ...\Explorer\Shell Folders, where each family keeps them for the user (9x:
+// C:\WINDOWS\Desktop, C:\My Documents; NT 4: C:\WINNT\Profiles\<user>\...; 2000 to 2003:
+// C:\Documents and Settings\<user>\...; Vista: C:\Users\<user>\...), for all users on the NT family
+// (HKLM "Common ..."), and for the default user (HKU\.DEFAULT) on the 9x family. The folders
+// themselves are not made.
 #pragma once
 
 #include <string>
@@ -36,6 +40,8 @@ namespace winsim {
 constexpr const char* kUserSid = "S-1-5-21-1060284298-1202660629-725345543-1003";
 // Their name when the facts do not give one.
 constexpr const char* kDefaultUserName = "Anna";
+// The computer's name when the facts do not give one.
+constexpr const char* kDefaultComputerName = "OFFICE-PC";
 
 struct WindowsVersion {
   std::string family;  // canonical name, as listed above
@@ -57,6 +63,12 @@ struct WindowsVersion {
 WindowsVersion WindowsFromFacts(const nlohmann::json& facts);
 // The Windows of this process's machine.
 WindowsVersion MachineWindows();
+
+// The local computer's name (UTF-8).
+std::string ComputerName();
+// An environment variable of the machine, found by its name (ANSI) without regard to case; its
+// value in the ANSI code page. False when the machine has no such variable.
+bool EnvironmentVariable(const std::string& name, std::string* value);
 
 // The registry entries that state the facts, as
 // [{"hive": "HKEY_LOCAL_MACHINE", "key": path, "name": value name, "type": REG_..., "text" or

@@ -1,0 +1,459 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MachineFixture.h"
+#include "WindowsSetup.h"
+#include "common/DebugLog.h"
+#include "common/NlsFile.h"
+#include "common/OSInfo.h"
+#include "common/SystemVariables.h"
+#include "winsim/Failures.h"
+
+namespace {
+
+using namespace winsim::testing;
+
+const char kSetupKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Setup";
+const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char kOlvarKey[] = "Software\\Olvar\\PrinterFI";
+const char kCorvaneKey[] = "Software\\CorvaneInkjet\\PrinterFI";
+
+// The grandparent of the running test program's directory: the installation source root.
+std::string ProgramGrandparent() {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string directory = path;
+  for (int i = 0; i < 3; ++i) directory = directory.substr(0, directory.rfind('\\'));
+  return directory;
+}
+
+std::string MultiText(const std::vector<std::string>& items) {
+  std::string bytes;
+  for (const std::string& item : items) bytes += item + '\0';
+  return bytes + '\0';
+}
+
+std::string Text(const std::string& text) {
+  return std::string(text.c_str(), text.size() + 1);
+}
+
+class SystemVariablesTest : public MachineFixture {
+ protected:
+  void SetUp() override {
+    GetDebugLog().SetFile("C:\\debug.log");
+    NlsFile::Reset();
+  }
+  void TearDown() override {
+    NlsFile::Reset();
+    GetDebugLog().SetFile("");
+  }
+
+  std::vector<std::string> TakeLogLines() {
+    std::vector<std::string> lines;
+    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    machine_.WriteFile("C:\\debug.log", "");
+    return lines;
+  }
+
+  // The program's language, as the language files would set it.
+  void UseLanguage(const std::string& code) {
+    const std::string file = "C:\\NLS\\" + code + ".nls";
+    machine_.WriteFile(file, "[Global]\nName=" + code + "\n");
+    NlsFile::LoadFile(file, code);
+  }
+
+  void MakeDrive(char letter) {
+    const std::string folder = std::string("drive_") + static_cast<char>(letter - 'A' + 'a');
+    std::filesystem::create_directories(std::filesystem::path(machine_.Root()) / folder);
+  }
+
+  // A product configuration in the directory, with these lines; its drive is made.
+  void WriteProduct(const std::string& directory, const std::string& lines) {
+    MakeDrive(directory[0]);
+    machine_.WriteFile(directory + "\\install\\config\\product.ini", lines);
+  }
+
+  static void DeleteValue(const char* key, const char* name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) return;
+    RegDeleteValueA(opened, name);
+    RegCloseKey(opened);
+  }
+  static void ClearSources() {
+    DeleteValue(kSetupKey, "Installation Sources");
+    DeleteValue(kWindowsKey, "DevicePath");
+    DeleteValue(kOlvarKey, "");
+    DeleteValue(kCorvaneKey, "");
+  }
+};
+
+TEST_F(SystemVariablesTest, ValuesOnGermanXPRussian98EnglishNT4AndFrench64BitXP) {
+  const char* const computers[] = {"German XP", "Russian 98", "English NT 4", "French XP x64"};
+  const nlohmann::json facts[] = {
+      {{"windows", "XP"},
+       {"language", 1031},
+       {"computerName", "BUERO-PC"},
+       {"userName", "J\u00fcrgen"},
+       {"diskFreeMB", {{"C", 4321}}},
+       {"cdromDrives", "E"}},
+      {{"windows", "98"}, {"language", 1049}},
+      {{"windows", "NT4"}, {"language", 0x0409}, {"userName", "Bob"}},
+      {{"windows", "XP"}, {"is64", true}, {"language", 0x040C}},
+  };
+  const char* const languages[] = {"de", "ru", "ja", "fr"};
+  const std::string root = ProgramGrandparent();
+  const struct {
+    const char* name;
+    std::string expected[4];  // per computer, in that order
+  } cases[] = {
+      {"HEX_LANG", {"0x407", "0x419", "0x409", "0x40c"}},
+      {"CVN_LANG_CODE", {"2", "22", "0", "1"}},
+      {"OS_LANG", {"de_DE", "ru_RU", "en_US", "fr_FR"}},
+      {"OS_ISOLANG", {"de_DE", "ru_RU", "en_US", "fr_FR"}},
+      {"OS_CODEPAGE", {"1252", "1251", "1252", "1252"}},
+      {"LANGUAGE", {"de", "ru", "ja", "fr"}},
+      {"CODEPAGE", {"1252", "1251", "932", "1252"}},
+      {"IS_OS_NT", {"FALSE", "FALSE", "TRUE", "FALSE"}},
+      {"OS_ARCH", {"x86", "x86", "x86", "x64"}},
+      {"COMPUTER_NAME", {"buero-pc", "office-pc", "office-pc", "office-pc"}},
+      {"USERNAME", {"J\xfcrgen", "Anna", "Bob", "Anna"}},
+      {"SYSTEM_SPACE", {"4321", "10240", "10240", "10240"}},
+      {"GUESSED_ROOT_DIR", {"E:", "", "", ""}},
+      {"WINDOWS_DRIVE", {"C:", "C:", "C:", "C:"}},
+      {"WINDOWS_DIR", {"C:\\WINDOWS", "C:\\WINDOWS", "C:\\WINNT", "C:\\WINDOWS"}},
+      {"SYSTEM_DIR",
+       {"C:\\WINDOWS\\system32", "C:\\WINDOWS\\SYSTEM", "C:\\WINNT\\system32",
+        "C:\\WINDOWS\\system32"}},
+      {"PROGRAMFILES_DIR",
+       {"C:\\Program Files", "C:\\Program Files", "C:\\Program Files", "C:\\Program Files (x86)"}},
+      {"COMMONFILES_DIR",
+       {"C:\\Program Files\\Common Files", "C:\\Program Files\\Common Files",
+        "C:\\Program Files\\Common Files", "C:\\Program Files (x86)\\Common Files"}},
+      {"CURRENTUSER_DOCUMENTS_DIR",
+       {"C:\\Documents and Settings\\J\xfcrgen\\My Documents", "C:\\My Documents",
+        "C:\\WINNT\\Profiles\\Bob\\Personal", "C:\\Documents and Settings\\Anna\\My Documents"}},
+      {"SYSTEMFONTS_DIR",
+       {"C:\\WINDOWS\\Fonts", "C:\\WINDOWS\\Fonts", "C:\\WINNT\\Fonts", "C:\\WINDOWS\\Fonts"}},
+      {"TEMP_DIR",
+       {"C:\\WINDOWS\\Temp", "C:\\WINDOWS\\Temp", "C:\\WINNT\\Temp", "C:\\WINDOWS\\Temp"}},
+      {"CD_ROOT_DIR", {root, root, root, root}},
+      {"SENDTO_DIR",
+       {"C:\\Documents and Settings\\J\xfcrgen\\SendTo", "C:\\WINDOWS\\SendTo",
+        "C:\\WINNT\\Profiles\\Bob\\SendTo", "C:\\Documents and Settings\\Anna\\SendTo"}},
+      {"CURRENTUSER_DESKTOP_DIR",
+       {"C:\\Documents and Settings\\J\xfcrgen\\Desktop", "C:\\WINDOWS\\Desktop",
+        "C:\\WINNT\\Profiles\\Bob\\Desktop", "C:\\Documents and Settings\\Anna\\Desktop"}},
+      {"ALLUSERS_DESKTOP_DIR",
+       {"C:\\Documents and Settings\\All Users\\Desktop", "C:\\WINDOWS\\Desktop",
+        "C:\\WINNT\\Profiles\\All Users\\Desktop",
+        "C:\\Documents and Settings\\All Users\\Desktop"}},
+      {"DRIVER_DIR",
+       {"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86", "C:\\WINDOWS\\SYSTEM",
+        "C:\\WINNT\\system32\\spool\\drivers\\w32x86",
+        "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86"}},
+      {"DRIVER_MULTI_OS_DIR",
+       {"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3", "C:\\WINDOWS\\SYSTEM",
+        "C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2",
+        "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3"}},
+      // NT 4 and the 9x family keep no common application data.
+      {"COMMONAPPDATA_DIR",
+       {"C:\\Documents and Settings\\All Users\\Application Data", "", "",
+        "C:\\Documents and Settings\\All Users\\Application Data"}},
+      {"DRIVER_CAB",
+       {"C:\\WINDOWS\\Driver Cache\\i386\\driver.CAB",
+        "C:\\WINDOWS\\Driver Cache\\i386\\driver.CAB", "C:\\WINNT\\Driver Cache\\i386\\driver.CAB",
+        "C:\\WINDOWS\\Driver Cache\\i386\\driver32.CAB"}},
+      // Asked for once per process.
+      {"SYSTEM_CPU",
+       {std::to_string(GetProcessorSpeedMHz()), std::to_string(GetProcessorSpeedMHz()),
+        std::to_string(GetProcessorSpeedMHz()), std::to_string(GetProcessorSpeedMHz())}},
+      {"SYSTEM_MEMORY",
+       {std::to_string(GetPhysicalMemoryMB()), std::to_string(GetPhysicalMemoryMB()),
+        std::to_string(GetPhysicalMemoryMB()), std::to_string(GetPhysicalMemoryMB())}},
+  };
+  // The first computer's CD-ROM drive holds the installation media.
+  WriteProduct("E:", "[CoinstallerData]\nPrefix=\n");
+  for (size_t computer = 0; computer < 4; ++computer) {
+    SCOPED_TRACE(computers[computer]);
+    machine_.SetFacts({{"computerName", nullptr},
+                       {"userName", nullptr},
+                       {"diskFreeMB", nullptr},
+                       {"cdromDrives", nullptr},
+                       {"is64", nullptr}});
+    machine_.SetFacts(facts[computer]);
+    UseLanguage(languages[computer]);
+    for (const auto& c : cases) {
+      EXPECT_EQ(GetSystemVariable(c.name), c.expected[computer]) << c.name;
+      EXPECT_EQ(ExpandSystemVariables(std::string("<$") + c.name + "$>"),
+                "<" + c.expected[computer] + ">")
+          << c.name;
+    }
+  }
+  EXPECT_TRUE(TakeLogLines().empty());
+}
+
+TEST_F(SystemVariablesTest, CurrentDateIsMonthDayAndFourDigitYear) {
+  const auto today = [] {
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_mon + 101).substr(1) +
+           std::to_string(local.tm_mday + 100).substr(1) + std::to_string(local.tm_year + 1900);
+  };
+  const std::string before = today();
+  const std::string date = GetSystemVariable("current_date");
+  const std::string after = today();
+  EXPECT_EQ(date.size(), 8u);
+  EXPECT_TRUE(date == before || date == after) << date;
+}
+
+TEST_F(SystemVariablesTest, UnknownNamesAndFailedCallsGiveEmptyValues) {
+  EXPECT_EQ(GetSystemVariable("NOT_A_VARIABLE"), "");
+  EXPECT_EQ(GetSystemVariable(""), "");
+  EXPECT_EQ(GetSystemVariable("WINDOWS_DIR "), "");
+  EXPECT_EQ(GetSystemVariable("windows_dir"), "C:\\WINDOWS");
+
+  // The computer name is asked for with room for 15 characters.
+  machine_.SetFacts({{"computerName", "FIFTEEN-CHARS-X"}});
+  EXPECT_EQ(GetSystemVariable("COMPUTER_NAME"), "fifteen-chars-x");
+  machine_.SetFacts({{"computerName", "SIXTEEN-CHARS-XY"}});
+  EXPECT_EQ(GetSystemVariable("COMPUTER_NAME"), "");
+  machine_.SetFacts({{"computerName", ""}});
+  EXPECT_EQ(GetSystemVariable("COMPUTER_NAME"), "");
+  machine_.SetFacts({{"computerName", "PC"}});
+  winsim::FailNextCall("GetComputerNameA", ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetSystemVariable("COMPUTER_NAME"), "");
+  EXPECT_EQ(GetSystemVariable("COMPUTER_NAME"), "pc");
+
+  winsim::FailNextCall("GetUserNameA", ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetSystemVariable("USERNAME"), "");
+  EXPECT_EQ(GetSystemVariable("USERNAME"), "Anna");
+
+  winsim::FailNextCall("GetDiskFreeSpaceExA", ERROR_NOT_READY);
+  EXPECT_EQ(GetSystemVariable("SYSTEM_SPACE"), "0");
+
+  // Before any language is loaded.
+  EXPECT_EQ(GetSystemVariable("LANGUAGE"), "");
+  EXPECT_EQ(GetSystemVariable("CODEPAGE"), "");
+}
+
+TEST_F(SystemVariablesTest, ExpansionOfPairsOfDollarSigns) {
+  const struct {
+    const char* userName;
+    const char* text;
+    const char* expanded;
+  } cases[] = {
+      {"Anna", "$WINDOWS_DIR$\\Fonts", "C:\\WINDOWS\\Fonts"},
+      {"Anna", "$windows_dir$\\Fonts", "C:\\WINDOWS\\Fonts"},
+      {"Anna", "$TEMP_DIR$$SYSTEM_DIR$", "C:\\WINDOWS\\TempC:\\WINDOWS\\system32"},
+      {"Anna", "Hello $USERNAME$, on $WINDOWS_DRIVE$", "Hello Anna, on C:"},
+      // An unknown name goes with both of its signs; a lone sign stays.
+      {"Anna", "a$NOT_A_VARIABLE$b", "ab"},
+      {"Anna", "a$$b", "ab"},
+      {"Anna", "costs 5$", "costs 5$"},
+      {"Anna", "a$b$c$d", "ac$d"},
+      {"Anna", "", ""},
+      {"Anna", "no variables", "no variables"},
+      // Values are expanded in turn; a single sign in a value pairs with the next one after it.
+      {"$WINDOWS_DRIVE$\\home", "$USERNAME$", "C:\\home"},
+      {"Jo$", "$USERNAME$ x$WINDOWS_DRIVE$", "JoWINDOWS_DRIVE$"},
+  };
+  for (const auto& c : cases) {
+    machine_.SetFacts({{"userName", c.userName}});
+    EXPECT_EQ(ExpandSystemVariables(c.text), c.expanded) << c.text;
+  }
+  EXPECT_TRUE(TakeLogLines().empty());
+}
+
+TEST_F(SystemVariablesTest, ResolvedLanguageTextsExpandTheirVariables) {
+  machine_.WriteFile("C:\\NLS\\en.nls",
+                     "[Global]\nFonts=$WINDOWS_DIR$\\Fonts\n[Paths]\nUser=$USERNAME$ (%Fonts%)\n");
+  NlsFile::LoadFile("C:\\NLS\\en.nls", "en");
+  EXPECT_EQ(ResolveText("%Paths.User% on $WINDOWS_DRIVE$"), "Anna (C:\\WINDOWS\\Fonts) on C:");
+}
+
+TEST_F(SystemVariablesTest, ValuesThatReferToThemselvesEnd) {
+  const struct {
+    const char* userName;
+    const char* computerName;
+    const char* text;
+    std::vector<std::string> results;  // the text where it stops: one of these
+  } cases[] = {
+      {"$USERNAME$", "PC", "User: $USERNAME$", {"User: $USERNAME$"}},
+      // Round through two variables (the computer name is lower-cased).
+      {"$COMPUTER_NAME$", "$USERNAME$", "<$USERNAME$>", {"<$COMPUTER_NAME$>", "<$username$>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userName);
+    machine_.SetFacts({{"userName", c.userName}, {"computerName", c.computerName}});
+    const CStdString result = ExpandSystemVariables(c.text);
+    const std::vector<std::string> log = TakeLogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("ExpandSystemVariables: $", 0), 0u) << log[0];
+    EXPECT_NE(std::find(c.results.begin(), c.results.end(), result), c.results.end()) << result;
+  }
+}
+
+TEST_F(SystemVariablesTest, ExpansionsThatEndKeepTheirResultHoweverLong) {
+  // Thousands of replacements, each removing an empty name.
+  EXPECT_EQ(ExpandSystemVariables(std::string(8001, '$')), "$");
+  // A value that refers to itself but ends: it grows until the format limit (43008 characters)
+  // cuts its reference short.
+  machine_.SetFacts({{"userName", std::string(500, 'a') + "$USERNAME$"}});
+  EXPECT_EQ(ExpandSystemVariables("$USERNAME$"), std::string(43000, 'a') + "$USERNAM");
+  EXPECT_TRUE(TakeLogLines().empty());
+}
+
+TEST_F(SystemVariablesTest, RegistrySourcesAreSearchedInOrder) {
+  WriteProduct("E:\\Media", "[CoinstallerData]\nPrefix=\n");
+  WriteProduct("F:\\Outer", "[CoinstallerData]\nPrefix=\n");
+  WriteProduct("F:\\Outer\\Inner", "[CoinstallerData]\nPrefix=CVN\n");
+  WriteProduct("G:\\NoSection", "[Other]\nPrefix=\n");
+  WriteProduct("H:\\NoPrefix", "[CoinstallerData]\nOther=1\n");
+  WriteProduct("I:", "[CoinstallerData]\nPrefix=\n");
+  machine_.SetFacts({{"environment", {{"MEDIA", "F:\\Outer"}, {"LONG", std::string(200, 'x')}}}});
+  const struct {
+    const char* key;
+    const char* value;
+    DWORD type;
+    std::string bytes;
+  } sources[] = {
+      {kSetupKey, "Installation Sources", REG_MULTI_SZ, ""},
+      {kWindowsKey, "DevicePath", REG_EXPAND_SZ, ""},
+      {kOlvarKey, "", REG_EXPAND_SZ, ""},
+      {kCorvaneKey, "", REG_MULTI_SZ, ""},
+  };
+  const struct {
+    int source;  // index into sources
+    DWORD type;
+    std::vector<std::string> entries;  // joined with ";" for a text, items of a list
+    int secondSource;                  // -1: none
+    std::vector<std::string> secondEntries;
+    const char* root;
+  } cases[] = {
+      // Up from the entry to the product configuration.
+      {0, REG_MULTI_SZ, {"E:\\Media\\install\\drivers\\x86"}, -1, {}, "E:\\Media"},
+      // A configuration with another prefix ends that entry's walk; the next entry is tried.
+      {0, REG_MULTI_SZ, {"F:\\Outer\\Inner\\drivers", "E:\\Media"}, -1, {}, "E:\\Media"},
+      {0, REG_MULTI_SZ, {"F:\\Outer\\Inner\\drivers"}, -1, {}, ""},
+      {0, REG_MULTI_SZ, {"G:\\NoSection", "H:\\NoPrefix", "C:\\Nothing"}, -1, {}, ""},
+      {0, REG_MULTI_SZ, {"I:\\deep\\er"}, -1, {}, "I:"},
+      // Texts are split at ";" (blanks after a separator go) and expanded.
+      {1, REG_EXPAND_SZ, {"C:\\Nothing", " %MEDIA%\\drivers"}, -1, {}, "F:\\Outer"},
+      // An expansion longer than the entry and 100 more characters leaves the entry empty.
+      {1, REG_EXPAND_SZ, {"%LONG%", "E:\\Media"}, -1, {}, "E:\\Media"},
+      // A plain text gives no entries.
+      {1, REG_SZ, {"E:\\Media"}, -1, {}, ""},
+      {2, REG_EXPAND_SZ, {"E:\\Media"}, -1, {}, "E:\\Media"},
+      {3, REG_MULTI_SZ, {"F:\\Outer"}, -1, {}, "F:\\Outer"},
+      // The first source that gives a root wins.
+      {0, REG_MULTI_SZ, {"F:\\Outer"}, 1, {"E:\\Media"}, "F:\\Outer"},
+      {3, REG_MULTI_SZ, {"F:\\Outer"}, 2, {"E:\\Media"}, "E:\\Media"},
+      {0, REG_MULTI_SZ, {"C:\\Nothing"}, 3, {"F:\\Outer"}, "F:\\Outer"},
+  };
+  const auto write = [&](int source, DWORD type, const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& entry : entries) text += (text.empty() ? "" : ";") + entry;
+    WriteRegistryValue(HKEY_LOCAL_MACHINE, sources[source].key, sources[source].value, type,
+                       type == REG_MULTI_SZ ? MultiText(entries) : Text(text));
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    ClearSources();
+    write(c.source, c.type, c.entries);
+    if (c.secondSource >= 0) write(c.secondSource, REG_MULTI_SZ, c.secondEntries);
+    EXPECT_EQ(GuessRootDir(), c.root);
+    EXPECT_EQ(GetSystemVariable("GUESSED_ROOT_DIR"), c.root);
+  }
+  EXPECT_TRUE(TakeLogLines().empty());
+
+  // A wanted prefix is compared without regard to case.
+  ClearSources();
+  write(2, REG_MULTI_SZ, {"F:\\Outer\\Inner\\x", "E:\\Media"});
+  EXPECT_EQ(checkSourceFromRegistry(kOlvarKey, "", "cvn"), "F:\\Outer\\Inner");
+  EXPECT_EQ(checkSourceFromRegistry(kOlvarKey, "", ""), "E:\\Media");
+  EXPECT_EQ(checkSourceFromRegistry(kOlvarKey, "Missing", ""), "");
+  EXPECT_EQ(checkSourceFromRegistry("Software\\Missing", "", ""), "");
+  EXPECT_TRUE(TakeLogLines().empty());
+}
+
+TEST_F(SystemVariablesTest, AFailedEnvironmentExpansionEndsTheSearchOfThatValue) {
+  WriteProduct("E:\\Media", "[CoinstallerData]\nPrefix=\n");
+  machine_.SetFacts({{"environment", {{"MEDIA", "E:\\Media"}}}});
+  WriteRegistryValue(HKEY_LOCAL_MACHINE, kOlvarKey, "", REG_EXPAND_SZ, Text("%MEDIA%;E:\\Media"));
+  winsim::FailNextCall("ExpandEnvironmentStringsA", ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(checkSourceFromRegistry(kOlvarKey, "", ""), "");
+  EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"checkSourceFromRegistry: "
+                                                     "ExpandEnvironmentStrings failed and "
+                                                     "returned 8"});
+  EXPECT_EQ(checkSourceFromRegistry(kOlvarKey, "", ""), "E:\\Media");
+}
+
+TEST_F(SystemVariablesTest, CdRomDrivesAreSearchedFromAToZ) {
+  WriteProduct("D:", "[CoinstallerData]\nPrefix=\n");  // a fixed drive
+  WriteProduct("F:", "");
+  WriteProduct("G:", "");
+  const struct {
+    const char* drives;
+    const char* root;
+  } cases[] = {
+      {"", ""}, {"E", ""}, {"EG", "G:"}, {"GF", "F:"}, {"def", "D:"},
+  };
+  for (const auto& c : cases) {
+    machine_.SetFacts({{"cdromDrives", c.drives}});
+    EXPECT_EQ(FindCdRomRoot(), c.root) << c.drives;
+    EXPECT_EQ(GuessRootDir(), c.root) << c.drives;
+  }
+  // A registry source comes before the drives.
+  WriteProduct("H:\\Media", "[CoinstallerData]\nPrefix=\n");
+  WriteRegistryValue(HKEY_LOCAL_MACHINE, kWindowsKey, "DevicePath", REG_EXPAND_SZ,
+                     Text("H:\\Media"));
+  EXPECT_EQ(GuessRootDir(), "H:\\Media");
+}
+
+TEST_F(SystemVariablesTest, AProgramTwoLevelsBelowADriveRootFindsTheMediaThere) {
+  const std::string program = "D:\\Setup\\bin\\expand.exe";
+  MakeDrive('D');
+  const std::filesystem::path host = machine_.Host(program);
+  std::filesystem::create_directories(host.parent_path());
+  std::filesystem::copy_file(EXPAND_VARIABLES, host);
+  chmod(host.c_str(), 0755);
+  const auto run = [&](const std::string& text) {
+    std::string line = program + " \"" + text + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    machine_.WriteFile("C:\\expanded.txt", "");
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
+                               &startup, &info));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return machine_.ReadFile("C:\\expanded.txt");
+  };
+  // A registry source and a CD-ROM drive hold media too, but the program's own comes first.
+  WriteProduct("E:", "[CoinstallerData]\nPrefix=\n");
+  WriteProduct("F:\\Media", "[CoinstallerData]\nPrefix=\n");
+  WriteRegistryValue(HKEY_LOCAL_MACHINE, kSetupKey, "Installation Sources", REG_MULTI_SZ,
+                     MultiText({"F:\\Media"}));
+  machine_.SetFacts({{"cdromDrives", "E"}});
+  EXPECT_EQ(run("$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|F:\\Media");
+  WriteProduct("D:", "");
+  EXPECT_EQ(run("$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|D:");
+}
+
+}  // namespace
