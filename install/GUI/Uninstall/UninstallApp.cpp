@@ -5,6 +5,8 @@
 #include "CommandLine.h"
 #include "EngineRunner.h"
 #include "common/DebugLog.h"
+#include "common/NlsFile.h"
+#include "datamodel/ProductIni.h"
 #include "gui/MessageDialog.h"
 
 namespace {
@@ -14,6 +16,7 @@ const char kHeaderTitle[] = "Uninstall GUI";
 const char kHeaderDescription[] = "Uninstaller interface. Gather uninstall info from user.";
 const char kFooterTitle[] = "Uninstallation GUI";
 const long kStyleInformationOk = 0x804;
+const long kStyleExclamationOk = 0x101;
 const char kScriptFileName[] = "uninstall.isf";
 const char kEngineFileName[] = "engine.dll";
 
@@ -93,6 +96,15 @@ bool UninstallApp::OnInit() {
   parseCommandLine();
   GetDebugLog().WriteHeader(arguments_.empty() ? CStdString() : arguments_[0], kVersion,
                             kHeaderTitle, kHeaderDescription);
+  ProductIni::Initialize(language_, variables_.get(), true, nullptr);
+  language_ = NlsFile::GetLanguage();
+  if (!ProductIni::IsPlatformSupported()) {
+    GetDebugLog() << "UninstallApp::OnInit: OS not supported. Halting GUI." << std::endl;
+    MessageDialog box(nullptr, GetNlsString("MSG_INVALID_OS"), GetNlsString("ERROR_TITLE"),
+                      kStyleExclamationOk);
+    box.ShowModal();
+    return false;
+  }
   if (silent_) writeSilentScript();
   if (!scriptData_.GetFileName().empty()) return runScriptFile();
   return startGui();
@@ -147,8 +159,8 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
 bool UninstallApp::startGui() {
   // Neither the GUI script nor the window templates can be loaded.
   GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
-  MessageDialog box(nullptr, CStdString("%BuildTemplateErrorMessage%"),
-                    CStdString("%InstallErrorTitle%"), kStyleInformationOk);
+  MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
+                    ResolveText("%InstallErrorTitle%"), kStyleInformationOk);
   box.ShowModal();
   return false;
 }
@@ -164,8 +176,8 @@ void UninstallApp::ExitApp(bool prompt) {
 
 bool UninstallApp::OnExitRequest() {
   if (exitPrompt_) {
-    MessageDialog box(nullptr, CStdString("%Uninstall.CancelRusure%"),
-                      CStdString("%Uninstall.CancelRusureTitle%"), 0x8a);
+    MessageDialog box(nullptr, ResolveText("%Uninstall.CancelRusure%"),
+                      ResolveText("%Uninstall.CancelRusureTitle%"), 0x8a);
     if (box.ShowModal() == wxID_NO) return false;
   }
   GetDebugLog().WriteFooter(kFooterTitle);
