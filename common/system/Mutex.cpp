@@ -25,4 +25,6 @@ bool Mutex::Wait(DWORD milliseconds) {
   return handle_ && WaitForSingleObject(handle_, milliseconds) == WAIT_OBJECT_0;
 }
 
-bool Mutex::Release() { return handle_ && ReleaseMutex(handle_); }
+bool Mutex::Release() {
+  return handle_ && ReleaseMutex(handle_);
+}

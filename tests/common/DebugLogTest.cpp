@@ -73,7 +73,8 @@ TEST_F(DebugLogTest, HeaderAndFooterHaveTheirFixedForm) {
   const std::vector<std::string> lines = Lines("C:\\run.log");
   ASSERT_EQ(lines.size(), 9u);
   const std::string rule(71, '-');
-  const std::string date = "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+  const std::string date =
+      "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";
   EXPECT_EQ(lines[0], "*\r");
   EXPECT_EQ(lines[1], "/" + rule + "\\\r");
   EXPECT_TRUE(std::regex_match(lines[2], std::regex("\\| " + date + "\r"))) << lines[2];

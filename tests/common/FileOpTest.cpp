@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
@@ -26,30 +26,16 @@ using namespace winsim::testing;
 
 const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
-class FileOpTest : public MachineFixture {
+class FileOpTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
     RebootRequired = false;
-    GetDebugLog().SetFile("C:\\debug.log");
+    LoggedMachineFixture::SetUp();
     base_ = fs::file_time_type::clock::now() - std::chrono::hours(24);
   }
   void TearDown() override {
-    GetDebugLog().SetFile("");
+    LoggedMachineFixture::TearDown();
     RebootRequired = false;
-  }
-
-  std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
-  bool Logged(const std::string& line) {
-    const auto lines = LogLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
   // A file with a version resource ("" for none) and a last-write time in hours from a base.

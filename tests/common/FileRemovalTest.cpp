@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
@@ -23,14 +23,14 @@ using namespace winsim::testing;
 const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char kRunOnce[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
-class FileRemovalTest : public MachineFixture {
+class FileRemovalTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
     ResetProcessState();
-    GetDebugLog().SetFile("C:\\debug.log");
+    LoggedMachineFixture::SetUp();
   }
   void TearDown() override {
-    GetDebugLog().SetFile("");
+    LoggedMachineFixture::TearDown();
     ResetProcessState();
   }
   static void ResetProcessState() {
@@ -38,20 +38,6 @@ class FileRemovalTest : public MachineFixture {
     ZombieMode = false;
     ZombieList.clear();
     WininitLines.clear();
-  }
-
-  std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
-  bool Logged(const std::string& line) {
-    const auto lines = LogLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
   // The scheduled operations as "source > destination" (the destination empty for a deletion).

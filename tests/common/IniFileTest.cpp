@@ -1,13 +1,13 @@
 #include <memory>
 #include <string>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 
 namespace {
 
-using winsim::testing::MachineFixture;
+using winsim::testing::LoggedMachineFixture;
 
 std::string Utf16(const std::u16string& text) {
   std::string bytes = "\xFF\xFE";
@@ -38,11 +38,8 @@ std::string WalkWithDups(IniSection& section) {
   return walk;
 }
 
-class IniFileTest : public MachineFixture {
+class IniFileTest : public LoggedMachineFixture {
  protected:
-  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
-  void TearDown() override { GetDebugLog().SetFile(""); }
-  std::string Log() const { return machine_.ReadFile("C:\\debug.log"); }
 };
 
 TEST_F(IniFileTest, NameValueLinesSplitTrimAndUnquote) {
@@ -247,7 +244,7 @@ TEST_F(IniFileTest, WriteFailuresAreReported) {
       {"Z:\\dev\\full", "IniFile::Write: Failed to write Z:\\dev\\full.\r\n"},
   };
   for (const auto& c : cases) {
-    machine_.WriteFile("C:\\debug.log", "");
+    ClearLog();
     EXPECT_FALSE(ini.Write(c.file)) << c.file;
     EXPECT_EQ(Log(), c.log) << c.file;
   }

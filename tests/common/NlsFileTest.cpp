@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 
 namespace {
 
-using winsim::testing::MachineFixture;
+using winsim::testing::LoggedMachineFixture;
 
 const char kNls[] = "C:\\Config\\NLS";
 
@@ -19,18 +19,17 @@ std::string Join(const CStdStringList& list) {
   return joined;
 }
 
-class NlsFileTest : public MachineFixture {
+class NlsFileTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
-    GetDebugLog().SetFile("C:\\debug.log");
+    LoggedMachineFixture::SetUp();
     NlsFile::Reset();
   }
   void TearDown() override {
     NlsFile::Reset();
-    GetDebugLog().SetFile("");
+    LoggedMachineFixture::TearDown();
   }
 
-  std::string Log() const { return machine_.ReadFile("C:\\debug.log"); }
   void WriteNls(const std::string& name, const std::string& content) {
     machine_.WriteFile(std::string(kNls) + "\\" + name, content);
   }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/OSInfo.h"
@@ -16,22 +16,8 @@ using Tags = std::vector<CStdString>;
 const char kNTKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 const char k9xKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-class OSInfoTest : public MachineFixture {
+class OSInfoTest : public LoggedMachineFixture {
  protected:
-  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
-  void TearDown() override { GetDebugLog().SetFile(""); }
-
-  std::vector<std::string> TakeLogLines() {
-    std::vector<std::string> lines;
-    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    machine_.WriteFile("C:\\debug.log", "");
-    return lines;
-  }
-
   static Tags TagsOf(const OSInfo& info) {
     Tags tags;
     info.GetOSTags(tags);

@@ -35,9 +35,7 @@ TEST(CStdStringListTest, CaseSensitiveListsUseByteOrder) {
 TEST(SortedListTest, AcceptedEqualsGoNewestFirst) {
   // Elements that compare equal by their first character only.
   struct ByInitial : SortedList<std::string> {
-    int compare(const std::string& a, const std::string& b) const override {
-      return a[0] - b[0];
-    }
+    int compare(const std::string& a, const std::string& b) const override { return a[0] - b[0]; }
   } list;
   list.Add("b1");
   list.Add("a1");

@@ -6,7 +6,9 @@
 
 namespace {
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
 
 TEST(CompareTextNoCaseTest, FoldsOnlyAsciiLettersAndComparesHighBytesSigned) {
   const struct {
@@ -14,10 +16,10 @@ TEST(CompareTextNoCaseTest, FoldsOnlyAsciiLettersAndComparesHighBytesSigned) {
     const char* b;
     int sign;
   } cases[] = {
-      {"Abc", "aBC", 0},  {"a", "ab", -1},   {"ab", "a", 1},        {"", "", 0},
-      {"[", "a", -1},     {"Z", "[", 1},     // 'z' (122) is above '[' (91) once folded
-      {"\xE9", "a", -1},  // e-acute is a negative signed byte: before "a"
-      {"\xC9", "\xE9", -1},  // bytes above 127 never fold
+      {"Abc", "aBC", 0},    {"a", "ab", -1}, {"ab", "a", 1}, {"", "", 0},
+      {"[", "a", -1},       {"Z", "[", 1},  // 'z' (122) is above '[' (91) once folded
+      {"\xE9", "a", -1},                    // e-acute is a negative signed byte: before "a"
+      {"\xC9", "\xE9", -1},                 // bytes above 127 never fold
   };
   for (const auto& c : cases)
     EXPECT_EQ(Sign(CompareTextNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
@@ -46,9 +48,10 @@ TEST(CStdStringTest, ExtractionClampsItsArguments) {
     CStdString got;
     const char* expected;
   } cases[] = {
-      {abc.Left(-3), ""},     {abc.Left(0), ""},      {abc.Left(100), "abc"}, {abc.Right(0), ""},
-      {abc.Right(2), "bc"},   {abc.Right(9), "abc"},  {abc.Mid(5, 2), ""},    {abc.Mid(1, 100), "bc"},
-      {abc.Mid(-2, 2), "ab"}, {abc.Mid(1, -1), ""},   {abc.Mid(3), ""},       {abc.Mid(-1), "abc"},
+      {abc.Left(-3), ""},   {abc.Left(0), ""},       {abc.Left(100), "abc"},
+      {abc.Right(0), ""},   {abc.Right(2), "bc"},    {abc.Right(9), "abc"},
+      {abc.Mid(5, 2), ""},  {abc.Mid(1, 100), "bc"}, {abc.Mid(-2, 2), "ab"},
+      {abc.Mid(1, -1), ""}, {abc.Mid(3), ""},        {abc.Mid(-1), "abc"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/SystemPath.h"
@@ -20,22 +20,8 @@ const char kShellFolders[] =
 const char kDefaultShellFolders[] =
     ".DEFAULT\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-class SystemPathTest : public MachineFixture {
+class SystemPathTest : public LoggedMachineFixture {
  protected:
-  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
-  void TearDown() override { GetDebugLog().SetFile(""); }
-
-  std::vector<std::string> TakeLogLines() {
-    std::vector<std::string> lines;
-    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    machine_.WriteFile("C:\\debug.log", "");
-    return lines;
-  }
-
   static std::string Full(int code, bool allUsers = true) {
     return SystemPath(code, allUsers).GetFullPath();
   }

@@ -1,13 +1,13 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
 #include "common/TextFile.h"
 
 namespace {
 
-using winsim::testing::MachineFixture;
+using winsim::testing::LoggedMachineFixture;
 
 // UTF-16LE bytes of a text, with the BOM unless told otherwise.
 std::string Utf16(const std::u16string& text, bool bom = true) {
@@ -26,12 +26,8 @@ std::string Utf16FromLatin1(const std::string& text) {
   return Utf16(units);
 }
 
-class TextFileTest : public MachineFixture {
+class TextFileTest : public LoggedMachineFixture {
  protected:
-  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
-  void TearDown() override { GetDebugLog().SetFile(""); }
-  std::string Log() const { return machine_.ReadFile("C:\\debug.log"); }
-
   std::vector<std::string> ReadLines(const std::string& path, int encoding = TextFile::kDetect) {
     std::vector<std::string> lines;
     TextFile file;
@@ -156,7 +152,7 @@ TEST_F(TextFileTest, OpenFailuresAndWhatTheyLog) {
        "TextFile::Open: open of C:\\no\\folder\\x.txt failed.\r\n"},
   };
   for (const auto& c : cases) {
-    machine_.WriteFile("C:\\debug.log", "");
+    ClearLog();
     TextFile file;
     EXPECT_FALSE(file.Open(c.path, c.mode, c.encoding)) << c.path << " " << c.mode;
     EXPECT_EQ(Log(), c.log) << c.path << " " << c.mode;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/InfFile.h"
@@ -14,17 +14,17 @@ namespace {
 
 using namespace winsim::testing;
 
-class DriversIniTest : public MachineFixture {
+class DriversIniTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
-    GetDebugLog().SetFile("C:\\debug.log");
+    LoggedMachineFixture::SetUp();
     DriversIni::Reset();
     NlsFile::Reset();
   }
   void TearDown() override {
-    GetDebugLog().SetFile("");
     DriversIni::Reset();
     NlsFile::Reset();
+    LoggedMachineFixture::TearDown();
   }
 
   // Makes the text the process-wide catalogue.
@@ -406,9 +406,7 @@ TEST_F(DriversIniTest, ReadingAddsToTheCatalogue) {
 
   DriversIni object("C:\\missing.ini");
   EXPECT_EQ(object.GetNWLevel("M1"), -1);
-  EXPECT_NE(machine_.ReadFile("C:\\debug.log")
-                .find("DriversIni::Initialize: could not read file C:\\missing.ini\r\n"),
-            std::string::npos);
+  EXPECT_TRUE(Logged("DriversIni::Initialize: could not read file C:\\missing.ini"));
 }
 
 TEST_F(DriversIniTest, DriverNamesAreCollectedOnce) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -5,7 +6,7 @@
 
 #include <windows.h>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
@@ -19,9 +20,10 @@ using namespace winsim::testing;
 const char kConfig[] = "C:\\Suite\\Config";
 const char kProduct[] = "C:\\Suite\\Config\\product.ini";
 
-class ProductIniTest : public MachineFixture {
+class ProductIniTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
+    LoggedMachineFixture::SetUp();
     ResetAll();
     machine_.WriteFile(std::string(kConfig) + "\\NLS\\en.nls",
                        "[Global]\nHello=Hello\nName=%Product%\n");
@@ -32,8 +34,8 @@ class ProductIniTest : public MachineFixture {
     machine_.WriteFile(std::string(kConfig) + "\\Drivers.ini", "[Printer]\n1=LP\n");
   }
   void TearDown() override {
-    GetDebugLog().SetFile("");
     ResetAll();
+    LoggedMachineFixture::TearDown();
   }
 
   static void ResetAll() {
@@ -57,8 +59,6 @@ class ProductIniTest : public MachineFixture {
     directory.AppendDirectory("NLS");
     return directory;
   }
-
-  std::string Log() const { return machine_.ReadFile("C:\\debug.log"); }
 };
 
 std::string Join(const std::vector<CStdString>& items) {
@@ -283,11 +283,12 @@ TEST_F(ProductIniTest, StartUpChoosesTheDefaultLogFile) {
 }
 
 TEST_F(ProductIniTest, AMissingProductIniIsLoggedAndLeavesEveryQueryEmpty) {
-  GetDebugLog().SetFile("C:\\debug.log");
   EXPECT_TRUE(ProductIni::Initialize("de", nullptr, true, nullptr));
-  EXPECT_NE(Log().find("InstallGuiApp::OnInit:Initialize: invalid product.ini.\r\n"
-                       "\t(path: C:\\Suite\\Config\\product.ini)\r\n"),
-            std::string::npos)
+  const std::vector<std::string> lines = LogLines();
+  const std::vector<std::string> expected = {
+      "InstallGuiApp::OnInit:Initialize: invalid product.ini.",
+      "\t(path: C:\\Suite\\Config\\product.ini)"};
+  EXPECT_NE(std::search(lines.begin(), lines.end(), expected.begin(), expected.end()), lines.end())
       << Log();
   EXPECT_TRUE(ProductIni::IsPlatformSupported());
   CStdString value;

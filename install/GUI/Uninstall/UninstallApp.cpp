@@ -6,6 +6,9 @@
 #include "EngineRunner.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
+#include "common/Reboot.h"
+#include "common/system/Launcher.h"
+#include "common/system/SystemControl.h"
 #include "datamodel/ProductIni.h"
 #include "gui/MessageDialog.h"
 
@@ -17,6 +20,11 @@ const char kHeaderDescription[] = "Uninstaller interface. Gather uninstall info 
 const char kFooterTitle[] = "Uninstallation GUI";
 const long kStyleInformationOk = 0x804;
 const long kStyleExclamationOk = 0x101;
+const long kStyleYesNoDefaultNo = 0x8a;
+const char kSingleInstanceName[] = "{7C2D9E41-B6F3-4A58-9E07-13B8D4C6F2A9-InstallGui}";
+constexpr DWORD kSingleInstanceWait = 500;
+constexpr DWORD kExitProgramFlags =
+    CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS | DETACHED_PROCESS;
 const char kScriptFileName[] = "uninstall.isf";
 const char kEngineFileName[] = "engine.dll";
 
@@ -53,11 +61,14 @@ void NameAndWriteScript(IniFile& script) {
 
 }  // namespace
 
+wxIMPLEMENT_APP_NO_MAIN(UninstallApp);
+
 std::vector<CStdString> UninstallApp::arguments_;
 bool UninstallApp::startUpRefused_ = false;
 int UninstallApp::exitCode_ = 0;
 
-UninstallApp::UninstallApp() : variables_(std::make_unique<VariableMap>()) {}
+UninstallApp::UninstallApp()
+    : variables_(std::make_unique<VariableMap>()), singleInstance_(kSingleInstanceName) {}
 
 UninstallApp::~UninstallApp() = default;
 
@@ -105,9 +116,29 @@ bool UninstallApp::OnInit() {
     box.ShowModal();
     return false;
   }
+  if (!IsUserAdmin()) {
+    MessageDialog box(nullptr, GetNlsString("Uninstall.NotAdmin"),
+                      GetNlsString("Uninstall.UNINST_ERROR_TITLE"), kStyleExclamationOk);
+    box.ShowModal();
+    return false;
+  }
   if (silent_) writeSilentScript();
-  if (!scriptData_.GetFileName().empty()) return runScriptFile();
+  if (!scriptData_.GetFileName().empty()) {
+    // A second instance of a script-file run ends without a word.
+    if (!ownsSingleInstance()) return false;
+    return runScriptFile();
+  }
+  if (!ownsSingleInstance()) {
+    MessageDialog box(nullptr, GetNlsString("NoMultipleInstance"), GetNlsString("ERROR_TITLE"),
+                      kStyleExclamationOk);
+    box.ShowModal();
+    return false;
+  }
   return startGui();
+}
+
+bool UninstallApp::ownsSingleInstance() {
+  return allowSeveralInstances_ || singleInstance_.Wait(kSingleInstanceWait);
 }
 
 void UninstallApp::writeSilentScript() {
@@ -177,9 +208,16 @@ void UninstallApp::ExitApp(bool prompt) {
 bool UninstallApp::OnExitRequest() {
   if (exitPrompt_) {
     MessageDialog box(nullptr, ResolveText("%Uninstall.CancelRusure%"),
-                      ResolveText("%Uninstall.CancelRusureTitle%"), 0x8a);
+                      ResolveText("%Uninstall.CancelRusureTitle%"), kStyleYesNoDefaultNo);
     if (box.ShowModal() == wxID_NO) return false;
   }
   GetDebugLog().WriteFooter(kFooterTitle);
+  if (RebootRequired) {
+    RebootComputer();
+    return true;
+  }
+  // Each program starts in its own directory, shown without activation; failures are skipped.
+  for (const CStdString& program : exitPrograms_)
+    LaunchProgramNoWait(program, true, nullptr, 0, kExitProgramFlags);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "common/IniFile.h"
 #include "common/StdString.h"
 #include "common/VariableMap.h"
+#include "common/system/Mutex.h"
 #include "gui/BaseApp.h"
 
 class wxFrame;
@@ -50,6 +51,7 @@ class UninstallApp : public BaseApp {
 
  private:
   bool parseCommandLine();
+  bool ownsSingleInstance();
   void writeSilentScript();
   bool runScriptFile();
   bool startGui();
@@ -70,6 +72,8 @@ class UninstallApp : public BaseApp {
   bool exitRequested_ = false;
   wxFrame* mainFrame_ = nullptr;
   bool allowSeveralInstances_ = false;
+  // Held by the running instance from start-up to OnExit.
+  Mutex singleInstance_;
 };
 
 wxDECLARE_APP(UninstallApp);

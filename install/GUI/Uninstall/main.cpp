@@ -4,8 +4,6 @@
 
 #include "UninstallApp.h"
 
-wxIMPLEMENT_APP_NO_MAIN(UninstallApp);
-
 int main(int argc, char** argv) {
   // The first argument is the program's Windows path, as Windows passes it.
   std::vector<CStdString> arguments;

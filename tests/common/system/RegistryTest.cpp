@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/system/Registry.h"
@@ -15,21 +15,8 @@ using namespace winsim::testing;
 
 const char kKey[] = "Software\\Corvane\\Test";
 
-class RegistryTest : public MachineFixture {
+class RegistryTest : public LoggedMachineFixture {
  protected:
-  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
-  void TearDown() override { GetDebugLog().SetFile(""); }
-
-  std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
-
   Registry registry_;
 };
 
@@ -214,7 +201,7 @@ TEST_F(RegistryTest, ExplicitAccessWithoutTheListFunctionStillCreatesTheKey) {
   for (const auto& c : cases) {
     SetWindows(machine_, c.windows);
     GetDebugLog().SetFile("C:\\debug.log");
-    machine_.WriteFile("C:\\debug.log", "");
+    ClearLog();
     if (c.failing) winsim::FailNextCall(c.failing, ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(registry_.CreateKey("HKLM", "Software\\Level", false)) << c.windows;
     EXPECT_TRUE(registry_.KeyExists("HKLM", "Software\\Level")) << c.windows;

@@ -1,0 +1,43 @@
+#include "LoggedMachineFixture.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "common/DebugLog.h"
+
+namespace winsim::testing {
+
+namespace {
+const char kLogFile[] = "C:\\debug.log";
+}
+
+void LoggedMachineFixture::SetUp() { GetDebugLog().SetFile(kLogFile); }
+
+void LoggedMachineFixture::TearDown() { GetDebugLog().SetFile(""); }
+
+std::string LoggedMachineFixture::Log() const { return machine_.ReadFile(kLogFile); }
+
+std::vector<std::string> LoggedMachineFixture::LogLines() const {
+  std::vector<std::string> lines;
+  std::stringstream text(Log());
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> LoggedMachineFixture::TakeLogLines() {
+  std::vector<std::string> lines = LogLines();
+  ClearLog();
+  return lines;
+}
+
+bool LoggedMachineFixture::Logged(const std::string& line) const {
+  const std::vector<std::string> lines = LogLines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void LoggedMachineFixture::ClearLog() { machine_.WriteFile(kLogFile, ""); }
+
+}  // namespace winsim::testing
