@@ -1,12 +1,19 @@
-// make_demo_machine FOLDER: lays a fresh copy of the demo machine into FOLDER, with the built
-// uninstaller and engine library installed, and prints the installed program's host path.
+// make_demo_machine FOLDER [--unattended]: lays a fresh copy of the demo machine into FOLDER,
+// with the built uninstaller and engine library installed, and prints the installed program's
+// host path. With --unattended message boxes take their default button, for runs that nobody
+// watches.
+#include <fstream>
 #include <iostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "DemoMachine.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_demo_machine FOLDER\n";
+  const bool unattended = argc == 3 && std::string(argv[2]) == "--unattended";
+  if (argc != 2 && !unattended) {
+    std::cerr << "usage: make_demo_machine FOLDER [--unattended]\n";
     return 2;
   }
   std::string error;
@@ -15,6 +22,13 @@ int main(int argc, char** argv) {
   if (program.empty()) {
     std::cerr << "make_demo_machine: " << error << "\n";
     return 1;
+  }
+  if (unattended) {
+    const std::string facts = std::string(argv[1]) + "/machine.json";
+    std::ifstream in(facts);
+    nlohmann::json machine = nlohmann::json::parse(in, nullptr, false);
+    machine["unattended"] = true;
+    std::ofstream(facts) << machine.dump(1);
   }
   std::cout << program << "\n";
   return 0;

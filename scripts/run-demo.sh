@@ -17,10 +17,15 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$(nproc)" --target make_demo_machine uninstall engine
 
-program=$(build/demo/make_demo_machine "$machine")
+# The program finds its machine by where it lies. Without a display it runs under Xvfb, where
+# nobody can answer a message box: the machine then takes their default buttons.
+if [[ -n "${DISPLAY:-}" ]]; then
+  program=$(build/demo/make_demo_machine "$machine")
+else
+  program=$(build/demo/make_demo_machine "$machine" --unattended)
+fi
 echo "Demo machine: $machine"
 echo "Starting: $program $*"
-# The program finds its machine by where it lies; without a display it runs under Xvfb.
 cd "$machine/drive_c"
 if [[ -n "${DISPLAY:-}" ]]; then
   "$program" "$@" || status=$?
