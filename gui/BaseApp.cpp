@@ -3,6 +3,7 @@
 #include <wx/toplevel.h>
 
 #include "MessageDialog.h"
+#include "common/NlsFile.h"
 
 BaseApp::BaseApp() { InstallMessageBoxPresenter(); }
 
@@ -16,6 +17,7 @@ void BaseApp::ExitApp(bool prompt) {
 
 bool BaseApp::OnExitRequest() {
   if (!exitPrompt_) return true;
-  MessageDialog box(nullptr, CStdString("%CancelRusure%"), CStdString("%CancelRusureTitle%"), 0x8a);
+  MessageDialog box(nullptr, ResolveText("%CancelRusure%"), ResolveText("%CancelRusureTitle%"),
+                    0x8a);
   return box.ShowModal() != wxID_NO;
 }

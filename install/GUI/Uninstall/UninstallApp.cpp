@@ -9,6 +9,7 @@
 #include "common/Reboot.h"
 #include "common/system/Launcher.h"
 #include "common/system/SystemControl.h"
+#include "datamodel/ProductIni.h"
 #include "gui/MessageDialog.h"
 
 namespace {
@@ -106,6 +107,15 @@ bool UninstallApp::OnInit() {
   parseCommandLine();
   GetDebugLog().WriteHeader(arguments_.empty() ? CStdString() : arguments_[0], kVersion,
                             kHeaderTitle, kHeaderDescription);
+  ProductIni::Initialize(language_, variables_.get(), true, nullptr);
+  language_ = NlsFile::GetLanguage();
+  if (!ProductIni::IsPlatformSupported()) {
+    GetDebugLog() << "UninstallApp::OnInit: OS not supported. Halting GUI." << std::endl;
+    MessageDialog box(nullptr, GetNlsString("MSG_INVALID_OS"), GetNlsString("ERROR_TITLE"),
+                      kStyleExclamationOk);
+    box.ShowModal();
+    return false;
+  }
   if (!IsUserAdmin()) {
     MessageDialog box(nullptr, GetNlsString("Uninstall.NotAdmin"),
                       GetNlsString("Uninstall.UNINST_ERROR_TITLE"), kStyleExclamationOk);
@@ -180,8 +190,8 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
 bool UninstallApp::startGui() {
   // Neither the GUI script nor the window templates can be loaded.
   GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
-  MessageDialog box(nullptr, CStdString("%BuildTemplateErrorMessage%"),
-                    CStdString("%InstallErrorTitle%"), kStyleInformationOk);
+  MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
+                    ResolveText("%InstallErrorTitle%"), kStyleInformationOk);
   box.ShowModal();
   return false;
 }

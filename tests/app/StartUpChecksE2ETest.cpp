@@ -1,0 +1,81 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "DemoRun.h"
+#include "winsim/Machine.h"
+
+namespace {
+
+using winsim::testing::DemoMachineFixture;
+using winsim::testing::SplitLines;
+
+const char kInstanceMutex[] = "Global\\{7C2D9E41-B6F3-4A58-9E07-13B8D4C6F2A9-InstallGui}";
+
+class StartUpChecksTest : public DemoMachineFixture {
+ protected:
+  void TearDown() override {
+    if (heldMutex_) CloseHandle(heldMutex_);
+    unsetenv("WINSIM_ROOT");
+    winsim::Machine::Reset();
+    DemoMachineFixture::TearDown();
+  }
+
+  // Stands for a first uninstaller that is still running: this process owns the single-instance
+  // mutex of the demo machine.
+  void HoldInstanceMutex() {
+    setenv("WINSIM_ROOT", root_.c_str(), 1);
+    winsim::Machine::Reset();
+    heldMutex_ = CreateMutexA(nullptr, TRUE, kInstanceMutex);
+    ASSERT_NE(heldMutex_, nullptr);
+  }
+
+  bool LogHas(const std::string& prefix) {
+    for (const std::string& line : SplitLines(ReadFile("C:\\Work\\x.log")))
+      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+  }
+
+  HANDLE heldMutex_ = nullptr;
+};
+
+TEST_F(StartUpChecksTest, AUserWithoutAdministratorRightsIsTurnedAway) {
+  SetFacts({{"isAdmin", false}});
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  const auto boxes = Journal("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["text"],
+            "You need administrator rights to uninstall Corvane Printer Suite.\n"
+            "Please log on as an administrator and start the uninstaller again.");
+  EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite Uninstall - Error");
+  EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+  EXPECT_FALSE(LogHas("Engine::"));
+  EXPECT_FALSE(LogHas("* Finished"));
+}
+
+TEST_F(StartUpChecksTest, ASecondScriptFileRunEndsSilently) {
+  HoldInstanceMutex();
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  EXPECT_TRUE(Journal("MessageBox").empty());
+  EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
+  EXPECT_FALSE(LogHas("* Finished"));
+}
+
+TEST_F(StartUpChecksTest, ASecondGuiRunIsToldAnotherOneIsRunning) {
+  HoldInstanceMutex();
+  ASSERT_EQ(RunUninstaller({"/O:x.log"}), 0);
+  const auto boxes = Journal("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["text"],
+            "The uninstaller is already running.\nPlease wait until it has finished.");
+  EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite - Error");
+}
+
+TEST_F(StartUpChecksTest, SwitchMLetsASecondInstanceRun) {
+  HoldInstanceMutex();
+  ASSERT_EQ(RunUninstaller({"/m", "/S:", "/O:x.log"}), 0);
+  EXPECT_TRUE(LogHas("Gui bypassed by script file input."));
+  EXPECT_TRUE(LogHas("Engine::DoUninstallA: "));
+}
+
+}  // namespace
