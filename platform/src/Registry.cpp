@@ -436,6 +436,18 @@ LONG CopyData(const std::string& bytes, LPBYTE data, LPDWORD size) {
   return ERROR_SUCCESS;
 }
 
+// The key a handle stands for and the names of the sub-key path below it.
+LONG ResolveBelow(HKEY key, LPCSTR subKey, KeyRef* ref, std::vector<std::string>* names) {
+  const LONG code = Resolve(key, ref);
+  if (code != ERROR_SUCCESS) return code;
+  return SplitPath(subKey, names) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
+// What a handle opened with this access may do.
+REGSAM GrantedAccess(REGSAM desired) {
+  return (desired & MAXIMUM_ALLOWED) ? static_cast<REGSAM>(KEY_ALL_ACCESS) : desired;
+}
+
 }  // namespace
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
@@ -444,15 +456,14 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
   if (Injected("RegOpenKeyExA", &code)) return code;
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
   std::vector<std::string> names;
-  if (!SplitPath(lpSubKey, &names)) return ERROR_BAD_PATHNAME;
+  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
   for (const std::string& name : names) ref.path.push_back(Upper(name));
   code = StoreOf(ref).Read([&](const json& doc) {
     return FindKey(doc, ref.hive, ref.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
   if (code != ERROR_SUCCESS) return code;
-  ref.access = (samDesired & MAXIMUM_ALLOWED) ? static_cast<REGSAM>(KEY_ALL_ACCESS) : samDesired;
+  ref.access = GrantedAccess(samDesired);
   *phkResult = NewHandle(ref);
   return ERROR_SUCCESS;
 }
@@ -479,9 +490,8 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
   if (Injected("RegCreateKeyExA", &code)) return code;
   if (!lpSubKey || !phkResult) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
   std::vector<std::string> names;
-  if (!SplitPath(lpSubKey, &names)) return ERROR_BAD_PATHNAME;
+  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
   json acl = nullptr;
   // The 9x family has no key security and ignores the descriptor.
   if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x() &&
@@ -505,7 +515,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
   });
   if (code != ERROR_SUCCESS) return code;
   for (const std::string& name : names) ref.path.push_back(Upper(name));
-  ref.access = (samDesired & MAXIMUM_ALLOWED) ? static_cast<REGSAM>(KEY_ALL_ACCESS) : samDesired;
+  ref.access = GrantedAccess(samDesired);
   *phkResult = NewHandle(ref);
   if (lpdwDisposition)
     *lpdwDisposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -603,9 +613,8 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   if (Injected("RegDeleteKeyA", &code)) return code;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
   std::vector<std::string> names;
-  if (!SplitPath(lpSubKey, &names)) return ERROR_BAD_PATHNAME;
+  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
   if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
   for (const std::string& name : names) ref.path.push_back(Upper(name));
   if (ref.path.empty()) return ERROR_ACCESS_DENIED;  // a hive itself
