@@ -3,9 +3,13 @@
 #include <wx/toplevel.h>
 
 #include "MessageDialog.h"
+#include "MessagePump.h"
 #include "common/NlsFile.h"
 
-BaseApp::BaseApp() { InstallMessageBoxPresenter(); }
+BaseApp::BaseApp() {
+  InstallMessageBoxPresenter();
+  InstallMessagePump();
+}
 
 BaseApp::~BaseApp() = default;
 

@@ -89,8 +89,14 @@ DWORD WaitForObjects(const std::vector<Waitable*>& objects, bool all, DWORD mill
     }
     std::chrono::nanoseconds slice(-1);
     if (next != kNever) slice = next > now ? HostDuration(next - now) : std::chrono::nanoseconds(0);
-    const bool capped = polled && (slice.count() < 0 || slice > kPollInterval);
+    bool capped = polled && (slice.count() < 0 || slice > kPollInterval);
     if (capped) slice = kPollInterval;
+    // A manual clock's time passes only inside waits: a wait that ends at a known time takes
+    // no host time for it, so long simulated waits cost tests nothing.
+    if (ClockIsManual() && next != kNever) {
+      slice = std::chrono::nanoseconds(0);
+      capped = false;
+    }
     const auto before = std::chrono::steady_clock::now();
     const bool timedOut = signals->WaitForChange(seen, slice);
     // A manual clock moves only by the time that waits let pass.
