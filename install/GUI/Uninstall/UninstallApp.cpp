@@ -7,6 +7,7 @@
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "common/Reboot.h"
+#include "common/SystemPath.h"
 #include "common/system/Launcher.h"
 #include "common/system/SystemControl.h"
 #include "datamodel/ProductIni.h"
@@ -28,31 +29,18 @@ constexpr DWORD kExitProgramFlags =
 const char kScriptFileName[] = "uninstall.isf";
 const char kEngineFileName[] = "engine.dll";
 
-CStdString ProgramDirectory() {
-  char path[MAX_PATH * 4] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  CStdString directory(path);
-  const int slash = directory.ReverseFind('\\');
-  return slash < 0 ? CStdString() : directory.Left(slash);
-}
+// Well-known directories of the running program.
+constexpr int kCurrentDirectory = 2;
+constexpr int kProgramDirectory = 10;
+constexpr int kTempDirectory = 22;
 
-CStdString CurrentDirectory() {
-  char path[MAX_PATH * 4] = "";
-  GetCurrentDirectoryA(sizeof path, path);
-  return CStdString(path);
-}
-
-CStdString TempDirectory() {
-  char path[MAX_PATH * 4] = "";
-  GetTempPathA(sizeof path, path);
-  CStdString directory(path);
-  return directory.TrimRight('\\');
+CStdString Directory(int code) {
+  return SystemPath(code).GetDirectory();
 }
 
 // Names the script "uninstall.isf" in the temporary directory, with its version, and writes it.
 void NameAndWriteScript(IniFile& script) {
-  PathObject file;
-  file.SetDirectory(TempDirectory());
+  PathObject file = SystemPath(kTempDirectory);
   file.SetFileName(kScriptFileName);
   script.SetFileName(file.GetFullPath());
   script.SetValue("Version", "ScriptVersion", kVersion);
@@ -86,8 +74,8 @@ bool UninstallApp::CallOnInit() {
 bool UninstallApp::parseCommandLine() {
   const std::vector<CStdString> switches(
       arguments_.size() > 1 ? arguments_.begin() + 1 : arguments_.end(), arguments_.end());
-  const UninstallCommandLine line =
-      ParseUninstallCommandLine(switches, ProgramDirectory(), CurrentDirectory());
+  const UninstallCommandLine line = ParseUninstallCommandLine(
+      switches, Directory(kProgramDirectory), Directory(kCurrentDirectory));
   if (!line.logFile.empty()) GetDebugLog().SetFile(line.logFile);
   if (!line.scriptFile.empty()) {
     // The engine gets the named file even when it could not be read.
@@ -154,12 +142,11 @@ bool UninstallApp::runScriptFile() {
 }
 
 void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString& gauge,
-                             const CStdString& statusControl, const CStdString& secondGauge,
-                             bool wait, bool useGui) {
-  (void)secondGauge;
+                             const CStdString& statusControl,
+                             const CStdString& /*secondGauge: the progress channel's*/, bool wait,
+                             bool useGui) {
   const bool hasControls = !progressWindow.empty() || !gauge.empty() || !statusControl.empty();
-  PathObject enginePath;
-  enginePath.SetDirectory(ProgramDirectory());
+  PathObject enginePath = SystemPath(kProgramDirectory);
   enginePath.SetFileName(kEngineFileName);
   if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
 
@@ -197,6 +184,8 @@ bool UninstallApp::startGui() {
 }
 
 int UninstallApp::OnExit() {
+  // Harmless when it was never owned.
+  singleInstance_.Release();
   return BaseApp::OnExit();
 }
 
