@@ -59,9 +59,7 @@ bool IsAtOrBelow(const std::string& key, const std::string& base) {
 }  // namespace
 
 std::string StateKey(const std::string& fullWindowsPath) {
-  std::string key = fullWindowsPath;
-  for (char& c : key) c = FoldCase(c);
-  return key;
+  return FoldedText(fullWindowsPath);
 }
 
 size_t RootLength(const std::string& full) {

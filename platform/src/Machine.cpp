@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,17 @@ void Machine::Reset() {
   g_machine.reset(new Machine());
 }
 
-Machine::Machine() : root_(Discover()) {
-  if (root_.empty()) return;
-  std::ifstream in(fs::path(root_) / kMachineFile);
-  facts_ = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (!facts_.is_object()) facts_ = nlohmann::json::object();
+Machine::Machine() : root_(Discover()), facts_(nlohmann::json::object()) {
+  if (!root_.empty()) ReadFacts(root_, &facts_);
+}
+
+bool Machine::ReadFacts(const std::string& folder, nlohmann::json* facts) {
+  std::ifstream in(fs::path(folder) / kMachineFile);
+  if (!in) return false;
+  nlohmann::json read = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (!read.is_object()) return false;
+  *facts = std::move(read);
+  return true;
 }
 
 std::string Machine::Discover() {

@@ -38,12 +38,6 @@ extern char** environ;
 namespace winsim {
 namespace {
 
-std::string Folded(const std::string& text) {
-  std::string folded;
-  for (char c : text) folded.push_back(FoldCase(c));
-  return folded;
-}
-
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -58,7 +52,7 @@ bool HasExtension(const std::string& path) {
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && Folded(text.substr(text.size() - end.size())) == end;
+  return text.size() >= end.size() && FoldedText(text.substr(text.size() - end.size())) == end;
 }
 
 // ---- Outcomes chosen for simulated programs ----
@@ -70,7 +64,7 @@ struct Outcome {
 
 bool LookupOutcome(const std::string& fileName, Outcome* outcome) {
   if (fileName.empty()) return false;
-  const std::string name = Folded(Utf8FromAnsi(fileName));
+  const std::string name = FoldedText(Utf8FromAnsi(fileName));
   const size_t dot = name.rfind('.');
   // Windows adds ".exe" to a program named without extension.
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
@@ -172,7 +166,7 @@ Program FindProgram(const char* applicationName, const std::string& commandLine)
 }
 
 bool IsInterpreter(const std::string& fileName) {
-  const std::string name = Folded(fileName);
+  const std::string name = FoldedText(fileName);
   return name == "cmd" || name == "cmd.exe" || name == "command" || name == "command.com";
 }
 
@@ -550,8 +544,8 @@ bool IsThreadHandle(HANDLE handle) {
 
 void SetProgramOutcome(const std::string& program, unsigned exitCode, unsigned runMilliseconds) {
   Machine::Get().State("programs").Update([&](nlohmann::json& doc) {
-    doc[Folded(Utf8FromAnsi(program))] = {{"exitCode", exitCode},
-                                          {"runMilliseconds", runMilliseconds}};
+    doc[FoldedText(Utf8FromAnsi(program))] = {{"exitCode", exitCode},
+                                              {"runMilliseconds", runMilliseconds}};
     return true;
   });
 }

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -36,6 +35,7 @@ namespace {
 
 using nlohmann::json;
 using winsim::StateFile;
+using winsim::UpperText;
 
 constexpr const char* kLocalMachine = "HKEY_LOCAL_MACHINE";
 constexpr const char* kUsers = "HKEY_USERS";
@@ -47,12 +47,6 @@ struct KeyRef {
   std::vector<std::string> path;  // upper-cased names below the hive
   REGSAM access = 0;
 };
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 // Splits a subkey path into its names (UTF-8, as spelled); false for a path that starts with
 // a backslash.
@@ -152,7 +146,7 @@ json* FindKey(json& doc, const std::string& hive, const std::vector<std::string>
 // The child of a key, made when missing; *created tells which.
 json& MakeChild(json& key, const std::string& spelledName, bool* created) {
   json& keys = key["keys"];
-  const std::string upper = Upper(spelledName);
+  const std::string upper = UpperText(spelledName);
   *created = !keys.contains(upper);
   if (*created) keys[upper] = {{"name", spelledName}};
   return keys[upper];
@@ -161,9 +155,9 @@ json& MakeChild(json& key, const std::string& spelledName, bool* created) {
 const json* FindValue(const json& key, const std::string& name) {
   auto values = key.find("values");
   if (values == key.end()) return nullptr;
-  const std::string upper = Upper(name);
+  const std::string upper = UpperText(name);
   for (const json& value : *values)
-    if (Upper(value.value("name", "")) == upper) return &value;
+    if (UpperText(value.value("name", "")) == upper) return &value;
   return nullptr;
 }
 
@@ -224,9 +218,9 @@ json ValueRecord(const std::string& name, DWORD type, const std::string& bytes) 
 
 void SetValue(json& key, const std::string& name, DWORD type, const std::string& bytes) {
   json& values = key["values"];
-  const std::string upper = Upper(name);
+  const std::string upper = UpperText(name);
   for (json& value : values)
-    if (Upper(value.value("name", "")) == upper) {
+    if (UpperText(value.value("name", "")) == upper) {
       value = ValueRecord(value.value("name", name), type, bytes);
       return;
     }
@@ -236,9 +230,9 @@ void SetValue(json& key, const std::string& name, DWORD type, const std::string&
 bool EraseValue(json& key, const std::string& name) {
   auto values = key.find("values");
   if (values == key.end()) return false;
-  const std::string upper = Upper(name);
+  const std::string upper = UpperText(name);
   for (auto it = values->begin(); it != values->end(); ++it)
-    if (Upper(it->value("name", "")) == upper) {
+    if (UpperText(it->value("name", "")) == upper) {
       values->erase(it);
       return true;
     }
@@ -318,11 +312,11 @@ void WriteSystemEntries(StateFile& store, const json& facts) {
         bool kept = false;
         for (const json& entry : entries)
           kept = kept || (entry.value("hive", "") == old.value("hive", "") &&
-                          Upper(entry.value("key", "")) == Upper(old.value("key", "")) &&
-                          Upper(entry.value("name", "")) == Upper(old.value("name", "")));
+                          UpperText(entry.value("key", "")) == UpperText(old.value("key", "")) &&
+                          UpperText(entry.value("name", "")) == UpperText(old.value("name", "")));
         std::vector<std::string> names;
         SplitPath(winsim::AnsiFromUtf8(old.value("key", "")).c_str(), &names);
-        for (std::string& name : names) name = Upper(name);
+        for (std::string& name : names) name = UpperText(name);
         json* key = kept ? nullptr : FindKey(doc, old.value("hive", ""), names);
         if (key) EraseValue(*key, old.value("name", ""));
       }
@@ -367,10 +361,8 @@ std::string ComputerFolder(const std::string& name) {
 }
 
 void WriteRemoteSystemEntries(const std::string& folder) {
-  std::ifstream in(folder + "/" + winsim::kMachineFile);
-  if (!in) return;
-  json facts = json::parse(in, nullptr, false);
-  if (facts.is_object()) WriteSystemEntries(RemoteStore(folder), facts);
+  json facts;
+  if (winsim::Machine::ReadFacts(folder, &facts)) WriteSystemEntries(RemoteStore(folder), facts);
 }
 
 // ---- resolving handles
@@ -383,7 +375,7 @@ LONG Resolve(HKEY key, KeyRef* ref) {
       ref->hive = kUsers;
     } else if (key == HKEY_CURRENT_USER) {
       ref->hive = kUsers;
-      ref->path = {Upper(winsim::kUserSid)};
+      ref->path = {UpperText(winsim::kUserSid)};
     } else if (key == HKEY_CLASSES_ROOT) {
       ref->path = {"SOFTWARE", "CLASSES"};
     } else if (key == HKEY_CURRENT_CONFIG) {
@@ -458,7 +450,7 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
   KeyRef ref;
   std::vector<std::string> names;
   if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
-  for (const std::string& name : names) ref.path.push_back(Upper(name));
+  for (const std::string& name : names) ref.path.push_back(UpperText(name));
   code = StoreOf(ref).Read([&](const json& doc) {
     return FindKey(doc, ref.hive, ref.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
@@ -514,7 +506,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
     return createdAny;
   });
   if (code != ERROR_SUCCESS) return code;
-  for (const std::string& name : names) ref.path.push_back(Upper(name));
+  for (const std::string& name : names) ref.path.push_back(UpperText(name));
   ref.access = GrantedAccess(samDesired);
   *phkResult = NewHandle(ref);
   if (lpdwDisposition)
@@ -616,7 +608,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   std::vector<std::string> names;
   if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
   if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
-  for (const std::string& name : names) ref.path.push_back(Upper(name));
+  for (const std::string& name : names) ref.path.push_back(UpperText(name));
   if (ref.path.empty()) return ERROR_ACCESS_DENIED;  // a hive itself
   // Windows NT refuses a key that has subkeys; the 9x family deletes the whole tree.
   const bool wholeTree = Is9x();

@@ -43,17 +43,6 @@ const Family kFamilies[] = {
     {"Vista", true, 6, 0, 6000, "", "", VER_NT_WORKSTATION, "C:\\Windows", true},
 };
 
-template <class T>
-T FactOf(const nlohmann::json& facts, const char* key, const T& fallback) {
-  auto it = facts.find(key);
-  if (it == facts.end() || it->is_null()) return fallback;
-  try {
-    return it->get<T>();
-  } catch (const nlohmann::json::exception&) {
-    return fallback;
-  }
-}
-
 const Family& FindFamily(const std::string& name) {
   for (const Family& family : kFamilies)
     if (SameNameNoCase(family.name, name)) return family;

@@ -70,8 +70,7 @@ std::mutex g_mutex;
 
 // The table key of a library name: lower case, ".dll" added when the name has no extension.
 std::string LibraryKey(const std::string& name) {
-  std::string key;
-  for (char c : name) key += FoldCase(c);
+  std::string key = FoldedText(name);
   if (key.find('.') == std::string::npos) key += ".dll";
   return key;
 }

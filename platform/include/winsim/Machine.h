@@ -17,6 +17,19 @@
 
 namespace winsim {
 
+// One fact of a machine description, or the fallback when it does not name it or names it with
+// another type.
+template <class T>
+T FactOf(const nlohmann::json& facts, const char* key, const T& fallback) {
+  auto it = facts.find(key);
+  if (it == facts.end() || it->is_null()) return fallback;
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return fallback;
+  }
+}
+
 class Machine {
  public:
   // The machine of this process, found on first use.
@@ -37,14 +50,11 @@ class Machine {
   // One fact, or the fallback when the machine does not name it.
   template <class T>
   T Fact(const char* key, const T& fallback) const {
-    auto it = facts_.find(key);
-    if (it == facts_.end() || it->is_null()) return fallback;
-    try {
-      return it->get<T>();
-    } catch (const nlohmann::json::exception&) {
-      return fallback;
-    }
+    return FactOf<T>(facts_, key, fallback);
   }
+  // The facts in a machine folder (this machine's or a remote computer's); false, and facts
+  // untouched, when it holds no machine.json with an object in it.
+  static bool ReadFacts(const std::string& folder, nlohmann::json* facts);
 
  private:
   Machine();

@@ -11,6 +11,18 @@ std::string Utf8FromAnsi(const std::string& ansi);
 std::string AnsiFromUtf8(const std::string& utf8);
 
 // Byte-wise case folding of A-Z only, independent of the process locale.
-inline char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char FoldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+inline std::string FoldedText(std::string text) {
+  for (char& c : text) c = FoldCase(c);
+  return text;
+}
+// Upper case of a-z only: the spelling under which the registry keeps names.
+inline std::string UpperText(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
 
 }  // namespace winsim
