@@ -4,29 +4,15 @@
 
 #include <windows.h>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
-#include "common/DebugLog.h"
 #include "common/InfFile.h"
 
 namespace {
 
 using namespace winsim::testing;
 
-class InfFileTest : public MachineFixture {
- protected:
-  void SetUp() override { GetDebugLog().SetFile("C:\\debug.log"); }
-  void TearDown() override { GetDebugLog().SetFile(""); }
-};
-
-// The program's directory as Windows names it, with `levels` trailing components removed.
-std::string ProgramDirectoryUp(int levels) {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string directory = path;
-  for (int i = 0; i <= levels; ++i) directory = directory.substr(0, directory.rfind('\\'));
-  return directory;
-}
+class InfFileTest : public LoggedMachineFixture {};
 
 TEST_F(InfFileTest, PathsWithParentStepsStartAtTheProgramsDirectory) {
   EXPECT_EQ(resolveInfPath("..\\..\\install\\product.ini"),

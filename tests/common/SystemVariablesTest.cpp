@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "MachineFixture.h"
+#include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
@@ -24,45 +23,15 @@ const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 const char kOlvarKey[] = "Software\\Olvar\\PrinterFI";
 const char kCorvaneKey[] = "Software\\CorvaneInkjet\\PrinterFI";
 
-// The grandparent of the running test program's directory: the installation source root.
-std::string ProgramGrandparent() {
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string directory = path;
-  for (int i = 0; i < 3; ++i) directory = directory.substr(0, directory.rfind('\\'));
-  return directory;
-}
-
-std::string MultiText(const std::vector<std::string>& items) {
-  std::string bytes;
-  for (const std::string& item : items) bytes += item + '\0';
-  return bytes + '\0';
-}
-
-std::string Text(const std::string& text) {
-  return std::string(text.c_str(), text.size() + 1);
-}
-
-class SystemVariablesTest : public MachineFixture {
+class SystemVariablesTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
-    GetDebugLog().SetFile("C:\\debug.log");
+    LoggedMachineFixture::SetUp();
     NlsFile::Reset();
   }
   void TearDown() override {
     NlsFile::Reset();
-    GetDebugLog().SetFile("");
-  }
-
-  std::vector<std::string> TakeLogLines() {
-    std::vector<std::string> lines;
-    std::stringstream text(machine_.ReadFile("C:\\debug.log"));
-    for (std::string line; std::getline(text, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    machine_.WriteFile("C:\\debug.log", "");
-    return lines;
+    LoggedMachineFixture::TearDown();
   }
 
   // The program's language, as the language files would set it.
@@ -111,7 +80,7 @@ TEST_F(SystemVariablesTest, ValuesOnGermanXPRussian98EnglishNT4AndFrench64BitXP)
       {{"windows", "XP"}, {"is64", true}, {"language", 0x040C}},
   };
   const char* const languages[] = {"de", "ru", "ja", "fr"};
-  const std::string root = ProgramGrandparent();
+  const std::string root = ProgramDirectoryUp(2);
   const struct {
     const char* name;
     std::string expected[4];  // per computer, in that order
@@ -365,7 +334,7 @@ TEST_F(SystemVariablesTest, RegistrySourcesAreSearchedInOrder) {
     std::string text;
     for (const std::string& entry : entries) text += (text.empty() ? "" : ";") + entry;
     WriteRegistryValue(HKEY_LOCAL_MACHINE, sources[source].key, sources[source].value, type,
-                       type == REG_MULTI_SZ ? MultiText(entries) : Text(text));
+                       type == REG_MULTI_SZ ? RegistryMultiText(entries) : RegistryText(text));
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const auto& c = cases[i];
@@ -391,7 +360,8 @@ TEST_F(SystemVariablesTest, RegistrySourcesAreSearchedInOrder) {
 TEST_F(SystemVariablesTest, AFailedEnvironmentExpansionEndsTheSearchOfThatValue) {
   WriteProduct("E:\\Media", "[CoinstallerData]\nPrefix=\n");
   machine_.SetFacts({{"environment", {{"MEDIA", "E:\\Media"}}}});
-  WriteRegistryValue(HKEY_LOCAL_MACHINE, kOlvarKey, "", REG_EXPAND_SZ, Text("%MEDIA%;E:\\Media"));
+  WriteRegistryValue(HKEY_LOCAL_MACHINE, kOlvarKey, "", REG_EXPAND_SZ,
+                     RegistryText("%MEDIA%;E:\\Media"));
   winsim::FailNextCall("ExpandEnvironmentStringsA", ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(checkSourceFromRegistry(kOlvarKey, "", ""), "");
   EXPECT_EQ(TakeLogLines(), std::vector<std::string>{"checkSourceFromRegistry: "
@@ -418,7 +388,7 @@ TEST_F(SystemVariablesTest, CdRomDrivesAreSearchedFromAToZ) {
   // A registry source comes before the drives.
   WriteProduct("H:\\Media", "[CoinstallerData]\nPrefix=\n");
   WriteRegistryValue(HKEY_LOCAL_MACHINE, kWindowsKey, "DevicePath", REG_EXPAND_SZ,
-                     Text("H:\\Media"));
+                     RegistryText("H:\\Media"));
   EXPECT_EQ(GuessRootDir(), "H:\\Media");
 }
 
@@ -449,7 +419,7 @@ TEST_F(SystemVariablesTest, AProgramTwoLevelsBelowADriveRootFindsTheMediaThere) 
   WriteProduct("E:", "[CoinstallerData]\nPrefix=\n");
   WriteProduct("F:\\Media", "[CoinstallerData]\nPrefix=\n");
   WriteRegistryValue(HKEY_LOCAL_MACHINE, kSetupKey, "Installation Sources", REG_MULTI_SZ,
-                     MultiText({"F:\\Media"}));
+                     RegistryMultiText({"F:\\Media"}));
   machine_.SetFacts({{"cdromDrives", "E"}});
   EXPECT_EQ(run("$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|F:\\Media");
   WriteProduct("D:", "");

@@ -17,10 +17,6 @@ using namespace winsim::testing;
 const char kNTKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 const char k9xKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-std::string Text(const std::string& text) {
-  return std::string(text.c_str(), text.size() + 1);
-}
-
 class SystemFactsTest : public MachineFixture {};
 
 TEST_F(SystemFactsTest, VersionAndRegistryAgreeForEveryFamily) {
@@ -64,7 +60,7 @@ TEST_F(SystemFactsTest, VersionAndRegistryAgreeForEveryFamily) {
 
     EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, nt ? kNTKey : k9xKey,
                                  nt ? "CurrentVersion" : "VersionNumber"),
-              Text(c.registryVersion))
+              RegistryText(c.registryVersion))
         << label;
     // The other family's values are gone after the change of facts.
     EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, nt ? k9xKey : kNTKey,
@@ -72,10 +68,11 @@ TEST_F(SystemFactsTest, VersionAndRegistryAgreeForEveryFamily) {
               "")
         << label;
     EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CSDVersion"),
-              nt && *c.csd ? Text(c.csd) : "")
+              nt && *c.csd ? RegistryText(c.csd) : "")
         << label;
     if (!nt) {
-      EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, k9xKey, "SubVersionNumber"), Text(c.csd))
+      EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, k9xKey, "SubVersionNumber"),
+                RegistryText(c.csd))
           << label;
     }
 
@@ -95,13 +92,14 @@ TEST_F(SystemFactsTest, VersionAndRegistryAgreeForEveryFamily) {
 }
 
 TEST_F(SystemFactsTest, RegistryValuesChangedByATestStayUntilTheFactsChange) {
-  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion"), Text("5.1"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion"), RegistryText("5.1"));
   WriteRegistryText(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion", "7.0");
   winsim::Machine::Reset();
-  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion"), Text("7.0"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion"), RegistryText("7.0"));
   SetWindows(machine_, "2000");
-  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion"), Text("5.0"));
-  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "SystemRoot"), Text("C:\\WINNT"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "CurrentVersion"), RegistryText("5.0"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNTKey, "SystemRoot"),
+            RegistryText("C:\\WINNT"));
 }
 
 TEST_F(SystemFactsTest, VersionInfoNeedsAKnownSize) {

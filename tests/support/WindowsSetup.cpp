@@ -18,6 +18,24 @@ void AddComputer(TestMachine& machine, const std::string& name, const nlohmann::
   if (!facts.is_null()) std::ofstream(folder / "machine.json") << facts.dump(1);
 }
 
+std::string ProgramDirectoryUp(int levels) {
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string directory = path;
+  for (int i = 0; i <= levels; ++i) directory = directory.substr(0, directory.rfind('\\'));
+  return directory;
+}
+
+std::string RegistryText(const std::string& text) {
+  return std::string(text.c_str(), text.size() + 1);
+}
+
+std::string RegistryMultiText(const std::vector<std::string>& items) {
+  std::string bytes;
+  for (const std::string& item : items) bytes += item + '\0';
+  return bytes + '\0';
+}
+
 void WriteRegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
                         const std::string& bytes) {
   HKEY opened = nullptr;
@@ -35,7 +53,7 @@ void WriteRegistryValue(HKEY root, const std::string& key, const std::string& na
 
 void WriteRegistryText(HKEY root, const std::string& key, const std::string& name,
                        const std::string& text) {
-  WriteRegistryValue(root, key, name, REG_SZ, std::string(text.c_str(), text.size() + 1));
+  WriteRegistryValue(root, key, name, REG_SZ, RegistryText(text));
 }
 
 void WriteRegistryDword(HKEY root, const std::string& key, const std::string& name, DWORD number) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <windows.h>
@@ -18,6 +19,13 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64 = fal
 // A computer of the simulated network (network/NAME), with facts of its own when given.
 void AddComputer(TestMachine& machine, const std::string& name,
                  const nlohmann::json& facts = nullptr);
+
+// The program's directory as Windows names it, with `levels` trailing components removed.
+std::string ProgramDirectoryUp(int levels);
+
+// The bytes of a REG_SZ text (its NUL included) and of a REG_MULTI_SZ list.
+std::string RegistryText(const std::string& text);
+std::string RegistryMultiText(const std::vector<std::string>& items);
 
 // Writes a value (bytes as given), making its key.
 void WriteRegistryValue(HKEY root, const std::string& key, const std::string& name, DWORD type,
