@@ -1,12 +1,7 @@
-// The application base: the exit-prompt flag, the exit request and (with the templates) the
-// windows of the program.
+// The application base: the exit-prompt flag and the exit request.
 #pragma once
 
-#include <vector>
-
 #include <wx/app.h>
-
-#include "common/StdString.h"
 
 class BaseApp : public wxApp {
  public:
@@ -21,7 +16,5 @@ class BaseApp : public wxApp {
   bool GetExitPrompt() const { return exitPrompt_; }
 
  protected:
-  // Window names replaced by "ChangeWindow ... capture", with their targets.
-  std::vector<CStdString> windowHistory_;
   bool exitPrompt_ = true;
 };
