@@ -73,12 +73,7 @@ CStdString ShortName(const CStdString& path) {
 // several "NUL=" lines). The section is made when the file has none.
 bool writeWininitLines() {
   const PathObject ini = FileIn(kWindowsDirectory, "wininit.ini");
-  std::vector<CStdString> lines;
-  TextFile file;
-  if (file.Open(ini.GetFullPath(), TextFile::kRead, TextFile::kDetect)) {
-    for (CStdString line; file.ReadString(line);) lines.push_back(line);
-    file.Close();
-  }
+  std::vector<CStdString> lines = ReadTextLines(ini.GetFullPath());
   size_t header = lines.size();
   size_t end = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -109,10 +104,7 @@ bool writeWininitLines() {
   }
   if (added.empty()) return true;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
-  if (!file.Open(ini.GetFullPath(), TextFile::kWrite, TextFile::kAnsi)) return false;
-  bool ok = true;
-  for (const CStdString& line : lines) ok = file.WriteString(line + "\n") && ok;
-  return file.Close() && ok;
+  return WriteTextLines(ini.GetFullPath(), lines);
 }
 
 // The 9x family's way of replacing or deleting at the next start.
@@ -249,22 +241,12 @@ bool FileOp::replaceOnReboot(const PathObject& source, const PathObject& destina
 
 bool addToRebootBatFile(const PathObject& directory) {
   const CStdString batchPath = FileIn(kTempDirectory, kRebootBatchFile).GetFullPath();
-  std::vector<CStdString> lines;
-  TextFile file;
-  if (file.Open(batchPath, TextFile::kRead, TextFile::kDetect)) {
-    for (CStdString line; file.ReadString(line);) lines.push_back(line);
-    file.Close();
-  }
+  std::vector<CStdString> lines = ReadTextLines(batchPath);
   // The batch file's own deletion stays the last line.
   if (!lines.empty() && lines.back().Find("del") >= 0) lines.pop_back();
   lines.push_back("rmdir \"" + directory.GetFullPath() + "\"");
   lines.push_back("del \"" + batchPath + "\"");
-  bool saved = file.Open(batchPath, TextFile::kWrite, TextFile::kAnsi);
-  if (saved) {
-    for (const CStdString& line : lines) saved = file.WriteString(line + "\n") && saved;
-    saved = file.Close() && saved;
-  }
-  if (!saved) {
+  if (!WriteTextLines(batchPath, lines)) {
     GetDebugLog() << "addToRebootBatFile: file " << batchPath << " could not be saved!"
                   << std::endl;
     return false;

@@ -160,6 +160,22 @@ bool TextFile::Close() {
   return ok;
 }
 
+std::vector<CStdString> ReadTextLines(const CStdString& path) {
+  std::vector<CStdString> lines;
+  TextFile file;
+  if (file.Open(path, TextFile::kRead, TextFile::kDetect))
+    for (CStdString line; file.ReadString(line);) lines.push_back(line);
+  return lines;
+}
+
+bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines) {
+  TextFile file;
+  if (!file.Open(path, TextFile::kWrite, TextFile::kAnsi)) return false;
+  bool ok = true;
+  for (const CStdString& line : lines) ok = file.WriteString(line + "\n") && ok;
+  return file.Close() && ok;
+}
+
 int DetectTextEncoding(const CStdString& path) {
   if (path.IsEmpty()) return TextFile::kDetect;
   FILE* file = fopen(path.c_str(), "rb");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "StdString.h"
 
@@ -30,7 +31,7 @@ class TextFile {
   // The next line without its line end; false only at the end of the file with nothing read.
   bool ReadString(CStdString& line);
   // Writes the text with CR LF for each line feed and adds no line end; true when all of it
-  // was written (an empty text writes nothing).
+  // was written, false for an empty text (which writes nothing).
   bool WriteString(const CStdString& text);
   // False when buffered output could not be written out.
   bool Close();
@@ -42,6 +43,12 @@ class TextFile {
   int encoding_ = kDetect;
   FILE* stream_ = nullptr;
 };
+
+// Every line of a text file of either encoding; none when it cannot be opened.
+std::vector<CStdString> ReadTextLines(const CStdString& path);
+// Replaces the file with the lines in the ANSI code page, each ended by CR LF; false when it
+// could not be opened or not all of it was written.
+bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines);
 
 // kUtf16 when the file begins with FF FE, kAnsi when it opens but does not (also when empty),
 // kDetect when it cannot be opened.

@@ -195,4 +195,15 @@ TEST_F(TextFileTest, ClosingReportsOutputThatCouldNotBeWrittenOut) {
   EXPECT_FALSE(file.Close());
 }
 
+TEST_F(TextFileTest, WholeFilesOfLines) {
+  machine_.WriteFile("C:\\wide.txt", Utf16FromLatin1("a\r\n\xE9\n"));
+  EXPECT_EQ(ReadTextLines("C:\\wide.txt"), (std::vector<CStdString>{"a", "\xE9"}));
+  EXPECT_TRUE(ReadTextLines("C:\\missing.txt").empty());
+
+  EXPECT_TRUE(WriteTextLines("C:\\wide.txt", {"x", "", "y"}));
+  EXPECT_EQ(machine_.ReadFile("C:\\wide.txt"), "x\r\n\r\ny\r\n");
+  EXPECT_FALSE(WriteTextLines("C:\\no\\folder\\x.txt", {"x"}));
+  EXPECT_FALSE(WriteTextLines("Z:\\dev\\full", {"lost"}));
+}
+
 }  // namespace
