@@ -38,9 +38,7 @@ CStdString resolveInfPath(const CStdString& path) {
     rest = rest.Mid(3);
     base = base.GetParent();
   }
-  CStdString resolved = base.GetFullPath();
-  if (resolved.IsEmpty() || resolved.back() != '\\') resolved += "\\";
-  return resolved + rest;
+  return WithTrailingBackslash(base.GetFullPath()) + rest;
 }
 
 InfFile::InfFile(const CStdString& path) : IniFile(resolveInfPath(path), false) {

@@ -46,6 +46,10 @@ void RemoveOneTrailingBackslash(CStdString& text) {
 
 }  // namespace
 
+CStdString WithTrailingBackslash(const CStdString& path) {
+  return !path.empty() && path.back() == '\\' ? path : path + '\\';
+}
+
 PathObject::PathObject(const CStdString& fullPath) {
   if (!SetFullPath(fullPath)) {
     directory_.Empty();

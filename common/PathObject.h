@@ -39,6 +39,9 @@ class PathObject {
   CStdString fileName_;
 };
 
+// The text with one backslash at its end (an empty text becomes "\").
+CStdString WithTrailingBackslash(const CStdString& path);
+
 // Splits off the root of a path: "C:" of "C:\dir", or "\\server\share" of a UNC path (the rest
 // then starts with its backslash). Without either the root is empty and the rest is the text.
 void SplitPathRoot(const CStdString& path, CStdString& root, CStdString& rest);

@@ -12,6 +12,7 @@
 #include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 #include "common/OSInfo.h"
+#include "common/PathObject.h"
 #include "common/StringTokenizer.h"
 #include "common/SystemPath.h"
 #include "common/system/Registry.h"
@@ -194,7 +195,7 @@ CStdString checkSourceFromRegistry(const CStdString& key, const CStdString& valu
       }
       entry = needed <= size ? CStdString(buffer.get()) : CStdString();
     }
-    if (entry.IsEmpty() || entry.back() != '\\') entry += '\\';
+    entry = WithTrailingBackslash(entry);
 
     // Up from the entry to the first directory with a product configuration.
     PathObject directory(entry);

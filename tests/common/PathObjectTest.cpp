@@ -88,4 +88,11 @@ TEST(SplitPathRootTest, DrivesAndShares) {
   }
 }
 
+TEST(WithTrailingBackslashTest, AddsOneOnlyWhenMissing) {
+  EXPECT_EQ(WithTrailingBackslash("C:\\dir"), "C:\\dir\\");
+  EXPECT_EQ(WithTrailingBackslash("C:\\dir\\"), "C:\\dir\\");
+  EXPECT_EQ(WithTrailingBackslash("C:"), "C:\\");
+  EXPECT_EQ(WithTrailingBackslash(""), "\\");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "common/PathObject.h"
+
 namespace {
 
 bool HasDirectoryPart(const CStdString& path) {
@@ -8,8 +10,7 @@ bool HasDirectoryPart(const CStdString& path) {
 
 CStdString InDirectory(const CStdString& directory, const CStdString& path) {
   if (HasDirectoryPart(path)) return path;
-  if (!directory.empty() && directory.back() == '\\') return directory + path;
-  return directory + "\\" + path;
+  return WithTrailingBackslash(directory) + path;
 }
 
 // "/X:value": the switch letter in upper case, or 0 when the argument is no such switch.
