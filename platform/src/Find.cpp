@@ -116,9 +116,9 @@ HANDLE FailFind(DWORD error) {
 
 // NTFS lists a directory in the order of its upper-cased names.
 bool ListedBefore(const std::string& a, const std::string& b) {
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
-    return static_cast<unsigned char>(upper(x)) < static_cast<unsigned char>(upper(y));
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(winsim::UpperCase(x)) <
+           static_cast<unsigned char>(winsim::UpperCase(y));
   });
 }
 

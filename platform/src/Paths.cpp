@@ -47,7 +47,9 @@ std::string CurrentWindowsDirectory() {
   return WindowsPath(buffer);
 }
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The entry of a host folder whose name matches without regard to case, or the name itself.
 std::string MatchEntry(const std::string& folder, const std::string& name) {
@@ -95,8 +97,7 @@ std::string FullWindowsPath(const std::string& input) {
   std::string drive;
   std::string rest;
   if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
-    drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) +
-            ":";
+    drive = std::string(1, UpperCase(path[0])) + ":";
     rest = path.substr(2);
     if (rest.empty() || rest[0] != '\\') {
       // "C:file" is relative to the current directory when that is on the same drive.
@@ -108,10 +109,9 @@ std::string FullWindowsPath(const std::string& input) {
     const std::string current = CurrentWindowsDirectory();
     if (current.size() >= 2 && current[0] == '\\' && current[1] == '\\') {
       std::vector<std::string> base = SplitComponents(current, 2);
-      std::string root = "\\\\" + (base.size() > 0 ? base[0] : "") + "\\" +
-                         (base.size() > 1 ? base[1] : "");
-      return FullWindowsPath(path.empty() || path[0] != '\\' ? current + "\\" + path
-                                                             : root + path);
+      std::string root =
+          "\\\\" + (base.size() > 0 ? base[0] : "") + "\\" + (base.size() > 1 ? base[1] : "");
+      return FullWindowsPath(path.empty() || path[0] != '\\' ? current + "\\" + path : root + path);
     }
     drive = current.substr(0, 2);
     rest = (!path.empty() && path[0] == '\\') ? path : current.substr(2) + "\\" + path;
@@ -141,7 +141,8 @@ std::string HostPath(const std::string& windowsPath, unsigned* error) {
   if (!machine.Exists()) return fail(ERROR_PATH_NOT_FOUND);
   const std::string driveFolder = machine.Root() + "/drive_" + std::string(1, letter);
   struct stat st {};
-  if (stat(driveFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_PATH_NOT_FOUND);
+  if (stat(driveFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return fail(ERROR_PATH_NOT_FOUND);
   return ResolveBelow(driveFolder, parts, 0);
 }
 
@@ -162,8 +163,7 @@ std::string WindowsPath(const std::string& hostPath) {
     if (host.compare(0, drivePrefix.size(), drivePrefix) == 0 && host.size() > drivePrefix.size()) {
       const std::string rest = host.substr(drivePrefix.size() + 1);
       if (rest.empty() || rest[0] == '/') {
-        const char letter = static_cast<char>(
-            std::toupper(static_cast<unsigned char>(host[drivePrefix.size()])));
+        const char letter = UpperCase(host[drivePrefix.size()]);
         return std::string(1, letter) + ":" + (rest.empty() ? "\\" : backslashed(rest));
       }
     }

@@ -18,10 +18,13 @@ inline std::string FoldedText(std::string text) {
   for (char& c : text) c = FoldCase(c);
   return text;
 }
-// Upper case of a-z only: the spelling under which the registry keeps names.
+// Upper case of a-z only: drive letters, and the spelling under which the registry keeps and
+// NTFS orders names.
+inline char UpperCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 inline std::string UpperText(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : text) c = UpperCase(c);
   return text;
 }
 
