@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "DemoMachine.h"
+#include "winsim/Machine.h"
 
 extern char** environ;
 
@@ -34,12 +35,10 @@ void DemoMachineFixture::TearDown() {
 }
 
 void DemoMachineFixture::SetFacts(const nlohmann::json& facts) {
-  const fs::path file = fs::path(root_) / "machine.json";
-  std::ifstream in(file);
-  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
-  if (!all.is_object()) all = nlohmann::json::object();
+  nlohmann::json all = nlohmann::json::object();
+  Machine::ReadFacts(root_, &all);
   all.merge_patch(facts);
-  std::ofstream(file) << all.dump(1);
+  std::ofstream(fs::path(root_) / kMachineFile) << all.dump(1);
 }
 
 std::string DemoMachineFixture::Host(const std::string& windowsPath) const {
@@ -69,7 +68,8 @@ int DemoMachineFixture::RunUninstaller(const std::vector<std::string>& arguments
   const std::string saved = fs::current_path().string();
   fs::current_path(work);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), envp.data());
   fs::current_path(saved);
   if (spawned != 0) return -1;
   int status = 0;

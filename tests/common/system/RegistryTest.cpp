@@ -1,10 +1,8 @@
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
-#include "common/DebugLog.h"
 #include "common/system/Registry.h"
 #include "winsim/Failures.h"
 #include "winsim/SystemFacts.h"
@@ -200,7 +198,6 @@ TEST_F(RegistryTest, ExplicitAccessWithoutTheListFunctionStillCreatesTheKey) {
   };
   for (const auto& c : cases) {
     SetWindows(machine_, c.windows);
-    GetDebugLog().SetFile("C:\\debug.log");
     ClearLog();
     if (c.failing) winsim::FailNextCall(c.failing, ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(registry_.CreateKey("HKLM", "Software\\Level", false)) << c.windows;
