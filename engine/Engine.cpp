@@ -72,6 +72,8 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
     std::lock_guard<std::mutex> guard(g_stateMutex);
     for (const CStdString& line : g_earlyLines) GetDebugLog() << line << std::endl;
     g_earlyLines.clear();
+    // A run that fails asks for no reboot, whatever an earlier run answered.
+    g_rebootAlert = false;
   }
   GetDebugLog() << "Engine::DoUninstallA: script " << script << std::endl;
   GetDebugLog() << "Engine::DoUninstallA: defines " << defines << std::endl;

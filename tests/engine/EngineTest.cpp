@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <fstream>
+
 #include "MachineFixture.h"
 #include "engine/EngineExports.h"
 
@@ -22,6 +25,18 @@ TEST_F(EngineTest, AUsableScriptIsAReadableIniFileWithAScriptVersion) {
                {"C:\\missing.isf", false}};
   for (const auto& c : cases) EXPECT_EQ(ValidateScriptA(c.path), c.usable) << c.path;
   EXPECT_FALSE(ValidateScriptA(nullptr));
+}
+
+// Host files through drive Z:, which every copy of the platform maps the same way.
+TEST(EngineRunTest, ARunThatCannotReadItsScriptAsksForNoReboot) {
+  const std::string script = ::testing::TempDir() + "engine-test.isf";
+  { std::ofstream(script) << "[Version]\nScriptVersion=10.5.0\n"; }
+  const std::string windowsPath = "Z:" + script;
+  EXPECT_TRUE(DoUninstallA(windowsPath.c_str(), "REBOOT=1\n", ""));
+  EXPECT_TRUE(GetRebootAlert());
+  EXPECT_FALSE(DoUninstallA("Z:\\no\\such\\script.isf", "REBOOT=1\n", ""));
+  EXPECT_FALSE(GetRebootAlert());
+  std::remove(script.c_str());
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   enginePath.SetFileName(kEngineFileName);
   if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
 
-  // Keeps the library loaded for the whole run, also while a worker thread runs.
+  // Loaded for the whole call; a worker thread that outlives it holds its own load.
   InstallEngine engine(enginePath.GetFullPath());
   auto params = std::make_unique<EngineRunParams>(enginePath, PathObject(scriptData_.GetFileName()),
                                                   language_, definesText_);
