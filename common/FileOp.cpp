@@ -290,11 +290,14 @@ bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
+  // Every entry is looked at, so that emptied sub-directories go even when this one stays.
+  bool failed = false;
   for (const PathObject& entry : ListEntries(directory)) {
     const bool removable =
         !entry.HasFileName() && recurse ? RemoveEmptyDir(entry, true) : isZombie(entry);
-    if (!removable) return false;
+    if (!removable) failed = true;
   }
+  if (failed) return false;
   FileOp::Remove(directory, 0);
   return true;
 }

@@ -384,7 +384,15 @@ TEST_F(FileRemovalTest, EmptyDirectoryOfZombies) {
   EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Data\\Other\\"), true));
   EXPECT_TRUE(Pending().empty());
 
+  // A file that is no zombie keeps its directory, yet the emptied sub-directory beside it goes.
+  machine_.WriteFile("C:\\Data\\Other\\Sub\\s.txt", "s");
+  ZombieList.Add(PathObject("C:\\Data\\Other\\Sub\\s.txt"));
+  winsim::SetFileInUse("C:\\Data\\Other\\Sub\\s.txt", FileUse::kLocked);
   ZombieMode = true;
+  EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Data\\Other\\"), true));
+  EXPECT_TRUE(isZombie(PathObject("C:\\Data\\Other\\Sub\\")));
+  EXPECT_FALSE(isZombie(PathObject("C:\\Data\\Other\\")));
+
   EXPECT_TRUE(RemoveEmptyDir(PathObject("C:\\Data\\Z\\"), true));
   EXPECT_TRUE(isZombie(PathObject("C:\\Data\\Z\\Sub\\")));
   EXPECT_TRUE(isZombie(PathObject("C:\\Data\\Z\\")));
