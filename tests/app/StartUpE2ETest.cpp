@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <regex>
 
 #include "DemoRun.h"
@@ -38,8 +40,17 @@ TEST_F(StartUpTest, WithoutALogSwitchTheHeaderReachesNoFile) {
 TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
   ASSERT_EQ(RunUninstaller({"/O:gui.log"}), 0);
   const std::string log = ReadFile("C:\\Work\\gui.log");
-  EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n"), std::string::npos);
-  EXPECT_EQ(Journal("MessageBox").size(), 1u);
+  EXPECT_NE(log.find("UninstallApp::OnInit: ScriptControl::Initialize() failed.\r\n"
+                     "UninstallApp::OnInit: buildTemplates() failed.\r\n"),
+            std::string::npos);
+  const auto boxes = Journal("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["text"],
+            "The uninstaller could not load its windows.\n"
+            "The installation may be damaged; please reinstall Corvane Printer Suite and try "
+            "again.");
+  EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite Setup");
+  EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
 }
 
 }  // namespace

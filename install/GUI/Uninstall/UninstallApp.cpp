@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <wx/image.h>
+
 #include "CommandLine.h"
 #include "EngineRunner.h"
 #include "common/DebugLog.h"
@@ -175,7 +177,10 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
 }
 
 bool UninstallApp::startGui() {
-  // Neither the GUI script nor the window templates can be loaded.
+  wxInitAllImageHandlers();
+  // Neither the GUI script nor the window templates can be loaded yet: each failure is logged
+  // as a real start-up would log it.
+  GetDebugLog() << "UninstallApp::OnInit: ScriptControl::Initialize() failed." << std::endl;
   GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
   MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
                     ResolveText("%InstallErrorTitle%"), kStyleInformationOk);

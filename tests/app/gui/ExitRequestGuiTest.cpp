@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <string>
+
 #include "MachineFixture.h"
+#include "common/DebugLog.h"
 #include "common/Reboot.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/Journal.h"
@@ -19,6 +22,8 @@ class ExitRequestTest : public MachineFixture {
   void TearDown() override {
     RebootRequired = false;
     app().GetExitPrograms().clear();
+    app().ExitApp(true);  // no top window here: only the prompt flag goes back to its start value
+    GetDebugLog().SetFile("");
   }
   static UninstallApp& app() { return wxGetApp(); }
 };
@@ -30,6 +35,33 @@ TEST_F(ExitRequestTest, AnsweringNoKeepsTheProgramRunning) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["type"], MB_YESNO | MB_DEFBUTTON2 | MB_TASKMODAL);
   EXPECT_TRUE(winsim::JournalEntries("CreateProcess").empty());
+}
+
+TEST_F(ExitRequestTest, TheFooterIsWrittenOnlyWhenTheExitGoesAhead) {
+  const struct {
+    bool prompt;
+    const char* answer;  // scripted answer of the confirmation, when one is asked
+    bool accepted;
+    size_t boxes;
+  } cases[] = {
+      {true, "no", false, 1},
+      {true, "yes", true, 1},
+      {false, "", true, 0},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string logFile = "C:\\exit" + std::to_string(++run) + ".log";
+    app().GetExitPrograms().clear();
+    app().ExitApp(c.prompt);
+    GetDebugLog().SetFile(logFile);
+    const size_t before = winsim::JournalEntries("MessageBox").size();
+    if (*c.answer) winsim::QueueMessageBoxAnswer(c.answer);
+    EXPECT_EQ(app().OnExitRequest(), c.accepted) << run;
+    EXPECT_EQ(winsim::JournalEntries("MessageBox").size() - before, c.boxes) << run;
+    const std::string log = machine_.FileExists(logFile) ? machine_.ReadFile(logFile) : "";
+    // The footer is the only line the exit request writes.
+    EXPECT_EQ(log.rfind("* Finished Uninstallation GUI : ", 0) == 0, c.accepted) << log;
+  }
 }
 
 TEST_F(ExitRequestTest, QueuedProgramsStartInOrderWhenNoRebootIsDue) {
