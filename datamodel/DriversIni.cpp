@@ -227,72 +227,79 @@ bool DriversIni::GetInfFile(const CStdString& model, const CStdString& stream, C
   return GetStreamInfForOs(model, stream, inf, OSInfo(), "INF");
 }
 
+namespace {
+
+// The model sections of a catalogue with their streams, in catalogue order, until visit answers
+// true; whether it did.
+template <class Visit>
+bool VisitModels(IniFile* catalogue, Visit visit) {
+  std::vector<CStdString> models;
+  DriversIni::GetModels(models, CStdString(), catalogue);
+  std::vector<CStdString> streams;
+  for (const CStdString& model : models) {
+    const IniSection* section = Use(catalogue).FindSection(model);
+    ReadStreams(section, streams);
+    if (visit(model, section, streams)) return true;
+  }
+  return false;
+}
+
+// The first stream of a model whose driver on this Windows has the name; empty when none.
+CStdString StreamOfDriver(const IniSection* section, const std::vector<CStdString>& streams,
+                          const CStdString& osCode, const CStdString& driverName) {
+  for (const CStdString& stream : streams)
+    if (StreamHasDriver(section, stream, osCode, driverName)) return stream;
+  return CStdString();
+}
+
+}  // namespace
+
 bool DriversIni::IsKnownDriver(const CStdString& driverName, IniFile* catalogue,
                                CStdStringList* cache) {
   CStdStringList& names = cache ? *cache : ProcessCache();
   if (names.empty()) {
     // Every installed driver is tested at start-up: the catalogue is walked once.
     const CStdString osCode = GetOsCode(OSInfo());
-    std::vector<CStdString> models;
-    GetModels(models, CStdString(), catalogue);
-    std::vector<CStdString> streams;
-    for (const CStdString& model : models) {
-      const IniSection* section = Use(catalogue).FindSection(model);
-      if (!ReadStreams(section, streams)) continue;
+    VisitModels(catalogue, [&](const CStdString&, const IniSection* section,
+                               const std::vector<CStdString>& streams) {
       for (const CStdString& stream : streams) {
         const CStdString name = StreamDriverName(section, stream, osCode);
         if (!name.IsEmpty()) names.Add(name);
         const CStdString oldName = StreamOldDriverName(section, stream, osCode);
         if (!oldName.IsEmpty()) names.Add(oldName);
       }
-    }
+      return false;
+    });
   }
   return names.Contains(driverName);
 }
 
 int DriversIni::GetNWLevel(const CStdString& driverName, IniFile* catalogue) {
   const CStdString osCode = GetOsCode(OSInfo());
-  std::vector<CStdString> models;
-  GetModels(models, CStdString(), catalogue);
-  std::vector<CStdString> streams;
-  for (const CStdString& model : models) {
-    bool matches = SameName(model, driverName);
-    if (!matches) {
-      const IniSection* section = Use(catalogue).FindSection(model);
-      ReadStreams(section, streams);
-      for (const CStdString& stream : streams) {
-        if (StreamHasDriver(section, stream, osCode, driverName)) {
-          matches = true;
-          break;
-        }
-      }
-    }
-    if (!matches) continue;
-    const CStdString level = GetModelValue(model, "NWLevel", catalogue);
-    return level.IsEmpty() ? -1 : std::atoi(level.c_str());
-  }
-  return -1;
+  int level = -1;
+  VisitModels(catalogue, [&](const CStdString& model, const IniSection* section,
+                             const std::vector<CStdString>& streams) {
+    if (!SameName(model, driverName) &&
+        StreamOfDriver(section, streams, osCode, driverName).IsEmpty())
+      return false;
+    const CStdString value = GetModelValue(model, "NWLevel", catalogue);
+    level = value.IsEmpty() ? -1 : std::atoi(value.c_str());
+    return true;
+  });
+  return level;
 }
 
 bool DriversIni::HasDriverInfForOs(const CStdString& driverName, const OSInfo& os,
                                    IniFile* catalogue) {
   // Driver names are those of the running Windows; the INF is asked for the given one.
   const CStdString osCode = GetOsCode(OSInfo());
-  std::vector<CStdString> models;
-  GetModels(models, CStdString(), catalogue);
-  std::vector<CStdString> streams;
-  for (const CStdString& model : models) {
-    const IniSection* section = Use(catalogue).FindSection(model);
-    if (!ReadStreams(section, streams)) continue;
-    for (const CStdString& stream : streams) {
-      if (!StreamHasDriver(section, stream, osCode, driverName)) continue;
-      CStdString inf;
-      // The catalogue that was walked answers for the INF too.
-      if (StreamInfForOs(Use(catalogue), model, stream, inf, os, "INF")) return true;
-      break;
-    }
-  }
-  return false;
+  return VisitModels(catalogue, [&](const CStdString& model, const IniSection* section,
+                                    const std::vector<CStdString>& streams) {
+    const CStdString stream = StreamOfDriver(section, streams, osCode, driverName);
+    CStdString inf;
+    // The catalogue that was walked answers for the INF too.
+    return !stream.IsEmpty() && StreamInfForOs(Use(catalogue), model, stream, inf, os, "INF");
+  });
 }
 
 bool DriversIni::HasDriverInf(const CStdString& driverName, IniFile* catalogue) {

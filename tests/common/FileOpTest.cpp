@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 using winsim::FileUse;
 using namespace winsim::testing;
 
-const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-
 class FileOpTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {

@@ -20,9 +20,6 @@ namespace {
 using winsim::FileUse;
 using namespace winsim::testing;
 
-const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const char kRunOnce[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-
 class FileRemovalTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {

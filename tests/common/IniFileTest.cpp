@@ -18,24 +18,21 @@ std::string Utf16(const std::u16string& text) {
   return bytes;
 }
 
-// "key=value;" for each pair of a walk in key order.
-std::string Walk(IniSection& section) {
+// "key=value;" for each pair of a walk in key order, or with dups of every SetValue call, as
+// the lines were read.
+std::string Walk(IniSection& section, bool dups = false) {
   std::string walk;
   CStdString key;
   CStdString value;
-  for (section.Reset(); section.GetCurrentValue(key, value); section.Next())
+  for (section.Reset();
+       dups ? section.GetCurrentValueWithDups(key, value) : section.GetCurrentValue(key, value);
+       section.Next())
     walk += key + "=" + value + ";";
   return walk;
 }
 
-// The same for a walk of every SetValue call, as the lines were read.
 std::string WalkWithDups(IniSection& section) {
-  std::string walk;
-  CStdString key;
-  CStdString value;
-  for (section.Reset(); section.GetCurrentValueWithDups(key, value); section.Next())
-    walk += key + "=" + value + ";";
-  return walk;
+  return Walk(section, true);
 }
 
 class IniFileTest : public LoggedMachineFixture {

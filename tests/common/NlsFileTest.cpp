@@ -9,7 +9,7 @@
 
 namespace {
 
-using winsim::testing::LoggedMachineFixture;
+using winsim::testing::LanguageMachineFixture;
 
 const char kNls[] = "C:\\Config\\NLS";
 
@@ -19,17 +19,8 @@ std::string Join(const CStdStringList& list) {
   return joined;
 }
 
-class NlsFileTest : public LoggedMachineFixture {
+class NlsFileTest : public LanguageMachineFixture {
  protected:
-  void SetUp() override {
-    LoggedMachineFixture::SetUp();
-    NlsFile::Reset();
-  }
-  void TearDown() override {
-    NlsFile::Reset();
-    LoggedMachineFixture::TearDown();
-  }
-
   void WriteNls(const std::string& name, const std::string& content) {
     machine_.WriteFile(std::string(kNls) + "\\" + name, content);
   }

@@ -23,17 +23,8 @@ const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 const char kOlvarKey[] = "Software\\Olvar\\PrinterFI";
 const char kCorvaneKey[] = "Software\\CorvaneInkjet\\PrinterFI";
 
-class SystemVariablesTest : public LoggedMachineFixture {
+class SystemVariablesTest : public LanguageMachineFixture {
  protected:
-  void SetUp() override {
-    LoggedMachineFixture::SetUp();
-    NlsFile::Reset();
-  }
-  void TearDown() override {
-    NlsFile::Reset();
-    LoggedMachineFixture::TearDown();
-  }
-
   // The program's language, as the language files would set it.
   void UseLanguage(const std::string& code) {
     const std::string file = "C:\\NLS\\" + code + ".nls";

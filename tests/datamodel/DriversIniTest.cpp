@@ -14,17 +14,15 @@ namespace {
 
 using namespace winsim::testing;
 
-class DriversIniTest : public LoggedMachineFixture {
+class DriversIniTest : public LanguageMachineFixture {
  protected:
   void SetUp() override {
-    LoggedMachineFixture::SetUp();
+    LanguageMachineFixture::SetUp();
     DriversIni::Reset();
-    NlsFile::Reset();
   }
   void TearDown() override {
     DriversIni::Reset();
-    NlsFile::Reset();
-    LoggedMachineFixture::TearDown();
+    LanguageMachineFixture::TearDown();
   }
 
   // Makes the text the process-wide catalogue.

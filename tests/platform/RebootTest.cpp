@@ -15,9 +15,6 @@ namespace {
 using winsim::FileUse;
 using namespace winsim::testing;
 
-const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const char kRunOnce[] = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-
 class RebootTest : public MachineFixture {
  protected:
   std::string Pending(DWORD* type = nullptr) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/DebugLog.h"
+#include "common/NlsFile.h"
 
 namespace winsim::testing {
 
@@ -11,11 +12,17 @@ namespace {
 const char kLogFile[] = "C:\\debug.log";
 }
 
-void LoggedMachineFixture::SetUp() { GetDebugLog().SetFile(kLogFile); }
+void LoggedMachineFixture::SetUp() {
+  GetDebugLog().SetFile(kLogFile);
+}
 
-void LoggedMachineFixture::TearDown() { GetDebugLog().SetFile(""); }
+void LoggedMachineFixture::TearDown() {
+  GetDebugLog().SetFile("");
+}
 
-std::string LoggedMachineFixture::Log() const { return machine_.ReadFile(kLogFile); }
+std::string LoggedMachineFixture::Log() const {
+  return machine_.ReadFile(kLogFile);
+}
 
 std::vector<std::string> LoggedMachineFixture::LogLines() const {
   std::vector<std::string> lines;
@@ -38,6 +45,18 @@ bool LoggedMachineFixture::Logged(const std::string& line) const {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-void LoggedMachineFixture::ClearLog() { machine_.WriteFile(kLogFile, ""); }
+void LoggedMachineFixture::ClearLog() {
+  machine_.WriteFile(kLogFile, "");
+}
+
+void LanguageMachineFixture::SetUp() {
+  LoggedMachineFixture::SetUp();
+  NlsFile::Reset();
+}
+
+void LanguageMachineFixture::TearDown() {
+  NlsFile::Reset();
+  LoggedMachineFixture::TearDown();
+}
 
 }  // namespace winsim::testing

@@ -24,4 +24,11 @@ class LoggedMachineFixture : public MachineFixture {
   void ClearLog();
 };
 
+// The same, with the process's language texts forgotten before and after the test.
+class LanguageMachineFixture : public LoggedMachineFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 }  // namespace winsim::testing

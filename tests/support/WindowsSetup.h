@@ -11,6 +11,10 @@
 
 namespace winsim::testing {
 
+// Where Windows keeps what waits for the next start.
+constexpr const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char kRunOnce[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
 // The machine runs this Windows ("95", "98", "98SE", "ME", "NT4", "2000", "XP", "2003",
 // "Vista"); its registry states the same from its next use.
 void SetWindows(TestMachine& machine, const std::string& family, bool is64 = false,
