@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "FileState.h"
-#include "KernelTable.h"
-#include "RunHandles.h"
-#include "Tokens.h"
-#include "Waiting.h"
+#include "machine/FileState.h"
+#include "machine/KernelTable.h"
+#include "kernel32/RunHandles.h"
+#include "advapi32/Tokens.h"
+#include "kernel32/Waiting.h"
 #include "wincrt.h"
 #include "winsim/Clock.h"
 #include "winsim/Failures.h"

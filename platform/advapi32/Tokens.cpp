@@ -1,6 +1,6 @@
 // Access tokens, privileges, the Safer levels and shutting Windows down. The user's groups
 // follow the machine fact "isAdmin"; threads never impersonate.
-#include "Tokens.h"
+#include "advapi32/Tokens.h"
 
 #include <cstddef>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RunHandles.h"
+#include "kernel32/RunHandles.h"
 #include "winsim/Failures.h"
 #include "winsim/Handles.h"
 #include "winsim/Journal.h"

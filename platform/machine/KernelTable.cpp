@@ -1,4 +1,4 @@
-#include "KernelTable.h"
+#include "machine/KernelTable.h"
 
 #include <errno.h>
 #include <fcntl.h>

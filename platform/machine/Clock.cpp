@@ -3,8 +3,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "SimClock.h"
-#include "Waiting.h"
+#include "machine/SimClock.h"
+#include "kernel32/Waiting.h"
 #include "winsim/Clock.h"
 #include "winsim/Machine.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FileState.h"
+#include "machine/FileState.h"
 #include "windows.h"
 #include "winsim/Handles.h"
 #include "winsim/Paths.h"

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "FileState.h"
+#include "machine/FileState.h"
 #include "windows.h"
 #include "winsim/Paths.h"
 #include "winsim/Text.h"

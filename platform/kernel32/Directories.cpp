@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "FileState.h"
+#include "machine/FileState.h"
 #include "windows.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"

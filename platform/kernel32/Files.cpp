@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "FileState.h"
+#include "machine/FileState.h"
 #include "windows.h"
 #include "winsim/Handles.h"
 #include "winsim/Paths.h"

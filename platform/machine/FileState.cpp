@@ -1,4 +1,4 @@
-#include "FileState.h"
+#include "machine/FileState.h"
 
 #include <fcntl.h>
 

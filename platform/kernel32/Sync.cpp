@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "KernelTable.h"
-#include "Waiting.h"
+#include "machine/KernelTable.h"
+#include "kernel32/Waiting.h"
 #include "winsim/Failures.h"
 #include "winsim/Handles.h"
 #include "winsim/SystemFacts.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SimClock.h"
+#include "machine/SimClock.h"
 #include "windows.h"
 
 namespace winsim {

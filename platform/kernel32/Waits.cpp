@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "KernelTable.h"
-#include "Waiting.h"
+#include "machine/KernelTable.h"
+#include "kernel32/Waiting.h"
 #include "winsim/Clock.h"
 #include "winsim/Handles.h"
 

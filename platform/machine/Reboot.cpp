@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "FileState.h"
+#include "machine/FileState.h"
 #include "windows.h"
 #include "winsim/Journal.h"
 #include "winsim/Paths.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FileState.h"
+#include "machine/FileState.h"
 #include "winsim/SystemLibraries.h"
 #include "windows.h"
 #include "winsim/Paths.h"
