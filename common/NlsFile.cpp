@@ -28,11 +28,22 @@ NlsState& State() {
   return state;
 }
 
-thread_local int resolveDepth = 0;
+// The resolution running on this thread, from its outermost ResolveTextWith down through every
+// text its references lead to (the language texts' resolver resolves through GetNlsString).
+struct Resolution {
+  int depth = 0;
+  size_t references = 0;  // followed so far
+  size_t characters = 0;  // of the texts built by replacing references
+  CStdString stoppedAt;   // the first reference left unresolved by the limits
+};
+thread_local Resolution resolution;
 
 struct DepthGuard {
-  DepthGuard() { ++resolveDepth; }
-  ~DepthGuard() { --resolveDepth; }
+  DepthGuard() {
+    if (resolution.depth == 0) resolution = Resolution();  // a new resolution starts
+    ++resolution.depth;
+  }
+  ~DepthGuard() { --resolution.depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
@@ -201,14 +212,27 @@ CStdString ResolveTextWith(const CStdString& text, Resolver& resolver) {
     // A reference already replaced everywhere needs no second lookup.
     if (result.Find(reference.c_str()) >= 0) {
       CStdString value;
-      if (resolveDepth > kMaxNesting) {
-        value.Format("#%s#", key.c_str());
+      if (resolution.depth > kMaxNesting) {
+        value = "#" + key + "#";
+      } else if (resolution.references >= kMaxResolvedReferences ||
+                 resolution.characters >= kMaxResolvedCharacters) {
+        // Texts that each refer to several others multiply at every level.
+        if (resolution.stoppedAt.IsEmpty()) resolution.stoppedAt = reference;
+        value = "#" + key + "#";
       } else {
+        ++resolution.references;
         value = ResolveTextWith(resolver.Lookup(key), resolver);
       }
       result.Replace(reference.c_str(), value.c_str());
+      resolution.characters += result.size();
     }
     start = second + 1;
+  }
+  if (resolution.depth == 1 && !resolution.stoppedAt.IsEmpty()) {
+    GetDebugLog() << "ResolveTextWith: " << resolution.stoppedAt
+                  << " and later references left unresolved, the text needs more than "
+                  << kMaxResolvedReferences << " references or " << kMaxResolvedCharacters
+                  << " characters" << std::endl;
   }
   return ExpandSystemVariables(result);
 }

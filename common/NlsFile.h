@@ -8,6 +8,8 @@
 // of the section "Global"; "\n" in a text is a line break.
 #pragma once
 
+#include <cstddef>
+
 #include "PathObject.h"
 #include "SortedList.h"
 #include "StdString.h"
@@ -59,5 +61,9 @@ CStdString GetNlsString(const CStdString& reference);
 CStdString ResolveText(const CStdString& text);
 // The same with another source for the references. Texts that refer to themselves, directly or
 // through others, stop at a fixed nesting depth, where the reference stays unresolved
-// ("#key#").
+// ("#key#"). One resolution, with every text its references lead to, follows at most
+// kMaxResolvedReferences references and builds at most about kMaxResolvedCharacters characters
+// of text by replacing them; references beyond that stay unresolved, with one log line.
 CStdString ResolveTextWith(const CStdString& text, Resolver& resolver);
+constexpr size_t kMaxResolvedReferences = 4096;
+constexpr size_t kMaxResolvedCharacters = 16 * 1024 * 1024;

@@ -115,11 +115,19 @@ int CStdStr<CT>::Replace(const CT* oldText, const CT* newText) {
   if (!oldText || !*oldText) return 0;
   const Base from(oldText);
   const Base to(newText ? newText : "");
+  size_t at = this->find(from);
+  if (at == Base::npos) return 0;
+  // One pass into a new text: replacing in place would move the tail once per occurrence.
+  Base replaced;
+  size_t copied = 0;
   int count = 0;
-  for (size_t at = this->find(from); at != Base::npos; at = this->find(from, at + to.size())) {
-    this->replace(at, from.size(), to);
+  for (; at != Base::npos; at = this->find(from, copied)) {
+    replaced.append(*this, copied, at - copied).append(to);
+    copied = at + from.size();
     ++count;
   }
+  replaced.append(*this, copied, Base::npos);
+  this->swap(replaced);
   return count;
 }
 

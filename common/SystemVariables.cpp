@@ -1,5 +1,7 @@
 #include "common/SystemVariables.h"
 
+#include <atomic>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <vector>
@@ -43,6 +45,20 @@ CStdString UserName() {
   DWORD size = sizeof buffer;
   if (!GetUserNameA(buffer, &size)) return CStdString();
   return buffer;
+}
+
+std::atomic<LocalTimeSource> localTimeSource{nullptr};
+
+CStdString CurrentDate() {
+  std::tm local{};
+  if (const LocalTimeSource source = localTimeSource.load()) {
+    local = source();
+  } else {
+    const time_t now = time(nullptr);
+    localtime_r(&now, &local);
+  }
+  char buffer[16];
+  return CStdString(buffer, std::strftime(buffer, sizeof buffer, "%m%d%Y", &local));
 }
 
 CStdString HexLanguage() {
@@ -97,7 +113,7 @@ const SystemVariable kSystemVariables[] = {
     {"SYSTEM_MEMORY", []() -> CStdString { return Unsigned(GetPhysicalMemoryMB()); }},
     {"SYSTEM_SPACE", []() -> CStdString { return Unsigned(GetDiskFreeSpaceMB(DirectoryOf(21))); }},
     {"DRIVER_CAB", []() -> CStdString { return SystemPath(4).GetFullPath(); }},
-    {"CURRENT_DATE", []() -> CStdString { return FormatCurrentTime("%m%d%Y"); }},
+    {"CURRENT_DATE", CurrentDate},
     {"GUESSED_ROOT_DIR", GuessRootDir},
 };
 
@@ -119,34 +135,45 @@ CStdString GetSystemVariable(const CStdString& name) {
 }
 
 CStdString ExpandSystemVariables(const CStdString& text) {
-  CStdString result(text);
-  // Every search starts from the beginning, so values that refer back to themselves would bring
-  // the text round again for ever. A text seen before is caught by comparing each new one with
-  // a copy taken after 1, 2, 4, 8 ... further replacements; an expansion that ends never meets
-  // a text twice, so its result is untouched.
-  CStdString kept(result);
-  size_t sinceKept = 0;
-  size_t keptSpan = 1;
-  for (int first = result.Find('$'); first >= 0; first = result.Find('$')) {
-    const int second = result.Find('$', first + 1);
-    if (second < 0) break;
-    const CStdString name = result.Mid(first + 1, second - first - 1);
-    CStdString expanded;
-    expanded.Format("%s%s%s", result.Left(first).c_str(), GetSystemVariable(name).c_str(),
-                    result.Mid(second + 1).c_str());
-    result = expanded;
-    if (result == kept) {
+  // Every search starts again from the beginning, but nothing before the first "$" changes any
+  // more: it goes to the result. The rest is kept reversed, so that a pair comes off its end and
+  // a value goes on in front of it at the cost of their own length, never of the whole text.
+  const size_t start = text.find('$');
+  if (start == std::string::npos) return text;
+  CStdString result = text.substr(0, start);
+  std::string rest(text.rbegin(), text.rend() - static_cast<std::ptrdiff_t>(start));
+  size_t fromText = rest.size();  // the part of the rest that is still the given text
+  size_t textPairs = 0;
+  size_t replacements = 0;
+  const size_t maxLength = text.size() * kExpansionGrowth + kExpansionExtraLength;
+  for (;;) {
+    const size_t first = rest.rfind('$');
+    if (first == std::string::npos || first == 0) break;
+    const size_t second = rest.rfind('$', first - 1);
+    if (second == std::string::npos) break;
+    const size_t before = rest.size() - 1 - first;
+    const CStdString name(rest.rbegin() + static_cast<std::ptrdiff_t>(before + 1),
+                          rest.rbegin() + static_cast<std::ptrdiff_t>(rest.size() - 1 - second));
+    if (first < fromText) ++textPairs;
+    if (replacements == textPairs * kExpansionReplacementsPerPair ||
+        result.size() + rest.size() > maxLength) {
       GetDebugLog() << "ExpandSystemVariables: $" << name
                     << "$ refers back to itself, expansion stopped" << std::endl;
       break;
     }
-    if (++sinceKept == keptSpan) {
-      kept = result;
-      sinceKept = 0;
-      keptSpan *= 2;
-    }
+    ++replacements;
+    result.append(rest.rbegin(), rest.rbegin() + static_cast<std::ptrdiff_t>(before));
+    rest.resize(second);
+    if (second < fromText) fromText = second;
+    const CStdString value = GetSystemVariable(name);
+    rest.append(value.rbegin(), value.rend());
   }
+  result.append(rest.rbegin(), rest.rend());
   return result;
+}
+
+void SetLocalTimeSource(LocalTimeSource source) {
+  localTimeSource = source;
 }
 
 CStdString GuessRootDir() {

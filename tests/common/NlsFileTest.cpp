@@ -206,6 +206,77 @@ TEST_F(NlsFileTest, ResolveTextWithAnotherResolver) {
   EXPECT_EQ(resolver.lookups, 1);
 }
 
+// Texts that each refer to all of them multiply at every level of nesting.
+TEST_F(NlsFileTest, ResolutionStopsAtItsLimitsOfReferencesAndCharacters) {
+  const struct {
+    const char* label;
+    size_t filler;       // characters in front of each text's references
+    bool allReferences;  // the limit of references is reached, not that of characters
+  } cases[] = {
+      {"short texts", 0, true},
+      {"long texts", 20000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text = std::string(c.filler, 'x') + "%a%%b%%c%%d%";
+    MapResolver resolver({{"a", text}, {"b", text}, {"c", text}, {"d", text}, {"e", "fine"}});
+    const CStdString resolved = ResolveTextWith("%a%", resolver);
+    if (c.allReferences)
+      EXPECT_EQ(static_cast<size_t>(resolver.lookups), kMaxResolvedReferences);
+    else
+      EXPECT_LT(static_cast<size_t>(resolver.lookups), kMaxResolvedReferences);
+    EXPECT_LT(resolved.size(), kMaxResolvedCharacters);
+    EXPECT_EQ(resolved.Find('%'), -1);
+    // One line names the first reference left unresolved, which the text shows as "#key#".
+    const std::vector<std::string> lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string key = lines[0].substr(lines[0].find('%') + 1, 1);
+    EXPECT_EQ(lines[0], "ResolveTextWith: %" + key +
+                            "% and later references left unresolved, the text needs more than " +
+                            std::to_string(kMaxResolvedReferences) + " references or " +
+                            std::to_string(kMaxResolvedCharacters) + " characters");
+    EXPECT_NE(resolved.Find(("#" + key + "#").c_str()), -1);
+
+    // The next resolution has the whole allowance again.
+    resolver.lookups = 0;
+    EXPECT_EQ(ResolveTextWith("%e% %e%", resolver), "fine fine");
+    EXPECT_EQ(resolver.lookups, 1);
+    EXPECT_TRUE(TakeLogLines().empty());
+  }
+}
+
+TEST_F(NlsFileTest, ABrokenLanguageFileStopsItsResolution) {
+  LoadTexts(
+      "[Global]\nA=%A% %B% %C% %D% %E%\nB=%A% %B% %C% %D% %E%\nC=%A% %B% %C% %D% %E%\n"
+      "D=%A% %B% %C% %D% %E%\nE=%A% %B% %C% %D% %E%\nFine=all %Also%\nAlso=well\n");
+  ClearLog();
+  const CStdString text = ResolveText("%A%");
+  EXPECT_EQ(text.Find('%'), -1);
+  EXPECT_NE(text.Find("#"), -1);
+  EXPECT_LT(text.size(), kMaxResolvedCharacters);
+  const std::vector<std::string> lines = TakeLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("ResolveTextWith: %", 0), 0u) << lines[0];
+  EXPECT_EQ(GetNlsString("Fine"), "all well");
+  EXPECT_TRUE(TakeLogLines().empty());
+}
+
+TEST_F(NlsFileTest, TextsWithManyReferencesResolveWhole) {
+  std::map<std::string, std::string> answers;
+  std::string text, resolved;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    answers[key] = "<%" + key + ".inner%>";
+    answers[key + ".inner"] = std::to_string(i);
+    text += "%" + key + "% ";
+    resolved += "<" + std::to_string(i) + "> ";
+  }
+  MapResolver resolver(answers);
+  EXPECT_EQ(ResolveTextWith(text, resolver), resolved);
+  EXPECT_EQ(resolver.lookups, 2000);
+  EXPECT_TRUE(TakeLogLines().empty());
+}
+
 TEST_F(NlsFileTest, UnresolvedForm) {
   const struct {
     const char* text;

@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -23,8 +22,54 @@ const char kWindowsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 const char kOlvarKey[] = "Software\\Olvar\\PrinterFI";
 const char kCorvaneKey[] = "Software\\CorvaneInkjet\\PrinterFI";
 
+// Long texts compared without printing them whole.
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure()
+         << "lengths " << actual.size() << " and " << expected.size() << ", from character " << at
+         << " \"" << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40) << "\"";
+}
+
+// The day that CURRENT_DATE sees.
+std::tm pinnedDay{};
+std::tm PinnedDay() {
+  return pinnedDay;
+}
+
 class SystemVariablesTest : public LanguageMachineFixture {
  protected:
+  void TearDown() override {
+    SetLocalTimeSource(nullptr);
+    LanguageMachineFixture::TearDown();
+  }
+
+  // ExpandSystemVariables of the text in a new process of the program at this path of the
+  // machine (a copy of the expanding program), which starts with nothing computed yet.
+  std::string ExpandInProgram(const std::string& program, const std::string& text) {
+    MakeDrive(program[0]);
+    const std::filesystem::path host = machine_.Host(program);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::copy_file(EXPAND_VARIABLES, host,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(host.c_str(), 0755);
+    std::string line = program + " \"" + text + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    machine_.WriteFile("C:\\expanded.txt", "");
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
+                               &startup, &info));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return machine_.ReadFile("C:\\expanded.txt");
+  }
+
   // The program's language, as the language files would set it.
   void UseLanguage(const std::string& code) {
     const std::string file = "C:\\NLS\\" + code + ".nls";
@@ -133,13 +178,6 @@ TEST_F(SystemVariablesTest, ValuesOnGermanXPRussian98EnglishNT4AndFrench64BitXP)
        {"C:\\WINDOWS\\Driver Cache\\i386\\driver.CAB",
         "C:\\WINDOWS\\Driver Cache\\i386\\driver.CAB", "C:\\WINNT\\Driver Cache\\i386\\driver.CAB",
         "C:\\WINDOWS\\Driver Cache\\i386\\driver32.CAB"}},
-      // Asked for once per process.
-      {"SYSTEM_CPU",
-       {std::to_string(GetProcessorSpeedMHz()), std::to_string(GetProcessorSpeedMHz()),
-        std::to_string(GetProcessorSpeedMHz()), std::to_string(GetProcessorSpeedMHz())}},
-      {"SYSTEM_MEMORY",
-       {std::to_string(GetPhysicalMemoryMB()), std::to_string(GetPhysicalMemoryMB()),
-        std::to_string(GetPhysicalMemoryMB()), std::to_string(GetPhysicalMemoryMB())}},
   };
   // The first computer's CD-ROM drive holds the installation media.
   WriteProduct("E:", "[CoinstallerData]\nPrefix=\n");
@@ -163,18 +201,43 @@ TEST_F(SystemVariablesTest, ValuesOnGermanXPRussian98EnglishNT4AndFrench64BitXP)
 }
 
 TEST_F(SystemVariablesTest, CurrentDateIsMonthDayAndFourDigitYear) {
-  const auto today = [] {
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    return std::to_string(local.tm_mon + 101).substr(1) +
-           std::to_string(local.tm_mday + 100).substr(1) + std::to_string(local.tm_year + 1900);
+  const struct {
+    int year, month, day;
+    const char* date;
+  } cases[] = {
+      {2024, 7, 3, "07032024"},
+      {1999, 12, 31, "12311999"},
+      {2031, 1, 9, "01092031"},
   };
-  const std::string before = today();
-  const std::string date = GetSystemVariable("current_date");
-  const std::string after = today();
-  EXPECT_EQ(date.size(), 8u);
-  EXPECT_TRUE(date == before || date == after) << date;
+  SetLocalTimeSource(PinnedDay);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    pinnedDay = std::tm{};
+    pinnedDay.tm_year = c.year - 1900;
+    pinnedDay.tm_mon = c.month - 1;
+    pinnedDay.tm_mday = c.day;
+    pinnedDay.tm_hour = 23;
+    EXPECT_EQ(GetSystemVariable("current_date"), c.date);
+    EXPECT_EQ(ExpandSystemVariables("Log_$CURRENT_DATE$.txt"),
+              std::string("Log_") + c.date + ".txt");
+  }
+}
+
+TEST_F(SystemVariablesTest, ProcessorSpeedAndMemoryAreTheMachines) {
+  // Both are kept for the life of a process, so each machine gets a program of its own.
+  const struct {
+    int megahertz;
+    int megabytes;
+    const char* expanded;
+  } cases[] = {
+      {1733, 768, "1733 MHz, 768 MB"},
+      {450, 64, "450 MHz, 64 MB"},
+  };
+  for (const auto& c : cases) {
+    machine_.SetFacts({{"cpuMHz", c.megahertz}, {"memoryMB", c.megabytes}});
+    EXPECT_EQ(ExpandInProgram("C:\\Tools\\expand.exe", "$SYSTEM_CPU$ MHz, $SYSTEM_MEMORY$ MB"),
+              c.expanded);
+  }
 }
 
 TEST_F(SystemVariablesTest, UnknownNamesAndFailedCallsGiveEmptyValues) {
@@ -242,35 +305,78 @@ TEST_F(SystemVariablesTest, ResolvedLanguageTextsExpandTheirVariables) {
   EXPECT_EQ(ResolveText("%Paths.User% on $WINDOWS_DRIVE$"), "Anna (C:\\WINDOWS\\Fonts) on C:");
 }
 
-TEST_F(SystemVariablesTest, ValuesThatReferToThemselvesEnd) {
+TEST_F(SystemVariablesTest, ValuesThatReferToThemselvesStopAsTheyStand) {
+  const std::string licence(60000, 'x');
+  const std::string longName = std::string(500, 'b');
+  // The text stops growing at this length; the next replacement is then refused.
+  const size_t maxLength = 10 * kExpansionGrowth + kExpansionExtraLength;
+  const size_t growths = (maxLength - 10) / 500 + 1;
   const struct {
-    const char* userName;
+    std::string userName;
     const char* computerName;
-    const char* text;
-    std::vector<std::string> results;  // the text where it stops: one of these
+    std::string text;
+    std::string result;
+    const char* name;  // as logged
   } cases[] = {
-      {"$USERNAME$", "PC", "User: $USERNAME$", {"User: $USERNAME$"}},
+      {"$USERNAME$", "PC", "User: $USERNAME$", "User: $USERNAME$", "USERNAME"},
       // Round through two variables (the computer name is lower-cased).
-      {"$COMPUTER_NAME$", "$USERNAME$", "<$USERNAME$>", {"<$COMPUTER_NAME$>", "<$username$>"}},
+      {"$COMPUTER_NAME$", "$USERNAME$", "<$USERNAME$>", "<$username$>", "username"},
+      // Growing in front, by as many replacements as a pair of the text may bring.
+      {"a$USERNAME$", "PC", "$USERNAME$",
+       std::string(kExpansionReplacementsPerPair, 'a') + "$USERNAME$", "USERNAME"},
+      {"a$USERNAME$", "PC", "$USERNAME$" + licence + "$WINDOWS_DIR$",
+       std::string(kExpansionReplacementsPerPair, 'a') + "$USERNAME$" + licence + "$WINDOWS_DIR$",
+       "USERNAME"},
+      // Growing behind, until the text is too long.
+      {"$USERNAME$" + longName, "PC", "$USERNAME$", "$USERNAME$" + std::string(500 * growths, 'b'),
+       "USERNAME"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.userName);
+    SCOPED_TRACE(c.userName.substr(0, 20));
     machine_.SetFacts({{"userName", c.userName}, {"computerName", c.computerName}});
-    const CStdString result = ExpandSystemVariables(c.text);
-    const std::vector<std::string> log = TakeLogLines();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("ExpandSystemVariables: $", 0), 0u) << log[0];
-    EXPECT_NE(std::find(c.results.begin(), c.results.end(), result), c.results.end()) << result;
+    EXPECT_TRUE(SameText(ExpandSystemVariables(c.text), c.result));
+    EXPECT_EQ(TakeLogLines(),
+              std::vector<std::string>{std::string("ExpandSystemVariables: $") + c.name +
+                                       "$ refers back to itself, expansion stopped"});
   }
 }
 
-TEST_F(SystemVariablesTest, ExpansionsThatEndKeepTheirResultHoweverLong) {
-  // Thousands of replacements, each removing an empty name.
-  EXPECT_EQ(ExpandSystemVariables(std::string(8001, '$')), "$");
-  // A value that refers to itself but ends: it grows until the format limit (43008 characters)
-  // cuts its reference short.
-  machine_.SetFacts({{"userName", std::string(500, 'a') + "$USERNAME$"}});
-  EXPECT_EQ(ExpandSystemVariables("$USERNAME$"), std::string(43000, 'a') + "$USERNAM");
+TEST_F(SystemVariablesTest, ExpansionsThatEndGiveTheirWholeResult) {
+  const std::string licence(50000, 'x');
+  std::string pairs, pairsExpanded, names, namesExpanded, longNames, manyPairs;
+  for (int i = 0; i < 16000; ++i) {
+    pairs += "ab$$";
+    pairsExpanded += "ab";
+  }
+  for (int i = 0; i < 5000; ++i) {
+    names += "$USERNAME$ ";
+    namesExpanded += "Anna ";
+  }
+  for (int i = 0; i < 200; ++i) longNames += "$USERNAME$";
+  for (int i = 0; i < 10; ++i) manyPairs += "<$USERNAME$>";
+  std::string twoHundredPairs;
+  for (int i = 0; i < 200; ++i) twoHundredPairs += "$$";
+  const struct {
+    std::string userName;
+    std::string text;
+    std::string expanded;
+  } cases[] = {
+      // Thousands of replacements, each removing an empty name.
+      {"Anna", std::string(8001, '$'), "$"},
+      {"Anna", pairs, pairsExpanded},
+      // Text beyond the formatting limit keeps its tail.
+      {"Anna", licence + "$WINDOWS_DIR$\\Fonts end", licence + "C:\\WINDOWS\\Fonts end"},
+      {"Anna", names, namesExpanded},
+      {std::string(500, 'n'), longNames, std::string(100000, 'n')},
+      // Values that hold pairs of their own, in turn.
+      {twoHundredPairs, manyPairs, "<><><><><><><><><><>"},
+      {"$COMPUTER_NAME$ on $WINDOWS_DRIVE$", "[$USERNAME$]", "[office-pc on C:]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    machine_.SetFacts({{"userName", c.userName}});
+    EXPECT_TRUE(SameText(ExpandSystemVariables(c.text), c.expanded));
+  }
   EXPECT_TRUE(TakeLogLines().empty());
 }
 
@@ -385,36 +491,15 @@ TEST_F(SystemVariablesTest, CdRomDrivesAreSearchedFromAToZ) {
 
 TEST_F(SystemVariablesTest, AProgramTwoLevelsBelowADriveRootFindsTheMediaThere) {
   const std::string program = "D:\\Setup\\bin\\expand.exe";
-  MakeDrive('D');
-  const std::filesystem::path host = machine_.Host(program);
-  std::filesystem::create_directories(host.parent_path());
-  std::filesystem::copy_file(EXPAND_VARIABLES, host);
-  chmod(host.c_str(), 0755);
-  const auto run = [&](const std::string& text) {
-    std::string line = program + " \"" + text + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    machine_.WriteFile("C:\\expanded.txt", "");
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
-                               &startup, &info));
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-    DWORD code = 99;
-    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-    EXPECT_EQ(code, 0u);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return machine_.ReadFile("C:\\expanded.txt");
-  };
   // A registry source and a CD-ROM drive hold media too, but the program's own comes first.
   WriteProduct("E:", "[CoinstallerData]\nPrefix=\n");
   WriteProduct("F:\\Media", "[CoinstallerData]\nPrefix=\n");
   WriteRegistryValue(HKEY_LOCAL_MACHINE, kSetupKey, "Installation Sources", REG_MULTI_SZ,
                      RegistryMultiText({"F:\\Media"}));
   machine_.SetFacts({{"cdromDrives", "E"}});
-  EXPECT_EQ(run("$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|F:\\Media");
+  EXPECT_EQ(ExpandInProgram(program, "$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|F:\\Media");
   WriteProduct("D:", "");
-  EXPECT_EQ(run("$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|D:");
+  EXPECT_EQ(ExpandInProgram(program, "$CD_ROOT_DIR$|$GUESSED_ROOT_DIR$"), "D:|D:");
 }
 
 }  // namespace
