@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "FileSizeLimit.h"
 #include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using winsim::FileUse;
+using winsim::testing::FileSizeLimit;
 using namespace winsim::testing;
 
 class FileRemovalTest : public LoggedMachineFixture {
@@ -271,6 +273,34 @@ TEST_F(FileRemovalTest, NinetyEightRemovesDirectoriesWithABatchFile) {
   EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kRunOnce, "CvnTmpDelBat"),
             std::string("C:\\WINDOWS\\command.com /C \"C:\\WINDOWS\\Temp\\unsttmp0.bat\"") + '\0');
   EXPECT_TRUE(WininitLines.empty());
+}
+
+TEST_F(FileRemovalTest, NinetyEightKeepsTheEarlierLinesWhenARewriteFails) {
+  SetWindows(machine_, "98");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnce, "Other", "other.exe");
+  const struct {
+    const char* file;
+    std::string earlier;
+    PathObject removed;
+  } cases[] = {
+      {"C:\\WINDOWS\\wininit.ini", "[rename]\r\nNUL=C:\\Other\\old.txt\r\n",
+       PathObject("C:\\Data\\file.txt")},
+      {"C:\\WINDOWS\\Temp\\unsttmp0.bat",
+       "rmdir \"C:\\Other\"\r\ndel \"C:\\WINDOWS\\Temp\\unsttmp0.bat\"\r\n",
+       PathObject("C:\\Data\\Dir\\")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ResetProcessState();
+    machine_.WriteFile(c.file, c.earlier);
+    {
+      // The disk fills up just after the earlier lines.
+      FileSizeLimit diskFull(c.earlier.size() + 4);
+      EXPECT_FALSE(FileOp::replaceOnReboot(c.removed));
+    }
+    EXPECT_EQ(machine_.ReadFile(c.file), c.earlier);
+    EXPECT_FALSE(RebootRequired);
+  }
 }
 
 TEST_F(FileRemovalTest, NinetyEightSchedulesALockedFileWhosePathOutgrowsTheShortNameBuffer) {
