@@ -2,7 +2,9 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "DemoRun.h"
 #include "winsim/Machine.h"
@@ -88,6 +90,26 @@ TEST_F(StartUpChecksTest, ASecondGuiRunIsToldAnotherOneIsRunning) {
   EXPECT_EQ(boxes[0]["text"],
             "The uninstaller is already running.\nPlease wait until it has finished.");
   EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite - Error");
+}
+
+TEST_F(StartUpChecksTest, ASecondInstanceGoesAheadWhenTheFirstEndsWithinTheHalfSecond) {
+  // The half second lasts long in host time, so that the first instance can end inside it.
+  SetFacts({{"clockSpeed", 0.0001}});
+  HoldInstanceMutex();
+  const int second = StartUninstaller({"/S:", "/O:x.log"});
+  ASSERT_GT(second, 0);
+  // The silent script is written just before the wait.
+  int exitCode = -1;
+  while (!FileExists("C:\\WINDOWS\\Temp\\uninstall.isf")) {
+    ASSERT_FALSE(UninstallerEnded(second, &exitCode)) << "ended before its wait";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
+  ASSERT_TRUE(ReleaseMutex(heldMutex_));
+  EXPECT_EQ(WaitForUninstaller(second), 0);
+  EXPECT_TRUE(LogHas("Gui bypassed by script file input."));
+  EXPECT_TRUE(LogHas("Engine::DoUninstallA: script "));
+  EXPECT_TRUE(Journal("MessageBox").empty());
 }
 
 TEST_F(StartUpChecksTest, AnInstanceMutexLeftByAnUninstallerThatDiedIsTakenOver) {
