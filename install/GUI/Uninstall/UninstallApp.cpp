@@ -89,7 +89,7 @@ bool UninstallApp::parseCommandLine() {
   definesText_ = line.definesText;
   silent_ = line.silent;
   allowSeveralInstances_ = line.allowSeveralInstances;
-  for (const auto& define : line.defines) (*variables_)[define.first] = define.second;
+  ApplyDefines(line, *variables_);
   return true;
 }
 
