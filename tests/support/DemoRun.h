@@ -10,6 +10,10 @@
 
 namespace winsim::testing {
 
+// The debug log of a run without /O: on the demo machine: the product's LogName in the
+// temporary directory.
+inline constexpr char kDemoDefaultLog[] = "C:\\WINDOWS\\Temp\\CvnUninst.log";
+
 class DemoMachineFixture : public ::testing::Test {
  protected:
   void SetUp() override;
