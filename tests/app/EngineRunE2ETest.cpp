@@ -3,10 +3,13 @@
 #include <fstream>
 
 #include "DemoRun.h"
+#include "MissingEngineLines.h"
 
 namespace {
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::EngineLoadFailureLines;
+using winsim::testing::MissingEngineRunLines;
 using winsim::testing::SplitLines;
 
 class EngineRunTest : public DemoMachineFixture {
@@ -83,23 +86,12 @@ TEST_F(EngineRunTest, WithoutTheEngineLibraryEveryCallIsSkippedAndTheRunEndsNorm
   EXPECT_EQ(lines.back().rfind("* Finished Uninstallation GUI : ", 0), 0u) << lines.back();
   // The run's own load and the one inside the engine call sequence both fail; each export
   // call is then skipped with its line.
-  const std::string load =
-      "InstallEngine::loadTheDll: could not load " + kProgramFolder + "\\engine.dll";
-  const std::string notLoaded = "InstallEngine::ourGetProcAddress: DLL has not been loaded.";
-  const std::vector<std::string> expected = {
-      "Gui bypassed by script file input.",
-      load,
-      " (error code: 126)",
-      "Calling engine with script : C:\\WINDOWS\\Temp\\uninstall.isf",
-      "Output log file: C:\\Work\\x.log",
-      load,
-      " (error code: 126)",
-      notLoaded,  // SetupGuiIpc
-      notLoaded,  // SetLanguageA
-      notLoaded,  // SetTestMode
-      notLoaded,  // DoUninstallA
-      notLoaded,  // GetRebootAlert
-  };
+  const std::string engine = kProgramFolder + "\\engine.dll";
+  std::vector<std::string> expected = {"Gui bypassed by script file input."};
+  for (const std::string& line : EngineLoadFailureLines(engine)) expected.push_back(line);
+  expected.push_back("Calling engine with script : C:\\WINDOWS\\Temp\\uninstall.isf");
+  expected.push_back("Output log file: C:\\Work\\x.log");
+  for (const std::string& line : MissingEngineRunLines(engine)) expected.push_back(line);
   EXPECT_EQ(std::vector<std::string>(run, lines.end() - 1), expected);
 }
 

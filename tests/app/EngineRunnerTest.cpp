@@ -10,11 +10,13 @@
 #include <wx/init.h>
 
 #include "LoggedMachineFixture.h"
+#include "MissingEngineLines.h"
 #include "install/GUI/Uninstall/EngineRunner.h"
 
 namespace {
 
 using winsim::testing::LoggedMachineFixture;
+using winsim::testing::MissingEngineRunLines;
 
 const char kStubPath[] = "C:\\Engine\\engine.dll";
 
@@ -98,16 +100,7 @@ TEST_F(EngineRunnerTest, WithoutTheLibraryEveryCallIsSkippedAndNoRebootIsAsked) 
   state.SetRebootAlert(true);  // an earlier run's answer
   EXPECT_FALSE(Params("C:\\Engine\\missing.dll")->Run(state));
   EXPECT_FALSE(state.GetRebootAlert());
-  const std::string notLoaded = "InstallEngine::ourGetProcAddress: DLL has not been loaded.";
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            "InstallEngine::loadTheDll: could not load C:\\Engine\\missing.dll",
-                            " (error code: 126)",
-                            notLoaded,  // SetupGuiIpc
-                            notLoaded,  // SetLanguageA
-                            notLoaded,  // SetTestMode
-                            notLoaded,  // DoUninstallA
-                            notLoaded,  // GetRebootAlert
-                        }));
+  EXPECT_EQ(LogLines(), MissingEngineRunLines("C:\\Engine\\missing.dll"));
 }
 
 }  // namespace
