@@ -18,7 +18,7 @@
 #include "system/Registry.h"
 
 bool ZombieMode = false;
-SortedList<PathObject> ZombieList(SortedList<PathObject>::kRefuseEquals);
+ZombiePathList ZombieList;
 CStdStringList WininitLines;
 
 namespace {
@@ -55,6 +55,14 @@ std::vector<PathObject> ListEntries(const PathObject& directory) {
     }
   }
   return entries;
+}
+
+// The levels of a path from its root, the file name last.
+std::vector<CStdString> Levels(const PathObject& path) {
+  std::vector<CStdString> levels;
+  if (path.HasDirectory()) StringTokenizer(path.GetDirectory(), '\\', 0).Tokenize(levels);
+  if (path.HasFileName()) levels.push_back(path.GetFileName());
+  return levels;
 }
 
 bool IsEmptyPath(const PathObject& path) {
@@ -149,6 +157,27 @@ std::vector<int> VersionFields(const CStdString& version) {
 
 // ---- removal
 
+int ZombiePathList::compare(const PathObject& a, const PathObject& b) const {
+  // Level by level; a directory-only path ends in a level after every name, so it follows
+  // whatever lies inside it.
+  const std::vector<CStdString> first = Levels(a);
+  const std::vector<CStdString> second = Levels(b);
+  const size_t firstCount = first.size() + (a.HasFileName() ? 0 : 1);
+  const size_t secondCount = second.size() + (b.HasFileName() ? 0 : 1);
+  for (size_t i = 0; i < firstCount && i < secondCount; ++i) {
+    const bool firstEnds = i == first.size();
+    const bool secondEnds = i == second.size();
+    if (firstEnds || secondEnds) {
+      if (firstEnds != secondEnds) return firstEnds ? 1 : -1;
+      continue;
+    }
+    const int order = CompareTextNoCase(first[i].c_str(), second[i].c_str());
+    if (order != 0) return order < 0 ? -1 : 1;
+  }
+  if (firstCount == secondCount) return 0;
+  return firstCount < secondCount ? -1 : 1;
+}
+
 bool FileOp::Remove(const PathObject& path, uint32_t flags) {
   if (path.HasFileName()) return deleteFile(path, flags);
   if (path.HasDirectory()) return deleteDir(path);
@@ -200,9 +229,14 @@ bool deleteDir(const PathObject& directory) {
   }
   if (!RemoveDirectoryA(full.c_str())) {
     const DWORD code = GetLastError();
-    // Either code means the directory is gone already.
-    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
+    if (code == ERROR_DIRECTORY) {
+      // Scheduled, the file would be deleted at the reboot.
+      GetDebugLog() << "deleteDir: " << full << " is a file, not a directory; it stays."
+                    << std::endl;
+    } else if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+      // Either of those codes means the directory is gone already.
       FileOp::replaceOnReboot(directory);
+    }
   }
   return true;
 }
@@ -320,7 +354,7 @@ bool WipeOutDirectory(const PathObject& directory) {
 
 bool FileOp::RemoveZombieFiles(bool keepZombieMode) {
   const bool savedMode = ZombieMode;
-  const SortedList<PathObject> retry = ZombieList;
+  const ZombiePathList retry = ZombieList;
   ZombieList.clear();
   if (!keepZombieMode) ZombieMode = false;
   GetDebugLog() << "FileOp::RemoveZombieFiles: deleting files and directories..." << std::endl;

@@ -18,8 +18,16 @@
 // While true, what cannot be deleted now goes into ZombieList instead of being scheduled for
 // the reboot. Only FileOp::RemoveZombieFiles changes it.
 extern bool ZombieMode;
-// The paths that could not be deleted in zombie mode; equal paths are refused.
-extern SortedList<PathObject> ZombieList;
+// The paths of ZombieList in the order their retry takes: a directory comes after everything
+// inside it, so that its removal, now or at the reboot, finds it empty. Equal paths are refused.
+class ZombiePathList : public SortedList<PathObject> {
+ public:
+  ZombiePathList() : SortedList(kRefuseEquals) {}
+  int compare(const PathObject& a, const PathObject& b) const override;
+};
+
+// The paths that could not be deleted in zombie mode.
+extern ZombiePathList ZombieList;
 // The 9x family's rename lines ("destination=source", "NUL=source" to delete) in the order
 // they were added; equal lines (without regard to case) are refused.
 extern CStdStringList WininitLines;
@@ -82,7 +90,7 @@ class FileOp {
 // reboot. False for a missing file and with FileOp::kGiveUpWhenInUse.
 bool deleteFile(const PathObject& path, uint32_t flags);
 // Removes the directory, or schedules it like deleteFile; in zombie mode only a directory
-// without entries other than zombies. Always true.
+// without entries other than zombies. A path that names a file is left alone. Always true.
 bool deleteDir(const PathObject& directory);
 // 9x family: adds the directory to the batch file "unsttmp0.bat" in the temporary directory,
 // which removes it at the next start through the RunOnce value "CvnTmpDelBat" (the RunOnce key

@@ -61,6 +61,15 @@ std::wstring WideFromAnsi(const CStdString& text) {
   return wide;
 }
 
+// Moves the file over the destination. The 9x family has no MoveFileEx: there the old file goes
+// first, so only for the moment of the rename is there no file at all.
+bool MoveOver(const char* source, const CStdString& destination) {
+  if (MoveFileExA(source, destination.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+  if (!DeleteFileA(destination.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  return MoveFileA(source, destination.c_str()) != FALSE;
+}
+
 }  // namespace
 
 TextFile::~TextFile() {
@@ -169,11 +178,38 @@ std::vector<CStdString> ReadTextLines(const CStdString& path) {
 }
 
 bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines) {
-  TextFile file;
-  if (!file.Open(path, TextFile::kWrite, TextFile::kAnsi)) return false;
-  bool ok = true;
-  for (const CStdString& line : lines) ok = file.WriteString(line + "\n") && ok;
-  return file.Close() && ok;
+  if (path.IsEmpty()) return false;
+  // The lines go to a new file beside the old one, which is replaced only once all of them are
+  // written: a write that fails half-way leaves the old lines as they were.
+  const size_t separator = path.find_last_of("\\/");
+  const CStdString directory =
+      separator == CStdString::npos ? CStdString(".") : CStdString(path.substr(0, separator + 1));
+  char temporary[MAX_PATH] = "";
+  if (GetTempFileNameA(directory.c_str(), "tmp", 0, temporary) == 0) {
+    GetDebugLog() << "WriteTextLines: no temporary file beside " << path << " (error code "
+                  << GetLastError() << ")" << std::endl;
+    return false;
+  }
+  bool written = false;
+  {
+    TextFile file;
+    if (file.Open(temporary, TextFile::kWrite, TextFile::kAnsi)) {
+      written = true;
+      for (const CStdString& line : lines) written = file.WriteString(line + "\n") && written;
+      written = file.Close() && written;
+    }
+  }
+  if (!written) {
+    GetDebugLog() << "WriteTextLines: could not write " << temporary << "; " << path
+                  << " stays as it was" << std::endl;
+  } else if (MoveOver(temporary, path)) {
+    return true;
+  } else {
+    GetDebugLog() << "WriteTextLines: could not replace " << path << " (error code "
+                  << GetLastError() << ")" << std::endl;
+  }
+  DeleteFileA(temporary);
+  return false;
 }
 
 int DetectTextEncoding(const CStdString& path) {

@@ -46,8 +46,9 @@ class TextFile {
 
 // Every line of a text file of either encoding; none when it cannot be opened.
 std::vector<CStdString> ReadTextLines(const CStdString& path);
-// Replaces the file with the lines in the ANSI code page, each ended by CR LF; false when it
-// could not be opened or not all of it was written.
+// Replaces the file with the lines in the ANSI code page, each ended by CR LF. They are written
+// to a temporary file in the same folder that then takes the file's place, so the file keeps
+// its old lines when they cannot all be written; false then.
 bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines);
 
 // kUtf16 when the file begins with FF FE, kAnsi when it opens but does not (also when empty),

@@ -101,8 +101,9 @@ bool Initialize(const CStdString& language, VariableMap* variables, bool skipSta
 
   // The command line may have named the log file already.
   if (GetDebugLog().GetFile().IsEmpty()) {
-    CStdString logName = "install.log";
-    GetLogName(logName);
+    CStdString logName;
+    // An empty name would make the temporary directory itself the log file.
+    if (!GetLogName(logName) || logName.IsEmpty()) logName = "install.log";
     PathObject log = temp;
     log.SetFileName(logName);
     GetDebugLog().SetFile(log.GetFullPath());

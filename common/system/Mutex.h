@@ -12,13 +12,16 @@ class Mutex {
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  // True when the mutex is owned within the time; an abandoned mutex or a time-out gives false.
+  // True when the mutex is owned within the time. A mutex whose owner ended without releasing
+  // it is owned as well (logged): its owner is gone, so nothing else holds it. A time-out
+  // gives false.
   bool Wait(DWORD milliseconds);
   bool Release();
   // Whether the mutex existed before this object opened it.
   bool AlreadyExisted() const { return alreadyExisted_; }
 
  private:
+  CStdString name_;  // as created, with its namespace
   HANDLE handle_ = nullptr;
   bool alreadyExisted_ = false;
 };

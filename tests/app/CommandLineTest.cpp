@@ -53,4 +53,15 @@ TEST(CommandLineTest, DefinesKeepEveryLineAndTheLastValue) {
   EXPECT_EQ(line.defines[2].second, "=F");
 }
 
+TEST(CommandLineTest, TheLastDefineOfANameIsTheVariablesValue) {
+  VariableMap variables;
+  variables["Kept"] = "before";
+  ApplyDefines(Parse({"A=B", "a=C", "E==F"}), variables);
+  VariableMap expected;
+  expected["A"] = "C";
+  expected["E"] = "=F";
+  expected["Kept"] = "before";
+  EXPECT_EQ(variables, expected);
+}
+
 }  // namespace

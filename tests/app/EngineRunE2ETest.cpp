@@ -3,10 +3,13 @@
 #include <fstream>
 
 #include "DemoRun.h"
+#include "MissingEngineLines.h"
 
 namespace {
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::EngineLoadFailureLines;
+using winsim::testing::MissingEngineRunLines;
 using winsim::testing::SplitLines;
 
 class EngineRunTest : public DemoMachineFixture {
@@ -72,18 +75,24 @@ TEST_F(EngineRunTest, ABareScriptNameIsTakenFromTheProgramFolderAndPassedUnchang
   EXPECT_FALSE(FileExists("C:\\WINDOWS\\Temp\\uninstall.isf"));
 }
 
-TEST_F(EngineRunTest, WithoutTheEngineLibraryTheRunEndsNormally) {
+TEST_F(EngineRunTest, WithoutTheEngineLibraryEveryCallIsSkippedAndTheRunEndsNormally) {
   std::filesystem::remove(Host(kProgramFolder + "\\engine.dll"));
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
-  const std::vector<std::string> lines = LogLines();
-  const std::string load =
-      "InstallEngine::loadTheDll: could not load " + kProgramFolder + "\\engine.dll\r";
-  EXPECT_NE(std::find(lines.begin(), lines.end(), load), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), " (error code: 126)\r"), lines.end());
-  EXPECT_EQ(LinesStartingWith("Calling engine with script : ").size(), 1u);
-  EXPECT_EQ(LinesStartingWith("Output log file: ").size(), 1u);
-  EXPECT_TRUE(LinesStartingWith("Engine::").empty());
-  EXPECT_EQ(LinesStartingWith("* Finished Uninstallation GUI : ").size(), 1u);
+  std::vector<std::string> lines;
+  for (std::string line : LogLines()) lines.push_back(line.substr(0, line.find('\r')));
+  const auto run = std::find(lines.begin(), lines.end(), "Gui bypassed by script file input.");
+  ASSERT_NE(run, lines.end());
+  ASSERT_FALSE(lines.back().empty());
+  EXPECT_EQ(lines.back().rfind("* Finished Uninstallation GUI : ", 0), 0u) << lines.back();
+  // The run's own load and the one inside the engine call sequence both fail; each export
+  // call is then skipped with its line.
+  const std::string engine = kProgramFolder + "\\engine.dll";
+  std::vector<std::string> expected = {"Gui bypassed by script file input."};
+  for (const std::string& line : EngineLoadFailureLines(engine)) expected.push_back(line);
+  expected.push_back("Calling engine with script : C:\\WINDOWS\\Temp\\uninstall.isf");
+  expected.push_back("Output log file: C:\\Work\\x.log");
+  for (const std::string& line : MissingEngineRunLines(engine)) expected.push_back(line);
+  EXPECT_EQ(std::vector<std::string>(run, lines.end() - 1), expected);
 }
 
 }  // namespace

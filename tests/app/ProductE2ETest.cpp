@@ -6,6 +6,7 @@
 namespace {
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::kDemoDefaultLog;
 using winsim::testing::SplitLines;
 
 class ProductTest : public DemoMachineFixture {
@@ -26,8 +27,6 @@ class ProductTest : public DemoMachineFixture {
 const int kExclamationBox = 0x2030;
 const int kInformationBox = 0x2040;
 
-const char kDefaultLog[] = "C:\\WINDOWS\\Temp\\CvnUninst.log";
-
 TEST_F(ProductTest, AnUnsupportedWindowsIsRefusedWithABox) {
   SetFacts({{"windows", "98"}});
   ASSERT_EQ(RunUninstaller({}), 0);
@@ -38,9 +37,9 @@ TEST_F(ProductTest, AnUnsupportedWindowsIsRefusedWithABox) {
   EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite - Error");
   EXPECT_EQ(boxes[0]["type"], kExclamationBox);
   // Without /O: the log is the product's LogName in the temporary directory.
-  EXPECT_EQ(LinesStartingWith(kDefaultLog, "UninstallApp::OnInit: "),
+  EXPECT_EQ(LinesStartingWith(kDemoDefaultLog, "UninstallApp::OnInit: "),
             std::vector<std::string>{"UninstallApp::OnInit: OS not supported. Halting GUI."});
-  EXPECT_TRUE(LinesStartingWith(kDefaultLog, "Engine::").empty());
+  EXPECT_TRUE(LinesStartingWith(kDemoDefaultLog, "Engine::").empty());
 }
 
 TEST_F(ProductTest, TheRefusalSpeaksTheLanguageAskedFor) {
@@ -105,12 +104,12 @@ TEST_F(ProductTest, TheEngineGetsTheLanguageThatWasLoaded) {
 
 TEST_F(ProductTest, WithoutALogSwitchTheProductsLogNameIsUsed) {
   ASSERT_EQ(RunUninstaller({"/S:"}), 0);
-  EXPECT_EQ(LinesStartingWith(kDefaultLog, "Gui bypassed"),
+  EXPECT_EQ(LinesStartingWith(kDemoDefaultLog, "Gui bypassed"),
             std::vector<std::string>{"Gui bypassed by script file input."});
-  EXPECT_EQ(LinesStartingWith(kDefaultLog, "Engine::DoUninstallA: log "),
-            std::vector<std::string>{std::string("Engine::DoUninstallA: log ") + kDefaultLog});
+  EXPECT_EQ(LinesStartingWith(kDemoDefaultLog, "Engine::DoUninstallA: log "),
+            std::vector<std::string>{std::string("Engine::DoUninstallA: log ") + kDemoDefaultLog});
   // The header was written before the log had a file.
-  EXPECT_TRUE(LinesStartingWith(kDefaultLog, "| Uninstall GUI").empty());
+  EXPECT_TRUE(LinesStartingWith(kDemoDefaultLog, "| Uninstall GUI").empty());
 }
 
 TEST_F(ProductTest, AnUnusableGuiShowsTheResolvedTexts) {

@@ -1,6 +1,10 @@
+#include <sys/wait.h>
+#include <unistd.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "DemoRun.h"
 #include "winsim/Machine.h"
@@ -28,6 +32,23 @@ class StartUpChecksTest : public DemoMachineFixture {
     winsim::Machine::Reset();
     heldMutex_ = CreateMutexA(nullptr, TRUE, kInstanceMutex);
     ASSERT_NE(heldMutex_, nullptr);
+  }
+
+  // Stands for a first uninstaller that died holding the single-instance mutex: a process that
+  // takes it and ends. This process keeps the mutex open, so that it outlives that one.
+  void LeaveInstanceMutexAbandoned() {
+    setenv("WINSIM_ROOT", root_.c_str(), 1);
+    winsim::Machine::Reset();
+    heldMutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutex);
+    ASSERT_NE(heldMutex_, nullptr);
+    const pid_t first = fork();
+    if (first == 0) {
+      HANDLE mine = OpenMutexA(SYNCHRONIZE, FALSE, kInstanceMutex);
+      _exit(mine && WaitForSingleObject(mine, 0) == WAIT_OBJECT_0 ? 0 : 1);  // ends owning it
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
 
   bool LogHas(const std::string& prefix) {
@@ -69,6 +90,35 @@ TEST_F(StartUpChecksTest, ASecondGuiRunIsToldAnotherOneIsRunning) {
   EXPECT_EQ(boxes[0]["text"],
             "The uninstaller is already running.\nPlease wait until it has finished.");
   EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite - Error");
+}
+
+TEST_F(StartUpChecksTest, ASecondInstanceGoesAheadWhenTheFirstEndsWithinTheHalfSecond) {
+  // The half second lasts long in host time, so that the first instance can end inside it.
+  SetFacts({{"clockSpeed", 0.0001}});
+  HoldInstanceMutex();
+  const int second = StartUninstaller({"/S:", "/O:x.log"});
+  ASSERT_GT(second, 0);
+  // The silent script is written just before the wait.
+  int exitCode = -1;
+  while (!FileExists("C:\\WINDOWS\\Temp\\uninstall.isf")) {
+    ASSERT_FALSE(UninstallerEnded(second, &exitCode)) << "ended before its wait";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
+  ASSERT_TRUE(ReleaseMutex(heldMutex_));
+  EXPECT_EQ(WaitForUninstaller(second), 0);
+  EXPECT_TRUE(LogHas("Gui bypassed by script file input."));
+  EXPECT_TRUE(LogHas("Engine::DoUninstallA: script "));
+  EXPECT_TRUE(Journal("MessageBox").empty());
+}
+
+TEST_F(StartUpChecksTest, AnInstanceMutexLeftByAnUninstallerThatDiedIsTakenOver) {
+  LeaveInstanceMutexAbandoned();
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  EXPECT_TRUE(LogHas(std::string("Mutex::Wait: ") + kInstanceMutex +
+                     " was abandoned by an owner that ended; it is owned now."));
+  EXPECT_TRUE(LogHas("Gui bypassed by script file input."));
+  EXPECT_TRUE(LogHas("* Finished Uninstallation GUI : "));
 }
 
 TEST_F(StartUpChecksTest, SwitchMLetsASecondInstanceRun) {

@@ -7,6 +7,7 @@
 namespace {
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::kDemoDefaultLog;
 using winsim::testing::SplitLines;
 
 class StartUpTest : public DemoMachineFixture {};
@@ -32,9 +33,16 @@ TEST_F(StartUpTest, ScriptFileRunWritesHeaderAndFooterToTheNamedLog) {
       << lines.back();
 }
 
-TEST_F(StartUpTest, WithoutALogSwitchTheHeaderReachesNoFile) {
+TEST_F(StartUpTest, WithoutALogSwitchTheDefaultLogStartsAfterTheHeader) {
   ASSERT_EQ(RunUninstaller({"/I:none.isf"}), 0);
-  EXPECT_FALSE(FileExists("C:\\Work\\x.log"));
+  // The header is written before the product configuration names the default log (its LogName
+  // in the temporary directory), so it reaches no file: that log begins with the next line.
+  const std::vector<std::string> lines = SplitLines(ReadFile(kDemoDefaultLog));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), "Gui bypassed by script file input.\r");
+  EXPECT_TRUE(std::regex_match(
+      lines.back(), std::regex(std::string("\\* Finished Uninstallation GUI : ") + kDate + "\r")))
+      << lines.back();
 }
 
 TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {

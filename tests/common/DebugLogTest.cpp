@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,20 +54,55 @@ TEST_F(DebugLogTest, AFileThatCannotBeOpenedLosesTheLineSilently) {
   EXPECT_EQ(machine_.ReadFile("C:\\log.txt"), "kept\r\n");
 }
 
+// Two threads wait here for each other, as often as they meet.
+class Meeting {
+ public:
+  void Arrive() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int round = round_;
+    if (++arrived_ == 2) {
+      arrived_ = 0;
+      ++round_;
+      met_.notify_all();
+      return;
+    }
+    met_.wait(lock, [&] { return round_ != round; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable met_;
+  int arrived_ = 0;
+  int round_ = 0;
+};
+
 TEST_F(DebugLogTest, LinesOfConcurrentThreadsStayWhole) {
   GetDebugLog().SetFile("C:\\threads.log");
-  auto writer = [](char tag) {
-    for (int i = 0; i < 1000; ++i)
-      GetDebugLog() << "Writer" << tag << "::Run: line " << i << " of " << tag << std::endl;
+  constexpr int kRounds = 50;
+  Meeting meeting;
+  auto writer = [&meeting](char tag) {
+    for (int i = 0; i < kRounds; ++i) {
+      GetDebugLog() << "Writer" << tag << "::Run: line " << i;
+      // Both threads are in the middle of a line now.
+      meeting.Arrive();
+      GetDebugLog() << " of " << tag << std::endl;
+      meeting.Arrive();
+    }
   };
   std::thread a(writer, 'A');
   std::thread b(writer, 'B');
   a.join();
   b.join();
   const std::vector<std::string> lines = Lines("C:\\threads.log");
-  ASSERT_EQ(lines.size(), 2000u);
-  const std::regex whole("Writer([AB])::Run: line [0-9]+ of \\1\r");
-  for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+  ASSERT_EQ(lines.size(), 2u * kRounds);
+  // Each round gives both lines whole, in either order.
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string round = std::to_string(i);
+    std::vector<std::string> pair(lines.begin() + 2 * i, lines.begin() + 2 * i + 2);
+    std::sort(pair.begin(), pair.end());
+    EXPECT_EQ(pair, (std::vector<std::string>{"WriterA::Run: line " + round + " of A\r",
+                                              "WriterB::Run: line " + round + " of B\r"}));
+  }
 }
 
 TEST_F(DebugLogTest, HeaderAndFooterHaveTheirFixedForm) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "FileSizeLimit.h"
 #include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using winsim::FileUse;
+using winsim::testing::FileSizeLimit;
 using namespace winsim::testing;
 
 class FileRemovalTest : public LoggedMachineFixture {
@@ -149,6 +151,8 @@ TEST_F(FileRemovalTest, DirectoryRemoval) {
       // A missing parent answers "path not found": gone as well, nothing to schedule.
       {"C:\\Data\\NoParent\\Missing\\", false, false},
       {"C:\\Data\\Full\\", true, true},
+      // A file named as a directory stays: scheduled, the reboot would delete the file.
+      {"C:\\Data\\Full\\file.txt\\", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -162,6 +166,7 @@ TEST_F(FileRemovalTest, DirectoryRemoval) {
                              : std::vector<std::string>{});
     EXPECT_EQ(RebootRequired, c.scheduled);
   }
+  EXPECT_TRUE(Logged("deleteDir: C:\\Data\\Full\\file.txt is a file, not a directory; it stays."));
 }
 
 TEST_F(FileRemovalTest, FailedDelayedMoveOnNtIsAFailure) {
@@ -270,6 +275,53 @@ TEST_F(FileRemovalTest, NinetyEightRemovesDirectoriesWithABatchFile) {
   EXPECT_TRUE(WininitLines.empty());
 }
 
+TEST_F(FileRemovalTest, NinetyEightKeepsTheEarlierLinesWhenARewriteFails) {
+  SetWindows(machine_, "98");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRunOnce, "Other", "other.exe");
+  const struct {
+    const char* file;
+    std::string earlier;
+    PathObject removed;
+  } cases[] = {
+      {"C:\\WINDOWS\\wininit.ini", "[rename]\r\nNUL=C:\\Other\\old.txt\r\n",
+       PathObject("C:\\Data\\file.txt")},
+      {"C:\\WINDOWS\\Temp\\unsttmp0.bat",
+       "rmdir \"C:\\Other\"\r\ndel \"C:\\WINDOWS\\Temp\\unsttmp0.bat\"\r\n",
+       PathObject("C:\\Data\\Dir\\")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ResetProcessState();
+    machine_.WriteFile(c.file, c.earlier);
+    {
+      // The disk fills up just after the earlier lines.
+      FileSizeLimit diskFull(c.earlier.size() + 4);
+      EXPECT_FALSE(FileOp::replaceOnReboot(c.removed));
+    }
+    EXPECT_EQ(machine_.ReadFile(c.file), c.earlier);
+    EXPECT_FALSE(RebootRequired);
+  }
+}
+
+TEST_F(FileRemovalTest, NinetyEightSchedulesALockedFileWhosePathOutgrowsTheShortNameBuffer) {
+  SetWindows(machine_, "98");
+  // Longer than the 250 characters of the buffer, short enough for a path of the run-time
+  // library's splitter.
+  std::string path = "C:\\Data";
+  while (path.size() < 230) path += "\\Folder" + std::to_string(path.size());
+  path += "\\" + std::string(255 - path.size() - 1, 'f');
+  ASSERT_EQ(path.size(), 255u);
+  machine_.WriteFile(path, "x");
+  winsim::SetFileInUse(path, FileUse::kLocked);
+
+  EXPECT_TRUE(FileOp::Remove(PathObject(path), 0));
+  // The long form stands in for a short one that does not fit.
+  EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\wininit.ini"), "[rename]\r\nNUL=" + path + "\r\n");
+  EXPECT_TRUE(RebootRequired);
+  winsim::RebootMachine();
+  EXPECT_FALSE(Exists(path));
+}
+
 TEST_F(FileRemovalTest, ZombieModeKeepsWhatCannotGo) {
   machine_.WriteFile("C:\\Data\\Zombies\\locked.txt", "x");
   machine_.WriteFile("C:\\Data\\Zombies\\Sub\\locked.txt", "x");
@@ -337,6 +389,45 @@ TEST_F(FileRemovalTest, RetryingTheZombies) {
   EXPECT_TRUE(ZombieMode);
   EXPECT_EQ(Pending(), (std::vector<std::string>{"\\??\\C:\\Data\\locked.txt > "}));
   EXPECT_TRUE(RebootRequired);
+}
+
+TEST_F(FileRemovalTest, AZombieDirectoryComesAfterEverythingInsideIt) {
+  const std::vector<std::string> paths = {
+      "C:\\A\\",      "C:\\A\\f.txt",  "C:\\A\\B\\", "C:\\A\\B\\g.txt",  "C:\\A-b\\",
+      "c:\\a\\Z.txt", "C:\\A\\B\\C\\", "C:\\A.txt",  "\\\\PC\\S\\x.txt", "\\\\PC\\S\\",
+  };
+  const std::vector<std::string> expected = {
+      "\\\\PC\\S\\x.txt", "\\\\PC\\S",    "C:\\A\\B\\C", "C:\\A\\B\\g.txt", "C:\\A\\B",
+      "C:\\A\\f.txt",     "c:\\a\\Z.txt", "C:\\A",       "C:\\A-b",         "C:\\A.txt",
+  };
+  // Whatever order they come in.
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "as listed");
+    ZombieList.clear();
+    for (size_t i = 0; i < paths.size(); ++i)
+      EXPECT_TRUE(ZombieList.Add(PathObject(paths[reversed ? paths.size() - 1 - i : i])));
+    EXPECT_FALSE(ZombieList.Add(PathObject("c:\\a\\b\\")));
+    std::vector<std::string> order;
+    for (const PathObject& path : ZombieList) order.push_back(path.GetFullPath());
+    EXPECT_EQ(order, expected);
+    for (const std::string& path : paths) EXPECT_TRUE(isZombie(PathObject(path))) << path;
+    EXPECT_FALSE(isZombie(PathObject("C:\\A\\B\\h.txt")));
+  }
+}
+
+TEST_F(FileRemovalTest, RetriedZombiesGoAtTheRebootDirectoryLast) {
+  machine_.WriteFile("C:\\Data\\Z\\locked.txt", "x");
+  winsim::SetFileInUse("C:\\Data\\Z\\locked.txt", FileUse::kLocked);
+  ZombieMode = true;
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Z\\locked.txt"), 0));
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\Z\\"), 0));
+  ASSERT_EQ(ZombieList.size(), 2u);
+
+  EXPECT_TRUE(FileOp::RemoveZombieFiles(false));
+  EXPECT_EQ(Pending(),
+            (std::vector<std::string>{"\\??\\C:\\Data\\Z\\locked.txt > ", "\\??\\C:\\Data\\Z > "}));
+  winsim::RebootMachine();
+  EXPECT_FALSE(Exists("C:\\Data\\Z"));
 }
 
 TEST_F(FileRemovalTest, DirectoryTreesTakeDirectoriesOnly) {

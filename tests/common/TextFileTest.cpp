@@ -1,12 +1,20 @@
+#include <filesystem>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "FileSizeLimit.h"
 #include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
 #include "common/TextFile.h"
+#include "winsim/Failures.h"
 
 namespace {
 
+using winsim::testing::FileSizeLimit;
 using winsim::testing::LoggedMachineFixture;
 
 // UTF-16LE bytes of a text, with the BOM unless told otherwise.
@@ -203,7 +211,50 @@ TEST_F(TextFileTest, WholeFilesOfLines) {
   EXPECT_TRUE(WriteTextLines("C:\\wide.txt", {"x", "", "y"}));
   EXPECT_EQ(machine_.ReadFile("C:\\wide.txt"), "x\r\n\r\ny\r\n");
   EXPECT_FALSE(WriteTextLines("C:\\no\\folder\\x.txt", {"x"}));
-  EXPECT_FALSE(WriteTextLines("Z:\\dev\\full", {"lost"}));
+}
+
+TEST_F(TextFileTest, ARewriteThatCannotBeWrittenWholeKeepsTheOldLines) {
+  const std::string old = "first old line\r\nsecond old line\r\n";
+  machine_.WriteFile("C:\\Data\\list.txt", old);
+  const std::vector<CStdString> lines(20, "a new line that does not fit");
+  {
+    FileSizeLimit diskFull(150);
+    EXPECT_FALSE(WriteTextLines("C:\\Data\\list.txt", lines));
+  }
+  EXPECT_EQ(machine_.ReadFile("C:\\Data\\list.txt"), old);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_.Host("C:\\Data")),
+                          std::filesystem::directory_iterator()),
+            1);
+  const std::vector<std::string> log = LogLines();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(std::regex_match(
+      log[0], std::regex("WriteTextLines: could not write C:\\\\Data\\\\tmp[0-9A-F]+\\.tmp; "
+                         "C:\\\\Data\\\\list\\.txt stays as it was")))
+      << log[0];
+}
+
+TEST_F(TextFileTest, ARewriteTakesTheOldFilesPlace) {
+  const struct {
+    DWORD moveError;  // of the first MoveFileExA; 0: none
+    bool replaced;
+  } cases[] = {
+      {0, true},
+      // The 9x family has no MoveFileEx: the old file goes first, then the new one is renamed.
+      {ERROR_CALL_NOT_IMPLEMENTED, true},
+      {ERROR_ACCESS_DENIED, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moveError);
+    machine_.WriteFile("C:\\Data\\list.txt", "old\r\n");
+    if (c.moveError) winsim::FailNextCall("MoveFileExA", c.moveError);
+    EXPECT_EQ(WriteTextLines("C:\\Data\\list.txt", {"new", "lines"}), c.replaced);
+    EXPECT_EQ(machine_.ReadFile("C:\\Data\\list.txt"), c.replaced ? "new\r\nlines\r\n" : "old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(machine_.Host("C:\\Data")),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+  EXPECT_TRUE(Logged("WriteTextLines: could not replace C:\\Data\\list.txt (error code 5)"));
 }
 
 }  // namespace

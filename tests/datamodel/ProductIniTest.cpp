@@ -262,6 +262,7 @@ TEST_F(ProductIniTest, StartUpChoosesTheDefaultLogFile) {
   } cases[] = {
       {"[GENERAL]\nLogName=suite.log\n", "", "C:\\Tmp\\Suite\\suite.log"},
       {"[GENERAL]\nProductKey=Suite\n", "", "C:\\Tmp\\Suite\\install.log"},
+      {"[GENERAL]\nLogName=\n", "", "C:\\Tmp\\Suite\\install.log"},
       {nullptr, "", "C:\\Tmp\\Suite\\install.log"},
       {"[GENERAL]\nLogName=suite.log\n", "C:\\Work\\x.log", "C:\\Work\\x.log"},
   };

@@ -1,5 +1,8 @@
-#include <cstdio>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "MachineFixture.h"
 #include "engine/EngineExports.h"
@@ -27,16 +30,32 @@ TEST_F(EngineTest, AUsableScriptIsAReadableIniFileWithAScriptVersion) {
   EXPECT_FALSE(ValidateScriptA(nullptr));
 }
 
-// Host files through drive Z:, which every copy of the platform maps the same way.
-TEST(EngineRunTest, ARunThatCannotReadItsScriptAsksForNoReboot) {
-  const std::string script = ::testing::TempDir() + "engine-test.isf";
+// A host folder of the test's own, reached through drive Z:, which every copy of the platform
+// maps the same way; suites that run at once do not meet in it.
+class EngineRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "engine-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::string folder_;
+};
+
+TEST_F(EngineRunTest, ARunThatCannotReadItsScriptAsksForNoReboot) {
+  const std::string script = folder_ + "/run.isf";
   { std::ofstream(script) << "[Version]\nScriptVersion=10.5.0\n"; }
   const std::string windowsPath = "Z:" + script;
   EXPECT_TRUE(DoUninstallA(windowsPath.c_str(), "REBOOT=1\n", ""));
   EXPECT_TRUE(GetRebootAlert());
-  EXPECT_FALSE(DoUninstallA("Z:\\no\\such\\script.isf", "REBOOT=1\n", ""));
+  const std::string missing = "Z:" + folder_ + "/missing.isf";
+  EXPECT_FALSE(DoUninstallA(missing.c_str(), "REBOOT=1\n", ""));
   EXPECT_FALSE(GetRebootAlert());
-  std::remove(script.c_str());
 }
 
 }  // namespace

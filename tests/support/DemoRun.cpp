@@ -50,6 +50,11 @@ std::string DemoMachineFixture::Host(const std::string& windowsPath) const {
 
 int DemoMachineFixture::RunUninstaller(const std::vector<std::string>& arguments,
                                        const std::string& workFolder) {
+  return WaitForUninstaller(StartUninstaller(arguments, workFolder));
+}
+
+int DemoMachineFixture::StartUninstaller(const std::vector<std::string>& arguments,
+                                         const std::string& workFolder) {
   const std::string work = Host(workFolder);
   fs::create_directories(work);
   std::vector<std::string> environment;
@@ -71,10 +76,21 @@ int DemoMachineFixture::RunUninstaller(const std::vector<std::string>& arguments
   const int spawned =
       posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), envp.data());
   fs::current_path(saved);
-  if (spawned != 0) return -1;
+  return spawned == 0 ? static_cast<int>(pid) : -1;
+}
+
+int DemoMachineFixture::WaitForUninstaller(int processId) {
+  if (processId <= 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  if (waitpid(processId, &status, 0) != processId || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+bool DemoMachineFixture::UninstallerEnded(int processId, int* exitCode) {
+  int status = 0;
+  if (processId <= 0 || waitpid(processId, &status, WNOHANG) != processId) return false;
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
 }
 
 std::string DemoMachineFixture::ReadFile(const std::string& windowsPath) const {

@@ -10,6 +10,10 @@
 
 namespace winsim::testing {
 
+// The debug log of a run without /O: on the demo machine: the product's LogName in the
+// temporary directory.
+inline constexpr char kDemoDefaultLog[] = "C:\\WINDOWS\\Temp\\CvnUninst.log";
+
 class DemoMachineFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -22,6 +26,13 @@ class DemoMachineFixture : public ::testing::Test {
   // Returns the exit code (-1 when it did not end normally).
   int RunUninstaller(const std::vector<std::string>& arguments,
                      const std::string& workFolder = "C:\\Work");
+  // The same in two steps: the process id of the started uninstaller (-1 when it could not
+  // start), and its exit code once it has ended.
+  int StartUninstaller(const std::vector<std::string>& arguments,
+                       const std::string& workFolder = "C:\\Work");
+  static int WaitForUninstaller(int processId);
+  // Whether the started uninstaller has ended; its exit code then goes to *exitCode.
+  static bool UninstallerEnded(int processId, int* exitCode);
   // The host path of a Windows path on the machine (drive C: only).
   std::string Host(const std::string& windowsPath) const;
   std::string ReadFile(const std::string& windowsPath) const;

@@ -62,3 +62,7 @@ UninstallCommandLine ParseUninstallCommandLine(const std::vector<CStdString>& ar
   }
   return line;
 }
+
+void ApplyDefines(const UninstallCommandLine& line, VariableMap& variables) {
+  for (const auto& define : line.defines) variables[define.first] = define.second;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/StdString.h"
+#include "common/VariableMap.h"
 
 struct UninstallCommandLine {
   CStdString scriptFile;  // full path, empty when /I: was not given
@@ -24,3 +25,6 @@ struct UninstallCommandLine {
 UninstallCommandLine ParseUninstallCommandLine(const std::vector<CStdString>& arguments,
                                                const CStdString& programDirectory,
                                                const CStdString& currentDirectory);
+
+// Sets a variable per define in command-line order, so a later define of a name wins.
+void ApplyDefines(const UninstallCommandLine& line, VariableMap& variables);

@@ -76,32 +76,75 @@ bool InstallEngine::ValidateScriptA(const CStdString& scriptPath) {
   return function && function(scriptPath.c_str());
 }
 
+bool EngineRunState::GetRebootAlert() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return rebootAlert_;
+}
+
+void EngineRunState::SetRebootAlert(bool alert) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  rebootAlert_ = alert;
+}
+
+void EngineRunState::BeginRun() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  ++running_;
+}
+
+void EngineRunState::EndRun() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    --running_;
+  }
+  idle_.notify_all();
+}
+
+bool EngineRunState::IsRunning() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return running_ > 0;
+}
+
+void EngineRunState::WaitUntilIdle() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return running_ == 0; });
+}
+
 EngineRunParams::EngineRunParams(const PathObject& enginePath, const PathObject& scriptPath,
                                  const CStdString& language, const CStdString& defines)
     : scriptPath_(scriptPath), enginePath_(enginePath), language_(language), defines_(defines) {}
 
-bool EngineRunParams::Run(bool* rebootAlert) {
+bool EngineRunParams::Run(EngineRunState& state) {
   InstallEngine engine(enginePath_.GetFullPath());
   engine.SetupGuiIpc();
   engine.SetLanguageA(language_);
   engine.SetTestMode(1);
   const bool result =
       engine.DoUninstallA(scriptPath_.GetFullPath(), defines_, GetDebugLog().GetFile());
-  *rebootAlert = engine.GetRebootAlert();
+  state.SetRebootAlert(engine.GetRebootAlert());
   return result;
 }
 
 EngineThread::EngineThread(std::unique_ptr<EngineRunParams> params, const CStdString& gaugeName,
-                           bool joinable, bool* rebootAlert)
+                           bool joinable, std::shared_ptr<EngineRunState> state)
     : wxThread(joinable ? wxTHREAD_JOINABLE : wxTHREAD_DETACHED),
       params_(std::move(params)),
       gaugeName_(gaugeName),
-      rebootAlert_(rebootAlert) {}
+      state_(std::move(state)) {
+  state_->BeginRun();
+}
+
+EngineThread::~EngineThread() {
+  // A thread that never ran ends its run here.
+  if (state_) state_->EndRun();
+}
 
 wxThread::ExitCode EngineThread::Entry() {
-  params_->Run(rebootAlert_);
+  params_->Run(*state_);
   params_.reset();
   // Wake the main thread's message wait.
   wxWakeUpIdle();
+  // The last use of the state: whoever waits for the run may go on once it has ended.
+  state_->EndRun();
+  state_.reset();
   return nullptr;
 }

@@ -3,7 +3,9 @@
 // calling thread when there is nothing to show.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <windows.h>
 
@@ -37,15 +39,37 @@ class InstallEngine {
   HMODULE module_ = nullptr;
 };
 
+// What engine runs report back: the reboot alert of the last run that ended, and whether a run
+// on a thread of its own is still going. The application and every engine thread hold it
+// together, so a thread that outlives the application still writes to live memory.
+class EngineRunState {
+ public:
+  bool GetRebootAlert() const;
+  void SetRebootAlert(bool alert);
+
+  // Counted from the making of an engine thread until that thread has stored its answer.
+  void BeginRun();
+  void EndRun();
+  bool IsRunning() const;
+  // Returns once no run is going.
+  void WaitUntilIdle() const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable idle_;
+  bool rebootAlert_ = false;
+  int running_ = 0;
+};
+
 // What one engine run needs.
 class EngineRunParams {
  public:
   EngineRunParams(const PathObject& enginePath, const PathObject& scriptPath,
                   const CStdString& language, const CStdString& defines);
 
-  // The engine call sequence; stores the reboot alert in *rebootAlert and returns the result of
+  // The engine call sequence; stores the reboot alert in the state and returns the result of
   // the uninstall.
-  bool Run(bool* rebootAlert);
+  bool Run(EngineRunState& state);
 
  private:
   PathObject scriptPath_;
@@ -54,11 +78,13 @@ class EngineRunParams {
   CStdString defines_;
 };
 
-// The worker thread of a GUI run.
+// The worker thread of a GUI run. It keeps the run's state alive until it has stored its answer,
+// whoever else still holds it.
 class EngineThread : public wxThread {
  public:
   EngineThread(std::unique_ptr<EngineRunParams> params, const CStdString& gaugeName, bool joinable,
-               bool* rebootAlert);
+               std::shared_ptr<EngineRunState> state);
+  ~EngineThread() override;
 
  protected:
   ExitCode Entry() override;
@@ -66,5 +92,5 @@ class EngineThread : public wxThread {
  private:
   std::unique_ptr<EngineRunParams> params_;
   CStdString gaugeName_;
-  bool* rebootAlert_;
+  std::shared_ptr<EngineRunState> state_;
 };

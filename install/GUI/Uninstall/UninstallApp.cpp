@@ -58,7 +58,9 @@ bool UninstallApp::startUpRefused_ = false;
 int UninstallApp::exitCode_ = 0;
 
 UninstallApp::UninstallApp()
-    : variables_(std::make_unique<VariableMap>()), singleInstance_(kSingleInstanceName) {}
+    : engineRuns_(std::make_shared<EngineRunState>()),
+      variables_(std::make_unique<VariableMap>()),
+      singleInstance_(kSingleInstanceName) {}
 
 UninstallApp::~UninstallApp() = default;
 
@@ -89,7 +91,7 @@ bool UninstallApp::parseCommandLine() {
   definesText_ = line.definesText;
   silent_ = line.silent;
   allowSeveralInstances_ = line.allowSeveralInstances;
-  for (const auto& define : line.defines) (*variables_)[define.first] = define.second;
+  ApplyDefines(line, *variables_);
   return true;
 }
 
@@ -160,10 +162,10 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   GetDebugLog() << "Output log file: " << GetDebugLog().GetFile() << std::endl;
 
   if (!useGui || !hasControls) {
-    params->Run(&rebootAlert_);
+    params->Run(*engineRuns_);
     return;
   }
-  auto* thread = new EngineThread(std::move(params), gauge, wait, &rebootAlert_);
+  auto* thread = new EngineThread(std::move(params), gauge, wait, engineRuns_);
   if (thread->Run() != wxTHREAD_NO_ERROR) {
     GetDebugLog() << "UninstallApp::runEngine: cannot start the engine thread." << std::endl;
     delete thread;

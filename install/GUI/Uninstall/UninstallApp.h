@@ -9,6 +9,7 @@
 #include "common/StdString.h"
 #include "common/VariableMap.h"
 #include "common/system/Mutex.h"
+#include "EngineRunner.h"
 #include "gui/BaseApp.h"
 
 class wxFrame;
@@ -37,7 +38,9 @@ class UninstallApp : public BaseApp {
   std::vector<CStdString>& GetExitPrograms() { return exitPrograms_; }
   bool IsSilent() const { return silent_; }
   IniFile& GetScriptData() { return scriptData_; }
-  bool GetRebootAlert() const { return rebootAlert_; }
+  bool GetRebootAlert() const { return engineRuns_->GetRebootAlert(); }
+  // What the engine runs report; a run that did not wait has ended once it is idle.
+  EngineRunState& GetEngineRuns() { return *engineRuns_; }
 
   // One engine run (see EngineRunner.h): with GUI controls named and useGui set, on a worker
   // thread that the caller waits for (wait) or that runs on its own; otherwise on this thread.
@@ -62,7 +65,8 @@ class UninstallApp : public BaseApp {
 
   // The uninstall script; its file name, once set, is the file the engine gets.
   IniFile scriptData_{false};
-  bool rebootAlert_ = false;
+  // Shared with the engine threads, which may outlive this object.
+  std::shared_ptr<EngineRunState> engineRuns_;
   std::vector<CStdString> exitPrograms_;
   std::unique_ptr<VariableMap> variables_;
   CStdString language_;

@@ -6,6 +6,7 @@
 #include "common/DebugLog.h"
 #include "common/Reboot.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Failures.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
 
@@ -78,6 +79,17 @@ TEST_F(ExitRequestTest, QueuedProgramsStartInOrderWhenNoRebootIsDue) {
     EXPECT_EQ(start["showCommand"], SW_SHOWNA);
   }
   EXPECT_TRUE(winsim::JournalEntries("ExitWindowsEx").empty());
+}
+
+TEST_F(ExitRequestTest, AProgramThatCannotStartIsSkippedAndTheNextOneStarts) {
+  winsim::QueueMessageBoxAnswer("yes");
+  winsim::FailNextCall("CreateProcessA", ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(app().OnExitRequest());
+  const auto starts = winsim::JournalEntries("CreateProcess");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0]["commandLine"], "C:\\Other\\second.exe");
+  // Only the confirmation was shown: the failure is not reported.
+  EXPECT_EQ(winsim::JournalEntries("MessageBox").size(), 1u);
 }
 
 TEST_F(ExitRequestTest, ARequiredRebootReplacesTheQueuedPrograms) {

@@ -229,7 +229,7 @@ TEST_F(LauncherTest, MutexNamesAreGlobalFrom2000On) {
   }
 }
 
-TEST_F(LauncherTest, MutexWaitTakesItOnlyWhenFreeInTime) {
+TEST_F(LauncherTest, MutexWaitTakesItWhenFreeInTimeOrLeftByAnOwnerThatEnded) {
   Mutex mutex("Busy");
   EXPECT_TRUE(mutex.Wait(0));
   EXPECT_TRUE(mutex.Release());
@@ -249,11 +249,15 @@ TEST_F(LauncherTest, MutexWaitTakesItOnlyWhenFreeInTime) {
   EXPECT_FALSE(mutex.Wait(0));  // time-out
   done.set_value();
   owner.join();
-  EXPECT_FALSE(mutex.Wait(0));  // abandoned
-  EXPECT_TRUE(mutex.Wait(0));   // the abandoned mutex went to this thread
-  EXPECT_TRUE(mutex.Release());
-  EXPECT_TRUE(mutex.Release());
   EXPECT_TRUE(TakeLogLines().empty());
+  // Its owner ended without giving it back: it is this thread's now, once, and that is logged.
+  EXPECT_TRUE(mutex.Wait(0));
+  EXPECT_EQ(
+      TakeLogLines(),
+      std::vector<std::string>{
+          "Mutex::Wait: Global\\Busy was abandoned by an owner that ended; it is owned now."});
+  EXPECT_TRUE(mutex.Release());
+  EXPECT_FALSE(mutex.Release());
 }
 
 TEST_F(LauncherTest, AMutexThatCannotBeMadeIsLoggedAndNeverTaken) {
