@@ -111,7 +111,7 @@ void IniSection::SetValue(CStdString key, CStdString value) {
   if (keys_.empty()) keys_.reserve(kKeysReserved);
   keys_.push_back(Key{number, number});
   if (keys_.size() == kKeysScanned + 1) {
-    IndexKeys();
+    ReindexKeys();
   } else if (keys_.size() > kKeysScanned) {
     keyIndex_.Add(static_cast<int>(keys_.size() - 1), KeyNames(keys_, sequence_));
   }
@@ -124,7 +124,7 @@ int IniSection::FindKey(const CStdString& key) const {
   return -1;
 }
 
-void IniSection::IndexKeys() {
+void IniSection::ReindexKeys() {
   if (keys_.size() > kKeysScanned)
     keyIndex_.Rebuild(static_cast<int>(keys_.size()), KeyNames(keys_, sequence_));
   else
@@ -142,7 +142,7 @@ void IniSection::RemoveValue(const CStdString& key) {
   const int position = FindKey(key);
   if (position < 0) return;
   keys_.erase(keys_.begin() + position);
-  IndexKeys();
+  ReindexKeys();
 }
 
 void IniSection::Merge(const IniSection& other, bool overwrite) {

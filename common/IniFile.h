@@ -65,7 +65,8 @@ class IniSection {
 
   // The position of the key in the key order, or -1.
   int FindKey(const CStdString& key) const;
-  void IndexKeys();
+  // Files every key afresh, or drops the index when a scan will do.
+  void ReindexKeys();
 
   CStdString name_;
   int keyCursor_ = 0;
