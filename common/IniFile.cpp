@@ -1,6 +1,9 @@
 #include "IniFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "DebugLog.h"
 
@@ -21,8 +24,10 @@ CStdString HeaderName(const CStdString& line) {
 // Trimmed on both sides; one pair of enclosing double quotes goes.
 void unquoteValue(CStdString& value) {
   value.Trim();
-  if (value.GetLength() >= 2 && value.front() == '"' && value.back() == '"')
-    value = value.Mid(1, value.GetLength() - 2);
+  if (value.GetLength() >= 2 && value.front() == '"' && value.back() == '"') {
+    value.pop_back();
+    value.erase(0, 1);
+  }
 }
 
 // Splits a trimmed line at its first "="; a line without one is all name. False when the line
@@ -35,12 +40,23 @@ bool splitNameValue(const CStdString& line, CStdString& name, CStdString& value)
     value.Empty();
     return true;
   }
-  name = line.Left(equals);
+  name.assign(line, 0, static_cast<size_t>(equals));
   name.TrimRight();
-  value = line.Mid(equals + 1);
+  value.assign(line, static_cast<size_t>(equals) + 1);
   value.TrimLeft();
   unquoteValue(value);
   return true;
+}
+
+// A value as a key line holds it: quoted when reading would otherwise change it (unquoteValue
+// trims it and drops enclosing quotes).
+CStdString Quoted(const CStdString& value) {
+  if (value.IsEmpty()) return value;
+  CStdString trimmed = value;
+  trimmed.Trim();
+  const bool enclosed = value.GetLength() >= 2 && value.front() == '"' && value.back() == '"';
+  if (trimmed.GetLength() == value.GetLength() && !enclosed) return value;
+  return "\"" + value + "\"";
 }
 
 // The names the duplicates mode gives value-only lines: "KEY#" and digits. Only these are
@@ -50,40 +66,95 @@ bool IsNumberedKey(const CStdString& key) {
   return std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Sections with at most this many keys find them by a scan, which beats hashing there.
+constexpr size_t kKeysScanned = 16;
+// Room for a small section's keys from the start, instead of growing one by one.
+constexpr size_t kKeysReserved = 8;
+
+// Section names compare as CompareTextNoCase does: up to the first NUL.
+std::string_view ComparedName(const CStdString& name) {
+  return std::string_view(name.c_str());
+}
+
 }  // namespace
 
-void IniSection::SetValue(const CStdString& key, const CStdString& value) {
-  auto it = values_.find(key);
-  if (it == values_.end()) {
-    keys_.push_back(key);
-    values_.emplace(key, value);
-  } else {
-    it->second = value;
+// The names of a key order, for its index.
+struct IniSection::KeyNames {
+  KeyNames(const std::vector<Key>& keys, const std::vector<Entry>& sequence)
+      : keys_(keys), sequence_(sequence) {}
+  std::string_view operator()(int position) const {
+    return sequence_[keys_[static_cast<size_t>(position)].first].key;
   }
-  const int number = static_cast<int>(sequence_.size());
-  sequence_.emplace(number, std::make_pair(key, value));
+  const std::vector<Key>& keys_;
+  const std::vector<Entry>& sequence_;
+};
+
+// The names of a file's sections, for its index.
+struct IniFile::SectionNames {
+  explicit SectionNames(const std::vector<std::unique_ptr<IniSection>>& sections)
+      : sections_(sections) {}
+  std::string_view operator()(int position) const {
+    return ComparedName(sections_[static_cast<size_t>(position)]->GetName());
+  }
+  const std::vector<std::unique_ptr<IniSection>>& sections_;
+};
+
+void IniSection::SetValue(CStdString key, CStdString value) {
+  const int position = FindKey(key);
+  const uint32_t number = static_cast<uint32_t>(sequence_.size());
+  if (sequence_.empty()) sequence_.reserve(kKeysReserved);
+  sequence_.push_back(Entry{std::move(key), std::move(value)});
+  if (position >= 0) {
+    keys_[static_cast<size_t>(position)].last = number;
+    return;
+  }
+  if (keys_.empty()) keys_.reserve(kKeysReserved);
+  keys_.push_back(Key{number, number});
+  if (keys_.size() == kKeysScanned + 1) {
+    ReindexKeys();
+  } else if (keys_.size() > kKeysScanned) {
+    keyIndex_.Add(static_cast<int>(keys_.size() - 1), KeyNames(keys_, sequence_));
+  }
+}
+
+int IniSection::FindKey(const CStdString& key) const {
+  if (keys_.size() > kKeysScanned) return keyIndex_.Find(key, KeyNames(keys_, sequence_));
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (NoCaseIndex::Equal(sequence_[keys_[i].first].key, key)) return static_cast<int>(i);
+  return -1;
+}
+
+void IniSection::ReindexKeys() {
+  if (keys_.size() > kKeysScanned)
+    keyIndex_.Rebuild(static_cast<int>(keys_.size()), KeyNames(keys_, sequence_));
+  else
+    keyIndex_.Clear();
 }
 
 bool IniSection::GetValue(const CStdString& key, CStdString& value) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return false;
-  value = it->second;
+  const int position = FindKey(key);
+  if (position < 0) return false;
+  value = sequence_[keys_[static_cast<size_t>(position)].last].value;
   return true;
 }
 
 void IniSection::RemoveValue(const CStdString& key) {
-  auto it = values_.find(key);
-  if (it != values_.end()) values_.erase(it);
-  auto listed = std::find_if(keys_.begin(), keys_.end(), [&key](const CStdString& k) {
-    return CompareTextNoCase(k.c_str(), key.c_str()) == 0;
-  });
-  if (listed != keys_.end()) keys_.erase(listed);
+  const int position = FindKey(key);
+  if (position < 0) return;
+  keys_.erase(keys_.begin() + position);
+  ReindexKeys();
 }
 
 void IniSection::Merge(const IniSection& other, bool overwrite) {
-  for (const auto& entry : other.values_) {
+  std::vector<Key> order = other.keys_;
+  const LessNoCase less;
+  std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
+    return less(other.sequence_[a.first].key, other.sequence_[b.first].key);
+  });
+  for (const Key& key : order) {
     CStdString existing;
-    if (overwrite || !GetValue(entry.first, existing)) SetValue(entry.first, entry.second);
+    const CStdString& name = other.sequence_[key.first].key;
+    if (overwrite || !GetValue(name, existing)) SetValue(name, other.sequence_[key.last].value);
   }
 }
 
@@ -95,28 +166,17 @@ bool IniSection::Reset() {
 
 bool IniSection::GetCurrentValue(CStdString& key, CStdString& value) const {
   if (keyCursor_ < 0 || keyCursor_ >= static_cast<int>(keys_.size())) return false;
-  const CStdString& current = keys_[static_cast<size_t>(keyCursor_)];
-  auto it = values_.find(current);
-  if (it == values_.end()) {
-    GetDebugLog() << "IniSection::GetCurrentValue: internal breakdown on item " << current
-                  << std::endl;
-    return false;
-  }
-  key = current;
-  value = it->second;
+  const Key& current = keys_[static_cast<size_t>(keyCursor_)];
+  key = sequence_[current.first].key;
+  value = sequence_[current.last].value;
   return true;
 }
 
 bool IniSection::GetCurrentValueWithDups(CStdString& key, CStdString& value) const {
   if (sequenceCursor_ < 0 || sequenceCursor_ >= static_cast<int>(sequence_.size())) return false;
-  auto it = sequence_.find(sequenceCursor_);
-  if (it == sequence_.end()) {
-    GetDebugLog() << "IniSection::GetCurrentValueWithDups: internal breakdown on ID "
-                  << sequenceCursor_ << std::endl;
-    return false;
-  }
-  key = it->second.first;
-  value = it->second.second;
+  const Entry& entry = sequence_[static_cast<size_t>(sequenceCursor_)];
+  key = entry.key;
+  value = entry.value;
   return true;
 }
 
@@ -127,10 +187,11 @@ void IniSection::Next() {
 
 bool IniSection::Write(TextFile& file, bool duplicates) const {
   bool ok = file.WriteString("[" + name_ + "]\n");
-  for (const CStdString& key : keys_) {
-    CStdString value;
+  CStdString value;
+  for (const Key& entry : keys_) {
+    const CStdString& key = sequence_[entry.first].key;
     if (!GetValue(key, value)) continue;
-    const CStdString line = duplicates && IsNumberedKey(key) ? value : key + "=" + value;
+    const CStdString line = duplicates && IsNumberedKey(key) ? value : key + "=" + Quoted(value);
     ok = file.WriteString(line + "\n") && ok;
   }
   return file.WriteString("\n") && ok;
@@ -186,10 +247,13 @@ bool IniFile::Read(const CStdString& fileName) {
       continue;
     }
     if (duplicates_ && value.IsEmpty()) {
-      value = name;
-      name.Format("KEY#%03d", ++duplicateCounter_);
+      value = std::move(name);
+      char numbered[24];
+      std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
+      name = numbered;
     }
-    current->SetValue(name, value);
+    // The section keeps these strings; the next line makes new ones.
+    current->SetValue(std::move(name), std::move(value));
   }
   encoding_ = file.GetEncoding() == TextFile::kDetect ? TextFile::kAnsi : file.GetEncoding();
   file.Close();
@@ -216,9 +280,8 @@ bool IniFile::Write(const CStdString& fileName) {
 }
 
 IniSection* IniFile::FindSection(const CStdString& name) const {
-  for (const auto& section : sections_)
-    if (CompareTextNoCase(section->GetName().c_str(), name.c_str()) == 0) return section.get();
-  return nullptr;
+  const int position = sectionIndex_.Find(ComparedName(name), SectionNames(sections_));
+  return position < 0 ? nullptr : sections_[static_cast<size_t>(position)].get();
 }
 
 void IniFile::AddSection(std::unique_ptr<IniSection> section) {
@@ -227,21 +290,23 @@ void IniFile::AddSection(std::unique_ptr<IniSection> section) {
     return;
   }
   sections_.push_back(std::move(section));
+  sectionIndex_.Add(static_cast<int>(sections_.size() - 1), SectionNames(sections_));
 }
 
 std::unique_ptr<IniSection> IniFile::RemoveSection(const CStdString& name, bool detach) {
-  auto it = std::find_if(sections_.begin(), sections_.end(), [&name](const auto& section) {
-    return CompareTextNoCase(section->GetName().c_str(), name.c_str()) == 0;
-  });
-  if (it == sections_.end()) return nullptr;
-  std::unique_ptr<IniSection> section = std::move(*it);
-  sections_.erase(it);
+  const int position = sectionIndex_.Find(ComparedName(name), SectionNames(sections_));
+  if (position < 0) return nullptr;
+  std::unique_ptr<IniSection> section = std::move(sections_[static_cast<size_t>(position)]);
+  sections_.erase(sections_.begin() + position);
+  // A later section of the same name may now be the first.
+  sectionIndex_.Rebuild(static_cast<int>(sections_.size()), SectionNames(sections_));
   if (!detach) return nullptr;
   return section;
 }
 
 void IniFile::Clear() {
   sections_.clear();
+  sectionIndex_.Clear();
 }
 
 CStdString IniFile::GetValue(const CStdString& section, const CStdString& key) const {

@@ -6,11 +6,11 @@
 // read and a write as they were.
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
+#include "NoCaseIndex.h"
 #include "StdString.h"
 #include "TextFile.h"
 
@@ -27,13 +27,13 @@ class IniSection {
   // A new key (without regard to case) goes to the end of the key order, spelled as given; a
   // known key keeps its first spelling and takes the new value. Every call is also recorded in
   // the insertion sequence.
-  void SetValue(const CStdString& key, const CStdString& value);
+  void SetValue(CStdString key, CStdString value);
   // False, leaving value unchanged, when the key is missing.
   virtual bool GetValue(const CStdString& key, CStdString& value) const;
   // Removes the key from the key order and the values; the insertion sequence keeps it.
   void RemoveValue(const CStdString& key);
-  // Takes over the other section's pairs, walking its values in their map order (descending
-  // case-insensitive key order); without overwrite only the keys this section lacks.
+  // Takes over the other section's pairs in descending case-insensitive key order (LessNoCase);
+  // without overwrite only the keys this section lacks.
   void Merge(const IniSection& other, bool overwrite);
 
   // Walks: Reset; while GetCurrentValue (or GetCurrentValueWithDups) gives a pair, use it and
@@ -46,16 +46,36 @@ class IniSection {
   void Next();
 
   // The header, the key lines in key order, an empty line; in duplicates mode a numbered
-  // "KEY#nnn" entry is written as its value alone. False when a write failed.
+  // "KEY#nnn" entry is written as its value alone. A value that reading would change (blanks at
+  // either end, or enclosing quotes) is written in quotes. False when a write failed.
   bool Write(TextFile& file, bool duplicates) const;
 
  private:
+  struct Entry {
+    CStdString key;
+    CStdString value;
+  };
+  // A key of the key order: the SetValue call that first named it (its spelling) and the
+  // latest one (its value), as numbers of the insertion sequence.
+  struct Key {
+    uint32_t first;
+    uint32_t last;
+  };
+  struct KeyNames;
+
+  // The position of the key in the key order, or -1.
+  int FindKey(const CStdString& key) const;
+  // Files every key afresh, or drops the index when a scan will do.
+  void ReindexKeys();
+
   CStdString name_;
   int keyCursor_ = 0;
   int sequenceCursor_ = 0;
-  std::vector<CStdString> keys_;
-  std::map<CStdString, CStdString, LessNoCase> values_;
-  std::map<int, std::pair<CStdString, CStdString>> sequence_;
+  // Every SetValue call in order: the one copy of the section's keys and values.
+  std::vector<Entry> sequence_;
+  std::vector<Key> keys_;
+  // Kept only for sections with more keys than a scan should visit.
+  NoCaseIndex keyIndex_;
 };
 
 class IniFile {
@@ -97,8 +117,12 @@ class IniFile {
   const std::vector<std::unique_ptr<IniSection>>& GetSections() const { return sections_; }
 
  private:
+  struct SectionNames;
+
   CStdString fileName_;
   std::vector<std::unique_ptr<IniSection>> sections_;
+  // The first section of each name (as FindSection compares them).
+  NoCaseIndex sectionIndex_;
   int encoding_ = TextFile::kAnsi;
   bool duplicates_;
   int duplicateCounter_ = 0;

@@ -7,6 +7,10 @@
 
 class wxString;
 
+// The case folding of every comparison without regard to case: A-Z only, byte by byte, whatever
+// the process locale.
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 // Compares without regard to case; only A-Z fold, bytes above 127 compare as signed values.
 // 0 when equal.
 int CompareTextNoCase(const char* a, const char* b);

@@ -1,6 +1,7 @@
 #include "TextFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,14 @@
 
 namespace {
 
+constexpr size_t kReadBufferSize = 1 << 16;
+
 // One 16-bit unit, little-endian; false at the end of the file (a lone last byte is ignored).
+// Unlocked: a TextFile's stream is used by one thread at a time.
 bool ReadUnit(FILE* stream, unsigned* unit) {
-  const int low = getc(stream);
+  const int low = getc_unlocked(stream);
   if (low == EOF) return false;
-  const int high = getc(stream);
+  const int high = getc_unlocked(stream);
   if (high == EOF) return false;
   *unit = static_cast<unsigned>(low) | (static_cast<unsigned>(high) << 8);
   return true;
@@ -74,6 +78,7 @@ bool MoveOver(const char* source, const CStdString& destination) {
 
 TextFile::~TextFile() {
   Close();
+  std::free(lineBuffer_);
 }
 
 bool TextFile::Open(const CStdString& path, int mode, int encoding) {
@@ -97,6 +102,8 @@ bool TextFile::Open(const CStdString& path, int mode, int encoding) {
     return false;
   }
   encoding_ = encoding;
+  // Larger reads than the default buffer's: whole files are read line by line.
+  if (mode == kRead) std::setvbuf(stream_, nullptr, _IOFBF, kReadBufferSize);
   if (encoding_ == kUtf16) {
     if (mode == kRead) {
       unsigned bom = 0;
@@ -115,24 +122,24 @@ bool TextFile::ReadString(CStdString& line) {
     return false;
   }
   if (!stream_) return false;
-  bool any = false;
   if (encoding_ == kAnsi) {
-    for (int c; (c = getc(stream_)) != EOF;) {
-      any = true;
-      if (c == '\n') break;
-      line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return any;
+    const ssize_t read = getline(&lineBuffer_, &lineCapacity_, stream_);
+    if (read <= 0) return false;
+    size_t length = static_cast<size_t>(read);
+    if (lineBuffer_[length - 1] == '\n') --length;
+    if (length > 0 && lineBuffer_[length - 1] == '\r') --length;
+    line.assign(lineBuffer_, length);
+    return true;
   }
-  std::vector<unsigned> units;
+  bool any = false;
+  units_.clear();
   for (unsigned unit = 0; ReadUnit(stream_, &unit);) {
     any = true;
     if (unit == 0x000A) break;
-    units.push_back(unit);
+    units_.push_back(unit);
   }
-  if (!units.empty() && units.back() == 0x000D) units.pop_back();
-  line = AnsiFromWide(CombineSurrogates(units));
+  if (!units_.empty() && units_.back() == 0x000D) units_.pop_back();
+  line = AnsiFromWide(CombineSurrogates(units_));
   return any;
 }
 

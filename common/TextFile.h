@@ -42,6 +42,10 @@ class TextFile {
  private:
   int encoding_ = kDetect;
   FILE* stream_ = nullptr;
+  // Kept from line to line, so reading a file allocates once.
+  char* lineBuffer_ = nullptr;
+  size_t lineCapacity_ = 0;
+  std::vector<unsigned> units_;
 };
 
 // Every line of a text file of either encoding; none when it cannot be opened.

@@ -1,6 +1,9 @@
 #include "DemoMachine.h"
 
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +42,15 @@ std::string InstallDemoMachine(const std::string& demoFolder, const std::string&
     }
   }
   return program.string();
+}
+
+bool MakeUnattended(const std::string& machine) {
+  const std::string facts = machine + "/machine.json";
+  std::ifstream in(facts);
+  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
+  if (!all.is_object()) return false;
+  all["unattended"] = true;
+  return static_cast<bool>(std::ofstream(facts) << all.dump(1));
 }
 
 }  // namespace demo

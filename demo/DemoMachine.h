@@ -18,4 +18,8 @@ std::string InstallDemoMachine(const std::string& demoFolder, const std::string&
                                const std::string& uninstaller, const std::string& engine,
                                std::string* error);
 
+// Makes message boxes on the machine take their default buttons, for runs that nobody watches;
+// false when its facts cannot be read.
+bool MakeUnattended(const std::string& machine);
+
 }  // namespace demo

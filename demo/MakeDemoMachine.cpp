@@ -2,11 +2,8 @@
 // with the built uninstaller and engine library installed, and prints the installed program's
 // host path. With --unattended message boxes take their default button, for runs that nobody
 // watches.
-#include <fstream>
 #include <iostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "DemoMachine.h"
 
@@ -23,12 +20,9 @@ int main(int argc, char** argv) {
     std::cerr << "make_demo_machine: " << error << "\n";
     return 1;
   }
-  if (unattended) {
-    const std::string facts = std::string(argv[1]) + "/machine.json";
-    std::ifstream in(facts);
-    nlohmann::json machine = nlohmann::json::parse(in, nullptr, false);
-    machine["unattended"] = true;
-    std::ofstream(facts) << machine.dump(1);
+  if (unattended && !demo::MakeUnattended(argv[1])) {
+    std::cerr << "make_demo_machine: cannot read the facts of " << argv[1] << "\n";
+    return 1;
   }
   std::cout << program << "\n";
   return 0;

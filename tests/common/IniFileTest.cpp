@@ -208,6 +208,33 @@ TEST_F(IniFileTest, WritingInDuplicatesModeGivesValueOnlyLinesBack) {
             "[Empty]\r\n\r\n");
 }
 
+TEST_F(IniFileTest, ValuesThatReadingWouldChangeAreWrittenInQuotes) {
+  const struct {
+    const char* value;
+    const char* line;  // as written
+  } cases[] = {
+      {"plain", "k=plain"},
+      {"a b", "k=a b"},
+      {"", "k="},
+      {"a\"b\"", "k=a\"b\""},  // quotes that do not enclose it stay as they are
+      {"\"", "k=\""},
+      {" lead", "k=\" lead\""},
+      {"trail\t", "k=\"trail\t\""},
+      {" ", "k=\" \""},
+      {"\"quoted\"", "k=\"\"quoted\"\""},
+      {"\"\"", "k=\"\"\"\""},
+  };
+  for (const auto& c : cases) {
+    IniFile ini;
+    ini.SetValue("S", "k", c.value);
+    ASSERT_TRUE(ini.Write("C:\\out.ini"));
+    EXPECT_EQ(machine_.ReadFile("C:\\out.ini"), std::string("[S]\r\n") + c.line + "\r\n\r\n")
+        << c.value;
+    IniFile again("C:\\out.ini", false);
+    EXPECT_EQ(again.GetValue("S", "k"), c.value) << c.value;
+  }
+}
+
 TEST_F(IniFileTest, Utf16FilesAreWrittenBackByteForByte) {
   const std::string bytes = Utf16(
       u"[Main]\r\n"
@@ -296,6 +323,43 @@ TEST_F(IniFileTest, RemovedKeysLeaveTheKeyWalkButNotTheLineWalk) {
   section.RemoveValue("B");
   EXPECT_FALSE(section.Reset());
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(IniFileTest, SectionsOfEverySizeFindTheirKeysAfterChanges) {
+  // Small sections look their keys up otherwise than large ones; 17 keys less two removed
+  // crosses from one way to the other.
+  for (const int size : {5, 17, 40}) {
+    IniSection section("S");
+    for (int i = 0; i < size; ++i) section.SetValue("Key" + std::to_string(i), std::to_string(i));
+    section.SetValue("KEY2", "again");
+    section.RemoveValue("key1");
+    section.RemoveValue("KEY" + std::to_string(size - 1));
+    section.SetValue("kEy1", "back");  // a removed key returns at the end, spelled anew
+
+    std::string walk = "Key0=0;Key2=again;";
+    for (int i = 3; i < size - 1; ++i)
+      walk += "Key" + std::to_string(i) + "=" + std::to_string(i) + ";";
+    walk += "kEy1=back;";
+    EXPECT_EQ(Walk(section), walk) << size;
+    const std::string last = std::to_string(size - 2);
+    const struct {
+      std::string key;
+      bool found;
+      std::string value;
+    } lookups[] = {
+        {"KEY0", true, "0"},
+        {"key2", true, "again"},
+        {"KEY1", true, "back"},
+        {"KEY" + last, true, last},
+        {"Key" + std::to_string(size - 1), false, "unchanged"},
+        {"Key", false, "unchanged"},
+    };
+    for (const auto& lookup : lookups) {
+      CStdString value = "unchanged";
+      EXPECT_EQ(section.GetValue(lookup.key, value), lookup.found) << size << " " << lookup.key;
+      EXPECT_EQ(value, lookup.value) << size << " " << lookup.key;
+    }
+  }
 }
 
 TEST_F(IniFileTest, SectionsAreFoundCreatedAddedAndRemovedByName) {

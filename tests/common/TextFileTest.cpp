@@ -58,12 +58,15 @@ TEST_F(TextFileTest, LinesEndAtLineFeedsInBothEncodings) {
       {"a\r\r\nb", {"a\r", "b"}},                  // one carriage return goes
       {"a\rb\r\n", {"a\rb"}},                      // a lone one stays
       {"caf\xE9\n", {"caf\xE9"}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},  // a NUL is a character like any
+      // Longer than any buffer the reader fills at a time.
+      {std::string(200000, 'x') + "\r\nend", {std::string(200000, 'x'), "end"}},
   };
   for (const auto& c : cases) {
     machine_.WriteFile("C:\\ansi.txt", c.content);
     machine_.WriteFile("C:\\wide.txt", Utf16FromLatin1(c.content));
-    EXPECT_EQ(ReadLines("C:\\ansi.txt"), c.lines) << c.content;
-    EXPECT_EQ(ReadLines("C:\\wide.txt"), c.lines) << c.content;
+    EXPECT_EQ(ReadLines("C:\\ansi.txt"), c.lines) << c.content.substr(0, 20);
+    EXPECT_EQ(ReadLines("C:\\wide.txt"), c.lines) << c.content.substr(0, 20);
   }
 }
 

@@ -1,0 +1,65 @@
+// Positions in a list of names, found by name without regard to case (LowerAscii). The list
+// keeps the names; the index holds only positions and hashes, so no name is stored twice.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "StdString.h"
+
+class NoCaseIndex {
+ public:
+  // Equal length and equal bytes once folded.
+  static bool Equal(std::string_view a, std::string_view b);
+  static uint32_t Hash(std::string_view name);
+
+  // The position of the name, or -1. nameAt(position) gives the name at a position.
+  template <class NameAt>
+  int Find(std::string_view name, const NameAt& nameAt) const {
+    if (buckets_.empty()) return -1;
+    const uint32_t hash = Hash(name);
+    const size_t mask = buckets_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Bucket& bucket = buckets_[i];
+      if (bucket.position < 0) return -1;
+      if (bucket.hash == hash && Equal(nameAt(bucket.position), name)) return bucket.position;
+    }
+  }
+
+  // Files the position under its name; a name already filed keeps its earlier position.
+  template <class NameAt>
+  void Add(int position, const NameAt& nameAt) {
+    if ((count_ + 1) * 2 > buckets_.size()) Grow();
+    const std::string_view name = nameAt(position);
+    const uint32_t hash = Hash(name);
+    const size_t mask = buckets_.size() - 1;
+    size_t i = hash & mask;
+    for (; buckets_[i].position >= 0; i = (i + 1) & mask)
+      if (buckets_[i].hash == hash && Equal(nameAt(buckets_[i].position), name)) return;
+    buckets_[i] = Bucket{hash, position};
+    ++count_;
+  }
+
+  // Files positions 0 to count - 1 afresh, in that order.
+  template <class NameAt>
+  void Rebuild(int count, const NameAt& nameAt) {
+    Clear();
+    for (int position = 0; position < count; ++position) Add(position, nameAt);
+  }
+
+  void Clear();
+  bool IsEmpty() const { return count_ == 0; }
+
+ private:
+  struct Bucket {
+    uint32_t hash;
+    int position;  // -1: free
+  };
+
+  // Twice the buckets (at most half of them used keeps the probes short).
+  void Grow();
+
+  std::vector<Bucket> buckets_;
+  size_t count_ = 0;
+};
