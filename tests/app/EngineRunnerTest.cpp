@@ -1,7 +1,11 @@
+#include <dirent.h>
+
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -19,6 +23,23 @@ using winsim::testing::LoggedMachineFixture;
 using winsim::testing::MissingEngineRunLines;
 
 const char kStubPath[] = "C:\\Engine\\engine.dll";
+
+// The threads of this process. A detached thread deletes itself after its run has ended; the
+// toolkit must not be shut down before it is gone.
+int ThreadCount() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+  }
+  return count;
+}
+
+void WaitForThreadCount(int count) {
+  for (int i = 0; i < 10000 && ThreadCount() > count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 class EngineRunnerTest : public LoggedMachineFixture {
  protected:
@@ -75,6 +96,7 @@ TEST_F(EngineRunnerTest, AThreadThatOutlivesWhoStartedItStillHasItsStateToWriteT
 
 TEST_F(EngineRunnerTest, ARunThatDoesNotWaitEndsOnItsOwnAndLeavesItsAnswer) {
   const auto state = std::make_shared<EngineRunState>();
+  const int threadsBefore = ThreadCount();
   // Detached: it deletes itself when it ends.
   auto* thread = new EngineThread(Params(), "Gauge", false, state);
   ASSERT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
@@ -85,6 +107,7 @@ TEST_F(EngineRunnerTest, ARunThatDoesNotWaitEndsOnItsOwnAndLeavesItsAnswer) {
   state->WaitUntilIdle();
   EXPECT_FALSE(state->IsRunning());
   EXPECT_TRUE(state->GetRebootAlert());
+  WaitForThreadCount(threadsBefore);
 }
 
 TEST_F(EngineRunnerTest, AThreadThatNeverRanEndsItsRun) {
