@@ -1,12 +1,14 @@
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
 #include "common/TextFile.h"
 
 namespace {
 
+using winsim::testing::FileSizeLimit;
 using winsim::testing::LoggedMachineFixture;
 
 // UTF-16LE bytes of a text, with the BOM unless told otherwise.
@@ -190,8 +192,10 @@ TEST_F(TextFileTest, DetectionLooksAtTheFirstTwoBytesOnly) {
 
 TEST_F(TextFileTest, ClosingReportsOutputThatCouldNotBeWrittenOut) {
   TextFile file;
-  ASSERT_TRUE(file.Open("Z:\\dev\\full", TextFile::kWrite, TextFile::kAnsi));
-  file.WriteString("lost\n");
+  ASSERT_TRUE(file.Open("C:\\full.txt", TextFile::kWrite, TextFile::kAnsi));
+  EXPECT_TRUE(file.WriteString("lost\n"));
+  // The disk is full by the time the buffer is written out.
+  const FileSizeLimit full(4);
   EXPECT_FALSE(file.Close());
 }
 
@@ -203,7 +207,8 @@ TEST_F(TextFileTest, WholeFilesOfLines) {
   EXPECT_TRUE(WriteTextLines("C:\\wide.txt", {"x", "", "y"}));
   EXPECT_EQ(machine_.ReadFile("C:\\wide.txt"), "x\r\n\r\ny\r\n");
   EXPECT_FALSE(WriteTextLines("C:\\no\\folder\\x.txt", {"x"}));
-  EXPECT_FALSE(WriteTextLines("Z:\\dev\\full", {"lost"}));
+  const FileSizeLimit full(4);
+  EXPECT_FALSE(WriteTextLines("C:\\full.txt", {"lost"}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "MachineFixture.h"
@@ -27,12 +28,13 @@ TEST_F(EngineTest, AUsableScriptIsAReadableIniFileWithAScriptVersion) {
   EXPECT_FALSE(ValidateScriptA(nullptr));
 }
 
-// Host files through drive Z:, which every copy of the platform maps the same way.
+// Without a machine, through drive Z:, the program's own folder, which every copy of the platform
+// maps the same way.
 TEST(EngineRunTest, ARunThatCannotReadItsScriptAsksForNoReboot) {
-  const std::string script = ::testing::TempDir() + "engine-test.isf";
+  const std::string script =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "engine-test.isf").string();
   { std::ofstream(script) << "[Version]\nScriptVersion=10.5.0\n"; }
-  const std::string windowsPath = "Z:" + script;
-  EXPECT_TRUE(DoUninstallA(windowsPath.c_str(), "REBOOT=1\n", ""));
+  EXPECT_TRUE(DoUninstallA("Z:\\engine-test.isf", "REBOOT=1\n", ""));
   EXPECT_TRUE(GetRebootAlert());
   EXPECT_FALSE(DoUninstallA("Z:\\no\\such\\script.isf", "REBOOT=1\n", ""));
   EXPECT_FALSE(GetRebootAlert());

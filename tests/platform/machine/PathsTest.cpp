@@ -43,9 +43,15 @@ TEST_F(PathsTest, ComponentsResolveWithoutRegardToCase) {
             machine_.Root() + "/drive_c/Program Files/New/File");
 }
 
-TEST_F(PathsTest, HostPathsOutsideTheMachineAreDriveZ) {
-  EXPECT_EQ(winsim::WindowsPath("/usr/lib"), "Z:\\usr\\lib");
-  EXPECT_EQ(winsim::HostPath("Z:\\usr\\lib"), "/usr/lib");
+TEST_F(PathsTest, TheProgramsFolderIsDriveZAndNothingElseOfTheHostHasAWindowsPath) {
+  const std::string program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  EXPECT_EQ(winsim::WindowsPath(program + "/data"), "Z:\\data");
+  EXPECT_EQ(winsim::WindowsPath(program), "Z:\\");
+  EXPECT_EQ(winsim::HostPath("z:\\data"), program + "/data");
+  EXPECT_EQ(winsim::WindowsPath("/usr/lib"), "");
+  EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/state"), "");
+  EXPECT_EQ(winsim::WindowsPath(machine_.Root()), "");
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/drive_c/WINDOWS"), "C:\\WINDOWS");
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/drive_c"), "C:\\");
 }
@@ -58,7 +64,8 @@ TEST_F(PathsTest, MissingDrivesAndComputersFail) {
   EXPECT_EQ(error, static_cast<unsigned>(ERROR_BAD_NETPATH));
 
   std::filesystem::create_directories(machine_.Root() + "/network/PRINTSRV/C$");
-  EXPECT_EQ(winsim::HostPath("\\\\printsrv\\c$\\Temp"), machine_.Root() + "/network/PRINTSRV/C$/Temp");
+  EXPECT_EQ(winsim::HostPath("\\\\printsrv\\c$\\Temp"),
+            machine_.Root() + "/network/PRINTSRV/C$/Temp");
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/network/PRINTSRV/C$/Temp"),
             "\\\\PRINTSRV\\C$\\Temp");
 }
