@@ -130,7 +130,9 @@ int StreamClose(void* cookie) {
   return result;
 }
 
-FILE* Refuse(int error) {
+// As the library's fopen fails: errno, and the last error of the open it made.
+FILE* Refuse(int error, DWORD lastError) {
+  SetLastError(lastError);
   errno = error;
   return nullptr;
 }
@@ -138,7 +140,7 @@ FILE* Refuse(int error) {
 }  // namespace
 
 FILE* WinCrtOpen(const char* path, const char* mode) {
-  if (!path || !mode || !*path) return Refuse(EINVAL);
+  if (!path || !mode || !*path) return Refuse(EINVAL, ERROR_INVALID_PARAMETER);
   const char kind = *mode;
   const bool update = std::strchr(mode, '+') != nullptr;
   const bool binary = std::strchr(mode, 'b') != nullptr;
@@ -154,7 +156,7 @@ FILE* WinCrtOpen(const char* path, const char* mode) {
       flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
       break;
     default:
-      return Refuse(EINVAL);
+      return Refuse(EINVAL, ERROR_INVALID_PARAMETER);
   }
   const std::string full = winsim::FullWindowsPath(path);
   winsim::HostTarget target;
@@ -162,21 +164,23 @@ FILE* WinCrtOpen(const char* path, const char* mode) {
   const winsim::PathUse use =
       kind == 'r' && !update ? winsim::PathUse::kRead : winsim::PathUse::kWrite;
   if (!winsim::ResolveFullPath(full, use, &target, &error))
-    return Refuse(error == ERROR_ACCESS_DENIED ? EACCES : ENOENT);
+    return Refuse(error == ERROR_ACCESS_DENIED ? EACCES : ENOENT, error);
   const int fd = open(target.host.c_str(), flags, 0666);
   if (fd < 0) {
-    if (errno == ENOSPC) {
+    const int openError = errno;
+    const DWORD lastError = winsim::files::ErrorFromErrno(openError, target.host);
+    if (lastError == ERROR_DISK_FULL) {
       SetLastError(ERROR_DISK_FULL);
       winsim::files::JournalDiskFull(FALSE, "fopen", full);
-      return Refuse(ENOSPC);
+      return Refuse(ENOSPC, ERROR_DISK_FULL);
     }
     // Windows refuses a folder as a file with EACCES, whatever the mode.
-    return Refuse(errno == EISDIR ? EACCES : errno);
+    return Refuse(openError == EISDIR ? EACCES : openError, lastError);
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
-    return Refuse(EACCES);
+    return Refuse(EACCES, ERROR_ACCESS_DENIED);
   }
   if (!target.exists && (flags & O_CREAT)) winsim::ForgetCachedEntry(target.host);
   CrtStream* stream = new CrtStream();
