@@ -17,12 +17,15 @@
 namespace {
 
 // A stream over a host file. In text mode "\r\n" reads as "\n" and "\n" writes as "\r\n". A
-// write that finds the disk full fails as the Windows run-time library's does: errno ENOSPC,
-// the last error ERROR_DISK_FULL, and one journal entry for it.
+// write that finds the disk full fails as the Windows run-time library's does: errno ENOSPC and
+// the last error ERROR_DISK_FULL. It is journaled once: the library retries what is left of a
+// buffer within one call (and again when the stream is closed), so nothing more is journaled for
+// the stream until a write gets through.
 struct CrtStream {
   int fd = -1;
   bool text = false;
-  std::string path;  // the full Windows path, for the journal
+  bool diskFull = false;  // journaled, and no write got through since
+  std::string path;       // the full Windows path, for the journal
   // Text mode: bytes read from the file and not yet handed over.
   char raw[4096];
   size_t rawStart = 0;
@@ -101,11 +104,15 @@ ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
   } else {
     ok = WriteAll(stream->fd, buffer, size);
   }
-  if (ok) return static_cast<ssize_t>(size);
+  if (ok) {
+    stream->diskFull = false;
+    return static_cast<ssize_t>(size);
+  }
   if (errno == ENOSPC || errno == EFBIG) {
-    // fwrite and fclose both write through the library's _write.
     SetLastError(ERROR_DISK_FULL);
-    winsim::files::JournalDiskFull(FALSE, "_write", stream->path);
+    // fwrite and fclose both write through the library's _write.
+    if (!stream->diskFull) winsim::files::JournalDiskFull(FALSE, "_write", stream->path);
+    stream->diskFull = true;
     errno = ENOSPC;
   }
   return -1;
