@@ -184,8 +184,9 @@ FILE* WinCrtOpen(const char* path, const char* mode) {
     // Windows refuses a folder as a file with EACCES, whatever the mode.
     return Refuse(openError == EISDIR ? EACCES : openError, lastError);
   }
+  // A folder opens on the host only to be read (to be written, the open above refused it).
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (use == winsim::PathUse::kRead && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     close(fd);
     return Refuse(EACCES, ERROR_ACCESS_DENIED);
   }
