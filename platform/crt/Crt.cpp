@@ -77,19 +77,6 @@ ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
   return static_cast<ssize_t>(produced);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
   CrtStream* stream = static_cast<CrtStream*>(cookie);
   bool ok = true;
@@ -100,9 +87,9 @@ ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
       if (buffer[i] == '\n') expanded.push_back('\r');
       expanded.push_back(buffer[i]);
     }
-    ok = WriteAll(stream->fd, expanded.data(), expanded.size());
+    ok = winsim::files::WriteAll(stream->fd, expanded.data(), expanded.size());
   } else {
-    ok = WriteAll(stream->fd, buffer, size);
+    ok = winsim::files::WriteAll(stream->fd, buffer, size);
   }
   if (ok) {
     stream->diskFull = false;

@@ -62,19 +62,6 @@ bool IsCurrentDirectory(const struct stat& st) {
   return !current.empty() && stat(current.c_str(), &currentStat) == 0 && SameFile(st, currentStat);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // Copies the bytes and the times of a regular file through a temporary file beside the
 // destination, which replaces it only once complete: a copy that fails (a full disk) leaves the
 // destination as it was and no partial file behind.

@@ -113,6 +113,19 @@ bool StatTarget(const Target& target, struct stat* st) {
   return false;
 }
 
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
 bool IsElfFile(const std::string& host) {
   char magic[4] = {};
   std::ifstream in(host, std::ios::binary);

@@ -36,6 +36,9 @@ std::string StateKey(const std::string& fullWindowsPath);
 size_t RootLength(const std::string& fullWindowsPath);
 bool IsRoot(const std::string& fullWindowsPath);
 
+// Writes all the bytes, as far as the host lets it; false with errno set.
+bool WriteAll(int fd, const char* data, size_t size);
+
 // True for an ELF file: what runs or loads here in place of a Windows executable or library.
 bool IsElfFile(const std::string& host);
 
