@@ -108,11 +108,14 @@ DWORD OpenWithRuntime(const std::string& path, const char* mode) {
   return 0;
 }
 
-TEST_F(HostBoundaryTest, NoChangingCallReachesAHostFile) {
-  const struct {
-    const char* call;
-    std::function<DWORD(const Place&)> run;
-  } calls[] = {
+// Every call that changes a file, with the error it met (0 when it went through).
+struct ChangingCall {
+  const char* call;
+  std::function<DWORD(const Place&)> run;
+};
+
+std::vector<ChangingCall> ChangingCalls() {
+  return {
       {"CreateFileA for writing",
        [](const Place& p) { return OpenAndClose(p.file, GENERIC_WRITE, OPEN_EXISTING); }},
       {"CreateFileA emptying",
@@ -164,8 +167,11 @@ TEST_F(HostBoundaryTest, NoChangingCallReachesAHostFile) {
       {"fopen for appending", [](const Place& p) { return OpenWithRuntime(p.fresh, "a"); }},
       {"fopen for updating", [](const Place& p) { return OpenWithRuntime(p.file, "r+"); }},
   };
+}
+
+TEST_F(HostBoundaryTest, NoChangingCallReachesAHostFile) {
   for (const Place& place : RefusedPlaces()) {
-    for (const auto& call : calls) {
+    for (const ChangingCall& call : ChangingCalls()) {
       const std::string what = std::string(call.call) + " on " + place.kind;
       if (!place.directory.empty()) {
         ASSERT_EQ(chdir(place.directory.c_str()), 0);
@@ -249,19 +255,20 @@ TEST_F(HostBoundaryTest, RelativePathsFromOutsideTheMachineLandOnDriveC) {
   char current[MAX_PATH];
   EXPECT_EQ(GetCurrentDirectoryA(sizeof current, current), 3u);
   EXPECT_STREQ(current, "C:\\");
-  EXPECT_EQ(OpenAndClose("made.txt", GENERIC_WRITE, CREATE_NEW), 0u);
+  // The host folder holds the names; C:\ does not (yet).
+  const Place relative{"relative paths from outside", "victim.txt", "empty", "new.txt", ""};
+  for (const ChangingCall& call : ChangingCalls()) {
+    call.run(relative);
+    ExpectHostUnchanged(call.call);
+  }
   EXPECT_EQ(OpenWithRuntime("log.txt", "a"), 0u);
-  EXPECT_TRUE(CreateDirectoryA("folder", nullptr));
-  EXPECT_FALSE(DeleteFileA("victim.txt"));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   char name[MAX_PATH];
   EXPECT_NE(GetTempFileNameA(".", "tmp", 0, name), 0u);
   ASSERT_EQ(chdir((machine_.Root() + "/drive_c").c_str()), 0);
   ExpectHostUnchanged("relative paths");
-  EXPECT_TRUE(machine_.FileExists("C:\\made.txt"));
   EXPECT_EQ(machine_.ReadFile("C:\\log.txt"), "written");
-  EXPECT_TRUE(fs::is_directory(machine_.Host("C:\\folder\\")));
   EXPECT_TRUE(machine_.FileExists(name));
+  EXPECT_TRUE(machine_.FileExists("C:\\new.txt"));
 
   // The program's folder, Z:, may be the current directory: to be read only.
   ASSERT_EQ(chdir(onZ_.Path().c_str()), 0);
