@@ -11,7 +11,6 @@
 //            "hex" (any bytes)}
 // Subkeys are held by their upper-cased name, which is also the order in which Windows NT
 // enumerates them; values keep the order in which they were made.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -343,23 +342,6 @@ void WriteSystemEntries(StateFile& store, const json& facts) {
   });
 }
 
-std::string ComputerFolder(const std::string& name) {
-  const std::string network = winsim::Machine::Get().Root() + "/network";
-  DIR* dir = opendir(network.c_str());
-  if (!dir) return std::string();
-  std::string found;
-  while (dirent* entry = readdir(dir))
-    if (winsim::SameNameNoCase(entry->d_name, name) && std::strcmp(entry->d_name, ".") != 0 &&
-        std::strcmp(entry->d_name, "..") != 0) {
-      found = network + "/" + entry->d_name;
-      break;
-    }
-  closedir(dir);
-  struct stat st {};
-  if (found.empty() || stat(found.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
-  return found;
-}
-
 void WriteRemoteSystemEntries(const std::string& folder) {
   json facts;
   if (winsim::Machine::ReadFacts(folder, &facts)) WriteSystemEntries(RemoteStore(folder), facts);
@@ -536,7 +518,7 @@ LONG WINAPI RegConnectRegistryA(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult
     *phkResult = NewHandle(KeyRef{"", hive, {}, KEY_ALL_ACCESS});
     return ERROR_SUCCESS;
   }
-  const std::string folder = ComputerFolder(winsim::Utf8FromAnsi(name));
+  const std::string folder = winsim::ComputerFolder(winsim::Utf8FromAnsi(name));
   if (folder.empty()) return ERROR_BAD_NETPATH;
   WriteRemoteSystemEntries(folder);
   *phkResult = NewHandle(KeyRef{folder, hive, {}, KEY_ALL_ACCESS});

@@ -49,7 +49,14 @@ UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
 }
 
 DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  std::string temp = DirectoryFact("tempDirectory", WindowsDirectory() + "\\Temp");
+  const std::string fallback = WindowsDirectory() + "\\Temp";
+  std::string temp = DirectoryFact("tempDirectory", fallback);
+  // A temporary folder where nothing may be written (Z:, or a link out of the machine) is no
+  // setting to keep.
+  unsigned error = 0;
+  if (winsim::HostPath(temp, &error, winsim::PathUse::kWrite).empty() &&
+      error == ERROR_ACCESS_DENIED)
+    temp = fallback;
   if (temp.back() != '\\') temp += '\\';
   return winsim::files::CopyPathOut(temp, lpBuffer, nBufferLength);
 }

@@ -18,6 +18,7 @@
 #include "winsim/Paths.h"
 
 using namespace winsim::files;
+using winsim::PathUse;
 using winsim::TakeInjectedFailure;
 
 namespace {
@@ -56,28 +57,19 @@ bool IsEmptyDirectory(const std::string& host) {
 }
 
 bool IsCurrentDirectory(const struct stat& st) {
-  struct stat current {};
-  return stat(".", &current) == 0 && SameFile(st, current);
+  const std::string current = winsim::HostPath(winsim::CurrentWindowsDirectory());
+  struct stat currentStat {};
+  return !current.empty() && stat(current.c_str(), &currentStat) == 0 && SameFile(st, currentStat);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// Copies the bytes and the times of a regular file over the destination's host path.
+// Copies the bytes and the times of a regular file through a temporary file beside the
+// destination, which replaces it only once complete: a copy that fails (a full disk) leaves the
+// destination as it was and no partial file behind.
 bool CopyContents(const Target& from, const struct stat& source, const Target& to) {
   const int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(ErrorFromErrno(errno, from.host));
-  const int out = open(to.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temporary = HostParent(to.host) + "/.copy-XXXXXX";
+  const int out = mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) {
     const int error = errno;
     close(in);
@@ -101,17 +93,26 @@ bool CopyContents(const Target& from, const struct stat& source, const Target& t
       break;
     }
   }
-  // Windows keeps the source's last-write time on the copy.
   if (ok) {
+    // Windows keeps the source's last-write time on the copy.
     const timespec times[2] = {source.st_atim, source.st_mtim};
     futimens(out, times);
+    fchmod(out, 0644);
   }
-  close(out);
+  if (close(out) != 0 && ok) {
+    error = errno;
+    ok = false;
+  }
   close(in);
+  if (ok && rename(temporary.c_str(), to.host.c_str()) != 0) {
+    error = errno;
+    ok = false;
+  }
   if (!ok) {
-    unlink(to.host.c_str());
+    unlink(temporary.c_str());
     return Fail(ErrorFromErrno(error, to.host));
   }
+  winsim::ForgetCachedEntry(to.host);
   return true;
 }
 
@@ -144,16 +145,24 @@ BOOL DeleteResolved(const Target& target) {
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD refusal = DeleteRefusal(LookupRecord(target.key))) return Fail(refusal);
   if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
+  winsim::ForgetCachedEntry(target.host);
   ForgetRecords(target.key);
   return TRUE;
 }
 
-BOOL MoveResolved(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+BOOL MoveTargets(const Target& from, const Target& to, DWORD flags);
+
+BOOL MoveResolved(const char* function, LPCSTR existingName, LPCSTR newName, DWORD flags) {
   if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return DelayUntilReboot(existingName, newName, flags);
   if (!newName) return Fail(ERROR_INVALID_PARAMETER);
   Target from;
   Target to;
-  if (!Resolve(existingName, &from) || !Resolve(newName, &to)) return FALSE;
+  if (!Resolve(existingName, &from, PathUse::kWrite) || !Resolve(newName, &to, PathUse::kWrite))
+    return FALSE;
+  return JournalDiskFull(MoveTargets(from, to, flags), function, to.full);
+}
+
+BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
   struct stat source {};
   if (!StatTarget(from, &source)) return FALSE;
   if (IsRoot(from.full) || IsRoot(to.full)) return Fail(ERROR_ACCESS_DENIED);
@@ -166,6 +175,7 @@ BOOL MoveResolved(LPCSTR existingName, LPCSTR newName, DWORD flags) {
       // The same file under another spelling: only the case of its name changes.
       if (rename(from.host.c_str(), newHost.c_str()) != 0)
         return Fail(ErrorFromErrno(errno, from.host));
+      winsim::ForgetCachedEntry(from.host);
       return TRUE;
     }
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
@@ -186,12 +196,20 @@ BOOL MoveResolved(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   }
   if (rename(from.host.c_str(), newHost.c_str()) != 0)
     return Fail(ErrorFromErrno(errno, from.host));
+  winsim::ForgetCachedEntry(from.host);
+  winsim::ForgetCachedEntry(newHost);
   MoveRecords(from.key, to.key);
   return TRUE;
 }
 
 bool WantsWrite(DWORD access) {
   return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+}
+
+// Any access that changes the file, its times or its security needs a drive of the machine.
+bool WantsChange(DWORD access) {
+  return WantsWrite(access) ||
+         (access & (FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER));
 }
 
 bool WantsRead(DWORD access) {
@@ -204,7 +222,8 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   if (TakeInjectedFailure("GetFileAttributesA")) return INVALID_FILE_ATTRIBUTES;
   Target target;
   struct stat st {};
-  if (!Resolve(lpFileName, &target) || !StatTarget(target, &st)) return INVALID_FILE_ATTRIBUTES;
+  if (!Resolve(lpFileName, &target, PathUse::kRead) || !StatTarget(target, &st))
+    return INVALID_FILE_ATTRIBUTES;
   return AttributesOf(st, LookupRecord(target.key));
 }
 
@@ -212,7 +231,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   if (TakeInjectedFailure("SetFileAttributesA")) return FALSE;
   Target target;
   struct stat st {};
-  if (!Resolve(lpFileName, &target) || !StatTarget(target, &st)) return FALSE;
+  if (!Resolve(lpFileName, &target, PathUse::kWrite) || !StatTarget(target, &st)) return FALSE;
   // FILE_ATTRIBUTE_NORMAL (alone) clears them all; the directory bit is not the caller's.
   StoreAttributes(target.key, dwFileAttributes);
   return TRUE;
@@ -221,7 +240,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   if (TakeInjectedFailure("DeleteFileA")) return FALSE;
   Target target;
-  if (!Resolve(lpFileName, &target)) return FALSE;
+  if (!Resolve(lpFileName, &target, PathUse::kWrite)) return FALSE;
   return DeleteResolved(target);
 }
 
@@ -229,28 +248,33 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
   if (TakeInjectedFailure("CopyFileA")) return FALSE;
   Target from;
   Target to;
-  if (!Resolve(lpExistingFileName, &from) || !Resolve(lpNewFileName, &to)) return FALSE;
-  return CopyResolved(from, to, bFailIfExists != FALSE);
+  if (!Resolve(lpExistingFileName, &from, PathUse::kRead) ||
+      !Resolve(lpNewFileName, &to, PathUse::kWrite))
+    return FALSE;
+  return JournalDiskFull(CopyResolved(from, to, bFailIfExists != FALSE), "CopyFileA", to.full);
 }
 
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   if (TakeInjectedFailure("MoveFileA")) return FALSE;
-  return MoveResolved(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+  return MoveResolved("MoveFileA", lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   if (TakeInjectedFailure("MoveFileExA")) return FALSE;
-  return MoveResolved(lpExistingFileName, lpNewFileName, dwFlags);
+  return MoveResolved("MoveFileExA", lpExistingFileName, lpNewFileName, dwFlags);
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
   if (TakeInjectedFailure("CreateDirectoryA")) return FALSE;
   Target target;
-  if (!Resolve(lpPathName, &target)) return FALSE;
+  if (!Resolve(lpPathName, &target, PathUse::kWrite)) return FALSE;
   struct stat st {};
   if (stat(target.host.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
   if (MissingError(target.host) != ERROR_FILE_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
-  if (mkdir(target.host.c_str(), 0755) != 0) return Fail(ErrorFromErrno(errno, target.host));
+  if (mkdir(target.host.c_str(), 0755) != 0)
+    return JournalDiskFull(Fail(ErrorFromErrno(errno, target.host)), "CreateDirectoryA",
+                           target.full);
+  winsim::ForgetCachedEntry(target.host);
   return TRUE;
 }
 
@@ -258,7 +282,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (TakeInjectedFailure("RemoveDirectoryA")) return FALSE;
   Target target;
   struct stat st {};
-  if (!Resolve(lpPathName, &target) || !StatTarget(target, &st)) return FALSE;
+  if (!Resolve(lpPathName, &target, PathUse::kWrite) || !StatTarget(target, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (IsRoot(target.full)) return Fail(ERROR_ACCESS_DENIED);
   const FileRecord record = LookupRecord(target.key);
@@ -268,6 +292,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
     return Fail(ERROR_SHARING_VIOLATION);
   if (!IsEmptyDirectory(target.host)) return Fail(ERROR_DIR_NOT_EMPTY);
   if (rmdir(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
+  winsim::ForgetCachedEntry(target.host);
   ForgetRecords(target.key);
   return TRUE;
 }
@@ -295,9 +320,9 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
   }
   Target folder;
   struct stat st {};
-  if (!Resolve(directory.empty() ? "." : directory.c_str(), &folder) ||
-      stat(folder.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Fail(ERROR_DIRECTORY);
+  if (!Resolve(directory.empty() ? "." : directory.c_str(), &folder, PathUse::kWrite))
+    return Fail(GetLastError() == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_DIRECTORY);
+  if (stat(folder.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   // Start from the clock, as Windows does, and count up past the names already taken.
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   UINT number =
@@ -307,14 +332,16 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
     if (number == 0) number = 1;
     const std::string name = nameOf(number);
     Target file;
-    if (!Resolve(name.c_str(), &file)) return 0;
+    if (!Resolve(name.c_str(), &file, PathUse::kWrite)) return 0;
     const int fd = open(file.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       close(fd);
+      winsim::ForgetCachedEntry(file.host);
       std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);
       return number;
     }
-    if (errno != EEXIST) return Fail(ErrorFromErrno(errno, file.host));
+    if (errno != EEXIST)
+      return JournalDiskFull(Fail(ErrorFromErrno(errno, file.host)), "GetTempFileNameA", file.full);
     number = (number + 1) & 0xFFFFu;
   }
   return Fail(ERROR_FILE_EXISTS);
@@ -326,7 +353,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
                           HANDLE /*hTemplateFile*/) {
   if (TakeInjectedFailure("CreateFileA")) return INVALID_HANDLE_VALUE;
   Target target;
-  if (!Resolve(lpFileName, &target)) return INVALID_HANDLE_VALUE;
+  if (!Resolve(lpFileName, &target, PathUse::kRead)) return INVALID_HANDLE_VALUE;
   const bool write = WantsWrite(dwDesiredAccess);
   const bool truncate =
       dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
@@ -337,6 +364,14 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
   }
   struct stat st {};
   const bool exists = stat(target.host.c_str(), &st) == 0;
+  const int statError = errno;
+  // Z: is read-only: only an existing file opened to be read is there to have.
+  const bool creates = !exists && dwCreationDisposition != OPEN_EXISTING &&
+                       dwCreationDisposition != TRUNCATE_EXISTING;
+  if (!target.writable && (WantsChange(dwDesiredAccess) || truncate || creates)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   int flags = O_CLOEXEC;
   if (exists) {
     DWORD refusal = 0;
@@ -358,7 +393,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
       return INVALID_HANDLE_VALUE;
     }
   } else {
-    const DWORD error = ErrorFromErrno(errno, target.host);
+    const DWORD error = ErrorFromErrno(statError, target.host);
     if (dwCreationDisposition == OPEN_EXISTING || dwCreationDisposition == TRUNCATE_EXISTING ||
         error != ERROR_FILE_NOT_FOUND) {
       Fail(error);
@@ -372,10 +407,11 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
   }
   const int fd = open(target.host.c_str(), flags, 0644);
   if (fd < 0) {
-    Fail(ErrorFromErrno(errno, target.host));
+    JournalDiskFull(Fail(ErrorFromErrno(errno, target.host)), "CreateFileA", target.full);
     return INVALID_HANDLE_VALUE;
   }
   if (!exists) {
+    winsim::ForgetCachedEntry(target.host);
     const DWORD attributes = dwFlagsAndAttributes & (FILE_ATTRIBUTE_READONLY |
                                                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     if (attributes) StoreAttributes(target.key, attributes | FILE_ATTRIBUTE_ARCHIVE);
@@ -439,7 +475,7 @@ DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD c
   if (TakeInjectedFailure("GetShortPathNameA")) return 0;
   Target target;
   struct stat st {};
-  if (!Resolve(lpszLongPath, &target) || !StatTarget(target, &st)) return 0;
+  if (!Resolve(lpszLongPath, &target, PathUse::kRead) || !StatTarget(target, &st)) return 0;
   // No 8.3 names are simulated: every existing path is its own short form, given back as
   // written, with Windows' sizes (the length without the NUL, or the size needed with it).
   const std::string path = lpszLongPath;

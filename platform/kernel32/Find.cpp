@@ -109,6 +109,12 @@ class FindObject : public winsim::KernelObject {
   size_t next_ = 0;
 };
 
+bool IsShown(const std::string& full) {
+  winsim::HostTarget target;
+  unsigned error = 0;
+  return winsim::ResolveFullPath(full, winsim::PathUse::kRead, &target, &error);
+}
+
 HANDLE FailFind(DWORD error) {
   SetLastError(error);
   return INVALID_HANDLE_VALUE;
@@ -167,16 +173,21 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
   if (folder.find_first_of("*?") != std::string::npos) return FailFind(ERROR_INVALID_NAME);
 
   Target directory;
-  if (!Resolve(folder.c_str(), &directory)) return INVALID_HANDLE_VALUE;
+  if (!Resolve(folder.c_str(), &directory, winsim::PathUse::kRead)) return INVALID_HANDLE_VALUE;
   struct stat st {};
   if (stat(directory.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return FailFind(ERROR_PATH_NOT_FOUND);
   DIR* dir = opendir(directory.host.c_str());
   if (!dir) return FailFind(ErrorFromErrno(errno, directory.host));
+  const std::string prefix = directory.full.back() == '\\' ? directory.full : directory.full + "\\";
   std::vector<std::string> names;
   while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      names.push_back(entry->d_name);
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    // A link that leads out of what the machine shows is no entry of it.
+    if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+        !IsShown(prefix + entry->d_name))
+      continue;
+    names.push_back(entry->d_name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), ListedBefore);

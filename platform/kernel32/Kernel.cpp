@@ -63,7 +63,8 @@ const SystemMessage kSystemMessages[] = {
     {258, "The wait operation timed out."},
     {259, "No more data is available."},
     {267, "The directory name is invalid."},
-    {1051, "A stop control has been sent to a service that other running services are dependent on."},
+    {1051,
+     "A stop control has been sent to a service that other running services are dependent on."},
     {1053, "The service did not respond to the start or control request in a timely fashion."},
     {1056, "An instance of the service is already running."},
     {1058,
@@ -105,8 +106,12 @@ DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
 
 }  // namespace
 
-DWORD WINAPI GetLastError() { return t_lastError; }
-void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+DWORD WINAPI GetLastError() {
+  return t_lastError;
+}
+void WINAPI SetLastError(DWORD dwErrCode) {
+  t_lastError = dwErrCode;
+}
 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
   void* memory = (uFlags & LMEM_ZEROINIT) ? std::calloc(1, uBytes ? uBytes : 1)
@@ -158,14 +163,10 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId,
 }
 
 DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
-  char host[4096];
-  if (!getcwd(host, sizeof host)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return 0;
-  }
-  const std::string current = winsim::WindowsPath(host);
+  const std::string current = winsim::CurrentWindowsDirectory();
   // Too small a buffer: the size needed, with the terminating NUL.
-  if (!lpBuffer || current.size() + 1 > nBufferLength) return static_cast<DWORD>(current.size() + 1);
+  if (!lpBuffer || current.size() + 1 > nBufferLength)
+    return static_cast<DWORD>(current.size() + 1);
   std::memcpy(lpBuffer, current.c_str(), current.size() + 1);
   return static_cast<DWORD>(current.size());
 }
@@ -191,7 +192,7 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
       // Windows says "file" when only the last component is missing, "path" otherwise.
       const std::string parent = host.substr(0, host.find_last_of('/'));
       SetLastError(access(parent.empty() ? "/" : parent.c_str(), F_OK) == 0 ? ERROR_FILE_NOT_FOUND
-                                                                           : ERROR_PATH_NOT_FOUND);
+                                                                            : ERROR_PATH_NOT_FOUND);
     }
     return FALSE;
   }
@@ -222,6 +223,11 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
     if (host.empty()) return GetModuleFileNameA(nullptr, lpFilename, nSize);
   }
   const std::string path = winsim::WindowsPath(host);
+  if (path.empty()) {
+    // A module the machine does not show has no Windows name.
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
   if (nSize == 0 || !lpFilename) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

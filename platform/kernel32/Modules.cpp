@@ -90,13 +90,21 @@ HMODULE LoadLibraryFile(const char* name) {
     for (const std::string& directory : SearchDirectories())
       candidates.push_back(directory + (directory.back() == '\\' ? "" : "\\") + file);
   }
+  bool refused = false;  // a candidate led out of what the machine shows
   for (const std::string& candidate : candidates) {
     winsim::files::Target target;
     struct stat st {};
-    if (!winsim::files::Resolve(candidate.c_str(), &target) ||
-        stat(target.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!winsim::files::Resolve(candidate.c_str(), &target, winsim::PathUse::kRead)) {
+      refused = refused || GetLastError() == ERROR_ACCESS_DENIED;
       continue;
-    // The first file found is the one Windows loads, or fails on.
+    }
+    if (stat(target.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // The first file found is the one Windows loads, or fails on; only the machine's drives hold
+    // code that runs here.
+    if (!target.writable) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
     void* handle = dlopen(target.host.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       dlerror();
@@ -108,7 +116,7 @@ HMODULE LoadLibraryFile(const char* name) {
     ++g_loaded[handle];
     return handle;
   }
-  SetLastError(ERROR_MOD_NOT_FOUND);
+  SetLastError(refused ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
 

@@ -88,6 +88,8 @@ struct Program {
   std::string rest;         // what follows it
   std::string windowsPath;  // where it was found; empty when nowhere
   std::string hostPath;
+  bool onMachine = false;  // on a drive of the machine, not on Z:
+  DWORD refusal = 0;       // ERROR_ACCESS_DENIED when the name leads out of what the machine shows
 };
 
 std::string ModuleDirectory() {
@@ -117,10 +119,17 @@ bool FindFile(const std::string& name, bool addExe, bool search, Program* progra
     candidates.push_back(file);
   }
   for (const std::string& candidate : candidates) {
-    const std::string host = HostPath(candidate);
-    if (!IsRegularFile(host)) continue;
-    program->windowsPath = WindowsPath(host);
-    program->hostPath = host;
+    HostTarget target;
+    unsigned error = 0;
+    if (!ResolveFullPath(FullWindowsPath(candidate), PathUse::kRead, &target, &error)) {
+      if (error != ERROR_ACCESS_DENIED) continue;
+      program->refusal = ERROR_ACCESS_DENIED;
+      return true;
+    }
+    if (!IsRegularFile(target.host)) continue;
+    program->windowsPath = WindowsPath(target.host);
+    program->hostPath = target.host;
+    program->onMachine = target.writable;
     return true;
   }
   return false;
@@ -432,11 +441,9 @@ DWORD StartHostProcess(const Program& program, const std::string& commandLine,
   return ERROR_SUCCESS;
 }
 
-// An executable file inside the machine runs on the host; everything else is simulated.
+// An executable file on the machine's drives runs on the host; everything else is simulated.
 bool RunsOnHost(const Program& program) {
-  const std::string& root = Machine::Get().Root();
-  return !root.empty() && program.hostPath.compare(0, root.size() + 1, root + "/") == 0 &&
-         files::IsElfFile(program.hostPath);
+  return program.onMachine && files::IsElfFile(program.hostPath);
 }
 
 BOOL StartProcess(const char* function, const std::string& token, LPCSTR lpApplicationName,
@@ -452,25 +459,21 @@ BOOL StartProcess(const char* function, const std::string& token, LPCSTR lpAppli
   ReapOrphans();
   // Without a command line the application name is the command line.
   const std::string commandLine = hasCommandLine ? lpCommandLine : lpApplicationName;
-  std::string hostDirectory;
-  if (lpCurrentDirectory && *lpCurrentDirectory) {
-    hostDirectory = HostPath(lpCurrentDirectory);
-    struct stat st {};
-    if (hostDirectory.empty() || stat(hostDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      SetLastError(ERROR_DIRECTORY);
-      return FALSE;
-    }
-  } else {
-    char host[4096];
-    if (!getcwd(host, sizeof host)) {
-      SetLastError(ERROR_DIRECTORY);
-      return FALSE;
-    }
-    hostDirectory = host;
+  const std::string hostDirectory = HostPath(
+      lpCurrentDirectory && *lpCurrentDirectory ? lpCurrentDirectory : CurrentWindowsDirectory());
+  struct stat st {};
+  if (hostDirectory.empty() || stat(hostDirectory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
   }
   // As the folder is really written on the machine.
   const std::string directory = WindowsPath(hostDirectory);
   const Program program = FindProgram(hasApplication ? lpApplicationName : nullptr, commandLine);
+  // Nothing on Z: runs, nor anything a link leads to outside the machine.
+  if (program.refusal || (!program.hostPath.empty() && !program.onMachine)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   const bool onHost = RunsOnHost(program);
 
   std::shared_ptr<ProcessState> state;
@@ -712,8 +715,7 @@ BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
 int WinCrtSystem(const char* command) {
   // Without a command: whether an interpreter is there. It is.
   if (!command) return 1;
-  char host[4096];
-  const std::string directory = getcwd(host, sizeof host) ? WindowsPath(host) : std::string();
+  const std::string directory = CurrentWindowsDirectory();
   JournalAppend({{"call", "system"},
                  {"commandLine", Utf8FromAnsi(command)},
                  {"directory", Utf8FromAnsi(directory)}});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winsim/Failures.h"
+#include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
 #include "winsim/Text.h"
@@ -77,7 +78,7 @@ bool IsRoot(const std::string& full) {
   return RootLength(full) >= full.size();
 }
 
-bool Resolve(LPCSTR path, Target* target) {
+bool Resolve(LPCSTR path, Target* target, PathUse use) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
@@ -94,23 +95,15 @@ bool Resolve(LPCSTR path, Target* target) {
     }
   }
   unsigned error = ERROR_PATH_NOT_FOUND;
-  std::string host = HostPath(full, &error);
-  if (host.empty()) {
+  HostTarget resolved;
+  if (!ResolveFullPath(full, use, &resolved, &error)) {
     SetLastError(error);
     return false;
   }
-  if (full[0] == '\\') {
-    // Shares are the remote computer's; a path on a share it does not have names nothing.
-    struct stat st {};
-    const std::string share = HostPath(full.substr(0, RootLength(full)));
-    if (stat(share.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      SetLastError(ERROR_BAD_NET_NAME);
-      return false;
-    }
-  }
   target->key = StateKey(full);
   target->full = std::move(full);
-  target->host = std::move(host);
+  target->host = std::move(resolved.host);
+  target->writable = resolved.writable;
   return true;
 }
 
@@ -118,6 +111,19 @@ bool StatTarget(const Target& target, struct stat* st) {
   if (stat(target.host.c_str(), st) == 0) return true;
   SetLastError(ErrorFromErrno(errno, target.host));
   return false;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
 }
 
 bool IsElfFile(const std::string& host) {
@@ -159,6 +165,7 @@ DWORD ErrorFromErrno(int error, const std::string& host) {
     case EXDEV:
       return ERROR_NOT_SAME_DEVICE;
     case ENOSPC:
+    case EFBIG:  // past the largest file the host allows: Windows knows only a full disk
       return ERROR_DISK_FULL;
     case ENAMETOOLONG:
       return ERROR_FILENAME_EXCED_RANGE;
@@ -172,6 +179,15 @@ DWORD ErrorFromErrno(int error, const std::string& host) {
     default:
       return ERROR_ACCESS_DENIED;
   }
+}
+
+BOOL JournalDiskFull(BOOL result, const char* function, const std::string& fullWindowsPath) {
+  if (!result && GetLastError() == ERROR_DISK_FULL) {
+    JournalAppend(
+        {{"call", "DiskFull"}, {"function", function}, {"path", Utf8FromAnsi(fullWindowsPath)}});
+    SetLastError(ERROR_DISK_FULL);
+  }
+  return result;
 }
 
 FileRecord LookupRecord(const std::string& key) {

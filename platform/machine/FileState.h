@@ -12,19 +12,22 @@
 #include "winsim/Failures.h"
 #include "winsim/Files.h"
 #include "winsim/Handles.h"
+#include "winsim/Paths.h"
 
 namespace winsim::files {
 
 // A path argument resolved on the machine.
 struct Target {
-  std::string full;  // absolute Windows path
-  std::string host;  // host path
-  std::string key;   // key in the state "files": the full path folded to lower case
+  std::string full;       // absolute Windows path
+  std::string host;       // host path
+  std::string key;        // key in the state "files": the full path folded to lower case
+  bool writable = false;  // on the machine's drives and shares, where files change, load and run
 };
 
 // False, with the last error set, when the path is null or empty, has a character Windows does
-// not allow in names, or lies on a missing drive or computer.
-bool Resolve(LPCSTR path, Target* target);
+// not allow in names, lies on a missing drive, computer or share, or is refused (see
+// ResolveFullPath in winsim/Paths.h).
+bool Resolve(LPCSTR path, Target* target, PathUse use);
 // stat of the target; false with the Windows error set when it does not exist.
 bool StatTarget(const Target& target, struct stat* st);
 
@@ -32,6 +35,9 @@ std::string StateKey(const std::string& fullWindowsPath);
 // Length of the root of a full Windows path: "C:\" or "\\COMPUTER\share".
 size_t RootLength(const std::string& fullWindowsPath);
 bool IsRoot(const std::string& fullWindowsPath);
+
+// Writes all the bytes, as far as the host lets it; false with errno set.
+bool WriteAll(int fd, const char* data, size_t size);
 
 // True for an ELF file: what runs or loads here in place of a Windows executable or library.
 bool IsElfFile(const std::string& host);
@@ -46,6 +52,9 @@ DWORD CopyPathOut(const std::string& text, LPSTR buffer, DWORD size);
 // ERROR_PATH_NOT_FOUND.
 DWORD MissingError(const std::string& host);
 DWORD ErrorFromErrno(int error, const std::string& host);
+// A call that failed for want of space (ERROR_DISK_FULL from the host) is journaled once
+// ("DiskFull", with the function and the path it wrote); the result is handed back.
+BOOL JournalDiskFull(BOOL result, const char* function, const std::string& fullWindowsPath);
 
 // What the state "files" holds for one path.
 struct FileRecord {

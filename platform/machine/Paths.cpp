@@ -1,10 +1,17 @@
 #include "winsim/Paths.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "windows.h"
@@ -14,13 +21,28 @@
 namespace winsim {
 namespace {
 
-std::vector<std::string> SplitComponents(const std::string& path, size_t from) {
+// Links followed for one path before it counts as a loop, as the host's own limit.
+constexpr int kMaxLinks = 40;
+// Folders and listings kept; past it the cache starts again.
+constexpr size_t kMaxCached = 4096;
+
+// What a resolved host path allows, from nothing to writing; a path allows the least of what
+// the folders it passes through allow.
+enum class Reach { kNone, kRead, kWrite };
+
+Reach Narrower(Reach a, Reach b) {
+  return a < b ? a : b;
+}
+
+// The components of a Windows path from `from` on, with "." and ".." applied; ".." never
+// removes the first `kept` of them (the computer and share of a UNC path).
+std::vector<std::string> SplitComponents(const std::string& path, size_t from, size_t kept) {
   std::vector<std::string> parts;
   std::string part;
   for (size_t i = from; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '\\') {
       if (part == "..") {
-        if (!parts.empty()) parts.pop_back();
+        if (parts.size() > kept) parts.pop_back();
       } else if (!part.empty() && part != ".") {
         parts.push_back(part);
       }
@@ -41,39 +63,267 @@ std::string Join(const std::string& prefix, const std::vector<std::string>& part
   return out;
 }
 
-std::string CurrentWindowsDirectory() {
-  char buffer[4096];
-  if (!getcwd(buffer, sizeof buffer)) return "Z:\\";
-  return WindowsPath(buffer);
-}
-
 bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The entry of a host folder whose name matches without regard to case, or the name itself.
-std::string MatchEntry(const std::string& folder, const std::string& name) {
+bool IsAtOrBelow(const std::string& path, const std::string& base) {
+  if (base.empty() || path.compare(0, base.size(), base) != 0) return false;
+  return path.size() == base.size() || base == "/" || path[base.size()] == '/';
+}
+
+std::string ParentFolder(const std::string& host) {
+  const size_t slash = host.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+}
+
+std::string Below(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The folder of the running program: drive Z: of a program outside the machine.
+const std::string& ProgramFolder() {
+  static const std::string folder = [] {
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    return length > 0 ? ParentFolder(std::string(exe, static_cast<size_t>(length))) : std::string();
+  }();
+  return folder;
+}
+
+// What the machine shows of the host: the machine folder (canonical) and the folder of Z:, empty
+// when the program lies inside the machine.
+struct Boundary {
+  std::string root;
+  std::string zFolder;
+};
+
+Boundary CurrentBoundary() {
+  Boundary boundary;
+  boundary.root = Machine::Get().Root();
+  const std::string& program = ProgramFolder();
+  if (!IsAtOrBelow(program, boundary.root)) boundary.zFolder = program;
+  return boundary;
+}
+
+bool IsDriveFolderName(const std::string& name) {
+  return name.size() == 7 && name.compare(0, 6, "drive_") == 0 && name[6] >= 'a' && name[6] <= 'z';
+}
+
+// A share is a folder of a computer's folder; the computer's own state lies beside its shares.
+bool IsShareFolder(const std::string& host) {
+  const std::string name = host.substr(host.find_last_of('/') + 1);
+  if (SameNameNoCase(name, "state") || SameNameNoCase(name, "kernel")) return false;
   struct stat st {};
-  if (lstat((folder + "/" + name).c_str(), &st) == 0) return name;
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (!dir) return name;
-  std::string found = name;
-  while (dirent* entry = readdir(dir)) {
-    if (SameNameNoCase(entry->d_name, name)) {
-      found = entry->d_name;
-      break;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What a canonical host path allows: the machine's drives and shares are written, the folder of
+// Z: is read, and nothing else is shown, the machine's own files least of all.
+Reach Classify(const std::string& real, const Boundary& boundary) {
+  if (IsAtOrBelow(real, boundary.root)) {
+    std::vector<std::string> parts;
+    size_t at = boundary.root.size();
+    while (at < real.size() && parts.size() < 3) {
+      const size_t next = real.find('/', at + 1);
+      parts.push_back(real.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+      at = next == std::string::npos ? real.size() : next;
     }
+    if (!parts.empty() && IsDriveFolderName(parts[0])) return Reach::kWrite;
+    if (parts.size() == 3 && parts[0] == "network" &&
+        IsShareFolder(boundary.root + "/network/" + parts[1] + "/" + parts[2]))
+      return Reach::kWrite;
+    return Reach::kNone;
+  }
+  return IsAtOrBelow(real, boundary.zFolder) ? Reach::kRead : Reach::kNone;
+}
+
+// Where a host path really leads: every link followed as far as the path exists (a link to
+// something missing too, since creating through it creates its target), the rest as written.
+// Empty for a loop of links.
+std::string RealPath(const std::string& path, int links = 0) {
+  if (links > kMaxLinks) return std::string();
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer)) return buffer;
+  if (path.empty() || path == "/") return "/";
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string parent = RealPath(ParentFolder(path), links);
+  if (parent.empty() || name.empty() || name == ".") return parent;
+  if (name == "..") return ParentFolder(parent);
+  const std::string joined = Below(parent, name);
+  struct stat st {};
+  if (lstat(joined.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return joined;
+  const ssize_t length = readlink(joined.c_str(), buffer, sizeof buffer - 1);
+  if (length <= 0) return std::string();
+  const std::string target(buffer, static_cast<size_t>(length));
+  return RealPath(target[0] == '/' ? target : parent + "/" + target, links + 1);
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when a change made from now on gives the folder other times than these. The file system
+// takes its times from a clock that moves in ticks (of a second where it keeps no fractions), so
+// a change within the tick of the last one would leave them as they are.
+bool Settled(const struct stat& folder) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const bool whole = folder.st_mtim.tv_nsec == 0 && folder.st_ctim.tv_nsec == 0;
+  for (const timespec& time : {folder.st_mtim, folder.st_ctim}) {
+    const time_t seconds = time.tv_sec + (whole ? 1 : 0);
+    if (now.tv_sec < seconds || (now.tv_sec == seconds && now.tv_nsec <= time.tv_nsec))
+      return false;
+  }
+  return true;
+}
+
+// A folder's names by their case-folded form, kept while its times stay.
+struct Listing {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  timespec ctime{};
+  std::unordered_map<std::string, std::string> names;  // the first spelling listed
+};
+
+// A resolved folder, kept while the same folder is found at its host path.
+struct Folder {
+  std::string host;
+  std::string real;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  Reach reach = Reach::kNone;
+};
+
+struct Caches {
+  std::mutex mutex;
+  Boundary boundary;                                  // the machine the entries belong to
+  std::unordered_map<std::string, Listing> listings;  // by host folder
+  std::unordered_map<std::string, Folder> folders;    // by folded full Windows path
+};
+
+Caches& TheCaches() {
+  // Never destroyed: paths resolve until the very end of the process.
+  static Caches* caches = new Caches();
+  return *caches;
+}
+
+bool SameFolder(const Folder& folder, const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_dev == folder.dev && st.st_ino == folder.ino;
+}
+
+// The spelling on disk of a folded name in a folder, from its listing; the listing is read again
+// when the folder's times have changed.
+bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat& st,
+                    const std::string& folded, std::string* spelling) {
+  auto it = caches.listings.find(folder);
+  if (it != caches.listings.end()) {
+    const Listing& cached = it->second;
+    if (cached.dev == st.st_dev && cached.ino == st.st_ino && SameTime(cached.mtime, st.st_mtim) &&
+        SameTime(cached.ctime, st.st_ctim)) {
+      auto name = cached.names.find(folded);
+      if (name == cached.names.end()) return false;
+      *spelling = name->second;
+      return true;
+    }
+    caches.listings.erase(it);
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  Listing listing;
+  listing.dev = st.st_dev;
+  listing.ino = st.st_ino;
+  listing.mtime = st.st_mtim;
+  listing.ctime = st.st_ctim;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      listing.names.emplace(FoldedText(entry->d_name), entry->d_name);
   }
   closedir(dir);
+  auto name = listing.names.find(folded);
+  const bool found = name != listing.names.end();
+  if (found) *spelling = name->second;
+  if (Settled(st)) {
+    if (caches.listings.size() >= kMaxCached) caches.listings.clear();
+    caches.listings.emplace(folder, std::move(listing));
+  }
   return found;
 }
 
-std::string ResolveBelow(std::string host, const std::vector<std::string>& parts, size_t first) {
-  for (size_t i = first; i < parts.size(); ++i) {
-    const std::string entry = MatchEntry(host, parts[i]);
-    host += "/" + entry;
+// The entry of a host folder that matches a name without regard to case: the name as written
+// when it is there, else the first one listed. *entry receives its lstat.
+bool MatchEntry(Caches& caches, const std::string& folder, const struct stat& folderStat,
+                const std::string& name, std::string* spelling, struct stat* entry) {
+  if (lstat(Below(folder, name).c_str(), entry) == 0) {
+    *spelling = name;
+    return true;
   }
-  return host;
+  if (errno != ENOENT || !ListedSpelling(caches, folder, folderStat, FoldedText(name), spelling))
+    return false;
+  return lstat(Below(folder, *spelling).c_str(), entry) == 0;
+}
+
+std::string ComputerFolderLocked(Caches& caches, const Boundary& boundary,
+                                 const std::string& name) {
+  if (boundary.root.empty() || name.empty() || name == "." || name == "..") return std::string();
+  const std::string network = boundary.root + "/network";
+  struct stat st {};
+  if (stat(network.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+  std::string spelling;
+  struct stat entry {};
+  if (!MatchEntry(caches, network, st, name, &spelling, &entry)) return std::string();
+  const std::string folder = network + "/" + spelling;
+  // A computer linked elsewhere, even into the machine, is no computer of its network.
+  if (ParentFolder(RealPath(folder)) != network) return std::string();
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : std::string();
+}
+
+// A drive, share or Z: and the components of a path below it.
+struct Area {
+  std::string host;  // its host folder
+  std::string key;   // its folded Windows root, without a trailing backslash
+  Reach reach = Reach::kNone;
+  unsigned missing = ERROR_PATH_NOT_FOUND;  // when its folder is not there
+};
+
+unsigned FindArea(Caches& caches, const Boundary& boundary, const std::string& full, Area* area,
+                  std::vector<std::string>* parts) {
+  area->reach = Reach::kWrite;
+  if (full.size() >= 2 && full[0] == '\\' && full[1] == '\\') {
+    *parts = SplitComponents(full, 2, 2);
+    const std::string computer =
+        parts->empty() ? std::string() : ComputerFolderLocked(caches, boundary, (*parts)[0]);
+    if (computer.empty()) return ERROR_BAD_NETPATH;
+    struct stat st {};
+    struct stat entry {};
+    std::string share;
+    if (parts->size() < 2 || stat(computer.c_str(), &st) != 0 ||
+        !MatchEntry(caches, computer, st, (*parts)[1], &share, &entry) ||
+        !IsShareFolder(computer + "/" + share))
+      return ERROR_BAD_NET_NAME;
+    area->host = computer + "/" + share;
+    area->key = "\\\\" + FoldedText((*parts)[0]) + "\\" + FoldedText((*parts)[1]);
+    area->missing = ERROR_BAD_NET_NAME;
+    parts->erase(parts->begin(), parts->begin() + 2);
+    return 0;
+  }
+  const char letter = FoldCase(full[0]);
+  *parts = SplitComponents(full, 3, 0);
+  area->key = std::string(1, letter) + ":";
+  if (letter == 'z' && !boundary.zFolder.empty()) {
+    area->host = boundary.zFolder;
+    area->reach = Reach::kRead;
+    return 0;
+  }
+  if (boundary.root.empty()) return ERROR_PATH_NOT_FOUND;
+  area->host = boundary.root + "/drive_" + std::string(1, letter);
+  return 0;
+}
+
+void Remember(Caches& caches, const std::string& key, Folder folder) {
+  if (caches.folders.size() >= kMaxCached) caches.folders.clear();
+  caches.folders[key] = std::move(folder);
 }
 
 }  // namespace
@@ -91,8 +341,7 @@ std::string FullWindowsPath(const std::string& input) {
     if (c == '/') c = '\\';
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
     // \\COMPUTER\share\...: the computer and share are the root.
-    std::vector<std::string> parts = SplitComponents(path, 2);
-    return Join("\\\\", parts);
+    return Join("\\\\", SplitComponents(path, 2, 2));
   }
   std::string drive;
   std::string rest;
@@ -108,7 +357,7 @@ std::string FullWindowsPath(const std::string& input) {
   } else {
     const std::string current = CurrentWindowsDirectory();
     if (current.size() >= 2 && current[0] == '\\' && current[1] == '\\') {
-      std::vector<std::string> base = SplitComponents(current, 2);
+      std::vector<std::string> base = SplitComponents(current, 2, 2);
       std::string root =
           "\\\\" + (base.size() > 0 ? base[0] : "") + "\\" + (base.size() > 1 ? base[1] : "");
       return FullWindowsPath(path.empty() || path[0] != '\\' ? current + "\\" + path : root + path);
@@ -116,62 +365,155 @@ std::string FullWindowsPath(const std::string& input) {
     drive = current.substr(0, 2);
     rest = (!path.empty() && path[0] == '\\') ? path : current.substr(2) + "\\" + path;
   }
-  return Join(drive + "\\", SplitComponents(rest, 0));
+  return Join(drive + "\\", SplitComponents(rest, 0, 0));
 }
 
-std::string HostPath(const std::string& windowsPath, unsigned* error) {
-  const std::string full = FullWindowsPath(windowsPath);
-  const Machine& machine = Machine::Get();
+bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, unsigned* error) {
   auto fail = [&](unsigned code) {
     if (error) *error = code;
-    return std::string();
+    return false;
   };
-  if (full.size() >= 2 && full[0] == '\\' && full[1] == '\\') {
-    std::vector<std::string> parts = SplitComponents(full, 2);
-    if (!machine.Exists() || parts.empty()) return fail(ERROR_BAD_NETPATH);
-    const std::string network = machine.Root() + "/network";
-    const std::string computer = MatchEntry(network, parts[0]);
-    struct stat st {};
-    if (stat((network + "/" + computer).c_str(), &st) != 0) return fail(ERROR_BAD_NETPATH);
-    return ResolveBelow(network + "/" + computer, parts, 1);
+  const Boundary boundary = CurrentBoundary();
+  Caches& caches = TheCaches();
+  std::lock_guard<std::mutex> guard(caches.mutex);
+  if (caches.boundary.root != boundary.root || caches.boundary.zFolder != boundary.zFolder) {
+    caches.listings.clear();
+    caches.folders.clear();
+    caches.boundary = boundary;
   }
-  const char letter = FoldCase(full[0]);
-  std::vector<std::string> parts = SplitComponents(full, 3);
-  if (letter == 'z') return parts.empty() ? "/" : ResolveBelow("", parts, 0);
-  if (!machine.Exists()) return fail(ERROR_PATH_NOT_FOUND);
-  const std::string driveFolder = machine.Root() + "/drive_" + std::string(1, letter);
-  struct stat st {};
-  if (stat(driveFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return fail(ERROR_PATH_NOT_FOUND);
-  return ResolveBelow(driveFolder, parts, 0);
+  Area area;
+  std::vector<std::string> parts;
+  if (const unsigned code = FindArea(caches, boundary, full, &area, &parts)) return fail(code);
+
+  // The folders on the way: from the deepest one cached that is still there, checked with one
+  // stat, so that a deep path costs one resolution, not one host call per level.
+  const size_t folderCount = parts.empty() ? 0 : parts.size() - 1;
+  std::vector<std::string> keys(folderCount + 1, area.key);
+  for (size_t i = 1; i <= folderCount; ++i) keys[i] = keys[i - 1] + "\\" + FoldedText(parts[i - 1]);
+  Folder folder;
+  struct stat folderStat {};
+  size_t done = 0;
+  bool found = false;
+  for (size_t i = folderCount + 1; i-- > 0 && !found;) {
+    auto it = caches.folders.find(keys[i]);
+    if (it == caches.folders.end()) continue;
+    if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
+      folder = it->second;
+      done = i;
+      found = true;
+    } else {
+      caches.folders.erase(it);
+    }
+  }
+  if (!found) {
+    if (stat(area.host.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+      return fail(area.missing);
+    folder.host = area.host;
+    folder.real = RealPath(area.host);
+    folder.dev = folderStat.st_dev;
+    folder.ino = folderStat.st_ino;
+    folder.reach = Narrower(area.reach, Classify(folder.real, boundary));
+    Remember(caches, keys[0], folder);
+  }
+
+  // What is not cached: each component matched on disk (the rest, once one is missing, kept as
+  // written), and wherever a link leads followed.
+  std::string host = folder.host;
+  std::string real = folder.real;
+  Reach reach = folder.reach;
+  bool exists = true;
+  for (size_t i = done; i < parts.size(); ++i) {
+    std::string spelling = parts[i];
+    struct stat entry {};
+    exists = exists && MatchEntry(caches, host, folderStat, parts[i], &spelling, &entry);
+    host += "/" + spelling;
+    if (exists && S_ISLNK(entry.st_mode))
+      real = RealPath(host);
+    else if (!real.empty())
+      real += "/" + spelling;
+    reach = real.empty() ? Reach::kNone : Narrower(reach, Classify(real, boundary));
+    if (!exists || i + 1 == parts.size()) continue;
+    if (S_ISLNK(entry.st_mode) && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
+    if (!S_ISDIR(entry.st_mode)) {
+      exists = false;  // nothing lies below a file
+      continue;
+    }
+    folderStat = entry;
+    Remember(caches, keys[i + 1], Folder{host, real, entry.st_dev, entry.st_ino, reach});
+  }
+  if (reach == Reach::kNone || (use == PathUse::kWrite && reach != Reach::kWrite))
+    return fail(ERROR_ACCESS_DENIED);
+  target->host = std::move(host);
+  target->writable = reach == Reach::kWrite;
+  target->exists = exists;
+  return true;
+}
+
+std::string HostPath(const std::string& windowsPath, unsigned* error, PathUse use) {
+  HostTarget target;
+  if (!ResolveFullPath(FullWindowsPath(windowsPath), use, &target, error)) return std::string();
+  return target.host;
 }
 
 std::string WindowsPath(const std::string& hostPath) {
   std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(hostPath, ec).lexically_normal();
-  std::string host = absolute.string();
+  std::string host = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   auto backslashed = [](std::string text) {
     for (char& c : text)
       if (c == '/') c = '\\';
     return text;
   };
-  const Machine& machine = Machine::Get();
-  if (machine.Exists()) {
-    const std::string& root = machine.Root();
-    const std::string drivePrefix = root + "/drive_";
-    if (host.compare(0, drivePrefix.size(), drivePrefix) == 0 && host.size() > drivePrefix.size()) {
-      const std::string rest = host.substr(drivePrefix.size() + 1);
-      if (rest.empty() || rest[0] == '/') {
-        const char letter = UpperCase(host[drivePrefix.size()]);
-        return std::string(1, letter) + ":" + (rest.empty() ? "\\" : backslashed(rest));
-      }
-    }
-    const std::string networkPrefix = root + "/network/";
-    if (host.compare(0, networkPrefix.size(), networkPrefix) == 0)
-      return "\\\\" + backslashed(host.substr(networkPrefix.size()));
+  const Boundary boundary = CurrentBoundary();
+  if (IsAtOrBelow(host, boundary.root)) {
+    const std::string below = host.substr(boundary.root.size());
+    if (below.empty()) return std::string();
+    const size_t end = below.find('/', 1);
+    const std::string first = below.substr(1, end == std::string::npos ? end : end - 1);
+    const std::string rest = end == std::string::npos ? std::string() : below.substr(end);
+    if (IsDriveFolderName(first))
+      return std::string(1, UpperCase(first[6])) + ":" + (rest.empty() ? "\\" : backslashed(rest));
+    // network/COMPUTER/share/...: a computer's folder itself holds no files of its shares.
+    if (first == "network" && rest.size() > 1 && rest.find('/', 1) != std::string::npos)
+      return "\\" + backslashed(rest);
+    return std::string();
   }
-  return host == "/" ? "Z:\\" : "Z:" + backslashed(host);
+  if (IsAtOrBelow(host, boundary.zFolder)) {
+    const std::string rest = host.substr(boundary.zFolder == "/" ? 0 : boundary.zFolder.size());
+    return "Z:" + (rest.empty() || rest == "/" ? "\\" : backslashed(rest));
+  }
+  return std::string();
+}
+
+std::string CurrentWindowsDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer)) {
+    const std::string current = WindowsPath(buffer);
+    if (!current.empty()) return current;
+  }
+  // The host's directory is nothing the machine shows: the process starts where a program
+  // started on the machine would.
+  const Boundary boundary = CurrentBoundary();
+  if (boundary.root.empty()) return "Z:\\";
+  if (boundary.zFolder.empty()) {
+    const std::string program = WindowsPath(ProgramFolder());
+    if (!program.empty()) return program;
+  }
+  return "C:\\";
+}
+
+std::string ComputerFolder(const std::string& name) {
+  const Boundary boundary = CurrentBoundary();
+  Caches& caches = TheCaches();
+  std::lock_guard<std::mutex> guard(caches.mutex);
+  return ComputerFolderLocked(caches, boundary, name);
+}
+
+void ForgetCachedEntry(const std::string& hostPath) {
+  Caches& caches = TheCaches();
+  std::lock_guard<std::mutex> guard(caches.mutex);
+  caches.listings.erase(ParentFolder(hostPath));
+  caches.listings.erase(hostPath);
 }
 
 }  // namespace winsim

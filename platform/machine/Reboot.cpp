@@ -178,7 +178,9 @@ BOOL DelayUntilReboot(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   // Only the names are checked: the source need not exist yet.
   Target from;
   Target to;
-  if (!Resolve(existingName, &from) || (newName && !Resolve(newName, &to))) return FALSE;
+  if (!Resolve(existingName, &from, PathUse::kWrite) ||
+      (newName && !Resolve(newName, &to, PathUse::kWrite)))
+    return FALSE;
   std::string destination;
   if (newName) {
     destination = kNtPrefix + to.full;

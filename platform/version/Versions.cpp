@@ -19,6 +19,7 @@
 #include "winsim/Text.h"
 
 using namespace winsim::files;
+using winsim::PathUse;
 using winsim::TakeInjectedFailure;
 
 namespace {
@@ -108,7 +109,7 @@ bool ReadHostFile(const std::string& host, std::string* bytes) {
 bool LoadBlock(LPCSTR fileName, std::string* block) {
   Target target;
   struct stat st {};
-  if (!Resolve(fileName, &target) || !StatTarget(target, &st)) return false;
+  if (!Resolve(fileName, &target, PathUse::kRead) || !StatTarget(target, &st)) return false;
   std::string bytes;
   if (S_ISDIR(st.st_mode) || !ReadHostFile(target.host, &bytes)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -212,7 +213,8 @@ std::string BuildBlock(const winsim::VersionFields& fields) {
 namespace winsim {
 
 bool WriteVersionResource(const std::string& path, const VersionFields& fields) {
-  const std::string host = !path.empty() && path[0] == '/' ? path : HostPath(path);
+  const std::string host =
+      !path.empty() && path[0] == '/' ? path : HostPath(path, nullptr, PathUse::kWrite);
   if (host.empty()) return false;
   const std::string block = BuildBlock(fields);
   if (block.size() > 0xFFFF) return false;
@@ -231,13 +233,18 @@ bool WriteVersionResource(const std::string& path, const VersionFields& fields) 
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << bytes;
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      out.close();
+      unlink(temp.c_str());
+      return false;
+    }
   }
   if (exists) chmod(temp.c_str(), st.st_mode & 07777);
   if (rename(temp.c_str(), host.c_str()) != 0) {
     unlink(temp.c_str());
     return false;
   }
+  ForgetCachedEntry(host);
   return true;
 }
 

@@ -1,12 +1,15 @@
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "FileSizeLimit.h"
 #include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 
 namespace {
 
+using winsim::testing::FileSizeLimit;
 using winsim::testing::LoggedMachineFixture;
 
 std::string Utf16(const std::u16string& text) {
@@ -255,21 +258,26 @@ TEST_F(IniFileTest, Utf16FilesAreWrittenBackByteForByte) {
 
 TEST_F(IniFileTest, WriteFailuresAreReported) {
   IniFile ini;
-  ini.SetValue("S", "k", "v");
+  // More than the full disk below takes; the log's lines fit.
+  ini.SetValue("S", "k", std::string(4096, 'v'));
   const struct {
     const char* file;
+    bool diskFull;
     const char* log;
   } cases[] = {
-      {"", "IniFile::Write: empty file name!\r\n"},
-      {"C:\\no\\folder\\x.ini",
+      {"", false, "IniFile::Write: empty file name!\r\n"},
+      {"C:\\no\\folder\\x.ini", false,
        "TextFile::Open: open of C:\\no\\folder\\x.ini failed.\r\n"
        "IniFile::Write: Failed to open C:\\no\\folder\\x.ini for writing.\r\n"},
       // A full disk: the output is lost when the buffer is written out, and that is a failure.
-      {"Z:\\dev\\full", "IniFile::Write: Failed to write Z:\\dev\\full.\r\n"},
+      {"C:\\full.ini", true, "IniFile::Write: Failed to write C:\\full.ini.\r\n"},
   };
   for (const auto& c : cases) {
     ClearLog();
+    std::optional<FileSizeLimit> full;
+    if (c.diskFull) full.emplace(1024);
     EXPECT_FALSE(ini.Write(c.file)) << c.file;
+    full.reset();
     EXPECT_EQ(Log(), c.log) << c.file;
   }
 }

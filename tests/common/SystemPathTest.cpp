@@ -141,15 +141,13 @@ TEST_F(SystemPathTest, EveryCodeOnXPNT4And98) {
 }
 
 TEST_F(SystemPathTest, ProgramAndCurrentDirectories) {
-  const std::string program =
-      winsim::WindowsPath(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
-  std::string root = program.substr(0, program.find_last_of('\\'));
-  root = root.substr(0, root.find_last_of('\\'));
+  // The test program lies outside the machine: its folder is the root of drive Z:, which has no
+  // parent to climb to. (A program deeper on a drive: see the system-variable tests.)
   for (const char* windows : {"XP", "98"}) {
     SetWindows(machine_, windows);
-    EXPECT_EQ(Full(10), program) << windows;
-    EXPECT_EQ(Full(0), root) << windows;
-    EXPECT_EQ(Full(28), root) << windows;
+    EXPECT_EQ(Full(10), "Z:") << windows;
+    EXPECT_EQ(Full(0), "Z:") << windows;
+    EXPECT_EQ(Full(28), "Z:") << windows;
   }
   ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS\\Temp"));
   EXPECT_EQ(Full(2), "C:\\WINDOWS\\Temp");

@@ -201,8 +201,10 @@ TEST_F(TextFileTest, DetectionLooksAtTheFirstTwoBytesOnly) {
 
 TEST_F(TextFileTest, ClosingReportsOutputThatCouldNotBeWrittenOut) {
   TextFile file;
-  ASSERT_TRUE(file.Open("Z:\\dev\\full", TextFile::kWrite, TextFile::kAnsi));
-  file.WriteString("lost\n");
+  ASSERT_TRUE(file.Open("C:\\full.txt", TextFile::kWrite, TextFile::kAnsi));
+  EXPECT_TRUE(file.WriteString("lost\n"));
+  // The disk is full by the time the buffer is written out.
+  const FileSizeLimit full(4);
   EXPECT_FALSE(file.Close());
 }
 

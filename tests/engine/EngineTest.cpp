@@ -30,14 +30,18 @@ TEST_F(EngineTest, AUsableScriptIsAReadableIniFileWithAScriptVersion) {
   EXPECT_FALSE(ValidateScriptA(nullptr));
 }
 
-// A host folder of the test's own, reached through drive Z:, which every copy of the platform
-// maps the same way; suites that run at once do not meet in it.
+// Without a machine, through drive Z:, the program's own folder, which every copy of the platform
+// maps the same way; each test has a folder of its own there, so suites that run at once do not
+// meet in it.
 class EngineRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "engine-test-XXXXXX";
+    const std::string programFolder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    std::string pattern = programFolder + "/engine-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    windowsFolder_ = "Z:\\" + std::filesystem::path(folder_).filename().string();
   }
   void TearDown() override {
     std::error_code ignored;
@@ -45,15 +49,15 @@ class EngineRunTest : public ::testing::Test {
   }
 
   std::string folder_;
+  std::string windowsFolder_;
 };
 
 TEST_F(EngineRunTest, ARunThatCannotReadItsScriptAsksForNoReboot) {
   const std::string script = folder_ + "/run.isf";
   { std::ofstream(script) << "[Version]\nScriptVersion=10.5.0\n"; }
-  const std::string windowsPath = "Z:" + script;
-  EXPECT_TRUE(DoUninstallA(windowsPath.c_str(), "REBOOT=1\n", ""));
+  EXPECT_TRUE(DoUninstallA((windowsFolder_ + "\\run.isf").c_str(), "REBOOT=1\n", ""));
   EXPECT_TRUE(GetRebootAlert());
-  const std::string missing = "Z:" + folder_ + "/missing.isf";
+  const std::string missing = windowsFolder_ + "\\missing.isf";
   EXPECT_FALSE(DoUninstallA(missing.c_str(), "REBOOT=1\n", ""));
   EXPECT_FALSE(GetRebootAlert());
 }

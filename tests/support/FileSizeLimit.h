@@ -1,31 +1,25 @@
-// Makes the process's file writes past a size fail, as on a full disk, while it is in scope:
-// writes beyond the limit answer EFBIG instead of raising SIGXFSZ.
+// A full disk for as long as it lives: a write that would take a regular file past the limit
+// fails with EFBIG (the platform answers ERROR_DISK_FULL). SIGXFSZ is ignored meanwhile, so the
+// write fails instead of ending the process. The limit is the process's, so keep it short.
 #pragma once
 
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstddef>
+
 namespace winsim::testing {
 
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, savedHandler_);
-  }
+  explicit FileSizeLimit(size_t bytes);
+  ~FileSizeLimit();
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit saved_{};
-  void (*savedHandler_)(int) = SIG_DFL;
+  struct sigaction savedAction_ {};
 };
 
 }  // namespace winsim::testing

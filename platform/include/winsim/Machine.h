@@ -3,7 +3,7 @@
 //
 // The folder is named by the environment variable WINSIM_ROOT. Without it, a program that lies
 // inside a machine's drive folder runs on that machine. Without either, there is no machine:
-// only drive Z: (the host's file system) exists and every state is empty.
+// only drive Z: (the program's own folder, read-only) exists and every state is empty.
 #pragma once
 
 #include <map>

@@ -1,23 +1,57 @@
 // Windows paths on the machine: drives are folders "drive_<letter>" of the machine, "\" and "/"
-// both separate, components resolve without regard to case, a host path outside the machine is
-// drive Z:, and "\\COMPUTER\share\..." lies in the machine's folder network/COMPUTER/share.
+// both separate, components resolve without regard to case, and "\\COMPUTER\share\..." lies in
+// the machine's folder network/COMPUTER/share. A program that lies outside the machine sees its
+// own folder as drive Z:, read-only; nothing else of the host is visible, nor the machine's own
+// files (its state, journal and kernel objects), however a path is written or linked.
 #pragma once
 
 #include <string>
 
 namespace winsim {
 
-// The absolute, normalised form of a Windows path: backslashes only, "." and ".." applied, the
-// current directory and drive filled in, no trailing backslash except after a drive root.
+// What a path is resolved for. Writing covers everything that changes, creates, deletes,
+// renames or schedules a file, and loading or running one: only the machine's drives and
+// shares allow it.
+enum class PathUse { kRead, kWrite };
+
+// The absolute, normalised form of a Windows path: backslashes only, "." and ".." applied (never
+// above a drive's root or a share), the current directory and drive filled in, no trailing
+// backslash except after a drive root.
 std::string FullWindowsPath(const std::string& path);
 
-// The host path of a Windows path, each existing component matched without regard to case (the
-// rest is kept as written, so it can be created). Empty when the drive or computer does not
-// exist; the Windows error code is then in *error (when given).
-std::string HostPath(const std::string& windowsPath, unsigned* error = nullptr);
+// A Windows path resolved on the host.
+struct HostTarget {
+  std::string host;       // existing components spelled as on disk, the rest as written
+  bool writable = false;  // on a drive or share of the machine, not on Z:
+  bool exists = false;    // the last component was there
+};
 
-// The Windows path of a host path.
+// Resolves a full Windows path (FullWindowsPath). False with the Windows error in *error when
+// the drive, computer or share does not exist (ERROR_PATH_NOT_FOUND, ERROR_BAD_NETPATH,
+// ERROR_BAD_NET_NAME) or when the path, once links are followed, leaves what the machine shows
+// or is to be written on Z: (ERROR_ACCESS_DENIED).
+bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, unsigned* error);
+
+// The host path of a Windows path; empty, with the Windows error in *error (when given), when
+// ResolveFullPath refuses it.
+std::string HostPath(const std::string& windowsPath, unsigned* error = nullptr,
+                     PathUse use = PathUse::kRead);
+
+// The Windows path of a host path; empty when the machine does not show it.
 std::string WindowsPath(const std::string& hostPath);
+
+// The process's current directory: the host's when the machine shows it, otherwise the folder
+// the process starts in: the program's folder when it lies on the machine, else the root of
+// drive C: (of Z: when there is no machine).
+std::string CurrentWindowsDirectory();
+
+// The host folder of a simulated remote computer (network/NAME, matched without regard to
+// case); empty when there is none or its folder leads outside the machine's network folder.
+std::string ComputerFolder(const std::string& name);
+
+// The platform changed the entry at this host path (created, deleted or renamed it): what is
+// cached of its folder, and of it when it is a folder, is forgotten.
+void ForgetCachedEntry(const std::string& hostPath);
 
 // Case-insensitive comparison that folds A-Z only, as path comparison on the machine does.
 bool SameNameNoCase(const std::string& a, const std::string& b);

@@ -1,31 +1,85 @@
-#include <memory>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "MachineFixture.h"
 #include "common/DebugLog.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Paths.h"
+
+extern char** environ;
 
 namespace {
 
-using winsim::testing::TestMachine;
+namespace fs = std::filesystem;
 
 const char kScript[] = "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=2\r\n\r\n";
 
+// The application loads the engine from its own folder, and only a program on a drive of the
+// machine loads a library: this program, outside the machine (on drive Z:), runs the test again
+// as a copy of itself on a fresh machine, with the engine beside it.
+bool ProgramLiesOnTheMachine() {
+  char path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return length > 0 && path[0] != 'Z';
+}
+
+// The exit code of the current test run by a copy of this program on a fresh machine.
+int RunOnAFreshMachine() {
+  winsim::testing::TestMachine machine;  // named by WINSIM_ROOT, and the current directory
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path folder = machine.Host("C:\\Tests");
+  fs::create_directories(folder);
+  fs::copy_file(self, folder / self.filename());
+  fs::copy_file(self.parent_path() / "engine.dll", folder / "engine.dll");
+  chmod((folder / self.filename()).c_str(), 0755);
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::vector<std::string> arguments = {
+      (folder / self.filename()).string(),
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 class EngineRunGuiTest : public ::testing::Test {
  protected:
-  // One machine for the suite: the engine library keeps its own copy of the machine it found
-  // first.
-  static void SetUpTestSuite() { machine_ = std::make_unique<TestMachine>(); }
-  static void TearDownTestSuite() { machine_.reset(); }
   void TearDown() override {
     GetDebugLog().SetFile("");
     wxGetApp().GetScriptData().SetFileName("");
   }
 
+  // True when the test ran in a copy of this program on a fresh machine (see above); the copy
+  // itself then runs the test's body.
+  static bool RanOnAFreshMachine() {
+    if (ProgramLiesOnTheMachine()) return false;
+    EXPECT_EQ(RunOnAFreshMachine(), 0);
+    return true;
+  }
+
+  static std::string ReadFile(const std::string& windowsPath) {
+    std::ifstream in(winsim::HostPath(windowsPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   // Names the script (written with the text) and the log of the next run.
   static void Prepare(const std::string& script, const std::string& text, const std::string& log) {
-    machine_->WriteFile(script, text);
+    std::ofstream(winsim::HostPath(script), std::ios::binary) << text;
     wxGetApp().GetScriptData().SetFileName(script);
     GetDebugLog().SetFile(log);
   }
@@ -33,7 +87,7 @@ class EngineRunGuiTest : public ::testing::Test {
   // The lines of a log without their line ends.
   static std::vector<std::string> LogLines(const std::string& log) {
     std::vector<std::string> lines;
-    std::string text = machine_->ReadFile(log);
+    std::string text = ReadFile(log);
     for (size_t end; (end = text.find("\r\n")) != std::string::npos; text.erase(0, end + 2))
       lines.push_back(text.substr(0, end));
     return lines;
@@ -56,13 +110,10 @@ class EngineRunGuiTest : public ::testing::Test {
     lines.push_back("Engine::GetRebootAlert: 0");
     return lines;
   }
-
-  static std::unique_ptr<TestMachine> machine_;
 };
 
-std::unique_ptr<TestMachine> EngineRunGuiTest::machine_;
-
 TEST_F(EngineRunGuiTest, AWaitingRunWithAGaugeIsOverWhenItReturns) {
+  if (RanOnAFreshMachine()) return;
   Prepare("C:\\run.isf", kScript, "C:\\run.log");
 
   // The engine thread runs the engine (the library lies beside this program) and is waited
@@ -72,12 +123,13 @@ TEST_F(EngineRunGuiTest, AWaitingRunWithAGaugeIsOverWhenItReturns) {
   EXPECT_EQ(LogLines("C:\\run.log"), RunLines("C:\\run.isf", "C:\\run.log",
                                               {"Engine::DoUninstallA: remove component Printers"}));
   // A script that already has its name is passed unchanged.
-  EXPECT_EQ(machine_->ReadFile("C:\\run.isf"), kScript);
+  EXPECT_EQ(ReadFile("C:\\run.isf"), kScript);
   EXPECT_FALSE(wxGetApp().GetEngineRuns().IsRunning());
   EXPECT_FALSE(wxGetApp().GetRebootAlert());
 }
 
 TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
+  if (RanOnAFreshMachine()) return;
   Prepare("C:\\nowait.isf", kScript, "C:\\nowait.log");
   wxGetApp().runEngine("", "Gauge", "", "", false, true);
   // The call came back; the run ends without anyone joining its thread.
@@ -89,6 +141,7 @@ TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
 }
 
 TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
+  if (RanOnAFreshMachine()) return;
   Prepare("C:\\first.isf", kScript, "C:\\first.log");
   wxGetApp().runEngine("", "Gauge", "", "", true, true);
   Prepare("C:\\second.isf", "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Printers]\r\nOffice=2\r\n",

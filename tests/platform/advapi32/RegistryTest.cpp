@@ -265,7 +265,8 @@ TEST_F(RegistryPlatformTest, RemoteComputersHaveRegistriesOfTheirOwn) {
       RegistryValueBytes(remote, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion"),
       Bytes("Service Pack 1\0", 15));
   RegCloseKey(remote);
-  EXPECT_TRUE(machine_.FileExists("\\\\server1\\state\\registry.json"));
+  // Its own state file, which no Windows path reaches.
+  EXPECT_TRUE(std::ifstream(machine_.Root() + "/network/Server1/state/registry.json").good());
 
   HKEY other = nullptr;
   EXPECT_EQ(RegConnectRegistryA("server1", HKEY_LOCAL_MACHINE, &other), ERROR_SUCCESS);

@@ -1,16 +1,22 @@
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
+#include "FileSizeLimit.h"
 #include "MachineFixture.h"
 #include "winsim/Failures.h"
 #include "winsim/Files.h"
+#include "winsim/Journal.h"
 
 namespace {
 
 using winsim::FileUse;
+using winsim::testing::FileSizeLimit;
 using winsim::testing::MachineFixture;
 
 constexpr DWORD kReadOnlyHidden = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
@@ -239,6 +245,65 @@ TEST_F(FilesTest, MoveBetweenDrivesCopiesOnlyWhenAllowed) {
   ASSERT_TRUE(MoveFileA("C:\\Data\\held.txt", "D:\\held.txt"));
   EXPECT_TRUE(machine_.FileExists("C:\\Data\\held.txt"));
   EXPECT_EQ(machine_.ReadFile("D:\\held.txt"), "old");
+}
+
+// Copies go through a temporary file beside the destination: one that fails leaves neither a part
+// of the file nor the temporary one, and a destination that was there stays as it was.
+TEST_F(FilesTest, AFullDiskFailsCopiesAndMovesAndLeavesNoPartOfThem) {
+  constexpr size_t kRoom = 16 * 1024;
+  std::filesystem::create_directories(machine_.Root() + "/drive_d");
+  const std::string big(4 * kRoom, 'x');
+  machine_.WriteFile("C:\\Data\\big.bin", big);
+  machine_.WriteFile("C:\\Data\\kept.bin", "old");
+  const struct {
+    const char* function;
+    std::function<BOOL()> call;
+    const char* destination;
+  } cases[] = {
+      {"CopyFileA", [] { return CopyFileA("C:\\Data\\big.bin", "C:\\Data\\copy.bin", TRUE); },
+       "C:\\Data\\copy.bin"},
+      {"CopyFileA", [] { return CopyFileA("C:\\Data\\big.bin", "C:\\Data\\kept.bin", FALSE); },
+       "C:\\Data\\kept.bin"},
+      {"MoveFileA", [] { return MoveFileA("C:\\Data\\big.bin", "D:\\big.bin"); }, "D:\\big.bin"},
+      {"MoveFileExA",
+       [] {
+         return MoveFileExA("C:\\Data\\big.bin", "D:\\kept.bin",
+                            MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING);
+       },
+       "D:\\kept.bin"},
+  };
+  machine_.WriteFile("D:\\kept.bin", "old");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    BOOL done = TRUE;
+    DWORD error = 0;
+    {
+      const FileSizeLimit full(kRoom);
+      done = c.call();
+      error = GetLastError();
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
+    const std::vector<nlohmann::json> entries = winsim::JournalEntries("DiskFull");
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), (nlohmann::json{{"call", "DiskFull"},
+                                              {"function", c.function},
+                                              {"path", c.destination},
+                                              {"pid", entries.back()["pid"]}}));
+  }
+  EXPECT_EQ(winsim::JournalEntries("DiskFull").size(), std::size(cases));
+  const auto names = [&](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(machine_.Host(folder)))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names("C:\\Data"), (std::vector<std::string>{"big.bin", "kept.bin"}));
+  EXPECT_EQ(names("D:\\"), std::vector<std::string>{"kept.bin"});
+  EXPECT_EQ(machine_.ReadFile("C:\\Data\\big.bin"), big);
+  EXPECT_EQ(machine_.ReadFile("C:\\Data\\kept.bin"), "old");
+  EXPECT_EQ(machine_.ReadFile("D:\\kept.bin"), "old");
 }
 
 TEST_F(FilesTest, MovingADirectoryMovesTheStateOfItsFiles) {
@@ -525,6 +590,26 @@ TEST_F(FilesTest, SystemDirectoriesComeFromTheMachine) {
   machine_.SetFacts({{"windows", "98"}, {"systemRoot", nullptr}});
   GetSystemDirectoryA(buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "C:\\WINDOWS\\SYSTEM");
+}
+
+TEST_F(FilesTest, ATemporaryFolderWhereNothingMayBeWrittenIsNotTaken) {
+  std::filesystem::create_symlink("/tmp", machine_.Root() + "/drive_c/Linked");
+  const struct {
+    const char* fact;
+    const char* path;
+  } cases[] = {
+      {"Z:\\Temp", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\Linked\\Temp", "C:\\WINDOWS\\Temp\\"},
+      // Any other is taken as set, even one that is not there.
+      {"C:\\Missing\\Temp", "C:\\Missing\\Temp\\"},
+      {"Q:\\Temp", "Q:\\Temp\\"},
+  };
+  for (const auto& c : cases) {
+    machine_.SetFacts({{"tempDirectory", c.fact}});
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetTempPathA(sizeof buffer, buffer), strlen(c.path)) << c.fact;
+    EXPECT_STREQ(buffer, c.path) << c.fact;
+  }
 }
 
 TEST_F(FilesTest, TestsCanMakeTheNextCallFail) {

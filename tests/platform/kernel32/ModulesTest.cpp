@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "HostFolder.h"
 #include "MachineFixture.h"
 #include "winsim/Versions.h"
 
@@ -117,6 +118,40 @@ TEST_F(ModulesTest, ALibraryWithAVersionResourceStillLoads) {
   ASSERT_NE(measure, nullptr);
   EXPECT_EQ(measure(nullptr), -1);
   FreeLibrary(module);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModulesTest, NoLibraryLoadsFromZOrThroughALinkOutOfTheMachine) {
+  const winsim::testing::HostFolder onZ(winsim::testing::HostFolder::ProgramFolder());
+  const winsim::testing::HostFolder outside(std::filesystem::temp_directory_path().string());
+  std::filesystem::copy_file(TEST_LIBRARY, onZ.Path() + "/zlib.dll");
+  std::filesystem::copy_file(TEST_LIBRARY, outside.Path() + "/outlib.dll");
+  const std::string drive = machine_.Root() + "/drive_c";
+  std::filesystem::create_symlink(outside.Path(), drive + "/Out");
+  std::filesystem::create_symlink(outside.Path() + "/outlib.dll", drive + "/linked.dll");
+  InstallLibrary("C:\\Lib\\real.dll");
+  std::filesystem::create_symlink(drive + "/Lib", drive + "/Inside");
+  const struct {
+    std::string path;
+    DWORD error;  // 0: it loads
+  } cases[] = {
+      {"Z:\\" + onZ.Name() + "\\zlib.dll", ERROR_ACCESS_DENIED},
+      {"C:\\Out\\outlib.dll", ERROR_ACCESS_DENIED},
+      {"C:\\linked.dll", ERROR_ACCESS_DENIED},
+      {"C:\\Inside\\real.dll", 0},
+  };
+  for (const auto& c : cases) {
+    HMODULE module = LoadLibraryA(c.path.c_str());
+    EXPECT_EQ(module ? 0 : GetLastError(), c.error) << c.path;
+    if (module) FreeLibrary(module);
+  }
+  // Nor found on the search path.
+  machine_.SetFacts({{"environment", {{"Path", "C:\\Out"}}}});
+  EXPECT_EQ(LoadLibraryA("outlib"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <wincrt.h>
 
+#include "HostFolder.h"
 #include "MachineFixture.h"
 #include "winsim/Clock.h"
 #include "winsim/Failures.h"
@@ -315,6 +316,44 @@ TEST(CommandLineSplitTest, FollowsTheWindowsRules) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(winsim::SplitCommandLine(c.line), c.arguments);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProcessesTest, NothingRunsFromZOrThroughALinkOutOfTheMachine) {
+  const winsim::testing::HostFolder onZ(winsim::testing::HostFolder::ProgramFolder());
+  const winsim::testing::HostFolder outside(std::filesystem::temp_directory_path().string());
+  for (const std::string& folder : {onZ.Path(), outside.Path()}) {
+    std::filesystem::copy_file(WINSIM_CHILD, folder + "/child.exe");
+    chmod((folder + "/child.exe").c_str(), 0755);
+  }
+  const auto onZBefore = onZ.Snapshot();
+  const auto outsideBefore = outside.Snapshot();
+  const std::string drive = machine_.Root() + "/drive_c";
+  std::filesystem::create_symlink(outside.Path(), drive + "/Out");
+  std::filesystem::create_symlink(outside.Path() + "/child.exe", drive + "/linked.exe");
+  InstallChild("C:\\Bin\\child.exe");
+  std::filesystem::create_symlink(drive + "/Bin", drive + "/Inside");
+  for (const std::string& line :
+       {"Z:\\" + onZ.Name() + "\\child.exe exit=5", std::string("C:\\Out\\child.exe exit=5"),
+        std::string("C:\\linked exit=5")}) {
+    PROCESS_INFORMATION info;
+    EXPECT_FALSE(Start(line, &info)) << line;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << line;
+  }
+  EXPECT_TRUE(winsim::JournalEntries("CreateProcess").empty());
+  EXPECT_FALSE(machine_.FileExists("C:\\child-out.txt"));
+  EXPECT_EQ(onZ.Snapshot(), onZBefore);
+  EXPECT_EQ(outside.Snapshot(), outsideBefore);
+
+  // A link that stays inside the machine leads to a program that runs.
+  PROCESS_INFORMATION info;
+  ASSERT_TRUE(Start("C:\\Inside\\child.exe exit=5", &info));
+  EXPECT_EQ(ExitCodeAfterWait(info), 5u);
+  Close(info);
+  EXPECT_EQ(winsim::JournalEntries("CreateProcess").back()["run"], "host");
 }
 
 }  // namespace

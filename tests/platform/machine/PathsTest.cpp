@@ -1,9 +1,16 @@
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
+#include "HostFolder.h"
 #include "MachineFixture.h"
 #include "winsim/Paths.h"
 
@@ -43,9 +50,15 @@ TEST_F(PathsTest, ComponentsResolveWithoutRegardToCase) {
             machine_.Root() + "/drive_c/Program Files/New/File");
 }
 
-TEST_F(PathsTest, HostPathsOutsideTheMachineAreDriveZ) {
-  EXPECT_EQ(winsim::WindowsPath("/usr/lib"), "Z:\\usr\\lib");
-  EXPECT_EQ(winsim::HostPath("Z:\\usr\\lib"), "/usr/lib");
+TEST_F(PathsTest, TheProgramsFolderIsDriveZAndNothingElseOfTheHostHasAWindowsPath) {
+  const std::string program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  EXPECT_EQ(winsim::WindowsPath(program + "/data"), "Z:\\data");
+  EXPECT_EQ(winsim::WindowsPath(program), "Z:\\");
+  EXPECT_EQ(winsim::HostPath("z:\\data"), program + "/data");
+  EXPECT_EQ(winsim::WindowsPath("/usr/lib"), "");
+  EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/state"), "");
+  EXPECT_EQ(winsim::WindowsPath(machine_.Root()), "");
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/drive_c/WINDOWS"), "C:\\WINDOWS");
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/drive_c"), "C:\\");
 }
@@ -58,7 +71,8 @@ TEST_F(PathsTest, MissingDrivesAndComputersFail) {
   EXPECT_EQ(error, static_cast<unsigned>(ERROR_BAD_NETPATH));
 
   std::filesystem::create_directories(machine_.Root() + "/network/PRINTSRV/C$");
-  EXPECT_EQ(winsim::HostPath("\\\\printsrv\\c$\\Temp"), machine_.Root() + "/network/PRINTSRV/C$/Temp");
+  EXPECT_EQ(winsim::HostPath("\\\\printsrv\\c$\\Temp"),
+            machine_.Root() + "/network/PRINTSRV/C$/Temp");
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/network/PRINTSRV/C$/Temp"),
             "\\\\PRINTSRV\\C$\\Temp");
 }
@@ -76,6 +90,98 @@ TEST_F(PathsTest, CurrentDirectoryFollowsSetCurrentDirectory) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(SetCurrentDirectoryA("C:\\does\\not\\exist"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// Waits until the file system's clock has moved past the folders' last changes (a whole second
+// where it keeps no fractions): from then on a listing read is kept, and the next change of
+// the folder must show.
+void WaitUntilSettled(const std::vector<std::string>& folders) {
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    bool settled = true;
+    for (const std::string& folder : folders) {
+      struct stat st {};
+      if (stat(folder.c_str(), &st) != 0) continue;
+      for (const timespec& time : {st.st_mtim, st.st_ctim}) {
+        const time_t seconds = time.tv_sec + (time.tv_nsec == 0 ? 1 : 0);
+        settled = settled &&
+                  (now.tv_sec > seconds || (now.tv_sec == seconds && now.tv_nsec > time.tv_nsec));
+      }
+    }
+    if (settled) return;
+    usleep(1000);
+  }
+}
+
+TEST_F(PathsTest, LookupsWithoutRegardToCaseSeeEveryChangeOfAFolder) {
+  namespace fs = std::filesystem;
+  machine_.WriteFile("C:\\Data\\Sub\\a.txt", "a");
+  const winsim::testing::HostFolder outside(fs::temp_directory_path().string());
+  const std::string data = machine_.Root() + "/drive_c/Data";
+  struct Lookup {
+    const char* path;  // spelled otherwise than on disk: found through the folder's listing
+    DWORD error;       // 0: found
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::vector<Lookup> lookups;
+  } steps[] = {
+      {"none", [] {}, {{"C:\\DATA\\SUB\\A.TXT", 0}, {"C:\\data\\NEW.TXT", ERROR_FILE_NOT_FOUND}}},
+      {"the host creates a file",
+       [&] { std::ofstream(data + "/New.txt") << "n"; },
+       {{"C:\\data\\NEW.TXT", 0}}},
+      {"the host deletes it",
+       [&] { fs::remove(data + "/New.txt"); },
+       {{"C:\\data\\NEW.TXT", ERROR_FILE_NOT_FOUND}}},
+      {"the host renames a file",
+       [&] { fs::rename(data + "/Sub/a.txt", data + "/Sub/b.txt"); },
+       {{"c:\\data\\sub\\A.TXT", ERROR_FILE_NOT_FOUND}, {"c:\\data\\sub\\B.TXT", 0}}},
+      {"the platform creates a file",
+       [] {
+         CloseHandle(
+             CreateFileA("C:\\Data\\Made.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+       },
+       {{"C:\\DATA\\made.TXT", 0}}},
+      {"the platform renames it",
+       [] { MoveFileA("C:\\Data\\Made.txt", "C:\\Data\\Moved.txt"); },
+       {{"C:\\DATA\\made.TXT", ERROR_FILE_NOT_FOUND}, {"C:\\DATA\\moved.TXT", 0}}},
+      {"the platform deletes it",
+       [] { DeleteFileA("C:\\Data\\Moved.txt"); },
+       {{"C:\\DATA\\moved.TXT", ERROR_FILE_NOT_FOUND}}},
+      {"the host puts another folder in the place of one",
+       [&] {
+         fs::rename(data + "/Sub", data + "/Old");
+         fs::create_directories(data + "/SUB");
+         std::ofstream(data + "/SUB/c.txt") << "c";
+       },
+       {{"c:\\data\\sub\\B.TXT", ERROR_FILE_NOT_FOUND}, {"c:\\data\\sub\\C.TXT", 0}}},
+      {"the platform renames a folder",
+       [] { MoveFileA("C:\\Data\\Old", "C:\\Data\\Older"); },
+       {{"c:\\data\\old\\B.TXT", ERROR_PATH_NOT_FOUND}, {"c:\\data\\OLDER\\B.TXT", 0}}},
+      {"the host links a folder out of the machine",
+       [&] {
+         fs::rename(data + "/SUB", data + "/Gone");
+         fs::create_directory_symlink(outside.Path(), data + "/SUB");
+       },
+       {{"c:\\data\\sub\\VICTIM.TXT", ERROR_ACCESS_DENIED}}},
+      {"the platform creates a folder",
+       [] { CreateDirectoryA("C:\\Data\\New Folder", nullptr); },
+       {{"C:\\DATA\\NEW FOLDER", 0}}},
+      {"the platform removes it",
+       [] { RemoveDirectoryA("C:\\Data\\New Folder"); },
+       {{"C:\\DATA\\NEW FOLDER", ERROR_FILE_NOT_FOUND}}},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    WaitUntilSettled({data, data + "/Sub", data + "/SUB"});
+    for (const Lookup& lookup : step.lookups) {
+      SetLastError(0);
+      const bool found = GetFileAttributesA(lookup.path) != INVALID_FILE_ATTRIBUTES;
+      EXPECT_EQ(found ? 0 : GetLastError(), lookup.error) << step.change << ": " << lookup.path;
+    }
+  }
 }
 
 }  // namespace

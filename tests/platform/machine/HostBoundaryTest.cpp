@@ -1,0 +1,385 @@
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <wincrt.h>
+
+#include "HostFolder.h"
+#include "MachineFixture.h"
+#include "WindowsSetup.h"
+#include "winsim/Journal.h"
+#include "winsim/Machine.h"
+#include "winsim/Reboot.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace winsim::testing;
+
+std::string Backslashed(std::string text) {
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+// A place a path may name: an existing file, an existing empty folder and a new name there.
+struct Place {
+  std::string kind;
+  std::string file;
+  std::string folder;
+  std::string fresh;
+  std::string directory;  // host directory to stand in while the path is used; empty: stay
+};
+
+// Host files the machine must not reach: outside it, and on Z: (the test program's folder).
+// Links inside the machine lead to them.
+class HostBoundaryTest : public MachineFixture {
+ protected:
+  void SetUp() override {
+    const std::string drive = machine_.Root() + "/drive_c";
+    fs::create_symlink(outside_.Path(), drive + "/out");
+    fs::create_symlink(outside_.Path() + "/victim.txt", drive + "/outfile.txt");
+    fs::create_symlink(outside_.Path() + "/empty", drive + "/outempty");
+    fs::create_symlink(outside_.Path() + "/new.txt", drive + "/dangling.txt");
+    fs::create_symlink(drive + "/WINDOWS", drive + "/inside");
+    fs::create_symlink("/", machine_.Root() + "/drive_d");
+    fs::create_directories(machine_.Root() + "/network/PC");
+    fs::create_symlink(outside_.Path(), machine_.Root() + "/network/PC/share");
+    machine_.WriteFile("C:\\source.txt", "machine bytes");
+  }
+
+  std::vector<Place> RefusedPlaces() const {
+    const std::string z = "Z:\\" + onZ_.Name() + "\\";
+    const std::string d = "D:" + Backslashed(outside_.Path()) + "\\";
+    return {
+        {"Z:", z + "victim.txt", z + "empty", z + "new.txt", ""},
+        {"a folder linked out", "C:\\out\\victim.txt", "C:\\out\\empty", "C:\\out\\new.txt", ""},
+        {"links out", "C:\\outfile.txt", "C:\\outempty", "C:\\dangling.txt", ""},
+        {"a drive linked to /", d + "victim.txt", d + "empty", d + "new.txt", ""},
+        {"a share linked out", "\\\\PC\\share\\victim.txt", "\\\\PC\\share\\empty",
+         "\\\\PC\\share\\new.txt", ""},
+        {"relative paths on Z:", "victim.txt", "empty", "new.txt", onZ_.Path()},
+        {"relative paths through a link", "out\\victim.txt", "out\\empty", "out\\new.txt",
+         machine_.Root() + "/drive_c"},
+    };
+  }
+
+  void ExpectHostUnchanged(const std::string& what) const {
+    EXPECT_EQ(outside_.Snapshot(), outsideBefore_) << what;
+    EXPECT_EQ(onZ_.Snapshot(), onZBefore_) << what;
+  }
+
+  HostFolder outside_{fs::temp_directory_path().string()};
+  HostFolder onZ_{HostFolder::ProgramFolder()};
+  const std::map<std::string, std::string> outsideBefore_ = outside_.Snapshot();
+  const std::map<std::string, std::string> onZBefore_ = onZ_.Snapshot();
+};
+
+// The error of a call that succeeded or failed; 0 for success.
+DWORD ErrorOf(bool ok) {
+  return ok ? 0 : GetLastError();
+}
+
+DWORD OpenAndClose(const std::string& path, DWORD access, DWORD disposition) {
+  HANDLE file = CreateFileA(path.c_str(), access, 0, nullptr, disposition, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(file);
+  return 0;
+}
+
+DWORD OpenWithRuntime(const std::string& path, const char* mode) {
+  FILE* file = fopen(path.c_str(), mode);
+  if (!file) return errno == EACCES ? GetLastError() : static_cast<DWORD>(-1);
+  fputs("written", file);
+  fclose(file);
+  return 0;
+}
+
+// Every call that changes a file, with the error it met (0 when it went through).
+struct ChangingCall {
+  const char* call;
+  std::function<DWORD(const Place&)> run;
+};
+
+std::vector<ChangingCall> ChangingCalls() {
+  return {
+      {"CreateFileA for writing",
+       [](const Place& p) { return OpenAndClose(p.file, GENERIC_WRITE, OPEN_EXISTING); }},
+      {"CreateFileA emptying",
+       [](const Place& p) { return OpenAndClose(p.file, GENERIC_WRITE, TRUNCATE_EXISTING); }},
+      {"CreateFileA creating",
+       [](const Place& p) { return OpenAndClose(p.fresh, GENERIC_READ, OPEN_ALWAYS); }},
+      {"CopyFileA over a file",
+       [](const Place& p) { return ErrorOf(CopyFileA("C:\\source.txt", p.file.c_str(), FALSE)); }},
+      {"CopyFileA to a new name",
+       [](const Place& p) { return ErrorOf(CopyFileA("C:\\source.txt", p.fresh.c_str(), TRUE)); }},
+      {"MoveFileA away",
+       [](const Place& p) { return ErrorOf(MoveFileA(p.file.c_str(), "C:\\moved.txt")); }},
+      {"MoveFileA in",
+       [](const Place& p) { return ErrorOf(MoveFileA("C:\\source.txt", p.fresh.c_str())); }},
+      {"MoveFileExA replacing",
+       [](const Place& p) {
+         return ErrorOf(MoveFileExA("C:\\source.txt", p.file.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+       }},
+      {"MoveFileExA at the next start",
+       [](const Place& p) {
+         return ErrorOf(MoveFileExA(p.file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+       }},
+      {"DeleteFileA", [](const Place& p) { return ErrorOf(DeleteFileA(p.file.c_str())); }},
+      {"CreateDirectoryA",
+       [](const Place& p) { return ErrorOf(CreateDirectoryA(p.fresh.c_str(), nullptr)); }},
+      {"RemoveDirectoryA",
+       [](const Place& p) { return ErrorOf(RemoveDirectoryA(p.folder.c_str())); }},
+      {"SetFileAttributesA",
+       [](const Place& p) {
+         return ErrorOf(SetFileAttributesA(p.file.c_str(), FILE_ATTRIBUTE_READONLY));
+       }},
+      {"SetFileTime",
+       [](const Place& p) {
+         HANDLE file = CreateFileA(p.file.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+         if (file == INVALID_HANDLE_VALUE) return GetLastError();
+         const FILETIME time{0x12345678, 0x01C00000};
+         const DWORD error = ErrorOf(SetFileTime(file, nullptr, &time, &time));
+         CloseHandle(file);
+         return error;
+       }},
+      {"GetTempFileNameA",
+       [](const Place& p) {
+         char name[MAX_PATH];
+         return ErrorOf(GetTempFileNameA(p.folder.c_str(), "tmp", 0, name) != 0);
+       }},
+      {"fopen for writing", [](const Place& p) { return OpenWithRuntime(p.file, "w"); }},
+      {"fopen for appending", [](const Place& p) { return OpenWithRuntime(p.fresh, "a"); }},
+      {"fopen for updating", [](const Place& p) { return OpenWithRuntime(p.file, "r+"); }},
+  };
+}
+
+TEST_F(HostBoundaryTest, NoChangingCallReachesAHostFile) {
+  for (const Place& place : RefusedPlaces()) {
+    for (const ChangingCall& call : ChangingCalls()) {
+      const std::string what = std::string(call.call) + " on " + place.kind;
+      if (!place.directory.empty()) {
+        ASSERT_EQ(chdir(place.directory.c_str()), 0);
+      }
+      EXPECT_EQ(call.run(place), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << what;
+      ASSERT_EQ(chdir((machine_.Root() + "/drive_c").c_str()), 0);
+      ExpectHostUnchanged(what);
+    }
+  }
+  EXPECT_EQ(machine_.ReadFile("C:\\source.txt"), "machine bytes");
+  EXPECT_TRUE(winsim::JournalEntries("DiskFull").empty());
+}
+
+TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {
+  for (const char* windows : {"XP", "98"}) {
+    SetWindows(machine_, windows);
+    std::string pending;
+    std::string wininit = "[rename]\r\n";
+    for (const Place& place : RefusedPlaces()) {
+      if (!place.directory.empty()) continue;
+      // Deletions, a replacement and a folder's removal, as a program or a hostile registry
+      // could have left them.
+      pending += "\\??\\" + place.file + '\0' + '\0' + "\\??\\C:\\source.txt" + '\0' + "!\\??\\" +
+                 place.file + '\0' + "\\??\\" + place.folder + '\0' + '\0';
+      wininit += "NUL=" + place.file + "\r\n" + place.file + "=C:\\source.txt\r\n";
+    }
+    WriteRegistryValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations",
+                       REG_MULTI_SZ, pending + '\0');
+    machine_.WriteFile("C:\\WINDOWS\\wininit.ini", wininit);
+    winsim::RebootMachine();
+    ExpectHostUnchanged(windows);
+    EXPECT_EQ(machine_.ReadFile("C:\\source.txt"), "machine bytes") << windows;
+  }
+  EXPECT_EQ(winsim::JournalEntries("Reboot").size(), 2u);
+}
+
+TEST_F(HostBoundaryTest, ReadsSeeZButNoLinkOutOfTheMachine) {
+  const std::string z = "Z:\\" + onZ_.Name() + "\\";
+  // Z: is the program's own folder, to be read.
+  EXPECT_EQ(GetFileAttributesA((z + "victim.txt").c_str()),
+            static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  FILE* in = fopen((z + "victim.txt").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  char bytes[32] = {};
+  EXPECT_EQ(fread(bytes, 1, sizeof bytes, in), 10u);
+  fclose(in);
+  EXPECT_STREQ(bytes, "host bytes");
+  ASSERT_TRUE(CopyFileA((z + "victim.txt").c_str(), "C:\\copied.txt", TRUE));
+  EXPECT_EQ(machine_.ReadFile("C:\\copied.txt"), "host bytes");
+  // Nothing above it: ".." stops at the root of Z:.
+  EXPECT_EQ(GetFileAttributesA("Z:\\..\\..\\..\\etc\\hostname"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  // A link out of the machine is refused, for reading too, and is no entry of its folder.
+  for (const char* path :
+       {"C:\\out\\victim.txt", "C:\\outfile.txt", "C:\\out", "C:\\dangling.txt"}) {
+    EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES) << path;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << path;
+    EXPECT_EQ(fopen(path, "r"), nullptr) << path;
+    EXPECT_EQ(errno, EACCES) << path;
+  }
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA("C:\\*", &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do names.push_back(data.cFileName);
+  while (FindNextFileA(search, &data));
+  FindClose(search);
+  EXPECT_EQ(names, (std::vector<std::string>{"copied.txt", "inside", "source.txt", "WINDOWS"}));
+
+  // A link that stays inside the machine is followed, for writing too.
+  FILE* out = fopen("C:\\inside\\through.txt", "w");
+  ASSERT_NE(out, nullptr);
+  fclose(out);
+  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\through.txt"));
+  ExpectHostUnchanged("reads");
+}
+
+TEST_F(HostBoundaryTest, RelativePathsFromOutsideTheMachineLandOnDriveC) {
+  ASSERT_EQ(chdir(outside_.Path().c_str()), 0);
+  char current[MAX_PATH];
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof current, current), 3u);
+  EXPECT_STREQ(current, "C:\\");
+  // The host folder holds the names; C:\ does not (yet).
+  const Place relative{"relative paths from outside", "victim.txt", "empty", "new.txt", ""};
+  for (const ChangingCall& call : ChangingCalls()) {
+    call.run(relative);
+    ExpectHostUnchanged(call.call);
+  }
+  EXPECT_EQ(OpenWithRuntime("log.txt", "a"), 0u);
+  char name[MAX_PATH];
+  EXPECT_NE(GetTempFileNameA(".", "tmp", 0, name), 0u);
+  ASSERT_EQ(chdir((machine_.Root() + "/drive_c").c_str()), 0);
+  ExpectHostUnchanged("relative paths");
+  EXPECT_EQ(machine_.ReadFile("C:\\log.txt"), "written");
+  EXPECT_TRUE(machine_.FileExists(name));
+  EXPECT_TRUE(machine_.FileExists("C:\\new.txt"));
+
+  // The program's folder, Z:, may be the current directory: to be read only.
+  ASSERT_EQ(chdir(onZ_.Path().c_str()), 0);
+  EXPECT_EQ(GetCurrentDirectoryA(sizeof current, current), 3 + onZ_.Name().size());
+  EXPECT_EQ(std::string(current), "Z:\\" + onZ_.Name());
+  EXPECT_NE(GetFileAttributesA("victim.txt"), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(chdir((machine_.Root() + "/drive_c").c_str()), 0);
+}
+
+TEST_F(HostBoundaryTest, TheMachinesOwnFilesAreReachedByNoWindowsPath) {
+  const std::string& root = machine_.Root();
+  winsim::JournalAppend({{"call", "Test"}});
+  fs::create_symlink(root, root + "/drive_c/own");
+  fs::create_symlink(root + "/state", root + "/drive_c/ownstate");
+  fs::create_symlink(root + "/journal.jsonl", root + "/drive_c/ownjournal");
+  fs::create_directories(root + "/network/PC/state");
+  fs::create_directories(root + "/network/PC/kernel");
+  fs::create_symlink("/", root + "/network/EVIL");
+  fs::create_symlink(root + "/drive_c", root + "/network/ALIAS");
+  const auto ownFiles = [&] {
+    std::string text;
+    for (const char* file : {"/machine.json", "/journal.jsonl"}) {
+      std::ifstream in(root + file, std::ios::binary);
+      text += std::string(std::istreambuf_iterator<char>(in), {}) + "|";
+    }
+    return text;
+  };
+  const std::string before = ownFiles();
+  const struct {
+    const char* path;
+    DWORD error;
+  } cases[] = {
+      {"C:\\own\\machine.json", ERROR_ACCESS_DENIED},
+      {"C:\\own\\drive_c\\source.txt", ERROR_ACCESS_DENIED},
+      {"C:\\ownstate\\files.json", ERROR_ACCESS_DENIED},
+      {"C:\\ownjournal", ERROR_ACCESS_DENIED},
+      {"\\\\PC\\state\\registry.json", ERROR_BAD_NET_NAME},
+      {"\\\\PC\\Kernel\\objects", ERROR_BAD_NET_NAME},
+      {"\\\\PC\\machine.json", ERROR_BAD_NET_NAME},
+      {"\\\\PC", ERROR_BAD_NET_NAME},
+      {"\\\\EVIL\\etc\\hostname", ERROR_BAD_NETPATH},
+      {"\\\\ALIAS\\WINDOWS\\x.txt", ERROR_BAD_NETPATH},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetFileAttributesA(c.path), INVALID_FILE_ATTRIBUTES) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+    EXPECT_EQ(OpenWithRuntime(c.path, "w"), c.error == ERROR_ACCESS_DENIED ? c.error : -1u)
+        << c.path;
+    EXPECT_FALSE(DeleteFileA(c.path)) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+  }
+  HKEY remote = nullptr;
+  EXPECT_EQ(RegConnectRegistryA("\\\\EVIL", HKEY_LOCAL_MACHINE, &remote), ERROR_BAD_NETPATH);
+  // ".." never climbs out of a drive or share.
+  EXPECT_EQ(OpenWithRuntime("C:\\..\\machine.json", "w"), 0u);
+  EXPECT_EQ(machine_.ReadFile("C:\\machine.json"), "written");
+  char full[MAX_PATH];
+  ASSERT_NE(GetFullPathNameA("\\\\PC\\share\\..\\..\\state\\x", sizeof full, full, nullptr), 0u);
+  EXPECT_STREQ(full, "\\\\PC\\share\\state\\x");
+  EXPECT_EQ(ownFiles(), before);
+}
+
+TEST_F(HostBoundaryTest, AMachineInTheProgramsFolderShowsNoneOfItsOwnFilesThroughZ) {
+  const std::string root = onZ_.Path() + "/machine";
+  fs::create_directories(root + "/drive_c");
+  fs::create_directories(root + "/state");
+  std::ofstream(root + "/machine.json") << "{}";
+  std::ofstream(root + "/state/files.json") << "{}";
+  setenv("WINSIM_ROOT", root.c_str(), 1);
+  winsim::Machine::Reset();
+  const std::string z = "Z:\\" + onZ_.Name() + "\\machine\\";
+  // The fault this guards: a log aimed at the machine's own state file.
+  for (const std::string& own :
+       {z + "state\\files.json", z + "machine.json", z + "journal.jsonl"}) {
+    EXPECT_EQ(OpenWithRuntime(own, "a"), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << own;
+    EXPECT_EQ(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES) << own;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << own;
+  }
+  // Nothing below the machine's folder is shown on Z:, its drives neither.
+  EXPECT_EQ(GetFileAttributesA((z + "drive_c").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // Its own drive C: is as any machine's.
+  EXPECT_EQ(OpenWithRuntime("C:\\x.txt", "w"), 0u);
+  EXPECT_TRUE(fs::exists(root + "/drive_c/x.txt"));
+  std::ifstream files(root + "/state/files.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(files), {}), "{}");
+  setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+  winsim::Machine::Reset();
+}
+
+TEST_F(HostBoundaryTest, AProgramOnTheMachineHasNoDriveZAndStartsInItsOwnFolder) {
+  const std::string program = machine_.Host("C:\\Tests\\child");
+  fs::create_directories(fs::path(program).parent_path());
+  fs::copy_file(WINSIM_CHILD, program);
+  chmod(program.c_str(), 0755);
+  // Started by the host in a folder outside the machine.
+  ASSERT_EQ(chdir(outside_.Path().c_str()), 0);
+  std::string name = program;
+  std::string argument = "probe";
+  char* argv[] = {name.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  ASSERT_EQ(chdir((machine_.Root() + "/drive_c").c_str()), 0);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(machine_.ReadFile("C:\\Tests\\child-out.txt"),
+            "probe\ncurrent=C:\\Tests\nz=" + std::to_string(ERROR_PATH_NOT_FOUND) +
+                "\nroot=" + machine_.Root() + "\n");
+  ExpectHostUnchanged("a program on the machine");
+}
+
+}  // namespace
