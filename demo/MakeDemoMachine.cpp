@@ -2,13 +2,13 @@
 // with the built uninstaller and engine library installed, and prints the installed program's
 // host path. With --unattended message boxes take their default button, for runs that nobody
 // watches.
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "DemoMachine.h"
+#include "winsim/Machine.h"
 
 int main(int argc, char** argv) {
   const bool unattended = argc == 3 && std::string(argv[2]) == "--unattended";
@@ -24,11 +24,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (unattended) {
-    const std::string facts = std::string(argv[1]) + "/machine.json";
-    std::ifstream in(facts);
-    nlohmann::json machine = nlohmann::json::parse(in, nullptr, false);
-    machine["unattended"] = true;
-    std::ofstream(facts) << machine.dump(1);
+    nlohmann::json facts;
+    if (!winsim::ReadMachineFacts(argv[1], &facts)) {
+      std::cerr << "make_demo_machine: cannot read the facts of " << argv[1] << "\n";
+      return 1;
+    }
+    facts["unattended"] = true;
+    if (!winsim::SetMachineFacts(argv[1], facts, &error)) {
+      std::cerr << "make_demo_machine: " << error << "\n";
+      return 1;
+    }
   }
   std::cout << program << "\n";
   return 0;

@@ -56,15 +56,17 @@ struct FileRecord {
 FileRecord LookupRecord(const std::string& key);
 // The attributes Windows reports for a host entry with its record.
 DWORD AttributesOf(const struct stat& st, const FileRecord& record);
-void StoreAttributes(const std::string& key, DWORD attributes);
-void StoreUse(const std::string& key, FileUse use);
+// The writes of records answer ERROR_SUCCESS or the Windows error of a failed state write
+// (ERROR_DISK_FULL ...), after which the records are as they were.
+DWORD StoreAttributes(const std::string& key, DWORD attributes);
+DWORD StoreUse(const std::string& key, FileUse use);
 // The copy of a file takes the attributes of its source.
-void CopyAttributes(const std::string& fromKey, const std::string& toKey);
+DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey);
 // Records of a path and of everything below it.
-void ForgetRecords(const std::string& key);
-void MoveRecords(const std::string& fromKey, const std::string& toKey);
+DWORD ForgetRecords(const std::string& key);
+DWORD MoveRecords(const std::string& fromKey, const std::string& toKey);
 // Every file's use by other processes ends (the machine restarts).
-void ForgetUses();
+DWORD ForgetUses();
 
 // MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT: records the operation for the next start (see
 // winsim/Reboot.h).
