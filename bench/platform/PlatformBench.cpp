@@ -134,8 +134,11 @@ std::vector<Call> Calls() {
   };
 }
 
-// Opens the machine in root for this process; the seconds that took.
+// Opens the machine in root for this process, after closing the one before; the seconds the
+// opening took.
 double Enter(const std::string& root) {
+  unsetenv("WINSIM_ROOT");
+  winsim::Machine::Reset();
   setenv("WINSIM_ROOT", root.c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
   winsim::Machine::Reset();

@@ -112,8 +112,11 @@ LONG Resolve(HKEY key, KeyRef* ref) {
   return ERROR_SUCCESS;
 }
 
-bool Allowed(const KeyRef& ref, REGSAM needed) {
-  return (ref.access & needed) == needed;
+// The key a handle stands for, when the handle was opened with the access needed.
+LONG ResolveAllowed(HKEY key, REGSAM needed, KeyRef* ref) {
+  const LONG code = Resolve(key, ref);
+  if (code != ERROR_SUCCESS) return code;
+  return (ref->access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 bool Injected(const char* function, LONG* code) {
@@ -220,15 +223,18 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
   LONG code = ERROR_SUCCESS;
   if (Injected("RegOpenKeyExA", &code)) return code;
   if (!phkResult) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  std::vector<std::string> names;
-  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
   Database& db = State();
-  ref.key = db.Read([&] { return registry::FindPath(db, ref.key, names); });
-  if (!ref.key) return ERROR_FILE_NOT_FOUND;
-  ref.access = GrantedAccess(samDesired);
-  *phkResult = NewHandle(ref);
-  return ERROR_SUCCESS;
+  return db.Read([&]() -> LONG {
+    KeyRef ref;
+    std::vector<std::string> names;
+    const LONG result = ResolveBelow(hKey, lpSubKey, &ref, &names);
+    if (result != ERROR_SUCCESS) return result;
+    ref.key = registry::FindPath(db, ref.key, names);
+    if (!ref.key) return ERROR_FILE_NOT_FOUND;
+    ref.access = GrantedAccess(samDesired);
+    *phkResult = NewHandle(ref);
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -253,27 +259,27 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
   if (Injected("RegCreateKeyExA", &code)) return code;
   if (!lpSubKey || !phkResult) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  std::vector<std::string> names;
-  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
-  json acl = nullptr;
-  // The 9x family has no key security and ignores the descriptor.
-  if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x() &&
-      !winsim::security::ListFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, &acl))
-    return ERROR_INVALID_SECURITY_DESCR;
   bool createdAny = false;
-  int64_t created = 0;
   Database& db = State();
   const unsigned failed = db.Write("RegCreateKeyExA", [&] {
+    std::vector<std::string> names;
+    if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
+    json acl = nullptr;
+    // The 9x family has no key security and ignores the descriptor.
+    if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x() &&
+        !winsim::security::ListFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, &acl)) {
+      code = ERROR_INVALID_SECURITY_DESCR;
+      return false;
+    }
     if (!ref.key || !registry::KeyExists(db, ref.key)) {
       code = ERROR_KEY_DELETED;
       return false;
     }
-    created = registry::MakePath(db, ref.key, names, AclText(acl), &createdAny);
+    ref.key = registry::MakePath(db, ref.key, names, AclText(acl), &createdAny);
     return createdAny;
   });
   if (failed) return static_cast<LONG>(failed);
   if (code != ERROR_SUCCESS) return code;
-  ref.key = created;
   ref.access = GrantedAccess(samDesired);
   *phkResult = NewHandle(ref);
   if (lpdwDisposition)
@@ -316,13 +322,13 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved
   LONG code = ERROR_SUCCESS;
   if (Injected("RegQueryValueExA", &code)) return code;
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
   Database& db = State();
   registry::Value value;
   code = db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, KEY_QUERY_VALUE, &ref);
+    if (result != ERROR_SUCCESS) return result;
     if (registry::FindValue(db, ref.key, name, &value)) return ERROR_SUCCESS;
     return ref.key && registry::KeyExists(db, ref.key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   });
@@ -336,14 +342,13 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DW
   LONG code = ERROR_SUCCESS;
   if (Injected("RegSetValueExA", &code)) return code;
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
   const std::string bytes =
       lpData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
   Database& db = State();
   const unsigned failed = db.Write("RegSetValueExA", [&] {
+    KeyRef ref;
+    if ((code = ResolveAllowed(hKey, KEY_SET_VALUE, &ref)) != ERROR_SUCCESS) return false;
     if (!ref.key || !registry::KeyExists(db, ref.key)) {
       code = ERROR_KEY_DELETED;
       return false;
@@ -357,12 +362,11 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DW
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegDeleteValueA", &code)) return code;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
   Database& db = State();
   const unsigned failed = db.Write("RegDeleteValueA", [&] {
+    KeyRef ref;
+    if ((code = ResolveAllowed(hKey, KEY_SET_VALUE, &ref)) != ERROR_SUCCESS) return false;
     if (registry::EraseValue(db, ref.key, name)) return true;
     code = ref.key && registry::KeyExists(db, ref.key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     return false;
@@ -374,14 +378,17 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegDeleteKeyA", &code)) return code;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  std::vector<std::string> names;
-  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
-  if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
   // Windows NT refuses a key that has subkeys; the 9x family deletes the whole tree.
   const bool wholeTree = Is9x();
   Database& db = State();
   const unsigned failed = db.Write("RegDeleteKeyA", [&] {
+    KeyRef ref;
+    std::vector<std::string> names;
+    if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
+    if (names.empty() && IsPredefined(hKey)) {
+      code = ERROR_ACCESS_DENIED;
+      return false;
+    }
     const int64_t key = registry::FindPath(db, ref.key, names);
     if (key && registry::IsHive(db, key)) {
       code = ERROR_ACCESS_DENIED;
@@ -404,13 +411,13 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
   LONG code = ERROR_SUCCESS;
   if (Injected("RegEnumKeyExA", &code)) return code;
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
   Database& db = State();
   std::string name;
   code = db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, KEY_ENUMERATE_SUB_KEYS, &ref);
+    if (result != ERROR_SUCCESS) return result;
     const uint64_t stamp = db.ChangeStamp();
     Cursor cursor;
     {
@@ -465,13 +472,13 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
   LONG code = ERROR_SUCCESS;
   if (Injected("RegEnumValueA", &code)) return code;
   if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
   Database& db = State();
   registry::Value value;
   code = db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, KEY_QUERY_VALUE, &ref);
+    if (result != ERROR_SUCCESS) return result;
     const uint64_t stamp = db.ChangeStamp();
     Cursor cursor;
     {
@@ -528,12 +535,12 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
                              PFILETIME lpftLastWriteTime) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegQueryInfoKeyA", &code)) return code;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0, descriptor = 0;
   Database& db = State();
   code = db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, KEY_QUERY_VALUE, &ref);
+    if (result != ERROR_SUCCESS) return result;
     if (!ref.key || !registry::KeyExists(db, ref.key)) return ERROR_KEY_DELETED;
     // Names are counted in characters, which is their length in the code page.
     Query keys(db, "SELECT count(*), max(length(name)) FROM registry_keys WHERE parent = ?");
@@ -577,12 +584,12 @@ LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION /*SecurityInformat
   if (Injected("RegGetKeySecurity", &code)) return code;
   if (Is9x()) return ERROR_CALL_NOT_IMPLEMENTED;
   if (!lpcbSecurityDescriptor) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, READ_CONTROL)) return ERROR_ACCESS_DENIED;
   std::string descriptor;
   Database& db = State();
   code = db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, READ_CONTROL, &ref);
+    if (result != ERROR_SUCCESS) return result;
     if (!ref.key || !registry::KeyExists(db, ref.key)) return ERROR_KEY_DELETED;
     descriptor = winsim::security::SelfRelativeDescriptor(AccessList(db, ref.key));
     return ERROR_SUCCESS;
@@ -606,7 +613,7 @@ LONG WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformatio
   KeyRef ref;
   if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
   if (!(SecurityInformation & DACL_SECURITY_INFORMATION)) return ERROR_SUCCESS;
-  if (!Allowed(ref, WRITE_DAC)) return ERROR_ACCESS_DENIED;
+  if ((ref.access & WRITE_DAC) != WRITE_DAC) return ERROR_ACCESS_DENIED;
   json acl;
   if (!winsim::security::ListFromDescriptor(pSecurityDescriptor, &acl))
     return ERROR_INVALID_SECURITY_DESCR;

@@ -435,12 +435,14 @@ void Database::RecordFailure(const std::string& message) {
   failedMessage_ = message;
 }
 
-bool Database::Begin() {
-  return Execute("BEGIN IMMEDIATE");
+bool Database::Step(const char* sql) {
+  Query query(*this, sql);
+  query.Run();
+  return !failed_;
 }
 
 unsigned Database::Finish(const char* operation, bool commit) {
-  if (!failed_) Execute(commit ? "COMMIT" : "ROLLBACK");
+  if (!failed_) Step(commit ? "COMMIT" : "ROLLBACK");
   if (!failed_) {
     if (commit) ++commits_;
     return ERROR_SUCCESS;

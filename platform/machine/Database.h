@@ -76,12 +76,18 @@ class Database {
   // Host path of the file; empty in memory.
   const std::string& Path() const { return path_; }
 
-  // Runs fn (which reads through Query) under the connection's lock. A read that fails means
-  // the machine's state cannot be read: the process ends (MachineUnusable).
+  // Runs fn (which reads through Query) in one read transaction: every read sees the same state.
+  // A read that fails means the machine's state cannot be read: the process ends
+  // (MachineUnusable). Inside another Read or Write, fn joins its transaction.
   template <class F>
   auto Read(F&& fn) -> decltype(fn()) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
+    const bool outermost = depth_ == 0;
+    if (outermost) Step("BEGIN");
+    ++depth_;
     auto result = fn();
+    --depth_;
+    if (outermost) Step("COMMIT");
     if (failed_) ReadFailed();
     return result;
   }
@@ -89,17 +95,20 @@ class Database {
   // Runs fn in one write transaction; fn returns whether to commit (false: it changed nothing
   // or wants its changes undone). ERROR_SUCCESS, or the Windows error of a write that failed
   // (ERROR_DISK_FULL when the disk is full), which is journaled with the operation's name.
-  // Inside another Write, fn joins the outer transaction.
+  // Inside another Write, fn joins the outer transaction; a Write must not start inside a Read.
   template <class F>
   unsigned Write(const char* operation, F&& fn) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (depth_ > 0) {
+      if (!writing_) RecordFailure("a write inside a read transaction");
       fn();
       return 0;
     }
-    if (!Begin()) return Finish(operation, false);
+    if (!Step("BEGIN IMMEDIATE")) return Finish(operation, false);
     ++depth_;
+    writing_ = true;
     const bool commit = fn();
+    writing_ = false;
     --depth_;
     return Finish(operation, commit);
   }
@@ -119,7 +128,8 @@ class Database {
   sqlite3_stmt* Take(const char* sql, bool** busy);
   static void Give(sqlite3_stmt* statement, bool* busy);
   bool Execute(const char* sql);
-  bool Begin();
+  // Runs a cached statement without parameters or rows.
+  bool Step(const char* sql);
   unsigned Finish(const char* operation, bool commit);
   [[noreturn]] void ReadFailed();
 
@@ -132,7 +142,8 @@ class Database {
   };
   // By the address of the SQL text: queries are literals.
   std::map<const char*, Slot> statements_;
-  int depth_ = 0;
+  int depth_ = 0;  // transactions open (Read or Write), outermost first
+  bool writing_ = false;
   bool failed_ = false;
   int failedCode_ = 0;
   int failedErrno_ = 0;

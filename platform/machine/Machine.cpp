@@ -1,9 +1,11 @@
 #include "winsim/Machine.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -22,6 +24,7 @@ namespace {
 
 std::mutex g_machineMutex;
 std::unique_ptr<Machine> g_machine;
+std::atomic<bool> g_forked{false};
 
 bool IsMachineFolder(const fs::path& folder) {
   std::error_code ec;
@@ -39,7 +42,9 @@ void AbandonInheritedMachine() {
 
 Machine& Machine::Get() {
   std::lock_guard<std::mutex> guard(g_machineMutex);
-  if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
+  // Asking the process id on every call would cost a system call; a fork is rare.
+  if (g_forked.exchange(false) && g_machine && g_machine->pid_ != getpid())
+    AbandonInheritedMachine();
   if (!g_machine) g_machine.reset(new Machine());
   return *g_machine;
 }
@@ -47,6 +52,7 @@ Machine& Machine::Get() {
 void Machine::Reset() {
   std::lock_guard<std::mutex> guard(g_machineMutex);
   if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
+  g_forked = false;
   g_machine.reset();
   g_machine.reset(new Machine());
 }
@@ -94,6 +100,7 @@ std::string Machine::Discover() {
 // first use.
 bool Machine::Start() {
   signal(SIGXFSZ, SIG_IGN);
+  pthread_atfork(nullptr, nullptr, [] { g_forked = true; });
   if (Discover().empty()) return false;
   Get();
   KernelTable::Current();

@@ -10,13 +10,20 @@
 namespace winsim::registry {
 namespace {
 
+// A member of a system entry (as SystemRegistryEntries makes them), or the fallback.
+template <class T>
+T Member(const nlohmann::json& entry, const char* name, T fallback) {
+  const auto it = entry.find(name);
+  return it == entry.end() ? fallback : it->get<T>();
+}
+
 // The bytes a system entry states: a text with its NUL, or a number.
 std::string EntryBytes(const nlohmann::json& entry) {
   if (entry.contains("dword")) {
-    const DWORD number = entry["dword"].get<DWORD>();
+    const DWORD number = Member<DWORD>(entry, "dword", 0);
     return std::string(reinterpret_cast<const char*>(&number), sizeof number);
   }
-  return AnsiFromUtf8(entry.value("text", "")) + '\0';
+  return AnsiFromUtf8(Member<std::string>(entry, "text", "")) + '\0';
 }
 
 // A system entry as its row holds it.
@@ -38,12 +45,12 @@ std::vector<SystemEntry> EntriesOf(const nlohmann::json& entries) {
   std::vector<SystemEntry> result;
   for (const nlohmann::json& entry : entries) {
     SystemEntry row;
-    row.hive = entry.value("hive", kLocalMachine);
-    row.key = entry.value("key", "");
+    row.hive = Member<std::string>(entry, "hive", kLocalMachine);
+    row.key = Member<std::string>(entry, "key", "");
     row.hasValue = entry.contains("name");
     if (row.hasValue) {
-      row.name = entry["name"].get<std::string>();
-      row.type = entry.value("type", 0);
+      row.name = Member<std::string>(entry, "name", "");
+      row.type = Member<int64_t>(entry, "type", 0);
       row.bytes = EntryBytes(entry);
     }
     result.push_back(std::move(row));
