@@ -260,13 +260,15 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
   if (!lpSubKey || !phkResult) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
   bool createdAny = false;
+  // The 9x family has no key security and ignores the descriptor.
+  const bool withSecurity =
+      lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x();
   Database& db = State();
   const unsigned failed = db.Write("RegCreateKeyExA", [&] {
     std::vector<std::string> names;
     if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
     json acl = nullptr;
-    // The 9x family has no key security and ignores the descriptor.
-    if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x() &&
+    if (withSecurity &&
         !winsim::security::ListFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, &acl)) {
       code = ERROR_INVALID_SECURITY_DESCR;
       return false;

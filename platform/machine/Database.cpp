@@ -190,6 +190,18 @@ const std::map<std::string, std::string>& ExpectedShape() {
   return shape;
 }
 
+// The host error behind a failed read or write: the write-ahead log's file keeps its own (where
+// a commit writes), the database file its own; the connection's may be gone by now.
+int FileErrno(sqlite3* db) {
+  int error = 0;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+      log->pMethods)
+    log->pMethods->xFileControl(log, SQLITE_FCNTL_LAST_ERRNO, &error);
+  if (error == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+  return error ? error : sqlite3_system_errno(db);
+}
+
 bool IsDiskFull(int code, int error) {
   return (code & 0xFF) == SQLITE_FULL ||
          ((code & 0xFF) == SQLITE_IOERR && (error == ENOSPC || error == EFBIG || error == EDQUOT));
@@ -423,7 +435,7 @@ void Database::RecordFailure(int code) {
   if (failed_) return;
   failed_ = true;
   failedCode_ = sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : code;
-  failedErrno_ = sqlite3_system_errno(db_);
+  failedErrno_ = FileErrno(db_);
   failedMessage_ = sqlite3_errmsg(db_);
 }
 

@@ -19,7 +19,7 @@ namespace winsim::files {
 struct Target {
   std::string full;  // absolute Windows path
   std::string host;  // host path
-  std::string key;   // key in the state "files": the full path folded to lower case
+  std::string key;   // key in the table "files": the full path folded to lower case
 };
 
 // False, with the last error set, when the path is null or empty, has a character Windows does
@@ -47,7 +47,7 @@ DWORD CopyPathOut(const std::string& text, LPSTR buffer, DWORD size);
 DWORD MissingError(const std::string& host);
 DWORD ErrorFromErrno(int error, const std::string& host);
 
-// What the state "files" holds for one path.
+// What the table "files" holds for one path.
 struct FileRecord {
   bool hasAttributes = false;
   DWORD attributes = 0;  // read-only, hidden, system and archive as set

@@ -206,8 +206,8 @@ void SetValue(Database& db, int64_t key, const std::string& name, unsigned type,
   if (changed.Next() && changed.Int(0) > 0) return;
   Query insert(db,
                "INSERT INTO registry_values(key, ordinal, name, upper, type, data) "
-               "VALUES(?1, (SELECT coalesce(max(ordinal) + 1, 0) FROM registry_values "
-               "WHERE key = ?1), ?2, ?3, ?4, ?5)");
+               "VALUES(?1, coalesce((SELECT ordinal + 1 FROM registry_values WHERE key = ?1 "
+               "ORDER BY ordinal DESC LIMIT 1), 0), ?2, ?3, ?4, ?5)");
   insert.Bind(key).Bind(name).Bind(UpperText(name)).Bind(type).BindBlob(bytes).Run();
 }
 

@@ -59,7 +59,7 @@ TEST_F(RegistryPlatformTest, ValuesOfEveryTypeKeepTheirBytesAcrossProcesses) {
       {"", REG_SZ, Bytes("default\0", 8)},
   };
   for (const auto& c : cases) WriteRegistryValue(HKEY_LOCAL_MACHINE, kKey, c.name, c.type, c.bytes);
-  // A second process reads the state file afresh.
+  // A second process reads the database afresh.
   winsim::Machine::Reset();
   for (const auto& c : cases) {
     DWORD type = 0xFFFF;
