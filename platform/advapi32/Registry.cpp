@@ -7,6 +7,7 @@
 // state a computer's facts are written when its facts are (see SystemFacts.h).
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -41,11 +42,31 @@ struct KeyRef {
 struct Cursor {
   int64_t key = 0;
   DWORD index = 0;
-  std::string upper;    // subkeys: the upper-cased name at index
+  std::string name;     // subkeys: the upper-cased name at index
   int64_t ordinal = 0;  // values: the ordinal at index
   uint64_t stamp = 0;
   bool valid = false;
 };
+
+// An enumeration's queries: ?1 is the key; ?2 the cursor's position or the index.
+struct Listing {
+  const char* fromCursor;  // the entries at and after the cursor's position, in order
+  const char* nth;         // the entry at an index
+  int position;            // the column that holds an entry's position
+  bool byName;             // subkeys go by name, values by ordinal
+};
+
+const Listing kSubKeys = {
+    "SELECT name, upper FROM registry_keys WHERE parent = ?1 AND upper >= ?2 ORDER BY upper "
+    "LIMIT 2",
+    "SELECT name, upper FROM registry_keys WHERE parent = ?1 ORDER BY upper LIMIT 1 OFFSET ?2", 1,
+    true};
+const Listing kValues = {
+    "SELECT name, type, data, ordinal FROM registry_values WHERE key = ?1 AND ordinal >= ?2 "
+    "ORDER BY ordinal LIMIT 2",
+    "SELECT name, type, data, ordinal FROM registry_values WHERE key = ?1 ORDER BY ordinal "
+    "LIMIT 1 OFFSET ?2",
+    3, false};
 
 Database& State() {
   return winsim::Machine::Get().State();
@@ -117,6 +138,38 @@ LONG ResolveAllowed(HKEY key, REGSAM needed, KeyRef* ref) {
   const LONG code = Resolve(key, ref);
   if (code != ERROR_SUCCESS) return code;
   return (ref->access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Runs fn(db, key) in one read transaction on the key of a handle opened with the access needed;
+// the handle's error otherwise.
+template <class F>
+LONG ReadKey(HKEY hKey, REGSAM needed, F&& fn) {
+  Database& db = State();
+  return db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, needed, &ref);
+    return result != ERROR_SUCCESS ? result : fn(db, ref.key);
+  });
+}
+
+// The same in one write transaction, kept when fn answers ERROR_SUCCESS; a write that fails
+// answers its own error (ERROR_DISK_FULL ...).
+template <class F>
+LONG WriteKey(const char* operation, HKEY hKey, REGSAM needed, F&& fn) {
+  Database& db = State();
+  LONG code = ERROR_SUCCESS;
+  const unsigned failed = db.Write(operation, [&] {
+    KeyRef ref;
+    code = ResolveAllowed(hKey, needed, &ref);
+    if (code == ERROR_SUCCESS) code = fn(db, ref.key);
+    return code == ERROR_SUCCESS;
+  });
+  return failed ? static_cast<LONG>(failed) : code;
+}
+
+// ERROR_FILE_NOT_FOUND for something missing in a key that exists, else ERROR_KEY_DELETED.
+LONG MissingIn(Database& db, int64_t key) {
+  return key && registry::KeyExists(db, key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
 }
 
 bool Injected(const char* function, LONG* code) {
@@ -214,6 +267,48 @@ std::string AclText(const json& acl) {
 void ForgetCursors(uintptr_t handle) {
   g_keyCursors.erase(handle);
   g_valueCursors.erase(handle);
+}
+
+// The entry at index of a key's subkeys or values, handed to take: from the handle's cursor when
+// it stands at index or just before it and nothing changed since, else counted from the first.
+// ERROR_NO_MORE_ITEMS past the last one.
+LONG EnumerateAt(Database& db, const Listing& listing, std::map<uintptr_t, Cursor>& cursors,
+                 uintptr_t handle, int64_t key, DWORD index,
+                 const std::function<void(Query&)>& take) {
+  const uint64_t stamp = db.ChangeStamp();
+  Cursor cursor;
+  {
+    std::lock_guard<std::mutex> guard(g_handlesMutex);
+    cursor = cursors[handle];
+  }
+  const bool current = cursor.valid && cursor.stamp == stamp && cursor.key == key &&
+                       (index == cursor.index || index == cursor.index + 1);
+  Query query(db, current ? listing.fromCursor : listing.nth);
+  query.Bind(key);
+  if (!current)
+    query.Bind(index);
+  else if (listing.byName)
+    query.Bind(cursor.name);
+  else
+    query.Bind(cursor.ordinal);
+  bool found = false;
+  for (DWORD at = current ? cursor.index : index; !found && query.Next(); ++at) {
+    if (at != index) continue;
+    take(query);
+    if (listing.byName)
+      cursor.name = query.Text(listing.position);
+    else
+      cursor.ordinal = query.Int(listing.position);
+    found = true;
+  }
+  if (!found) return key && registry::KeyExists(db, key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+  cursor.key = key;
+  cursor.index = index;
+  cursor.stamp = stamp;
+  cursor.valid = true;
+  std::lock_guard<std::mutex> guard(g_handlesMutex);
+  cursors[handle] = cursor;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -325,14 +420,9 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved
   if (Injected("RegQueryValueExA", &code)) return code;
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
-  Database& db = State();
   registry::Value value;
-  code = db.Read([&]() -> LONG {
-    KeyRef ref;
-    const LONG result = ResolveAllowed(hKey, KEY_QUERY_VALUE, &ref);
-    if (result != ERROR_SUCCESS) return result;
-    if (registry::FindValue(db, ref.key, name, &value)) return ERROR_SUCCESS;
-    return ref.key && registry::KeyExists(db, ref.key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+  code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) {
+    return registry::FindValue(db, key, name, &value) ? ERROR_SUCCESS : MissingIn(db, key);
   });
   if (code != ERROR_SUCCESS) return code;
   if (lpType) *lpType = value.type;
@@ -347,33 +437,20 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DW
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
   const std::string bytes =
       lpData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
-  Database& db = State();
-  const unsigned failed = db.Write("RegSetValueExA", [&] {
-    KeyRef ref;
-    if ((code = ResolveAllowed(hKey, KEY_SET_VALUE, &ref)) != ERROR_SUCCESS) return false;
-    if (!ref.key || !registry::KeyExists(db, ref.key)) {
-      code = ERROR_KEY_DELETED;
-      return false;
-    }
-    registry::SetValue(db, ref.key, name, dwType, bytes);
-    return true;
+  return WriteKey("RegSetValueExA", hKey, KEY_SET_VALUE, [&](Database& db, int64_t key) -> LONG {
+    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
+    registry::SetValue(db, key, name, dwType, bytes);
+    return ERROR_SUCCESS;
   });
-  return failed ? static_cast<LONG>(failed) : code;
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegDeleteValueA", &code)) return code;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
-  Database& db = State();
-  const unsigned failed = db.Write("RegDeleteValueA", [&] {
-    KeyRef ref;
-    if ((code = ResolveAllowed(hKey, KEY_SET_VALUE, &ref)) != ERROR_SUCCESS) return false;
-    if (registry::EraseValue(db, ref.key, name)) return true;
-    code = ref.key && registry::KeyExists(db, ref.key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    return false;
+  return WriteKey("RegDeleteValueA", hKey, KEY_SET_VALUE, [&](Database& db, int64_t key) {
+    return registry::EraseValue(db, key, name) ? ERROR_SUCCESS : MissingIn(db, key);
   });
-  return failed ? static_cast<LONG>(failed) : code;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
@@ -414,49 +491,10 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
   if (Injected("RegEnumKeyExA", &code)) return code;
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
   const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
-  Database& db = State();
   std::string name;
-  code = db.Read([&]() -> LONG {
-    KeyRef ref;
-    const LONG result = ResolveAllowed(hKey, KEY_ENUMERATE_SUB_KEYS, &ref);
-    if (result != ERROR_SUCCESS) return result;
-    const uint64_t stamp = db.ChangeStamp();
-    Cursor cursor;
-    {
-      std::lock_guard<std::mutex> guard(g_handlesMutex);
-      cursor = g_keyCursors[handle];
-    }
-    const bool current = cursor.valid && cursor.stamp == stamp && cursor.key == ref.key;
-    bool found = false;
-    if (current && (dwIndex == cursor.index || dwIndex == cursor.index + 1)) {
-      Query next(db,
-                 "SELECT name, upper FROM registry_keys WHERE parent = ?1 AND upper >= ?2 "
-                 "ORDER BY upper LIMIT 2");
-      next.Bind(ref.key).Bind(cursor.upper);
-      for (DWORD at = cursor.index; next.Next(); ++at)
-        if (at == dwIndex) {
-          name = next.Text(0);
-          cursor.upper = next.Text(1);
-          found = true;
-          break;
-        }
-    } else {
-      Query nth(db,
-                "SELECT name, upper FROM registry_keys WHERE parent = ? ORDER BY upper "
-                "LIMIT 1 OFFSET ?");
-      nth.Bind(ref.key).Bind(dwIndex);
-      if (nth.Next()) {
-        name = nth.Text(0);
-        cursor.upper = nth.Text(1);
-        found = true;
-      }
-    }
-    if (!found)
-      return ref.key && registry::KeyExists(db, ref.key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-    cursor = Cursor{ref.key, dwIndex, cursor.upper, 0, stamp, true};
-    std::lock_guard<std::mutex> guard(g_handlesMutex);
-    g_keyCursors[handle] = cursor;
-    return ERROR_SUCCESS;
+  code = ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](Database& db, int64_t key) {
+    return EnumerateAt(db, kSubKeys, g_keyCursors, handle, key, dwIndex,
+                       [&](Query& row) { name = row.Text(0); });
   });
   if (code != ERROR_SUCCESS) return code;
   const LONG result = CopyName(winsim::AnsiFromUtf8(name), lpName, lpcchName);
@@ -475,50 +513,13 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
   if (Injected("RegEnumValueA", &code)) return code;
   if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
-  Database& db = State();
   registry::Value value;
-  code = db.Read([&]() -> LONG {
-    KeyRef ref;
-    const LONG result = ResolveAllowed(hKey, KEY_QUERY_VALUE, &ref);
-    if (result != ERROR_SUCCESS) return result;
-    const uint64_t stamp = db.ChangeStamp();
-    Cursor cursor;
-    {
-      std::lock_guard<std::mutex> guard(g_handlesMutex);
-      cursor = g_valueCursors[handle];
-    }
-    const bool current = cursor.valid && cursor.stamp == stamp && cursor.key == ref.key;
-    bool found = false;
-    auto take = [&](Query& query) {
-      value.name = query.Text(0);
-      value.type = static_cast<unsigned>(query.Int(1));
-      value.bytes = query.Blob(2);
-      cursor.ordinal = query.Int(3);
-      found = true;
-    };
-    if (current && (dwIndex == cursor.index || dwIndex == cursor.index + 1)) {
-      Query next(db,
-                 "SELECT name, type, data, ordinal FROM registry_values "
-                 "WHERE key = ?1 AND ordinal >= ?2 ORDER BY ordinal LIMIT 2");
-      next.Bind(ref.key).Bind(cursor.ordinal);
-      for (DWORD at = cursor.index; next.Next(); ++at)
-        if (at == dwIndex) {
-          take(next);
-          break;
-        }
-    } else {
-      Query nth(db,
-                "SELECT name, type, data, ordinal FROM registry_values WHERE key = ? "
-                "ORDER BY ordinal LIMIT 1 OFFSET ?");
-      nth.Bind(ref.key).Bind(dwIndex);
-      if (nth.Next()) take(nth);
-    }
-    if (!found)
-      return ref.key && registry::KeyExists(db, ref.key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
-    cursor = Cursor{ref.key, dwIndex, std::string(), cursor.ordinal, stamp, true};
-    std::lock_guard<std::mutex> guard(g_handlesMutex);
-    g_valueCursors[handle] = cursor;
-    return ERROR_SUCCESS;
+  code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) {
+    return EnumerateAt(db, kValues, g_valueCursors, handle, key, dwIndex, [&](Query& row) {
+      value.name = row.Text(0);
+      value.type = static_cast<unsigned>(row.Int(1));
+      value.bytes = row.Blob(2);
+    });
   });
   if (code != ERROR_SUCCESS) return code;
   const std::string name = winsim::AnsiFromUtf8(value.name);
@@ -538,15 +539,11 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
   LONG code = ERROR_SUCCESS;
   if (Injected("RegQueryInfoKeyA", &code)) return code;
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0, descriptor = 0;
-  Database& db = State();
-  code = db.Read([&]() -> LONG {
-    KeyRef ref;
-    const LONG result = ResolveAllowed(hKey, KEY_QUERY_VALUE, &ref);
-    if (result != ERROR_SUCCESS) return result;
-    if (!ref.key || !registry::KeyExists(db, ref.key)) return ERROR_KEY_DELETED;
+  code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) -> LONG {
+    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
     // Names are counted in characters, which is their length in the code page.
     Query keys(db, "SELECT count(*), max(length(name)) FROM registry_keys WHERE parent = ?");
-    keys.Bind(ref.key);
+    keys.Bind(key);
     if (keys.Next()) {
       subKeys = static_cast<DWORD>(keys.Int(0));
       maxSubKey = static_cast<DWORD>(keys.Int(1));
@@ -554,15 +551,15 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
     Query list(db,
                "SELECT count(*), max(length(name)), max(length(data)) FROM registry_values "
                "WHERE key = ?");
-    list.Bind(ref.key);
+    list.Bind(key);
     if (list.Next()) {
       values = static_cast<DWORD>(list.Int(0));
       maxName = static_cast<DWORD>(list.Int(1));
       maxData = static_cast<DWORD>(list.Int(2));
     }
     if (lpcbSecurityDescriptor)
-      descriptor = static_cast<DWORD>(
-          winsim::security::SelfRelativeDescriptor(AccessList(db, ref.key)).size());
+      descriptor =
+          static_cast<DWORD>(winsim::security::SelfRelativeDescriptor(AccessList(db, key)).size());
     return ERROR_SUCCESS;
   });
   if (code != ERROR_SUCCESS) return code;
@@ -587,13 +584,9 @@ LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION /*SecurityInformat
   if (Is9x()) return ERROR_CALL_NOT_IMPLEMENTED;
   if (!lpcbSecurityDescriptor) return ERROR_INVALID_PARAMETER;
   std::string descriptor;
-  Database& db = State();
-  code = db.Read([&]() -> LONG {
-    KeyRef ref;
-    const LONG result = ResolveAllowed(hKey, READ_CONTROL, &ref);
-    if (result != ERROR_SUCCESS) return result;
-    if (!ref.key || !registry::KeyExists(db, ref.key)) return ERROR_KEY_DELETED;
-    descriptor = winsim::security::SelfRelativeDescriptor(AccessList(db, ref.key));
+  code = ReadKey(hKey, READ_CONTROL, [&](Database& db, int64_t key) -> LONG {
+    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
+    descriptor = winsim::security::SelfRelativeDescriptor(AccessList(db, key));
     return ERROR_SUCCESS;
   });
   if (code != ERROR_SUCCESS) return code;

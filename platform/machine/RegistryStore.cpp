@@ -77,6 +77,13 @@ std::vector<SystemEntry> StoredEntries(Database& db, int64_t computer) {
   return result;
 }
 
+// Whether a query about one key finds a row.
+bool Finds(Database& db, const char* sql, int64_t key) {
+  Query query(db, sql);
+  query.Bind(key);
+  return query.Next();
+}
+
 }  // namespace
 
 bool PredefinedPlace(const std::string& rootName, Place* place) {
@@ -165,21 +172,15 @@ int64_t MakePath(Database& db, int64_t key, const std::vector<std::string>& name
 }
 
 bool KeyExists(Database& db, int64_t key) {
-  Query query(db, "SELECT 1 FROM registry_keys WHERE id = ?");
-  query.Bind(key);
-  return query.Next();
+  return Finds(db, "SELECT 1 FROM registry_keys WHERE id = ?", key);
 }
 
 bool IsHive(Database& db, int64_t key) {
-  Query query(db, "SELECT 1 FROM registry_keys WHERE id = ? AND parent IS NULL");
-  query.Bind(key);
-  return query.Next();
+  return Finds(db, "SELECT 1 FROM registry_keys WHERE id = ? AND parent IS NULL", key);
 }
 
 bool HasSubKeys(Database& db, int64_t key) {
-  Query query(db, "SELECT 1 FROM registry_keys WHERE parent = ? LIMIT 1");
-  query.Bind(key);
-  return query.Next();
+  return Finds(db, "SELECT 1 FROM registry_keys WHERE parent = ? LIMIT 1", key);
 }
 
 void DeleteKey(Database& db, int64_t key) {

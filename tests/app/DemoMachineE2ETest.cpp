@@ -4,11 +4,13 @@
 #include <string>
 
 #include "DemoRun.h"
+#include "WindowsSetup.h"
 #include "winsim/Machine.h"
 
 namespace {
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::RegistryValueBytes;
 
 const char kArpKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\CorvanePrinterSuite";
@@ -24,17 +26,6 @@ class DemoMachineTest : public DemoMachineFixture {
     unsetenv("WINSIM_ROOT");
     winsim::Machine::Reset();
     DemoMachineFixture::TearDown();
-  }
-
-  std::string Value(const char* name, DWORD* type) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kArpKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
-    char data[256] = "";
-    DWORD size = sizeof data;
-    const LONG result =
-        RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? std::string(data, size) : "";
   }
 };
 
@@ -54,7 +45,8 @@ TEST_F(DemoMachineTest, HoldsTheSuitesAddRemoveProgramsEntryFromItsRegFile) {
   };
   for (const auto& value : values) {
     DWORD type = 0;
-    EXPECT_EQ(Value(value.name, &type), value.data) << value.name;
+    EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kArpKey, value.name, &type), value.data)
+        << value.name;
     EXPECT_EQ(type, value.type) << value.name;
   }
   EXPECT_EQ(winsim::Machine::Get().Fact<std::string>("computerName", ""), "OFFICE-PC");
