@@ -229,11 +229,13 @@ json DefaultAccessList() {
 // The entries of a list that a subkey inherits.
 json Inherited(const json& list) {
   json inherited = json::array();
-  for (json entry : list)
-    if (entry.value("flags", 0) & CONTAINER_INHERIT_ACE) {
-      entry["flags"] = entry.value("flags", 0) | INHERITED_ACE;
-      inherited.push_back(entry);
-    }
+  for (json entry : list) {
+    const auto flags = entry.find("flags");
+    const int value = flags != entry.end() && flags->is_number() ? flags->get<int>() : 0;
+    if (!(value & CONTAINER_INHERIT_ACE)) continue;
+    entry["flags"] = value | INHERITED_ACE;
+    inherited.push_back(entry);
+  }
   return inherited;
 }
 
