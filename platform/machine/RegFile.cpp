@@ -205,7 +205,8 @@ class Importer {
     }
     if (kind == "hex") {
       *type = REG_BINARY;
-    } else if (kind.size() > 5 && kind.compare(0, 4, "hex(") == 0 && kind.back() == ')' &&
+    } else if (kind.size() > 5 && kind.size() <= 13 && kind.compare(0, 4, "hex(") == 0 &&
+               kind.back() == ')' &&
                kind.find_first_not_of("0123456789abcdef", 4) == kind.size() - 1) {
       *type = static_cast<unsigned>(std::stoul(kind.substr(4, kind.size() - 5), nullptr, 16));
     } else {

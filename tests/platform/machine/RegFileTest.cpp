@@ -101,6 +101,9 @@ TEST_F(RegFileTest, AFileWithAFaultImportsNothingAndNamesTheLine) {
        "line 5: data not understood"},
       {std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n\"A\" \"x\"\r\n",
        "line 4: \"=\" expected"},
+      {std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n"
+                              "\"A\"=hex(123456789abcdef):00\r\n",
+       "line 4: data not understood"},
       {std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\r\n",
        "line 3: a key line ends with"},
   };
