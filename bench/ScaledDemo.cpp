@@ -152,10 +152,7 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
   machine->root = target;
   machine->program = demo::InstallDemoMachine(DEMO_DIR, target, UNINSTALL_EXE, ENGINE_DLL, error);
   if (machine->program.empty()) return false;
-  if (!demo::MakeUnattended(target)) {
-    *error = "cannot read the facts of " + target;
-    return false;
-  }
+  if (!demo::MakeUnattended(target, error)) return false;
   const fs::path programFolder = fs::path(machine->program).parent_path();
   const fs::path config = programFolder.parent_path() / "Config";
   const fs::path nls = config / "NLS";

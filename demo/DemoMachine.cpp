@@ -1,9 +1,14 @@
 #include "DemoMachine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "winsim/Machine.h"
 
 namespace fs = std::filesystem;
 
@@ -17,20 +22,54 @@ fs::path OnDriveC(const fs::path& machine, std::string windowsPath) {
   return machine / "drive_c" / windowsPath.substr(3);
 }
 
+bool ReadText(const fs::path& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  *text = content.str();
+  return static_cast<bool>(in);
+}
+
 }  // namespace
 
-std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
-                               const std::string& uninstaller, const std::string& engine,
-                               std::string* error) {
+bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error) {
   std::error_code ec;
   const fs::path machine = fs::path(target);
   fs::create_directories(machine, ec);
   fs::copy(fs::path(demoFolder) / "machine", machine, fs::copy_options::recursive, ec);
   if (ec) {
     *error = "cannot copy the demo machine to " + target + ": " + ec.message();
-    return std::string();
+    return false;
   }
-  const fs::path program = OnDriveC(machine, kProgramFolder) / kProgramName;
+  std::string text;
+  const fs::path factsFile = fs::path(demoFolder) / "facts.json";
+  const nlohmann::json facts =
+      ReadText(factsFile, &text) ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+  if (!facts.is_object()) {
+    *error = factsFile.string() + ": not a JSON object";
+    return false;
+  }
+  if (!winsim::CreateMachine(target, facts, error)) return false;
+  std::vector<fs::path> registryFiles;
+  for (const auto& entry : fs::directory_iterator(fs::path(demoFolder) / "registry", ec))
+    if (entry.path().extension() == ".reg") registryFiles.push_back(entry.path());
+  std::sort(registryFiles.begin(), registryFiles.end());
+  for (const fs::path& file : registryFiles) {
+    std::string reason;
+    if (!ReadText(file, &text) || !winsim::ImportRegistryFile(target, text, &reason)) {
+      *error = file.string() + ": " + (reason.empty() ? "cannot be read" : reason);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
+                               const std::string& uninstaller, const std::string& engine,
+                               std::string* error) {
+  if (!LayDemoMachine(demoFolder, target, error)) return std::string();
+  std::error_code ec;
+  const fs::path program = OnDriveC(target, kProgramFolder) / kProgramName;
   fs::create_directories(program.parent_path(), ec);
   const std::pair<std::string, fs::path> files[] = {{uninstaller, program},
                                                     {engine, program.parent_path() / kEngineName}};
@@ -44,13 +83,14 @@ std::string InstallDemoMachine(const std::string& demoFolder, const std::string&
   return program.string();
 }
 
-bool MakeUnattended(const std::string& machine) {
-  const std::string facts = machine + "/machine.json";
-  std::ifstream in(facts);
-  nlohmann::json all = nlohmann::json::parse(in, nullptr, false);
-  if (!all.is_object()) return false;
-  all["unattended"] = true;
-  return static_cast<bool>(std::ofstream(facts) << all.dump(1));
+bool MakeUnattended(const std::string& machine, std::string* error) {
+  nlohmann::json facts;
+  if (!winsim::ReadMachineFacts(machine, &facts)) {
+    *error = "cannot read the facts of " + machine;
+    return false;
+  }
+  facts["unattended"] = true;
+  return winsim::SetMachineFacts(machine, facts, error);
 }
 
 }  // namespace demo

@@ -1,5 +1,6 @@
-// The demo machine: a sample suite installation on a sample computer, copied to a fresh folder
-// with the built program files installed in it.
+// The demo machine: a sample suite installation on a sample computer, laid into a fresh folder
+// from readable sources (demo/machine: the drives; demo/facts.json: the computer's facts;
+// demo/registry/*.reg: its registry entries), with the built program files installed in it.
 #pragma once
 
 #include <string>
@@ -11,15 +12,19 @@ constexpr const char* kProgramFolder = "C:\\Program Files\\Corvane\\Printer Suit
 constexpr const char* kProgramName = "uninstall.exe";
 constexpr const char* kEngineName = "engine.dll";
 
-// Copies the demo machine from demoFolder to target (which must not exist or be empty) and
-// installs the uninstaller and the engine library there. Returns the host path of the
-// installed program, or an empty text with the reason in *error.
+// Lays the demo machine from demoFolder into target (which must not exist or be empty): its
+// drives, and its database made from the facts and the .reg files (in name order). False, with
+// the reason in *error, when that fails.
+bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error);
+
+// Lays the demo machine and installs the uninstaller and the engine library there. Returns the
+// host path of the installed program, or an empty text with the reason in *error.
 std::string InstallDemoMachine(const std::string& demoFolder, const std::string& target,
                                const std::string& uninstaller, const std::string& engine,
                                std::string* error);
 
 // Makes message boxes on the machine take their default buttons, for runs that nobody watches;
-// false when its facts cannot be read.
-bool MakeUnattended(const std::string& machine);
+// false, with the reason in *error, when its facts cannot be read or written.
+bool MakeUnattended(const std::string& machine, std::string* error);
 
 }  // namespace demo

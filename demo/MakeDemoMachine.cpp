@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     std::cerr << "make_demo_machine: " << error << "\n";
     return 1;
   }
-  if (unattended && !demo::MakeUnattended(argv[1])) {
-    std::cerr << "make_demo_machine: cannot read the facts of " << argv[1] << "\n";
+  if (unattended && !demo::MakeUnattended(argv[1], &error)) {
+    std::cerr << "make_demo_machine: " << error << "\n";
     return 1;
   }
   std::cout << program << "\n";

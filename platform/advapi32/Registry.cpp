@@ -1,51 +1,76 @@
-// The registry of the machine and of its simulated remote computers.
+// The registry of the machine and of its simulated remote computers, kept in the machine's
+// database (machine/RegistryStore.h): a handle names a key's row, so every call is a few indexed
+// lookups, and a write is one transaction that other processes see at once.
 //
-// Each computer keeps its hives in one state file, "registry" (a remote computer's lies in
-// network/NAME/state/registry.json):
-//   {"system": entries written from the facts (see SystemFacts.h),
-//    "HKEY_LOCAL_MACHINE": key, "HKEY_USERS": key}
-//   key   = {"name": spelling, "keys": {UPPER-CASED name: key ...}, "values": [value ...],
-//            "acl": access list (absent: inherited from the parent)}
-//   value = {"name": spelling, "type": REG_..., and the data as one of "text" (REG_SZ and
-//            REG_EXPAND_SZ with one final NUL), "dword" (4 bytes), "multi" (REG_MULTI_SZ) or
-//            "hex" (any bytes)}
-// Subkeys are held by their upper-cased name, which is also the order in which Windows NT
-// enumerates them; values keep the order in which they were made.
-#include <sys/stat.h>
-
+// HKEY_CLASSES_ROOT is HKLM\SOFTWARE\Classes, HKEY_CURRENT_USER is HKU\<the user's SID> and
+// HKEY_CURRENT_CONFIG is HKLM\SYSTEM\CurrentControlSet\Hardware Profiles\Current. The values that
+// state a computer's facts are written when its facts are (see SystemFacts.h).
 #include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "winsim/SecurityLists.h"
+#include "machine/Computers.h"
+#include "machine/Database.h"
+#include "machine/RegistryStore.h"
 #include "windows.h"
 #include "winsim/Failures.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
+#include "winsim/SecurityLists.h"
 #include "winsim/SystemFacts.h"
 #include "winsim/Text.h"
 
 namespace {
 
 using nlohmann::json;
-using winsim::StateFile;
-using winsim::UpperText;
-
-constexpr const char* kLocalMachine = "HKEY_LOCAL_MACHINE";
-constexpr const char* kUsers = "HKEY_USERS";
+using winsim::Database;
+using winsim::Query;
+namespace registry = winsim::registry;
 
 // Where an open handle points.
 struct KeyRef {
-  std::string computer;           // host folder of a remote computer; empty for the machine itself
-  std::string hive;               // kLocalMachine or kUsers
-  std::vector<std::string> path;  // upper-cased names below the hive
+  int64_t key = 0;  // the key's row; 0 when the place of a predefined key is missing
   REGSAM access = 0;
 };
+
+// Where the last enumeration through a handle stopped, so that asking for the next index costs
+// one lookup instead of a walk from the first entry. Valid while nothing changed (stamp).
+struct Cursor {
+  int64_t key = 0;
+  DWORD index = 0;
+  std::string name;     // subkeys: the upper-cased name at index
+  int64_t ordinal = 0;  // values: the ordinal at index
+  uint64_t stamp = 0;
+  bool valid = false;
+};
+
+// An enumeration's queries: ?1 is the key; ?2 the cursor's position or the index.
+struct Listing {
+  const char* fromCursor;  // the entries at and after the cursor's position, in order
+  const char* nth;         // the entry at an index
+  int position;            // the column that holds an entry's position
+  bool byName;             // subkeys go by name, values by ordinal
+};
+
+const Listing kSubKeys = {
+    "SELECT name, upper FROM registry_keys WHERE parent = ?1 AND upper >= ?2 ORDER BY upper "
+    "LIMIT 2",
+    "SELECT name, upper FROM registry_keys WHERE parent = ?1 ORDER BY upper LIMIT 1 OFFSET ?2", 1,
+    true};
+const Listing kValues = {
+    "SELECT name, type, data, ordinal FROM registry_values WHERE key = ?1 AND ordinal >= ?2 "
+    "ORDER BY ordinal LIMIT 2",
+    "SELECT name, type, data, ordinal FROM registry_values WHERE key = ?1 ORDER BY ordinal "
+    "LIMIT 1 OFFSET ?2",
+    3, false};
+
+Database& State() {
+  return winsim::Machine::Get().State();
+}
 
 // Splits a subkey path into its names (UTF-8, as spelled); false for a path that starts with
 // a backslash.
@@ -53,16 +78,7 @@ bool SplitPath(const char* subKey, std::vector<std::string>* names) {
   names->clear();
   if (!subKey) return true;
   if (*subKey == '\\') return false;
-  std::string name;
-  for (const char* p = subKey;; ++p) {
-    if (*p == '\\' || *p == '\0') {
-      if (!name.empty()) names->push_back(winsim::Utf8FromAnsi(name));
-      name.clear();
-      if (*p == '\0') break;
-    } else {
-      name += *p;
-    }
-  }
+  *names = registry::SplitKeyPath(winsim::Utf8FromAnsi(subKey));
   return true;
 }
 
@@ -70,6 +86,8 @@ bool SplitPath(const char* subKey, std::vector<std::string>* names) {
 
 std::mutex g_handlesMutex;
 std::map<uintptr_t, KeyRef> g_handles;
+std::map<uintptr_t, Cursor> g_keyCursors;
+std::map<uintptr_t, Cursor> g_valueCursors;
 uintptr_t g_nextHandle = 0x1000;
 
 HKEY NewHandle(const KeyRef& ref) {
@@ -85,286 +103,27 @@ bool IsPredefined(HKEY key) {
          key == HKEY_USERS || key == HKEY_PERFORMANCE_DATA || key == HKEY_CURRENT_CONFIG;
 }
 
-// ---- state files
-
-StateFile& LocalStore() {
-  return winsim::Machine::Get().State("registry");
-}
-
-StateFile& RemoteStore(const std::string& computerFolder) {
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<StateFile>> stores;
-  std::lock_guard<std::mutex> guard(mutex);
-  auto& slot = stores[computerFolder];
-  if (!slot) slot = std::make_unique<StateFile>(computerFolder + "/state/registry.json");
-  return *slot;
-}
-
-StateFile& StoreOf(const KeyRef& ref) {
-  return ref.computer.empty() ? LocalStore() : RemoteStore(ref.computer);
-}
-
-// ---- the key tree
-
-const json& EmptyKey() {
-  static const json empty = json::object();
-  return empty;
-}
-
-const json* FindChild(const json& key, const std::string& upperName) {
-  auto keys = key.find("keys");
-  if (keys == key.end()) return nullptr;
-  auto child = keys->find(upperName);
-  return child == keys->end() ? nullptr : &*child;
-}
-
-const json* FindKey(const json& doc, const std::string& hive,
-                    const std::vector<std::string>& path) {
-  auto root = doc.find(hive);
-  const json* key = root == doc.end() ? &EmptyKey() : &*root;
-  for (const std::string& name : path) {
-    key = FindChild(*key, name);
-    if (!key) return nullptr;
-  }
-  return key;
-}
-
-json* FindKey(json& doc, const std::string& hive, const std::vector<std::string>& path) {
-  if (!doc.contains(hive)) doc[hive] = json::object();
-  json* key = &doc[hive];
-  for (const std::string& name : path) {
-    auto keys = key->find("keys");
-    if (keys == key->end()) return nullptr;
-    auto child = keys->find(name);
-    if (child == keys->end()) return nullptr;
-    key = &*child;
-  }
-  return key;
-}
-
-// The child of a key, made when missing; *created tells which.
-json& MakeChild(json& key, const std::string& spelledName, bool* created) {
-  json& keys = key["keys"];
-  const std::string upper = UpperText(spelledName);
-  *created = !keys.contains(upper);
-  if (*created) keys[upper] = {{"name", spelledName}};
-  return keys[upper];
-}
-
-const json* FindValue(const json& key, const std::string& name) {
-  auto values = key.find("values");
-  if (values == key.end()) return nullptr;
-  const std::string upper = UpperText(name);
-  for (const json& value : *values)
-    if (UpperText(value.value("name", "")) == upper) return &value;
-  return nullptr;
-}
-
-std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
-
-std::string BytesOfHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-std::string ValueBytes(const json& value) {
-  if (value.contains("text")) return winsim::AnsiFromUtf8(value["text"].get<std::string>()) + '\0';
-  if (value.contains("dword")) {
-    const DWORD number = value["dword"].get<DWORD>();
-    return std::string(reinterpret_cast<const char*>(&number), sizeof number);
-  }
-  if (value.contains("multi")) {
-    std::string bytes;
-    for (const json& item : value["multi"])
-      bytes += winsim::AnsiFromUtf8(item.get<std::string>()) + '\0';
-    return bytes + '\0';
-  }
-  return BytesOfHex(value.value("hex", ""));
-}
-
-// A value record, its data readable in the state file where that keeps the bytes exact.
-json ValueRecord(const std::string& name, DWORD type, const std::string& bytes) {
-  json value = {{"name", name}, {"type", type}};
-  json readable = value;
-  if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    readable["text"] = winsim::Utf8FromAnsi(std::string(bytes.c_str()));
-  } else if (type == REG_DWORD && bytes.size() == 4) {
-    DWORD number;
-    std::memcpy(&number, bytes.data(), 4);
-    readable["dword"] = number;
-  } else if (type == REG_MULTI_SZ && bytes.size() >= 2) {
-    readable["multi"] = json::array();
-    for (size_t start = 0; start < bytes.size() && bytes[start];) {
-      const std::string item(bytes.c_str() + start);
-      readable["multi"].push_back(winsim::Utf8FromAnsi(item));
-      start += item.size() + 1;
-    }
-  }
-  if (readable.size() > 2 && ValueBytes(readable) == bytes) return readable;
-  value["hex"] = HexOf(bytes);
-  return value;
-}
-
-void SetValue(json& key, const std::string& name, DWORD type, const std::string& bytes) {
-  json& values = key["values"];
-  const std::string upper = UpperText(name);
-  for (json& value : values)
-    if (UpperText(value.value("name", "")) == upper) {
-      value = ValueRecord(value.value("name", name), type, bytes);
-      return;
-    }
-  values.push_back(ValueRecord(name, type, bytes));
-}
-
-bool EraseValue(json& key, const std::string& name) {
-  auto values = key.find("values");
-  if (values == key.end()) return false;
-  const std::string upper = UpperText(name);
-  for (auto it = values->begin(); it != values->end(); ++it)
-    if (UpperText(it->value("name", "")) == upper) {
-      values->erase(it);
-      return true;
-    }
-  return false;
-}
-
-size_t SubkeyCount(const json& key) {
-  auto keys = key.find("keys");
-  return keys == key.end() ? 0 : keys->size();
-}
-
-// The access list in force on a key: its own, else what it inherits.
-json DefaultAccessList() {
-  const BYTE inherit = CONTAINER_INHERIT_ACE;
-  return json::array(
-      {{{"type", 0}, {"flags", inherit}, {"mask", KEY_ALL_ACCESS}, {"sid", "S-1-5-32-544"}},
-       {{"type", 0}, {"flags", inherit}, {"mask", KEY_ALL_ACCESS}, {"sid", "S-1-5-18"}},
-       {{"type", 0}, {"flags", inherit}, {"mask", KEY_READ}, {"sid", "S-1-5-32-545"}}});
-}
-
-json AccessList(const json& doc, const std::string& hive, const std::vector<std::string>& path) {
-  std::vector<const json*> chain;
-  auto root = doc.find(hive);
-  chain.push_back(root == doc.end() ? &EmptyKey() : &*root);
-  for (const std::string& name : path) {
-    const json* child = FindChild(*chain.back(), name);
-    if (!child) break;
-    chain.push_back(child);
-  }
-  json list = DefaultAccessList();
-  for (size_t i = 0; i < chain.size(); ++i) {
-    if (chain[i]->contains("acl")) {
-      list = (*chain[i])["acl"];
-    } else if (i > 0) {
-      json inherited = json::array();
-      for (json entry : list)
-        if (entry.value("flags", 0) & CONTAINER_INHERIT_ACE) {
-          entry["flags"] = entry.value("flags", 0) | INHERITED_ACE;
-          inherited.push_back(entry);
-        }
-      list = inherited;
-    }
-  }
-  return list;
-}
-
-// ---- system values from the facts
-
-// The entries of the facts last seen: building them costs more than a registry call should.
-std::shared_ptr<const json> SystemEntriesOf(const json& facts) {
-  static std::mutex mutex;
-  static json cachedFacts;
-  static std::shared_ptr<const json> cachedEntries;
-  std::lock_guard<std::mutex> guard(mutex);
-  if (!cachedEntries || cachedFacts != facts) {
-    cachedFacts = facts;
-    cachedEntries = std::make_shared<const json>(winsim::SystemRegistryEntries(facts));
-  }
-  return cachedEntries;
-}
-
-void WriteSystemEntries(StateFile& store, const json& facts) {
-  const std::shared_ptr<const json> cached = SystemEntriesOf(facts);
-  const json& entries = *cached;
-  const bool current = store.Read([&](const json& doc) {
-    auto it = doc.find("system");
-    return it != doc.end() && *it == entries;
-  });
-  if (current) return;
-  store.Update([&](json& doc) {
-    auto previous = doc.find("system");
-    if (previous != doc.end() && *previous == entries) return false;
-    // Values the former facts stated and the present ones do not (a 9x version on NT ...).
-    if (previous != doc.end() && previous->is_array())
-      for (const json& old : *previous) {
-        if (!old.contains("name")) continue;
-        bool kept = false;
-        for (const json& entry : entries)
-          kept = kept || (entry.value("hive", "") == old.value("hive", "") &&
-                          UpperText(entry.value("key", "")) == UpperText(old.value("key", "")) &&
-                          UpperText(entry.value("name", "")) == UpperText(old.value("name", "")));
-        std::vector<std::string> names;
-        SplitPath(winsim::AnsiFromUtf8(old.value("key", "")).c_str(), &names);
-        for (std::string& name : names) name = UpperText(name);
-        json* key = kept ? nullptr : FindKey(doc, old.value("hive", ""), names);
-        if (key) EraseValue(*key, old.value("name", ""));
-      }
-    for (const json& entry : entries) {
-      std::vector<std::string> names;
-      SplitPath(winsim::AnsiFromUtf8(entry.value("key", "")).c_str(), &names);
-      const std::string hive = entry.value("hive", kLocalMachine);
-      if (!doc.contains(hive)) doc[hive] = json::object();
-      json* key = &doc[hive];
-      for (const std::string& name : names) {
-        bool created = false;
-        key = &MakeChild(*key, name, &created);
-      }
-      if (entry.contains("name")) {
-        json record = entry;
-        record.erase("hive");
-        record.erase("key");
-        SetValue(*key, entry["name"].get<std::string>(), entry.value("type", 0u),
-                 ValueBytes(record));
-      }
-    }
-    doc["system"] = entries;
-    return true;
-  });
-}
-
-void WriteRemoteSystemEntries(const std::string& folder) {
-  json facts;
-  if (winsim::Machine::ReadFacts(folder, &facts)) WriteSystemEntries(RemoteStore(folder), facts);
+const char* PredefinedName(HKEY key) {
+  if (key == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
+  if (key == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
+  if (key == HKEY_USERS) return "HKEY_USERS";
+  if (key == HKEY_CURRENT_CONFIG) return "HKEY_CURRENT_CONFIG";
+  return "HKEY_LOCAL_MACHINE";
 }
 
 // ---- resolving handles
 
 LONG Resolve(HKEY key, KeyRef* ref) {
+  if (key == HKEY_PERFORMANCE_DATA) return ERROR_INVALID_HANDLE;
   if (IsPredefined(key)) {
-    WriteSystemEntries(LocalStore(), winsim::Machine::Get().Facts());
-    *ref = KeyRef{"", kLocalMachine, {}, KEY_ALL_ACCESS};
-    if (key == HKEY_USERS) {
-      ref->hive = kUsers;
-    } else if (key == HKEY_CURRENT_USER) {
-      ref->hive = kUsers;
-      ref->path = {UpperText(winsim::kUserSid)};
-    } else if (key == HKEY_CLASSES_ROOT) {
-      ref->path = {"SOFTWARE", "CLASSES"};
-    } else if (key == HKEY_CURRENT_CONFIG) {
-      ref->path = {"SYSTEM", "CURRENTCONTROLSET", "HARDWARE PROFILES", "CURRENT"};
-    } else if (key == HKEY_PERFORMANCE_DATA) {
-      return ERROR_INVALID_HANDLE;
-    }
+    registry::Place place;
+    registry::PredefinedPlace(PredefinedName(key), &place);
+    Database& db = State();
+    ref->key = db.Read([&] {
+      const int64_t hive = registry::HiveKey(db, registry::kThisComputer, place.hive);
+      return place.path.empty() ? hive : registry::FindPath(db, hive, place.path);
+    });
+    ref->access = KEY_ALL_ACCESS;
     return ERROR_SUCCESS;
   }
   std::lock_guard<std::mutex> guard(g_handlesMutex);
@@ -374,8 +133,43 @@ LONG Resolve(HKEY key, KeyRef* ref) {
   return ERROR_SUCCESS;
 }
 
-bool Allowed(const KeyRef& ref, REGSAM needed) {
-  return (ref.access & needed) == needed;
+// The key a handle stands for, when the handle was opened with the access needed.
+LONG ResolveAllowed(HKEY key, REGSAM needed, KeyRef* ref) {
+  const LONG code = Resolve(key, ref);
+  if (code != ERROR_SUCCESS) return code;
+  return (ref->access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// Runs fn(db, key) in one read transaction on the key of a handle opened with the access needed;
+// the handle's error otherwise.
+template <class F>
+LONG ReadKey(HKEY hKey, REGSAM needed, F&& fn) {
+  Database& db = State();
+  return db.Read([&]() -> LONG {
+    KeyRef ref;
+    const LONG result = ResolveAllowed(hKey, needed, &ref);
+    return result != ERROR_SUCCESS ? result : fn(db, ref.key);
+  });
+}
+
+// The same in one write transaction, kept when fn answers ERROR_SUCCESS; a write that fails
+// answers its own error (ERROR_DISK_FULL ...).
+template <class F>
+LONG WriteKey(const char* operation, HKEY hKey, REGSAM needed, F&& fn) {
+  Database& db = State();
+  LONG code = ERROR_SUCCESS;
+  const unsigned failed = db.Write(operation, [&] {
+    KeyRef ref;
+    code = ResolveAllowed(hKey, needed, &ref);
+    if (code == ERROR_SUCCESS) code = fn(db, ref.key);
+    return code == ERROR_SUCCESS;
+  });
+  return failed ? static_cast<LONG>(failed) : code;
+}
+
+// ERROR_FILE_NOT_FOUND for something missing in a key that exists, else ERROR_KEY_DELETED.
+LONG MissingIn(Database& db, int64_t key) {
+  return key && registry::KeyExists(db, key) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
 }
 
 bool Injected(const char* function, LONG* code) {
@@ -422,6 +216,103 @@ REGSAM GrantedAccess(REGSAM desired) {
   return (desired & MAXIMUM_ALLOWED) ? static_cast<REGSAM>(KEY_ALL_ACCESS) : desired;
 }
 
+// ---- access lists
+
+json DefaultAccessList() {
+  const BYTE inherit = CONTAINER_INHERIT_ACE;
+  return json::array(
+      {{{"type", 0}, {"flags", inherit}, {"mask", KEY_ALL_ACCESS}, {"sid", "S-1-5-32-544"}},
+       {{"type", 0}, {"flags", inherit}, {"mask", KEY_ALL_ACCESS}, {"sid", "S-1-5-18"}},
+       {{"type", 0}, {"flags", inherit}, {"mask", KEY_READ}, {"sid", "S-1-5-32-545"}}});
+}
+
+// The entries of a list that a subkey inherits.
+json Inherited(const json& list) {
+  json inherited = json::array();
+  for (json entry : list) {
+    const auto flags = entry.find("flags");
+    const int value = flags != entry.end() && flags->is_number() ? flags->get<int>() : 0;
+    if (!(value & CONTAINER_INHERIT_ACE)) continue;
+    entry["flags"] = value | INHERITED_ACE;
+    inherited.push_back(entry);
+  }
+  return inherited;
+}
+
+// The access list in force on a key: its own, else what it inherits from the nearest key above
+// it that has one (or, at the top, the hive's default list).
+json AccessList(Database& db, int64_t key) {
+  bool below = false;
+  for (int64_t at = key; at;) {
+    Query query(db, "SELECT acl, parent FROM registry_keys WHERE id = ?");
+    query.Bind(at);
+    if (!query.Next()) break;
+    if (!query.IsNull(0)) {
+      json list = json::parse(query.Text(0), nullptr, false);
+      if (list.is_discarded()) {
+        db.RecordFailure("the access list of a registry key is not JSON");
+        return json::array();
+      }
+      return below ? Inherited(list) : list;
+    }
+    if (query.IsNull(1)) break;
+    at = query.Int(1);
+    below = true;
+  }
+  return below ? Inherited(DefaultAccessList()) : DefaultAccessList();
+}
+
+std::string AclText(const json& acl) {
+  return acl.is_null() ? std::string() : acl.dump();
+}
+
+void ForgetCursors(uintptr_t handle) {
+  g_keyCursors.erase(handle);
+  g_valueCursors.erase(handle);
+}
+
+// The entry at index of a key's subkeys or values, handed to take: from the handle's cursor when
+// it stands at index or just before it and nothing changed since, else counted from the first.
+// ERROR_NO_MORE_ITEMS past the last one.
+LONG EnumerateAt(Database& db, const Listing& listing, std::map<uintptr_t, Cursor>& cursors,
+                 uintptr_t handle, int64_t key, DWORD index,
+                 const std::function<void(Query&)>& take) {
+  const uint64_t stamp = db.ChangeStamp();
+  Cursor cursor;
+  {
+    std::lock_guard<std::mutex> guard(g_handlesMutex);
+    cursor = cursors[handle];
+  }
+  const bool current = cursor.valid && cursor.stamp == stamp && cursor.key == key &&
+                       (index == cursor.index || index == cursor.index + 1);
+  Query query(db, current ? listing.fromCursor : listing.nth);
+  query.Bind(key);
+  if (!current)
+    query.Bind(index);
+  else if (listing.byName)
+    query.Bind(cursor.name);
+  else
+    query.Bind(cursor.ordinal);
+  bool found = false;
+  for (DWORD at = current ? cursor.index : index; !found && query.Next(); ++at) {
+    if (at != index) continue;
+    take(query);
+    if (listing.byName)
+      cursor.name = query.Text(listing.position);
+    else
+      cursor.ordinal = query.Int(listing.position);
+    found = true;
+  }
+  if (!found) return key && registry::KeyExists(db, key) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+  cursor.key = key;
+  cursor.index = index;
+  cursor.stamp = stamp;
+  cursor.valid = true;
+  std::lock_guard<std::mutex> guard(g_handlesMutex);
+  cursors[handle] = cursor;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
@@ -429,17 +320,18 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
   LONG code = ERROR_SUCCESS;
   if (Injected("RegOpenKeyExA", &code)) return code;
   if (!phkResult) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  std::vector<std::string> names;
-  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
-  for (const std::string& name : names) ref.path.push_back(UpperText(name));
-  code = StoreOf(ref).Read([&](const json& doc) {
-    return FindKey(doc, ref.hive, ref.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  Database& db = State();
+  return db.Read([&]() -> LONG {
+    KeyRef ref;
+    std::vector<std::string> names;
+    const LONG result = ResolveBelow(hKey, lpSubKey, &ref, &names);
+    if (result != ERROR_SUCCESS) return result;
+    ref.key = registry::FindPath(db, ref.key, names);
+    if (!ref.key) return ERROR_FILE_NOT_FOUND;
+    ref.access = GrantedAccess(samDesired);
+    *phkResult = NewHandle(ref);
+    return ERROR_SUCCESS;
   });
-  if (code != ERROR_SUCCESS) return code;
-  ref.access = GrantedAccess(samDesired);
-  *phkResult = NewHandle(ref);
-  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -464,31 +356,29 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
   if (Injected("RegCreateKeyExA", &code)) return code;
   if (!lpSubKey || !phkResult) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  std::vector<std::string> names;
-  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
-  json acl = nullptr;
-  // The 9x family has no key security and ignores the descriptor.
-  if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x() &&
-      !winsim::security::ListFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, &acl))
-    return ERROR_INVALID_SECURITY_DESCR;
   bool createdAny = false;
-  code = ERROR_SUCCESS;
-  StoreOf(ref).Update([&](json& doc) {
-    json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) {
+  // The 9x family has no key security and ignores the descriptor.
+  const bool withSecurity =
+      lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x();
+  Database& db = State();
+  const unsigned failed = db.Write("RegCreateKeyExA", [&] {
+    std::vector<std::string> names;
+    if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
+    json acl = nullptr;
+    if (withSecurity &&
+        !winsim::security::ListFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, &acl)) {
+      code = ERROR_INVALID_SECURITY_DESCR;
+      return false;
+    }
+    if (!ref.key || !registry::KeyExists(db, ref.key)) {
       code = ERROR_KEY_DELETED;
       return false;
     }
-    for (const std::string& name : names) {
-      bool created = false;
-      key = &MakeChild(*key, name, &created);
-      if (created && !acl.is_null()) (*key)["acl"] = acl;
-      createdAny = createdAny || created;
-    }
+    ref.key = registry::MakePath(db, ref.key, names, AclText(acl), &createdAny);
     return createdAny;
   });
+  if (failed) return static_cast<LONG>(failed);
   if (code != ERROR_SUCCESS) return code;
-  for (const std::string& name : names) ref.path.push_back(UpperText(name));
   ref.access = GrantedAccess(samDesired);
   *phkResult = NewHandle(ref);
   if (lpdwDisposition)
@@ -501,7 +391,9 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
   if (Injected("RegCloseKey", &code)) return code;
   if (IsPredefined(hKey)) return ERROR_SUCCESS;
   std::lock_guard<std::mutex> guard(g_handlesMutex);
-  return g_handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
+  ForgetCursors(handle);
+  return g_handles.erase(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG WINAPI RegConnectRegistryA(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult) {
@@ -509,19 +401,18 @@ LONG WINAPI RegConnectRegistryA(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult
   if (Injected("RegConnectRegistryA", &code)) return code;
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   if (hKey != HKEY_LOCAL_MACHINE && hKey != HKEY_USERS) return ERROR_INVALID_HANDLE;
-  const char* hive = hKey == HKEY_USERS ? kUsers : kLocalMachine;
+  const char* hive = hKey == HKEY_USERS ? registry::kUsers : registry::kLocalMachine;
   std::string name = lpMachineName ? lpMachineName : "";
   while (!name.empty() && (name[0] == '\\' || name[0] == '/')) name.erase(0, 1);
-  const winsim::Machine& machine = winsim::Machine::Get();
-  if (name.empty() || winsim::SameNameNoCase(winsim::Utf8FromAnsi(name), winsim::ComputerName())) {
-    WriteSystemEntries(LocalStore(), machine.Facts());
-    *phkResult = NewHandle(KeyRef{"", hive, {}, KEY_ALL_ACCESS});
-    return ERROR_SUCCESS;
+  name = winsim::Utf8FromAnsi(name);
+  int64_t computer = registry::kThisComputer;
+  Database& db = State();
+  if (!name.empty() && !winsim::SameNameNoCase(name, winsim::ComputerName())) {
+    computer = db.Read([&] { return winsim::FindComputer(db, name); });
+    if (computer <= registry::kThisComputer) return ERROR_BAD_NETPATH;
   }
-  const std::string folder = winsim::ComputerFolder(winsim::Utf8FromAnsi(name));
-  if (folder.empty()) return ERROR_BAD_NETPATH;
-  WriteRemoteSystemEntries(folder);
-  *phkResult = NewHandle(KeyRef{folder, hive, {}, KEY_ALL_ACCESS});
+  const int64_t key = db.Read([&] { return registry::HiveKey(db, computer, hive); });
+  *phkResult = NewHandle(KeyRef{key, KEY_ALL_ACCESS});
   return ERROR_SUCCESS;
 }
 
@@ -530,18 +421,14 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved
   LONG code = ERROR_SUCCESS;
   if (Injected("RegQueryValueExA", &code)) return code;
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
-  return StoreOf(ref).Read([&](const json& doc) -> LONG {
-    const json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) return ERROR_KEY_DELETED;
-    const json* value = FindValue(*key, name);
-    if (!value) return ERROR_FILE_NOT_FOUND;
-    if (lpType) *lpType = value->value("type", 0u);
-    return CopyData(ValueBytes(*value), lpData, lpcbData);
+  registry::Value value;
+  code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) {
+    return registry::FindValue(db, key, name, &value) ? ERROR_SUCCESS : MissingIn(db, key);
   });
+  if (code != ERROR_SUCCESS) return code;
+  if (lpType) *lpType = value.type;
+  return CopyData(value.bytes, lpData, lpcbData);
 }
 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
@@ -549,66 +436,54 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DW
   LONG code = ERROR_SUCCESS;
   if (Injected("RegSetValueExA", &code)) return code;
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
   const std::string bytes =
       lpData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
-  StoreOf(ref).Update([&](json& doc) {
-    json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) {
-      code = ERROR_KEY_DELETED;
-      return false;
-    }
-    SetValue(*key, name, dwType, bytes);
-    return true;
+  return WriteKey("RegSetValueExA", hKey, KEY_SET_VALUE, [&](Database& db, int64_t key) -> LONG {
+    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
+    registry::SetValue(db, key, name, dwType, bytes);
+    return ERROR_SUCCESS;
   });
-  return code;
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegDeleteValueA", &code)) return code;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
-  StoreOf(ref).Update([&](json& doc) {
-    json* key = FindKey(doc, ref.hive, ref.path);
-    code = !key ? ERROR_KEY_DELETED : EraseValue(*key, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    return code == ERROR_SUCCESS;
+  return WriteKey("RegDeleteValueA", hKey, KEY_SET_VALUE, [&](Database& db, int64_t key) {
+    return registry::EraseValue(db, key, name) ? ERROR_SUCCESS : MissingIn(db, key);
   });
-  return code;
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegDeleteKeyA", &code)) return code;
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  std::vector<std::string> names;
-  if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return code;
-  if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
-  for (const std::string& name : names) ref.path.push_back(UpperText(name));
-  if (ref.path.empty()) return ERROR_ACCESS_DENIED;  // a hive itself
   // Windows NT refuses a key that has subkeys; the 9x family deletes the whole tree.
   const bool wholeTree = Is9x();
-  StoreOf(ref).Update([&](json& doc) {
-    std::vector<std::string> parentPath(ref.path.begin(), ref.path.end() - 1);
-    json* parent = FindKey(doc, ref.hive, parentPath);
-    const json* key = parent ? FindChild(*parent, ref.path.back()) : nullptr;
-    if (!key) {
+  Database& db = State();
+  const unsigned failed = db.Write("RegDeleteKeyA", [&] {
+    KeyRef ref;
+    std::vector<std::string> names;
+    if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
+    if (names.empty() && IsPredefined(hKey)) {
+      code = ERROR_ACCESS_DENIED;
+      return false;
+    }
+    const int64_t key = registry::FindPath(db, ref.key, names);
+    if (key && registry::IsHive(db, key)) {
+      code = ERROR_ACCESS_DENIED;
+    } else if (!key) {
       code = ERROR_FILE_NOT_FOUND;
-    } else if (SubkeyCount(*key) && !wholeTree) {
+    } else if (!wholeTree && registry::HasSubKeys(db, key)) {
       code = ERROR_ACCESS_DENIED;
     } else {
-      (*parent)["keys"].erase(ref.path.back());
+      registry::DeleteKey(db, key);
       code = ERROR_SUCCESS;
     }
     return code == ERROR_SUCCESS;
   });
-  return code;
+  return failed ? static_cast<LONG>(failed) : code;
 }
 
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
@@ -617,24 +492,21 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
   LONG code = ERROR_SUCCESS;
   if (Injected("RegEnumKeyExA", &code)) return code;
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  return StoreOf(ref).Read([&](const json& doc) -> LONG {
-    const json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) return ERROR_KEY_DELETED;
-    if (dwIndex >= SubkeyCount(*key)) return ERROR_NO_MORE_ITEMS;
-    auto child = (*key)["keys"].begin();
-    std::advance(child, dwIndex);
-    const LONG result = CopyName(winsim::AnsiFromUtf8(child->value("name", "")), lpName, lpcchName);
-    if (result != ERROR_SUCCESS) return result;
-    if (lpClass && lpcchClass && *lpcchClass) {
-      *lpClass = '\0';
-      *lpcchClass = 0;
-    }
-    if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{};
-    return ERROR_SUCCESS;
+  const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
+  std::string name;
+  code = ReadKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](Database& db, int64_t key) {
+    return EnumerateAt(db, kSubKeys, g_keyCursors, handle, key, dwIndex,
+                       [&](Query& row) { name = row.Text(0); });
   });
+  if (code != ERROR_SUCCESS) return code;
+  const LONG result = CopyName(winsim::AnsiFromUtf8(name), lpName, lpcchName);
+  if (result != ERROR_SUCCESS) return result;
+  if (lpClass && lpcchClass && *lpcchClass) {
+    *lpClass = '\0';
+    *lpcchClass = 0;
+  }
+  if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{};
+  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
@@ -642,23 +514,23 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
   LONG code = ERROR_SUCCESS;
   if (Injected("RegEnumValueA", &code)) return code;
   if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  return StoreOf(ref).Read([&](const json& doc) -> LONG {
-    const json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) return ERROR_KEY_DELETED;
-    auto values = key->find("values");
-    if (values == key->end() || dwIndex >= values->size()) return ERROR_NO_MORE_ITEMS;
-    const json& value = (*values)[dwIndex];
-    const std::string name = winsim::AnsiFromUtf8(value.value("name", ""));
-    if (name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
-    const LONG result = CopyData(ValueBytes(value), lpData, lpcbData);
-    if (result != ERROR_SUCCESS) return result;
-    CopyName(name, lpValueName, lpcchValueName);
-    if (lpType) *lpType = value.value("type", 0u);
-    return ERROR_SUCCESS;
+  const uintptr_t handle = reinterpret_cast<uintptr_t>(hKey);
+  registry::Value value;
+  code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) {
+    return EnumerateAt(db, kValues, g_valueCursors, handle, key, dwIndex, [&](Query& row) {
+      value.name = row.Text(0);
+      value.type = static_cast<unsigned>(row.Int(1));
+      value.bytes = row.Blob(2);
+    });
   });
+  if (code != ERROR_SUCCESS) return code;
+  const std::string name = winsim::AnsiFromUtf8(value.name);
+  if (name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+  const LONG result = CopyData(value.bytes, lpData, lpcbData);
+  if (result != ERROR_SUCCESS) return result;
+  CopyName(name, lpValueName, lpcchValueName);
+  if (lpType) *lpType = value.type;
+  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD /*lpReserved*/,
@@ -668,40 +540,42 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
                              PFILETIME lpftLastWriteTime) {
   LONG code = ERROR_SUCCESS;
   if (Injected("RegQueryInfoKeyA", &code)) return code;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  return StoreOf(ref).Read([&](const json& doc) -> LONG {
-    const json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) return ERROR_KEY_DELETED;
-    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
-    if (auto keys = key->find("keys"); keys != key->end())
-      for (const json& child : *keys) {
-        ++subKeys;
-        maxSubKey = std::max<DWORD>(
-            maxSubKey, static_cast<DWORD>(winsim::AnsiFromUtf8(child.value("name", "")).size()));
-      }
-    if (auto list = key->find("values"); list != key->end())
-      for (const json& value : *list) {
-        ++values;
-        maxName = std::max<DWORD>(
-            maxName, static_cast<DWORD>(winsim::AnsiFromUtf8(value.value("name", "")).size()));
-        maxData = std::max<DWORD>(maxData, static_cast<DWORD>(ValueBytes(value).size()));
-      }
-    if (lpClass && lpcchClass && *lpcchClass) *lpClass = '\0';
-    if (lpcchClass) *lpcchClass = 0;
-    if (lpcSubKeys) *lpcSubKeys = subKeys;
-    if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSubKey;
-    if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
-    if (lpcValues) *lpcValues = values;
-    if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxName;
-    if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;
+  DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0, descriptor = 0;
+  code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) -> LONG {
+    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
+    // Names are counted in characters, which is their length in the code page.
+    Query keys(db, "SELECT count(*), max(length(name)) FROM registry_keys WHERE parent = ?");
+    keys.Bind(key);
+    if (keys.Next()) {
+      subKeys = static_cast<DWORD>(keys.Int(0));
+      maxSubKey = static_cast<DWORD>(keys.Int(1));
+    }
+    Query list(db,
+               "SELECT count(*), max(length(name)), max(length(data)) FROM registry_values "
+               "WHERE key = ?");
+    list.Bind(key);
+    if (list.Next()) {
+      values = static_cast<DWORD>(list.Int(0));
+      maxName = static_cast<DWORD>(list.Int(1));
+      maxData = static_cast<DWORD>(list.Int(2));
+    }
     if (lpcbSecurityDescriptor)
-      *lpcbSecurityDescriptor = static_cast<DWORD>(
-          winsim::security::SelfRelativeDescriptor(AccessList(doc, ref.hive, ref.path)).size());
-    if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{};
+      descriptor =
+          static_cast<DWORD>(winsim::security::SelfRelativeDescriptor(AccessList(db, key)).size());
     return ERROR_SUCCESS;
   });
+  if (code != ERROR_SUCCESS) return code;
+  if (lpClass && lpcchClass && *lpcchClass) *lpClass = '\0';
+  if (lpcchClass) *lpcchClass = 0;
+  if (lpcSubKeys) *lpcSubKeys = subKeys;
+  if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = maxSubKey;
+  if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
+  if (lpcValues) *lpcValues = values;
+  if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = maxName;
+  if (lpcbMaxValueLen) *lpcbMaxValueLen = maxData;
+  if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = descriptor;
+  if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{};
+  return ERROR_SUCCESS;
 }
 
 LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION /*SecurityInformation*/,
@@ -711,13 +585,10 @@ LONG WINAPI RegGetKeySecurity(HKEY hKey, SECURITY_INFORMATION /*SecurityInformat
   if (Injected("RegGetKeySecurity", &code)) return code;
   if (Is9x()) return ERROR_CALL_NOT_IMPLEMENTED;
   if (!lpcbSecurityDescriptor) return ERROR_INVALID_PARAMETER;
-  KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
-  if (!Allowed(ref, READ_CONTROL)) return ERROR_ACCESS_DENIED;
   std::string descriptor;
-  code = StoreOf(ref).Read([&](const json& doc) -> LONG {
-    if (!FindKey(doc, ref.hive, ref.path)) return ERROR_KEY_DELETED;
-    descriptor = winsim::security::SelfRelativeDescriptor(AccessList(doc, ref.hive, ref.path));
+  code = ReadKey(hKey, READ_CONTROL, [&](Database& db, int64_t key) -> LONG {
+    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
+    descriptor = winsim::security::SelfRelativeDescriptor(AccessList(db, key));
     return ERROR_SUCCESS;
   });
   if (code != ERROR_SUCCESS) return code;
@@ -739,22 +610,24 @@ LONG WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformatio
   KeyRef ref;
   if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
   if (!(SecurityInformation & DACL_SECURITY_INFORMATION)) return ERROR_SUCCESS;
-  if (!Allowed(ref, WRITE_DAC)) return ERROR_ACCESS_DENIED;
+  if ((ref.access & WRITE_DAC) != WRITE_DAC) return ERROR_ACCESS_DENIED;
   json acl;
   if (!winsim::security::ListFromDescriptor(pSecurityDescriptor, &acl))
     return ERROR_INVALID_SECURITY_DESCR;
-  StoreOf(ref).Update([&](json& doc) {
-    json* key = FindKey(doc, ref.hive, ref.path);
-    if (!key) {
+  Database& db = State();
+  const unsigned failed = db.Write("RegSetKeySecurity", [&] {
+    if (!ref.key || !registry::KeyExists(db, ref.key)) {
       code = ERROR_KEY_DELETED;
       return false;
     }
-    if (acl.is_null()) {
-      key->erase("acl");
-    } else {
-      (*key)["acl"] = acl;
-    }
+    // Without a list of its own the key takes what it inherits.
+    Query query(db, "UPDATE registry_keys SET acl = ? WHERE id = ?");
+    if (acl.is_null())
+      query.BindNull();
+    else
+      query.Bind(acl.dump());
+    query.Bind(ref.key).Run();
     return true;
   });
-  return code;
+  return failed ? static_cast<LONG>(failed) : code;
 }

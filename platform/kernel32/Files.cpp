@@ -135,7 +135,10 @@ BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
     if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
   }
   if (!CopyContents(from, source, to)) return FALSE;
-  CopyAttributes(from.key, to.key);
+  if (DWORD error = CopyAttributes(from.key, to.key)) {
+    unlink(to.host.c_str());
+    return Fail(error);
+  }
   return TRUE;
 }
 
@@ -144,9 +147,10 @@ BOOL DeleteResolved(const Target& target) {
   if (!StatTarget(target, &st)) return FALSE;
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD refusal = DeleteRefusal(LookupRecord(target.key))) return Fail(refusal);
+  // The records go first: when that write fails, the file is still there as it was.
+  if (DWORD error = ForgetRecords(target.key)) return Fail(error);
   if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
   winsim::ForgetCachedEntry(target.host);
-  ForgetRecords(target.key);
   return TRUE;
 }
 
@@ -198,7 +202,10 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
     return Fail(ErrorFromErrno(errno, from.host));
   winsim::ForgetCachedEntry(from.host);
   winsim::ForgetCachedEntry(newHost);
-  MoveRecords(from.key, to.key);
+  if (DWORD error = MoveRecords(from.key, to.key)) {
+    rename(newHost.c_str(), from.host.c_str());
+    return Fail(error);
+  }
   return TRUE;
 }
 
@@ -233,7 +240,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   struct stat st {};
   if (!Resolve(lpFileName, &target, PathUse::kWrite) || !StatTarget(target, &st)) return FALSE;
   // FILE_ATTRIBUTE_NORMAL (alone) clears them all; the directory bit is not the caller's.
-  StoreAttributes(target.key, dwFileAttributes);
+  if (DWORD error = StoreAttributes(target.key, dwFileAttributes)) return Fail(error);
   return TRUE;
 }
 
@@ -291,9 +298,10 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (record.use != winsim::FileUse::kFree || IsCurrentDirectory(st))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!IsEmptyDirectory(target.host)) return Fail(ERROR_DIR_NOT_EMPTY);
+  // The records go first: when that write fails, the directory is still there as it was.
+  if (DWORD error = ForgetRecords(target.key)) return Fail(error);
   if (rmdir(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
   winsim::ForgetCachedEntry(target.host);
-  ForgetRecords(target.key);
   return TRUE;
 }
 
@@ -414,7 +422,14 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
     winsim::ForgetCachedEntry(target.host);
     const DWORD attributes = dwFlagsAndAttributes & (FILE_ATTRIBUTE_READONLY |
                                                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    if (attributes) StoreAttributes(target.key, attributes | FILE_ATTRIBUTE_ARCHIVE);
+    if (attributes) {
+      if (DWORD error = StoreAttributes(target.key, attributes | FILE_ATTRIBUTE_ARCHIVE)) {
+        close(fd);
+        unlink(target.host.c_str());
+        Fail(error);
+        return INVALID_HANDLE_VALUE;
+      }
+    }
   }
   if (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
     SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/Database.h"
 #include "machine/FileState.h"
 #include "machine/KernelTable.h"
 #include "kernel32/RunHandles.h"
@@ -69,12 +70,14 @@ bool LookupOutcome(const std::string& fileName, Outcome* outcome) {
   // Windows adds ".exe" to a program named without extension.
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string full = dot == std::string::npos ? name + ".exe" : name;
-  return Machine::Get().State("programs").Read([&](const nlohmann::json& doc) {
+  Database& db = Machine::Get().State();
+  return db.Read([&] {
     for (const std::string& key : {full, stem}) {
-      auto it = doc.find(key);
-      if (it == doc.end() || !it->is_object()) continue;
-      outcome->exitCode = it->value("exitCode", 0u);
-      outcome->runMilliseconds = it->value("runMilliseconds", uint64_t{0});
+      Query query(db, "SELECT exit_code, run_milliseconds FROM programs WHERE name = ?");
+      query.Bind(key);
+      if (!query.Next()) continue;
+      outcome->exitCode = static_cast<DWORD>(query.Int(0));
+      outcome->runMilliseconds = static_cast<uint64_t>(query.Int(1));
       return true;
     }
     return false;
@@ -546,9 +549,12 @@ bool IsThreadHandle(HANDLE handle) {
 }
 
 void SetProgramOutcome(const std::string& program, unsigned exitCode, unsigned runMilliseconds) {
-  Machine::Get().State("programs").Update([&](nlohmann::json& doc) {
-    doc[FoldedText(Utf8FromAnsi(program))] = {{"exitCode", exitCode},
-                                              {"runMilliseconds", runMilliseconds}};
+  Database& db = Machine::Get().State();
+  db.Write("SetProgramOutcome", [&] {
+    Query query(db,
+                "INSERT INTO programs(name, exit_code, run_milliseconds) VALUES(?1, ?2, ?3) "
+                "ON CONFLICT(name) DO UPDATE SET exit_code = ?2, run_milliseconds = ?3");
+    query.Bind(FoldedText(Utf8FromAnsi(program))).Bind(exitCode).Bind(runMilliseconds).Run();
     return true;
   });
 }

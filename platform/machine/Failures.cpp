@@ -1,28 +1,38 @@
 #include "winsim/Failures.h"
 
+#include "machine/Database.h"
 #include "windows.h"
 #include "winsim/Machine.h"
 
 namespace winsim {
 
 void FailNextCall(const std::string& function, unsigned errorCode) {
-  Machine::Get().State("failures").Update([&](nlohmann::json& doc) {
-    doc[function].push_back(errorCode);
+  Database& db = Machine::Get().State();
+  db.Write("FailNextCall", [&] {
+    Query query(db, "INSERT INTO failures(function, code) VALUES(?, ?)");
+    query.Bind(function).Bind(errorCode).Run();
     return true;
   });
 }
 
 bool TakeFailure(const std::string& function, unsigned* errorCode) {
-  StateFile& state = Machine::Get().State("failures");
-  // The common case (nothing queued) costs a stat and a lookup, not a lock and a write.
-  if (!state.Read([&](const nlohmann::json& doc) { return doc.contains(function); })) return false;
+  Database& db = Machine::Get().State();
+  // The common case (nothing queued) costs one indexed lookup, not a write.
+  const char* first = "SELECT id, code FROM failures WHERE function = ? ORDER BY id LIMIT 1";
+  const bool queued = db.Read([&] {
+    Query query(db, first);
+    query.Bind(function);
+    return query.Next();
+  });
+  if (!queued) return false;
   bool taken = false;
-  state.Update([&](nlohmann::json& doc) {
-    auto it = doc.find(function);
-    if (it == doc.end() || !it->is_array() || it->empty()) return false;
-    *errorCode = it->front().get<unsigned>();
-    it->erase(it->begin());
-    if (it->empty()) doc.erase(it);
+  db.Write("TakeFailure", [&] {
+    Query query(db, first);
+    query.Bind(function);
+    if (!query.Next()) return false;
+    *errorCode = static_cast<unsigned>(query.Int(1));
+    Query take(db, "DELETE FROM failures WHERE id = ?");
+    take.Bind(query.Int(0)).Run();
     taken = true;
     return true;
   });

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "machine/Database.h"
 #include "winsim/Failures.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
@@ -22,10 +23,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
 // 100-nanosecond intervals from 1 January 1601 to 1 January 1970.
 constexpr long long kUnixEpochInFileTime = 116444736000000000LL;
 constexpr long long kTicksPerSecond = 10000000LL;
-
-StateFile& FilesState() {
-  return Machine::Get().State("files");
-}
 
 bool IsInvalidNameCharacter(unsigned char c) {
   return c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
@@ -52,9 +49,20 @@ FileUse UseOfWord(const std::string& word) {
   return FileUse::kFree;
 }
 
-bool IsAtOrBelow(const std::string& key, const std::string& base) {
-  if (key.compare(0, base.size(), base) != 0) return false;
-  return key.size() == base.size() || key[base.size()] == '\\' || base.back() == '\\';
+// Paths below a folder's path begin with this ("C:\" is a folder's path already).
+std::string BelowPrefix(const std::string& key) {
+  return !key.empty() && key.back() == '\\' ? key : key + '\\';
+}
+
+void ForgetAtOrBelow(Database& db, const std::string& key) {
+  Query query(db, "DELETE FROM files WHERE path = ?1 OR (path >= ?2 AND path < ?2 || x'ff')");
+  query.Bind(key).Bind(BelowPrefix(key)).Run();
+}
+
+// A record that keeps neither attributes nor a use says nothing.
+void DropIfEmpty(Database& db, const std::string& path) {
+  Query query(db, "DELETE FROM files WHERE path = ? AND attributes IS NULL AND use IS NULL");
+  query.Bind(path).Run();
 }
 
 }  // namespace
@@ -191,16 +199,17 @@ BOOL JournalDiskFull(BOOL result, const char* function, const std::string& fullW
 }
 
 FileRecord LookupRecord(const std::string& key) {
-  return FilesState().Read([&](const nlohmann::json& doc) {
+  Database& db = Machine::Get().State();
+  return db.Read([&] {
     FileRecord record;
-    auto it = doc.find(key);
-    if (it == doc.end() || !it->is_object()) return record;
-    auto attributes = it->find("attributes");
-    if (attributes != it->end() && attributes->is_number_unsigned()) {
+    Query query(db, "SELECT attributes, use FROM files WHERE path = ?");
+    query.Bind(Utf8FromAnsi(key));
+    if (!query.Next()) return record;
+    if (!query.IsNull(0)) {
       record.hasAttributes = true;
-      record.attributes = attributes->get<DWORD>() & kKeptAttributes;
+      record.attributes = static_cast<DWORD>(query.Int(0)) & kKeptAttributes;
     }
-    record.use = UseOfWord(it->value("use", ""));
+    record.use = UseOfWord(query.Text(1));
     return record;
   });
 }
@@ -212,93 +221,78 @@ DWORD AttributesOf(const struct stat& st, const FileRecord& record) {
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-void StoreAttributes(const std::string& key, DWORD attributes) {
-  FilesState().Update([&](nlohmann::json& doc) {
-    doc[key]["attributes"] = attributes & kKeptAttributes;
+DWORD StoreAttributes(const std::string& key, DWORD attributes) {
+  Database& db = Machine::Get().State();
+  return db.Write("StoreAttributes", [&] {
+    Query query(db,
+                "INSERT INTO files(path, attributes) VALUES(?1, ?2) "
+                "ON CONFLICT(path) DO UPDATE SET attributes = ?2");
+    query.Bind(Utf8FromAnsi(key)).Bind(attributes & kKeptAttributes).Run();
     return true;
   });
 }
 
-void StoreUse(const std::string& key, FileUse use) {
-  FilesState().Update([&](nlohmann::json& doc) {
+DWORD StoreUse(const std::string& key, FileUse use) {
+  Database& db = Machine::Get().State();
+  return db.Write("StoreUse", [&] {
     if (use != FileUse::kFree) {
-      doc[key]["use"] = WordOfUse(use);
+      Query query(db,
+                  "INSERT INTO files(path, use) VALUES(?1, ?2) "
+                  "ON CONFLICT(path) DO UPDATE SET use = ?2");
+      query.Bind(Utf8FromAnsi(key)).Bind(std::string(WordOfUse(use))).Run();
       return true;
     }
-    auto it = doc.find(key);
-    if (it == doc.end() || !it->is_object() || !it->contains("use")) return false;
-    it->erase("use");
-    if (it->empty()) doc.erase(it);
+    Query query(db, "UPDATE files SET use = NULL WHERE path = ?");
+    query.Bind(Utf8FromAnsi(key)).Run();
+    DropIfEmpty(db, Utf8FromAnsi(key));
     return true;
   });
 }
 
-void CopyAttributes(const std::string& fromKey, const std::string& toKey) {
-  FilesState().Update([&](nlohmann::json& doc) {
-    auto from = doc.find(fromKey);
-    if (from != doc.end() && from->is_object() && from->contains("attributes")) {
-      doc[toKey]["attributes"] = (*from)["attributes"];
-      return true;
-    }
-    auto to = doc.find(toKey);
-    if (to == doc.end() || !to->is_object() || !to->contains("attributes")) return false;
-    to->erase("attributes");
-    if (to->empty()) doc.erase(to);
+DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey) {
+  Database& db = Machine::Get().State();
+  return db.Write("CopyAttributes", [&] {
+    Query query(db,
+                "INSERT INTO files(path, attributes) "
+                "VALUES(?1, (SELECT attributes FROM files WHERE path = ?2)) "
+                "ON CONFLICT(path) DO UPDATE SET attributes = excluded.attributes");
+    query.Bind(Utf8FromAnsi(toKey)).Bind(Utf8FromAnsi(fromKey)).Run();
+    DropIfEmpty(db, Utf8FromAnsi(toKey));
     return true;
   });
 }
 
-void ForgetRecords(const std::string& key) {
-  FilesState().Update([&](nlohmann::json& doc) {
-    bool changed = false;
-    for (auto it = doc.begin(); it != doc.end();) {
-      if (IsAtOrBelow(it.key(), key)) {
-        it = doc.erase(it);
-        changed = true;
-      } else {
-        ++it;
-      }
-    }
-    return changed;
+DWORD ForgetRecords(const std::string& key) {
+  Database& db = Machine::Get().State();
+  return db.Write("ForgetRecords", [&] {
+    ForgetAtOrBelow(db, Utf8FromAnsi(key));
+    return true;
   });
 }
 
-void MoveRecords(const std::string& fromKey, const std::string& toKey) {
-  FilesState().Update([&](nlohmann::json& doc) {
-    std::vector<std::pair<std::string, nlohmann::json>> moving;
-    bool changed = false;
-    for (auto it = doc.begin(); it != doc.end();) {
-      if (IsAtOrBelow(it.key(), fromKey)) {
-        moving.emplace_back(toKey + it.key().substr(fromKey.size()), std::move(it.value()));
-        it = doc.erase(it);
-        changed = true;
-      } else if (IsAtOrBelow(it.key(), toKey)) {
-        // What was there before has been replaced.
-        it = doc.erase(it);
-        changed = true;
-      } else {
-        ++it;
-      }
-    }
-    for (auto& entry : moving) doc[entry.first] = std::move(entry.second);
-    return changed;
+DWORD MoveRecords(const std::string& fromKey, const std::string& toKey) {
+  Database& db = Machine::Get().State();
+  const std::string from = Utf8FromAnsi(fromKey);
+  const std::string to = Utf8FromAnsi(toKey);
+  return db.Write("MoveRecords", [&] {
+    // What was there before has been replaced.
+    ForgetAtOrBelow(db, to);
+    Query move(db,
+               "UPDATE files SET path = ?3 || substr(path, length(?4) + 1) "
+               "WHERE path = ?1 OR (path >= ?2 AND path < ?2 || x'ff')");
+    move.Bind(from).Bind(BelowPrefix(from)).Bind(to).Bind(from).Run();
+    return true;
   });
 }
 
-void ForgetUses() {
-  FilesState().Update([&](nlohmann::json& doc) {
-    bool changed = false;
-    for (auto it = doc.begin(); it != doc.end();) {
-      if (it->is_object() && it->contains("use")) {
-        it->erase("use");
-        changed = true;
-      }
-      if (it->is_object() && it->empty())
-        it = doc.erase(it);
-      else
-        ++it;
-    }
-    return changed;
+DWORD ForgetUses() {
+  Database& db = Machine::Get().State();
+  return db.Write("ForgetUses", [&] {
+    Query clear(db, "UPDATE files SET use = NULL WHERE use IS NOT NULL");
+    clear.Run();
+    Query drop(db, "DELETE FROM files WHERE attributes IS NULL AND use IS NULL");
+    drop.Run();
+    return true;
   });
 }
 

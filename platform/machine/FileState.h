@@ -20,7 +20,7 @@ namespace winsim::files {
 struct Target {
   std::string full;       // absolute Windows path
   std::string host;       // host path
-  std::string key;        // key in the state "files": the full path folded to lower case
+  std::string key;        // key in the table "files": the full path folded to lower case
   bool writable = false;  // on the machine's drives and shares, where files change, load and run
 };
 
@@ -56,7 +56,7 @@ DWORD ErrorFromErrno(int error, const std::string& host);
 // ("DiskFull", with the function and the path it wrote); the result is handed back.
 BOOL JournalDiskFull(BOOL result, const char* function, const std::string& fullWindowsPath);
 
-// What the state "files" holds for one path.
+// What the table "files" holds for one path.
 struct FileRecord {
   bool hasAttributes = false;
   DWORD attributes = 0;  // read-only, hidden, system and archive as set
@@ -65,15 +65,17 @@ struct FileRecord {
 FileRecord LookupRecord(const std::string& key);
 // The attributes Windows reports for a host entry with its record.
 DWORD AttributesOf(const struct stat& st, const FileRecord& record);
-void StoreAttributes(const std::string& key, DWORD attributes);
-void StoreUse(const std::string& key, FileUse use);
+// The writes of records answer ERROR_SUCCESS or the Windows error of a failed state write
+// (ERROR_DISK_FULL ...), after which the records are as they were.
+DWORD StoreAttributes(const std::string& key, DWORD attributes);
+DWORD StoreUse(const std::string& key, FileUse use);
 // The copy of a file takes the attributes of its source.
-void CopyAttributes(const std::string& fromKey, const std::string& toKey);
+DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey);
 // Records of a path and of everything below it.
-void ForgetRecords(const std::string& key);
-void MoveRecords(const std::string& fromKey, const std::string& toKey);
+DWORD ForgetRecords(const std::string& key);
+DWORD MoveRecords(const std::string& fromKey, const std::string& toKey);
 // Every file's use by other processes ends (the machine restarts).
-void ForgetUses();
+DWORD ForgetUses();
 
 // MoveFileExA with MOVEFILE_DELAY_UNTIL_REBOOT: records the operation for the next start (see
 // winsim/Reboot.h).

@@ -21,23 +21,30 @@ std::string JournalPath() {
 
 }  // namespace
 
-void JournalAppend(const nlohmann::json& entry) {
+void JournalAppendTo(const std::string& machineRoot, const nlohmann::json& entry) {
   nlohmann::json line = entry;
   line["pid"] = static_cast<long>(getpid());
-  const std::string path = JournalPath();
-  if (path.empty()) {
-    std::lock_guard<std::mutex> guard(g_memoryMutex);
-    g_memoryJournal.push_back(line);
-    return;
-  }
   // One write of a whole line in append mode: lines of several processes never mix.
   const std::string text =
       line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open((machineRoot + "/journal.jsonl").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                0644);
   if (fd < 0) return;
   ssize_t written = write(fd, text.data(), text.size());
   (void)written;
   close(fd);
+}
+
+void JournalAppend(const nlohmann::json& entry) {
+  const Machine& machine = Machine::Get();
+  if (machine.Exists()) {
+    JournalAppendTo(machine.Root(), entry);
+    return;
+  }
+  nlohmann::json line = entry;
+  line["pid"] = static_cast<long>(getpid());
+  std::lock_guard<std::mutex> guard(g_memoryMutex);
+  g_memoryJournal.push_back(line);
 }
 
 std::vector<nlohmann::json> JournalEntries() {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "machine/Database.h"
 #include "winsim/Machine.h"
 
 namespace winsim {
@@ -75,22 +76,27 @@ void Initialise(SharedKernel* shared) {
   __atomic_store_n(&shared->magic, kMagic, __ATOMIC_RELEASE);
 }
 
-// The machine's table file, made and initialised by the first process that comes.
-SharedKernel* MapMachineTable(const std::string& root) {
+// The machine's table file, made and initialised by the first process that comes; null, with
+// the reason, when it cannot be.
+SharedKernel* MapMachineTable(const std::string& root, std::string* reason) {
   std::error_code ec;
   std::filesystem::create_directories(root + "/kernel", ec);
   const std::string path = root + "/kernel/objects";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return nullptr;
+  }
   flock(fd, LOCK_EX);
   struct stat st {};
   bool fresh = fstat(fd, &st) != 0 || st.st_size != static_cast<off_t>(sizeof(SharedKernel));
+  void* memory = MAP_FAILED;
   if (fresh && (ftruncate(fd, 0) != 0 || ftruncate(fd, sizeof(SharedKernel)) != 0)) {
-    flock(fd, LOCK_UN);
-    close(fd);
-    return nullptr;
+    *reason = std::strerror(errno);
+  } else {
+    memory = mmap(nullptr, sizeof(SharedKernel), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) *reason = std::strerror(errno);
   }
-  void* memory = mmap(nullptr, sizeof(SharedKernel), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   SharedKernel* shared = memory == MAP_FAILED ? nullptr : static_cast<SharedKernel*>(memory);
   if (shared && (fresh || __atomic_load_n(&shared->magic, __ATOMIC_ACQUIRE) != kMagic ||
                  shared->layout != sizeof(SharedKernel)))
@@ -151,10 +157,15 @@ std::shared_ptr<KernelTable> KernelTable::Current() {
   const std::string root = Machine::Get().Root();
   std::lock_guard<std::mutex> guard(current->mutex);
   if (current->opened && current->root == root) return current->table;
-  SharedKernel* shared = root.empty() ? nullptr : MapMachineTable(root);
+  std::string reason;
+  SharedKernel* shared = root.empty() ? nullptr : MapMachineTable(root, &reason);
+  // Objects of this process only would let two processes own the same named mutex.
+  if (!root.empty() && !shared)
+    MachineUnusable("KernelTable::Current", root, root + "/kernel/objects",
+                    "the kernel-object table cannot be made: " + reason);
   std::string tableRoot = root;
   if (!shared) {
-    // No machine (or its table cannot be made): objects of this process only.
+    // No machine: objects of this process only.
     shared = MapPrivate();
     if (!shared) return current->table;
     Initialise(shared);

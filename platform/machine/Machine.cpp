@@ -1,14 +1,21 @@
 #include "winsim/Machine.h"
 
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "machine/Computers.h"
+#include "machine/Database.h"
+#include "machine/KernelTable.h"
+#include "machine/RegistryStore.h"
 
 namespace fs = std::filesystem;
 
@@ -17,37 +24,56 @@ namespace {
 
 std::mutex g_machineMutex;
 std::unique_ptr<Machine> g_machine;
+std::atomic<bool> g_forked{false};
 
 bool IsMachineFolder(const fs::path& folder) {
   std::error_code ec;
-  return fs::is_regular_file(folder / kMachineFile, ec);
+  return fs::is_regular_file(folder / kMachineDatabase, ec);
+}
+
+// A forked child must neither use nor close its parent's connection: the machine it inherited
+// is kept, unused, to the end of the process.
+void AbandonInheritedMachine() {
+  static auto* inherited = new std::vector<std::unique_ptr<Machine>>();
+  inherited->push_back(std::move(g_machine));
 }
 
 }  // namespace
 
 Machine& Machine::Get() {
   std::lock_guard<std::mutex> guard(g_machineMutex);
+  // Asking the process id on every call would cost a system call; a fork is rare.
+  if (g_forked.exchange(false) && g_machine && g_machine->pid_ != getpid())
+    AbandonInheritedMachine();
   if (!g_machine) g_machine.reset(new Machine());
   return *g_machine;
 }
 
 void Machine::Reset() {
   std::lock_guard<std::mutex> guard(g_machineMutex);
+  if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
+  g_forked = false;
+  g_machine.reset();
   g_machine.reset(new Machine());
 }
 
-Machine::Machine() : root_(Discover()), facts_(nlohmann::json::object()) {
-  if (!root_.empty()) ReadFacts(root_, &facts_);
+Machine::Machine() : root_(Discover()), facts_(nlohmann::json::object()), pid_(getpid()) {
+  std::string reason;
+  if (root_.empty()) {
+    state_ = Database::InMemory();
+    state_->Write("Machine::Open", [&] {
+      DescribeComputer(*state_, MakeComputer(*state_, ""), facts_);
+      return true;
+    });
+    return;
+  }
+  const std::string path = root_ + "/" + kMachineDatabase;
+  state_ = Database::Open(path, &reason);
+  if (!state_ || !ReadFacts(*state_, registry::kThisComputer, &facts_, &reason))
+    MachineUnusable("Machine::Open", root_, path, reason);
 }
 
-bool Machine::ReadFacts(const std::string& folder, nlohmann::json* facts) {
-  std::ifstream in(fs::path(folder) / kMachineFile);
-  if (!in) return false;
-  nlohmann::json read = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (!read.is_object()) return false;
-  *facts = std::move(read);
-  return true;
-}
+Machine::~Machine() = default;
 
 std::string Machine::Discover() {
   std::error_code ec;
@@ -68,16 +94,19 @@ std::string Machine::Discover() {
   return std::string();
 }
 
-std::string Machine::StatePath(const std::string& name) const {
-  if (root_.empty()) return std::string();
-  return root_ + "/state/" + name + ".json";
+// A machine whose state or kernel-object table cannot be used stops the program before it does
+// anything, and a write past the file-size limit fails with an error (the disk is full) instead
+// of killing the process. A process that starts without a machine (a test program) finds one on
+// first use.
+bool Machine::Start() {
+  signal(SIGXFSZ, SIG_IGN);
+  pthread_atfork(nullptr, nullptr, [] { g_forked = true; });
+  if (Discover().empty()) return false;
+  Get();
+  KernelTable::Current();
+  return true;
 }
 
-StateFile& Machine::State(const std::string& name) {
-  std::lock_guard<std::mutex> guard(statesMutex_);
-  auto& slot = states_[name];
-  if (!slot) slot = std::make_unique<StateFile>(StatePath(name));
-  return *slot;
-}
+const bool Machine::started_ = Machine::Start();
 
 }  // namespace winsim

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 
+#include "machine/Database.h"
 #include "windows.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
@@ -36,14 +37,15 @@ int IdOfAnswer(const std::string& answer, unsigned type) {
 
 std::optional<std::string> TakeScriptedAnswer(const std::string& text) {
   std::optional<std::string> answer;
-  Machine::Get().State("answers").Update([&](nlohmann::json& doc) {
-    auto queue = doc.find("queue");
-    if (queue == doc.end() || !queue->is_array()) return false;
-    for (auto it = queue->begin(); it != queue->end(); ++it) {
-      const std::string match = AnsiFromUtf8(it->value("match", ""));
+  Database& db = Machine::Get().State();
+  db.Write("MessageBoxA", [&] {
+    Query queue(db, "SELECT id, answer, match FROM answers ORDER BY id");
+    while (queue.Next()) {
+      const std::string match = AnsiFromUtf8(queue.Text(2));
       if (!match.empty() && text.find(match) == std::string::npos) continue;
-      answer = it->value("answer", "default");
-      queue->erase(it);
+      answer = queue.Text(1);
+      Query take(db, "DELETE FROM answers WHERE id = ?");
+      take.Bind(queue.Int(0)).Run();
       return true;
     }
     return false;
@@ -56,8 +58,10 @@ std::optional<std::string> TakeScriptedAnswer(const std::string& text) {
 void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_presenter = presenter; }
 
 void QueueMessageBoxAnswer(const std::string& answer, const std::string& match) {
-  Machine::Get().State("answers").Update([&](nlohmann::json& doc) {
-    doc["queue"].push_back({{"answer", answer}, {"match", Utf8FromAnsi(match)}});
+  Database& db = Machine::Get().State();
+  db.Write("QueueMessageBoxAnswer", [&] {
+    Query query(db, "INSERT INTO answers(answer, match) VALUES(?, ?)");
+    query.Bind(answer).Bind(Utf8FromAnsi(match)).Run();
     return true;
   });
 }

@@ -36,9 +36,10 @@ void DemoMachineFixture::TearDown() {
 
 void DemoMachineFixture::SetFacts(const nlohmann::json& facts) {
   nlohmann::json all = nlohmann::json::object();
-  Machine::ReadFacts(root_, &all);
+  ASSERT_TRUE(ReadMachineFacts(root_, &all));
   all.merge_patch(facts);
-  std::ofstream(fs::path(root_) / kMachineFile) << all.dump(1);
+  std::string error;
+  ASSERT_TRUE(SetMachineFacts(root_, all, &error)) << error;
 }
 
 std::string DemoMachineFixture::Host(const std::string& windowsPath) const {

@@ -19,7 +19,7 @@ class DemoMachineFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Merges facts into the machine's machine.json.
+  // Merges facts into the machine's facts.
   void SetFacts(const nlohmann::json& facts);
   // Runs the installed uninstaller with these arguments in a Windows folder of the machine
   // (made when missing), without WINSIM_ROOT: the program finds its machine by its own place.

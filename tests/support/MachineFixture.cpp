@@ -24,8 +24,11 @@ TestMachine::TestMachine(const nlohmann::json& facts)
   root_ = pattern;
   fs::create_directories(fs::path(root_) / "drive_c" / "WINDOWS" / "system32");
   fs::create_directories(fs::path(root_) / "drive_c" / "WINDOWS" / "Temp");
+  facts_.merge_patch(facts);
+  std::string error;
+  if (!CreateMachine(root_, facts_, &error)) ADD_FAILURE() << error;
   setenv("WINSIM_ROOT", root_.c_str(), 1);
-  SetFacts(facts);
+  Machine::Reset();
   ResetClock();
   // Start in the machine, as a program started on it would.
   if (chdir((root_ + "/drive_c").c_str()) != 0) ADD_FAILURE() << "cannot enter the machine";
@@ -44,7 +47,8 @@ TestMachine::~TestMachine() {
 
 void TestMachine::SetFacts(const nlohmann::json& facts) {
   facts_.merge_patch(facts);
-  std::ofstream(fs::path(root_) / kMachineFile) << facts_.dump(1);
+  std::string error;
+  if (!SetMachineFacts(root_, facts_, &error)) ADD_FAILURE() << error;
   Machine::Reset();
 }
 

@@ -1,5 +1,5 @@
-// A fresh machine for each test: an empty machine folder with a drive C:, named by WINSIM_ROOT
-// while the test runs, and removed afterwards.
+// A fresh machine for each test: a machine folder (made by CreateMachine) with a drive C:,
+// named by WINSIM_ROOT while the test runs, and removed afterwards.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ class TestMachine {
   TestMachine& operator=(const TestMachine&) = delete;
 
   const std::string& Root() const { return root_; }
-  // Rewrites machine.json with these facts merged in, and reloads the machine.
+  // Rewrites the machine's facts with these merged in, and reloads the machine.
   void SetFacts(const nlohmann::json& facts);
   // The host path of a Windows path on the machine.
   std::string Host(const std::string& windowsPath) const;

@@ -1,9 +1,8 @@
 #include "WindowsSetup.h"
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "winsim/Machine.h"
 #include "winsim/SecurityLists.h"
 
 namespace winsim::testing {
@@ -13,9 +12,8 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64, int 
 }
 
 void AddComputer(TestMachine& machine, const std::string& name, const nlohmann::json& facts) {
-  const std::filesystem::path folder = std::filesystem::path(machine.Root()) / "network" / name;
-  std::filesystem::create_directories(folder);
-  if (!facts.is_null()) std::ofstream(folder / "machine.json") << facts.dump(1);
+  std::string error;
+  if (!AddRemoteComputer(machine.Root(), name, facts, &error)) ADD_FAILURE() << error;
 }
 
 std::string ProgramDirectoryUp(int levels) {

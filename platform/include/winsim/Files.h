@@ -1,5 +1,5 @@
 // Files held in use by other processes, as a test arranges them. The use is kept in the
-// machine's state "files" (with the attributes the program set), keyed by the full Windows path
+// machine's table "files" (with the attributes the program set), keyed by the full Windows path
 // folded to lower case, so programs started on the machine see it too. It follows the file when
 // the file is renamed or moved, and ends when the file is deleted.
 #pragma once

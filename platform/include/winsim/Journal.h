@@ -12,6 +12,8 @@ namespace winsim {
 
 // Appends one entry; "call" names what was asked ("MessageBox", "CreateProcess" ...).
 void JournalAppend(const nlohmann::json& entry);
+// Appends one entry to the journal of a machine folder, whether or not this process runs on it.
+void JournalAppendTo(const std::string& machineRoot, const nlohmann::json& entry);
 // Every entry so far, oldest first.
 std::vector<nlohmann::json> JournalEntries();
 // The entries whose "call" is the given name.

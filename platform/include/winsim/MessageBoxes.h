@@ -3,9 +3,9 @@
 // unattended runs never wait for a person.
 //
 // Answers are words: "ok", "cancel", "yes", "no", "abort", "retry", "ignore", or "default" for
-// the box's default button. The machine's state file "answers" holds a queue of
-// {"answer": word, "match": text the message must contain (empty: any)}; the first matching
-// entry answers and is removed. A machine whose facts say "unattended": true answers every other
+// the box's default button. The machine's table "answers" holds a queue of (answer: word,
+// match: text the message must contain, empty for any); the first matching entry answers and is
+// removed. A machine whose facts say "unattended": true answers every other
 // box with its default button. Otherwise the presenter that the GUI installed shows the box.
 #pragma once
 

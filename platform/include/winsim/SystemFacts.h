@@ -1,4 +1,4 @@
-// The Windows that a machine runs, from its facts (machine.json):
+// The Windows that a machine runs, from its facts (see Machine.h):
 //
 //   "windows"      "95", "98", "98SE", "ME", "NT4", "2000", "XP", "2003" or "Vista" (default
 //                  "XP"; an unknown name counts as XP)

@@ -1,5 +1,5 @@
 // Text conversions of the simulator. The program's strings are bytes in the ANSI code page
-// (1252); the machine's state files and journal are JSON, which holds UTF-8.
+// (1252); the machine's database and journal hold UTF-8.
 #pragma once
 
 #include <string>

@@ -1,16 +1,14 @@
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
+#include "MachineDatabase.h"
 #include "MachineFixture.h"
 #include "WindowsSetup.h"
 #include "winsim/Failures.h"
 #include "winsim/Machine.h"
-#include "winsim/StateFile.h"
 #include "winsim/SystemFacts.h"
 
 namespace {
@@ -61,17 +59,16 @@ TEST_F(RegistryPlatformTest, ValuesOfEveryTypeKeepTheirBytesAcrossProcesses) {
       {"", REG_SZ, Bytes("default\0", 8)},
   };
   for (const auto& c : cases) WriteRegistryValue(HKEY_LOCAL_MACHINE, kKey, c.name, c.type, c.bytes);
-  // A second process reads the state file afresh.
+  // A second process reads the database afresh.
   winsim::Machine::Reset();
   for (const auto& c : cases) {
     DWORD type = 0xFFFF;
     EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, c.name, &type), c.bytes) << c.name;
     EXPECT_EQ(type, c.type) << c.name;
   }
-  // Texts stay readable in the state file.
-  std::ifstream file(winsim::Machine::Get().StatePath("registry"));
-  const std::string state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_NE(state.find("\"text\": \"caf\xC3\xA9 \xE2\x82\xAC\""), std::string::npos);
+  // Texts stay readable in the database (its view "registry", as the sqlite3 shell shows it).
+  EXPECT_EQ(SqlOnMachine(machine_.Root(), "SELECT data FROM registry WHERE name = 'expand'"),
+            "%SystemRoot%\\x\n");
 }
 
 TEST_F(RegistryPlatformTest, QueryValueFollowsTheSizeConventions) {
@@ -243,14 +240,10 @@ TEST_F(RegistryPlatformTest, PredefinedKeysStandForPlacesInTheHives) {
 
 TEST_F(RegistryPlatformTest, ChangesOfAnotherProcessAreSeen) {
   WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "mine");
-  // Another process on the same machine writes the state file.
-  winsim::StateFile other(winsim::Machine::Get().StatePath("registry"));
-  other.Update([](nlohmann::json& doc) {
-    auto& values =
-        doc["HKEY_LOCAL_MACHINE"]["keys"]["SOFTWARE"]["keys"]["CORVANE"]["keys"]["TEST"]["values"];
-    values[0]["text"] = "theirs";
-    return true;
-  });
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), Bytes("mine\0", 5));
+  // Another process on the same machine writes the database.
+  SqlOnMachine(machine_.Root(),
+               "UPDATE registry_values SET data = x'74686569727300' WHERE name = 'v'");
   EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), Bytes("theirs\0", 7));
 }
 
@@ -265,8 +258,10 @@ TEST_F(RegistryPlatformTest, RemoteComputersHaveRegistriesOfTheirOwn) {
       RegistryValueBytes(remote, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion"),
       Bytes("Service Pack 1\0", 15));
   RegCloseKey(remote);
-  // Its own state file, which no Windows path reaches.
-  EXPECT_TRUE(std::ifstream(machine_.Root() + "/network/Server1/state/registry.json").good());
+  // The remote computer's registry lies in the machine's own database.
+  EXPECT_EQ(
+      SqlOnMachine(machine_.Root(), "SELECT computer, data FROM registry WHERE name = 'where'"),
+      "Server1|remote\n");
 
   HKEY other = nullptr;
   EXPECT_EQ(RegConnectRegistryA("server1", HKEY_LOCAL_MACHINE, &other), ERROR_SUCCESS);

@@ -8,74 +8,16 @@
 
 #include <windows.h>
 
+#include "ChildProcess.h"
 #include "MachineFixture.h"
 #include "winsim/Clock.h"
 #include "winsim/Machine.h"
 
 namespace {
 
+using winsim::testing::ChildProcess;
 using winsim::testing::MachineFixture;
 using winsim::testing::TestMachine;
-
-// A second process on the same machine: the child runs body and ends with its result, without
-// running the test framework's exit code.
-class ChildProcess {
- public:
-  explicit ChildProcess(const std::function<int()>& body) {
-    if (pipe(toChild_) != 0 || pipe(toParent_) != 0) ADD_FAILURE() << "no pipes";
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(toChild_[1]);
-      close(toParent_[0]);
-      reading_ = toChild_[0];
-      writing_ = toParent_[1];
-      self_ = this;
-      _exit(body());
-    }
-    close(toChild_[0]);
-    close(toParent_[1]);
-    reading_ = toParent_[0];
-    writing_ = toChild_[1];
-  }
-  ~ChildProcess() {
-    if (pid_ > 0 && !waited_) Wait();
-    close(reading_);
-    close(writing_);
-  }
-
-  // Step signals between the two processes, outside the objects under test.
-  static void Tell(char step) { ChildProcess::Send(self_->writing_, step); }
-  static char Hear() { return ChildProcess::Receive(self_->reading_); }
-  void TellChild(char step) { Send(writing_, step); }
-  char HearChild() { return Receive(reading_); }
-
-  // The child's exit code.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  static void Send(int fd, char step) {
-    if (write(fd, &step, 1) != 1) _exit(90);
-  }
-  static char Receive(int fd) {
-    char step = 0;
-    return read(fd, &step, 1) == 1 ? step : '\0';
-  }
-
-  static ChildProcess* self_;
-  pid_t pid_ = -1;
-  int toChild_[2] = {-1, -1};
-  int toParent_[2] = {-1, -1};
-  int reading_ = -1;
-  int writing_ = -1;
-  bool waited_ = false;
-};
-
-ChildProcess* ChildProcess::self_ = nullptr;
 
 class SyncTest : public MachineFixture {
  protected:

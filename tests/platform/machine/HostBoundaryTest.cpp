@@ -282,7 +282,7 @@ TEST_F(HostBoundaryTest, TheMachinesOwnFilesAreReachedByNoWindowsPath) {
   const std::string& root = machine_.Root();
   winsim::JournalAppend({{"call", "Test"}});
   fs::create_symlink(root, root + "/drive_c/own");
-  fs::create_symlink(root + "/state", root + "/drive_c/ownstate");
+  fs::create_symlink(root + "/kernel", root + "/drive_c/ownkernel");
   fs::create_symlink(root + "/journal.jsonl", root + "/drive_c/ownjournal");
   fs::create_directories(root + "/network/PC/state");
   fs::create_directories(root + "/network/PC/kernel");
@@ -290,7 +290,7 @@ TEST_F(HostBoundaryTest, TheMachinesOwnFilesAreReachedByNoWindowsPath) {
   fs::create_symlink(root + "/drive_c", root + "/network/ALIAS");
   const auto ownFiles = [&] {
     std::string text;
-    for (const char* file : {"/machine.json", "/journal.jsonl"}) {
+    for (const char* file : {"/machine.db", "/journal.jsonl"}) {
       std::ifstream in(root + file, std::ios::binary);
       text += std::string(std::istreambuf_iterator<char>(in), {}) + "|";
     }
@@ -301,9 +301,9 @@ TEST_F(HostBoundaryTest, TheMachinesOwnFilesAreReachedByNoWindowsPath) {
     const char* path;
     DWORD error;
   } cases[] = {
-      {"C:\\own\\machine.json", ERROR_ACCESS_DENIED},
+      {"C:\\own\\machine.db", ERROR_ACCESS_DENIED},
       {"C:\\own\\drive_c\\source.txt", ERROR_ACCESS_DENIED},
-      {"C:\\ownstate\\files.json", ERROR_ACCESS_DENIED},
+      {"C:\\ownkernel\\objects", ERROR_ACCESS_DENIED},
       {"C:\\ownjournal", ERROR_ACCESS_DENIED},
       {"\\\\PC\\state\\registry.json", ERROR_BAD_NET_NAME},
       {"\\\\PC\\Kernel\\objects", ERROR_BAD_NET_NAME},
@@ -323,8 +323,8 @@ TEST_F(HostBoundaryTest, TheMachinesOwnFilesAreReachedByNoWindowsPath) {
   HKEY remote = nullptr;
   EXPECT_EQ(RegConnectRegistryA("\\\\EVIL", HKEY_LOCAL_MACHINE, &remote), ERROR_BAD_NETPATH);
   // ".." never climbs out of a drive or share.
-  EXPECT_EQ(OpenWithRuntime("C:\\..\\machine.json", "w"), 0u);
-  EXPECT_EQ(machine_.ReadFile("C:\\machine.json"), "written");
+  EXPECT_EQ(OpenWithRuntime("C:\\..\\machine.db", "w"), 0u);
+  EXPECT_EQ(machine_.ReadFile("C:\\machine.db"), "written");
   char full[MAX_PATH];
   ASSERT_NE(GetFullPathNameA("\\\\PC\\share\\..\\..\\state\\x", sizeof full, full, nullptr), 0u);
   EXPECT_STREQ(full, "\\\\PC\\share\\state\\x");
@@ -333,16 +333,20 @@ TEST_F(HostBoundaryTest, TheMachinesOwnFilesAreReachedByNoWindowsPath) {
 
 TEST_F(HostBoundaryTest, AMachineInTheProgramsFolderShowsNoneOfItsOwnFilesThroughZ) {
   const std::string root = onZ_.Path() + "/machine";
+  std::string error;
+  ASSERT_TRUE(winsim::CreateMachine(root, {{"windows", "XP"}}, &error)) << error;
   fs::create_directories(root + "/drive_c");
-  fs::create_directories(root + "/state");
-  std::ofstream(root + "/machine.json") << "{}";
-  std::ofstream(root + "/state/files.json") << "{}";
+  const auto database = [&] {
+    std::ifstream in(root + "/machine.db", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = database();
   setenv("WINSIM_ROOT", root.c_str(), 1);
   winsim::Machine::Reset();
   const std::string z = "Z:\\" + onZ_.Name() + "\\machine\\";
   // The fault this guards: a log aimed at the machine's own state file.
   for (const std::string& own :
-       {z + "state\\files.json", z + "machine.json", z + "journal.jsonl"}) {
+       {z + "machine.db", z + "machine.db-wal", z + "journal.jsonl"}) {
     EXPECT_EQ(OpenWithRuntime(own, "a"), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << own;
     EXPECT_EQ(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES) << own;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << own;
@@ -353,8 +357,7 @@ TEST_F(HostBoundaryTest, AMachineInTheProgramsFolderShowsNoneOfItsOwnFilesThroug
   // Its own drive C: is as any machine's.
   EXPECT_EQ(OpenWithRuntime("C:\\x.txt", "w"), 0u);
   EXPECT_TRUE(fs::exists(root + "/drive_c/x.txt"));
-  std::ifstream files(root + "/state/files.json");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(files), {}), "{}");
+  EXPECT_EQ(database(), before);
   setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
   winsim::Machine::Reset();
 }

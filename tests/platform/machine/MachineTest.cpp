@@ -1,13 +1,11 @@
-#include <filesystem>
-#include <fstream>
-
+#include "ChildProcess.h"
 #include "MachineFixture.h"
 #include "winsim/Failures.h"
 #include "winsim/Machine.h"
-#include "winsim/StateFile.h"
 
 namespace {
 
+using winsim::testing::ChildProcess;
 using winsim::testing::MachineFixture;
 
 class MachineTest : public MachineFixture {};
@@ -23,22 +21,15 @@ TEST_F(MachineTest, FactsComeFromTheMachineFile) {
 }
 
 TEST_F(MachineTest, StateChangedByAnotherProcessIsSeenBeforeTheNextRead) {
-  const std::string path = winsim::Machine::Get().StatePath("things");
-  winsim::StateFile mine(path);
-  winsim::StateFile theirs(path);  // stands for a second process on the same machine
-  EXPECT_TRUE(mine.Update([](nlohmann::json& doc) {
-    doc["a"] = 1;
-    return true;
-  }));
-  EXPECT_EQ(theirs.Read([](const nlohmann::json& doc) { return doc.value("a", 0); }), 1);
-  theirs.Update([](nlohmann::json& doc) {
-    doc["a"] = 2;
-    return true;
+  unsigned code = 0;
+  EXPECT_FALSE(winsim::TakeFailure("CopyFileA", &code));
+  ChildProcess other([] {
+    winsim::FailNextCall("CopyFileA", 5);
+    return 0;
   });
-  EXPECT_EQ(mine.Read([](const nlohmann::json& doc) { return doc.value("a", 0); }), 2);
-  // A damaged file reads as empty state rather than failing.
-  std::ofstream(path) << "{ not json";
-  EXPECT_EQ(mine.Read([](const nlohmann::json& doc) { return doc.size(); }), 0u);
+  ASSERT_EQ(other.Wait(), 0);
+  EXPECT_TRUE(winsim::TakeFailure("CopyFileA", &code));
+  EXPECT_EQ(code, 5u);
 }
 
 TEST_F(MachineTest, QueuedFailuresAreTakenOnceEach) {
@@ -57,7 +48,12 @@ TEST(MachineDiscoveryTest, WithoutAMachineOnlyDriveZExists) {
   unsetenv("WINSIM_ROOT");
   winsim::Machine::Reset();
   EXPECT_FALSE(winsim::Machine::Get().Exists());
-  EXPECT_EQ(winsim::Machine::Get().StatePath("registry"), "");
+  EXPECT_EQ(winsim::Machine::Get().Root(), "");
+  // The state lives in memory.
+  winsim::FailNextCall("CopyFileA", 5);
+  unsigned code = 0;
+  EXPECT_TRUE(winsim::TakeFailure("CopyFileA", &code));
+  EXPECT_EQ(code, 5u);
 }
 
 }  // namespace

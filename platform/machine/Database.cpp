@@ -1,0 +1,506 @@
+#include "machine/Database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "windows.h"
+#include "winsim/Journal.h"
+#include "winsim/Machine.h"
+
+namespace winsim {
+namespace {
+
+// The layout of the state. A database of another version is refused, never converted.
+constexpr int kSchemaVersion = 1;
+
+// Names that Windows compares without regard to case are kept as spelled and folded ("upper":
+// upper-cased as the registry keeps and orders them; files: folded to lower case); the indexes
+// hold the folded form.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE computers(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE,
+  described INTEGER NOT NULL
+) STRICT;
+CREATE TABLE facts(
+  computer INTEGER NOT NULL REFERENCES computers(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY(computer, name)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE registry_keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  computer INTEGER NOT NULL REFERENCES computers(id) ON DELETE CASCADE,
+  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  upper TEXT NOT NULL,
+  acl TEXT
+) STRICT;
+CREATE UNIQUE INDEX registry_keys_by_name ON registry_keys(parent, upper, computer);
+CREATE TABLE registry_values(
+  id INTEGER PRIMARY KEY,
+  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
+  ordinal INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  upper TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL
+) STRICT;
+CREATE UNIQUE INDEX registry_values_by_name ON registry_values(key, upper);
+CREATE UNIQUE INDEX registry_values_in_order ON registry_values(key, ordinal);
+CREATE TABLE registry_system(
+  computer INTEGER NOT NULL REFERENCES computers(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  hive TEXT NOT NULL,
+  key TEXT NOT NULL,
+  name TEXT,
+  type INTEGER,
+  data BLOB,
+  PRIMARY KEY(computer, position)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE files(
+  path TEXT PRIMARY KEY,
+  attributes INTEGER,
+  use TEXT
+) STRICT, WITHOUT ROWID;
+CREATE TABLE answers(
+  id INTEGER PRIMARY KEY,
+  answer TEXT NOT NULL,
+  match TEXT NOT NULL
+) STRICT;
+CREATE TABLE programs(
+  name TEXT PRIMARY KEY,
+  exit_code INTEGER NOT NULL,
+  run_milliseconds INTEGER NOT NULL
+) STRICT, WITHOUT ROWID;
+CREATE TABLE failures(
+  id INTEGER PRIMARY KEY,
+  function TEXT NOT NULL,
+  code INTEGER NOT NULL
+) STRICT;
+CREATE INDEX failures_by_function ON failures(function, id);
+CREATE VIEW registry AS
+WITH RECURSIVE paths(id, computer, path) AS (
+  SELECT id, computer, name FROM registry_keys WHERE parent IS NULL
+  UNION ALL
+  SELECT k.id, k.computer, paths.path || '\' || k.name
+  FROM registry_keys AS k JOIN paths ON k.parent = paths.id)
+SELECT c.name AS computer, paths.path AS key, v.name AS name,
+  CASE
+    WHEN v.type IN (1, 2) AND substr(v.data, -1) = x'00'
+      THEN CAST(substr(v.data, 1, length(v.data) - 1) AS TEXT)
+    WHEN v.type IN (1, 2) THEN CAST(v.data AS TEXT)
+    WHEN v.type = 4 AND length(v.data) = 4 THEN 'dword:' || substr(hex(v.data), 7, 2) ||
+      substr(hex(v.data), 5, 2) || substr(hex(v.data), 3, 2) || substr(hex(v.data), 1, 2)
+    ELSE 'hex(' || v.type || '):' || hex(v.data)
+  END AS data
+FROM paths JOIN computers AS c ON c.id = paths.computer
+  JOIN registry_values AS v ON v.key = paths.id
+ORDER BY c.id, paths.path, v.ordinal;
+)sql";
+
+// A writer holds the database for microseconds; a wait this long means a process is stuck.
+constexpr int kBusyMilliseconds = 60000;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+uint32_t BigEndian(const unsigned char* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// A file cut short: its header counts more pages than the file holds. Only meaningful while no
+// write-ahead log holds pages the file has not received yet.
+bool CheckLength(const std::string& path, std::string* reason) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    *reason = std::string("cannot open it: ") + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *reason = "it is not a file";
+    return false;
+  }
+  if (st.st_size == 0) {
+    *reason = "the file is empty";
+    return false;
+  }
+  struct stat wal {};
+  if (stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) return true;
+  unsigned char header[100];
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::string("cannot open it: ") + std::strerror(errno);
+    return false;
+  }
+  const ssize_t length = pread(fd, header, sizeof header, 0);
+  close(fd);
+  if (length != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header, "SQLite format 3", 16) != 0) {
+    *reason = "file is not a database";
+    return false;
+  }
+  uint64_t pageSize = BigEndian(header + 16, 2);
+  if (pageSize == 1) pageSize = 65536;
+  const uint64_t pages = BigEndian(header + 28, 4);
+  // The page count is valid when written by the same change as the counter beside it.
+  const bool countValid = pages > 0 && BigEndian(header + 24, 4) == BigEndian(header + 92, 4);
+  if (countValid && static_cast<uint64_t>(st.st_size) < pages * pageSize) {
+    *reason = "the file is truncated (" + std::to_string(st.st_size) + " bytes of " +
+              std::to_string(pages * pageSize) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The tables, columns and indexes of a database, by table or index name.
+std::map<std::string, std::string> ShapeOf(Database& db) {
+  std::map<std::string, std::string> shape;
+  Query columns(db,
+                "SELECT t.name, t.strict, c.name, c.type, c.\"notnull\", c.pk "
+                "FROM pragma_table_list AS t JOIN pragma_table_info(t.name) AS c "
+                "WHERE t.schema = 'main' AND t.type = 'table' AND t.name NOT LIKE 'sqlite_%' "
+                "ORDER BY t.name, c.cid");
+  while (columns.Next())
+    shape["table " + columns.Text(0)] += (columns.Int(1) ? "strict " : "") + columns.Text(2) + " " +
+                                         columns.Text(3) + (columns.Int(4) ? " not null" : "") +
+                                         " pk" + std::to_string(columns.Int(5)) + ";";
+  Query indexes(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+  while (indexes.Next()) shape["index " + indexes.Text(0)] = indexes.Text(1);
+  return shape;
+}
+
+const std::map<std::string, std::string>& ExpectedShape() {
+  static const std::map<std::string, std::string> shape = [] {
+    std::unique_ptr<Database> fresh = Database::InMemory();
+    return fresh->Read([&] { return ShapeOf(*fresh); });
+  }();
+  return shape;
+}
+
+// The host error behind a failed read or write: the write-ahead log's file keeps its own (where
+// a commit writes), the database file its own; the connection's may be gone by now.
+int FileErrno(sqlite3* db) {
+  int error = 0;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+      log->pMethods)
+    log->pMethods->xFileControl(log, SQLITE_FCNTL_LAST_ERRNO, &error);
+  if (error == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+  return error ? error : sqlite3_system_errno(db);
+}
+
+bool IsDiskFull(int code, int error) {
+  return (code & 0xFF) == SQLITE_FULL ||
+         ((code & 0xFF) == SQLITE_IOERR && (error == ENOSPC || error == EFBIG || error == EDQUOT));
+}
+
+}  // namespace
+
+// ---- Query
+
+Query::Query(Database& db, const char* sql) : db_(db) {
+  statement_ = db_.Take(sql, &busy_);
+}
+
+Query::~Query() {
+  if (statement_) Database::Give(statement_, busy_);
+}
+
+Query& Query::Bind(int64_t value) {
+  if (statement_) sqlite3_bind_int64(statement_, ++parameter_, value);
+  return *this;
+}
+
+Query& Query::Bind(const std::string& text) {
+  if (statement_)
+    sqlite3_bind_text(statement_, ++parameter_, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+  return *this;
+}
+
+Query& Query::BindBlob(const std::string& bytes) {
+  // A zero-length blob, not NULL: an empty value has data.
+  if (statement_)
+    sqlite3_bind_blob(statement_, ++parameter_, bytes.empty() ? "" : bytes.data(),
+                      static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Query& Query::BindNull() {
+  if (statement_) sqlite3_bind_null(statement_, ++parameter_);
+  return *this;
+}
+
+bool Query::Next() {
+  if (!statement_) return false;
+  const int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) db_.RecordFailure(rc);
+  return false;
+}
+
+void Query::Run() {
+  while (Next()) {
+  }
+}
+
+int64_t Query::Int(int column) const {
+  return statement_ ? sqlite3_column_int64(statement_, column) : 0;
+}
+
+std::string Query::Text(int column) const {
+  if (!statement_) return std::string();
+  const unsigned char* text = sqlite3_column_text(statement_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
+              : std::string();
+}
+
+std::string Query::Blob(int column) const {
+  if (!statement_) return std::string();
+  const void* data = sqlite3_column_blob(statement_, column);
+  return data ? std::string(static_cast<const char*>(data),
+                            static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
+              : std::string();
+}
+
+bool Query::IsNull(int column) const {
+  return !statement_ || sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+// ---- Database
+
+Database::Database(sqlite3* connection, std::string path)
+    : db_(connection), path_(std::move(path)) {}
+
+Database::~Database() {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  for (auto& entry : statements_) sqlite3_finalize(entry.second.statement);
+  sqlite3_close(db_);
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& path, std::string* reason) {
+  if (!CheckLength(path, reason)) return nullptr;
+  sqlite3* connection = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &connection,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    *reason = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
+    sqlite3_close(connection);
+    return nullptr;
+  }
+  std::unique_ptr<Database> db(new Database(connection, path));
+  sqlite3_busy_timeout(connection, kBusyMilliseconds);
+  std::lock_guard<std::recursive_mutex> guard(db->mutex_);
+  // Only reads until the database has shown that it is one of ours.
+  int64_t version = 0;
+  {
+    Query query(*db, "PRAGMA user_version");
+    if (query.Next()) version = query.Int(0);
+  }
+  std::map<std::string, std::string> shape;
+  if (!db->failed_ && version == kSchemaVersion) shape = ShapeOf(*db);
+  if (db->failed_) {
+    *reason = db->failedMessage_;
+    return nullptr;
+  }
+  if (version != kSchemaVersion) {
+    *reason = "its schema version is " + std::to_string(version) + ", not " +
+              std::to_string(kSchemaVersion);
+    return nullptr;
+  }
+  for (const auto& expected : ExpectedShape()) {
+    auto found = shape.find(expected.first);
+    if (found == shape.end()) {
+      *reason = expected.first + " is missing";
+      return nullptr;
+    }
+    if (found->second != expected.second) {
+      *reason = expected.first + " has other columns or types than this version's";
+      return nullptr;
+    }
+  }
+  std::string mode;
+  {
+    Query query(*db, "PRAGMA journal_mode");
+    if (query.Next()) mode = query.Text(0);
+  }
+  if ((mode != "wal" && !db->Execute("PRAGMA journal_mode=WAL")) ||
+      !db->Execute("PRAGMA synchronous=NORMAL") || !db->Execute("PRAGMA foreign_keys=ON")) {
+    *reason = db->failedMessage_;
+    return nullptr;
+  }
+  return db;
+}
+
+std::unique_ptr<Database> Database::Create(const std::string& path, std::string* reason) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    *reason = "it exists already";
+    return nullptr;
+  }
+  sqlite3* connection = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &connection,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    *reason = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
+    sqlite3_close(connection);
+    return nullptr;
+  }
+  std::unique_ptr<Database> db(new Database(connection, path));
+  sqlite3_busy_timeout(connection, kBusyMilliseconds);
+  const std::string schema = std::string("BEGIN;") + kSchema +
+                             "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";COMMIT;";
+  if (!db->Execute(schema.c_str()) || !db->Execute("PRAGMA journal_mode=WAL") ||
+      !db->Execute("PRAGMA synchronous=NORMAL") || !db->Execute("PRAGMA foreign_keys=ON")) {
+    *reason = db->failedMessage_;
+    return nullptr;
+  }
+  return db;
+}
+
+std::unique_ptr<Database> Database::InMemory() {
+  sqlite3* connection = nullptr;
+  sqlite3_open_v2(":memory:", &connection,
+                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<Database> db(new Database(connection, std::string()));
+  db->Execute(kSchema);
+  db->Execute("PRAGMA foreign_keys=ON");
+  // Only memory fails here; nothing can run without it.
+  if (db->failed_) MachineUnusable("Database::InMemory", "", ":memory:", db->failedMessage_);
+  return db;
+}
+
+sqlite3_stmt* Database::Take(const char* sql, bool** busy) {
+  Slot& slot = statements_[sql];
+  if (slot.statement && !slot.busy) {
+    slot.busy = true;
+    *busy = &slot.busy;
+    return slot.statement;
+  }
+  // Without a cached statement, or with one in use further up (a query inside a loop over the
+  // same query): a new one, kept when the slot is free.
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+      SQLITE_OK) {
+    RecordFailure(sqlite3_extended_errcode(db_));
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  *busy = nullptr;
+  if (!slot.statement) {
+    slot.statement = statement;
+    slot.busy = true;
+    *busy = &slot.busy;
+  }
+  return statement;
+}
+
+void Database::Give(sqlite3_stmt* statement, bool* busy) {
+  if (!busy) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  *busy = false;
+}
+
+bool Database::Execute(const char* sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    RecordFailure(rc);
+    if (message) failedMessage_ = message;
+  }
+  sqlite3_free(message);
+  return rc == SQLITE_OK;
+}
+
+void Database::RecordFailure(int code) {
+  if (failed_) return;
+  failed_ = true;
+  failedCode_ = sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : code;
+  failedErrno_ = FileErrno(db_);
+  failedMessage_ = sqlite3_errmsg(db_);
+}
+
+void Database::RecordFailure(const std::string& message) {
+  if (failed_) return;
+  failed_ = true;
+  failedCode_ = SQLITE_CORRUPT;
+  failedErrno_ = 0;
+  failedMessage_ = message;
+}
+
+bool Database::Step(const char* sql) {
+  Query query(*this, sql);
+  query.Run();
+  return !failed_;
+}
+
+unsigned Database::Finish(const char* operation, bool commit) {
+  if (!failed_) Step(commit ? "COMMIT" : "ROLLBACK");
+  if (!failed_) {
+    if (commit) ++commits_;
+    return ERROR_SUCCESS;
+  }
+  const int code = failedCode_;
+  const int error = failedErrno_;
+  const std::string message = failedMessage_;
+  failed_ = false;
+  // A failed statement or commit may have undone the transaction already.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)
+    MachineUnusable("Database::Write", FolderOf(path_), path_, message);
+  unsigned result = ERROR_WRITE_FAULT;
+  if (IsDiskFull(code, error))
+    result = ERROR_DISK_FULL;
+  else if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
+    result = ERROR_BUSY;
+  if (!path_.empty())
+    JournalAppendTo(FolderOf(path_), {{"call", "StateWriteFailed"},
+                                      {"operation", operation},
+                                      {"file", path_},
+                                      {"reason", message},
+                                      {"error", result}});
+  return result;
+}
+
+void Database::ReadFailed() {
+  MachineUnusable("Database::Read", path_.empty() ? std::string() : FolderOf(path_),
+                  path_.empty() ? std::string(":memory:") : path_, failedMessage_);
+}
+
+uint64_t Database::ChangeStamp() {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  Query query(*this, "PRAGMA data_version");
+  const uint64_t version = query.Next() ? static_cast<uint64_t>(query.Int(0)) : 0;
+  return (version << 32) ^ commits_;
+}
+
+void MachineUnusable(const char* where, const std::string& root, const std::string& file,
+                     const std::string& reason) {
+  std::fprintf(stderr, "%s: the machine's state in %s cannot be used: %s\n", where, file.c_str(),
+               reason.c_str());
+  std::fflush(stderr);
+  if (!root.empty())
+    JournalAppendTo(root, {{"call", "MachineUnusable"}, {"file", file}, {"reason", reason}});
+  _exit(kMachineUnusableExitCode);
+}
+
+}  // namespace winsim

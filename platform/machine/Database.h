@@ -1,0 +1,160 @@
+// The machine's state in one SQLite database ("machine.db" in the machine folder): a table per
+// kind of state, names Windows compares kept beside their case-folded form, which the indexes
+// hold. The schema lies in Database.cpp.
+//
+// One connection per process (and one per copy of the platform: the engine library has its own),
+// in WAL mode, so a reader never waits for a writer and sees another process's commit at once.
+// A write is one transaction (BEGIN IMMEDIATE, waiting out other writers); when the process dies
+// inside it, the database keeps the last committed state.
+//
+// A database that cannot be read, or holds tables of another shape, ends the process with a
+// message naming the file (see MachineUnusable): the program never runs on a machine whose state
+// it cannot trust, and never overwrites it. A write that fails (a full disk) leaves nothing
+// behind, is journaled and reported as a Windows error code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace winsim {
+
+class Database;
+
+// One use of a prepared statement of the database: bind the parameters in order, then step.
+// The statement is kept for the next use of the same SQL text and reset when the query goes.
+// A failing step is recorded in the database (see Database::Read and Database::Write) and ends
+// the rows.
+class Query {
+ public:
+  Query(Database& db, const char* sql);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Query& Bind(int64_t value);
+  Query& Bind(const std::string& text);
+  Query& BindBlob(const std::string& bytes);
+  Query& BindNull();
+  // Steps once: true while there is a row.
+  bool Next();
+  // Runs a statement that returns no rows.
+  void Run();
+
+  int64_t Int(int column) const;
+  std::string Text(int column) const;
+  std::string Blob(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  Database& db_;
+  sqlite3_stmt* statement_ = nullptr;
+  bool* busy_ = nullptr;  // the cache slot's flag; null for a statement made for this use only
+  int parameter_ = 0;
+};
+
+class Database {
+ public:
+  // Opens a machine's database and checks it: false, with the reason, when it cannot be read or
+  // is not of this schema. Nothing is written before the checks pass.
+  static std::unique_ptr<Database> Open(const std::string& path, std::string* reason);
+  // Makes a new, empty database at path (which must not exist).
+  static std::unique_ptr<Database> Create(const std::string& path, std::string* reason);
+  // The state of a process without a machine, in memory.
+  static std::unique_ptr<Database> InMemory();
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Host path of the file; empty in memory.
+  const std::string& Path() const { return path_; }
+
+  // Runs fn (which reads through Query) in one read transaction: every read sees the same state.
+  // A read that fails means the machine's state cannot be read: the process ends
+  // (MachineUnusable). Inside another Read or Write, fn joins its transaction.
+  template <class F>
+  auto Read(F&& fn) -> decltype(fn()) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    const bool outermost = depth_ == 0;
+    if (outermost) Step("BEGIN");
+    ++depth_;
+    auto result = fn();
+    --depth_;
+    if (outermost) Step("COMMIT");
+    if (failed_) ReadFailed();
+    return result;
+  }
+
+  // Runs fn in one write transaction; fn returns whether to commit (false: it changed nothing
+  // or wants its changes undone). ERROR_SUCCESS, or the Windows error of a write that failed
+  // (ERROR_DISK_FULL when the disk is full), which is journaled with the operation's name.
+  // Inside another Write, fn joins the outer transaction; a Write must not start inside a Read.
+  template <class F>
+  unsigned Write(const char* operation, F&& fn) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (depth_ > 0) {
+      if (!writing_) RecordFailure("a write inside a read transaction");
+      fn();
+      return 0;
+    }
+    if (!Step("BEGIN IMMEDIATE")) return Finish(operation, false);
+    ++depth_;
+    writing_ = true;
+    const bool commit = fn();
+    writing_ = false;
+    --depth_;
+    return Finish(operation, commit);
+  }
+
+  // Changes whenever the state may have changed since the last call returned the same value:
+  // a commit of this connection or of any other.
+  uint64_t ChangeStamp();
+
+  // Records a failure of the connection (used by Query).
+  void RecordFailure(int code);
+  void RecordFailure(const std::string& message);
+
+ private:
+  friend class Query;
+  Database(sqlite3* connection, std::string path);
+
+  sqlite3_stmt* Take(const char* sql, bool** busy);
+  static void Give(sqlite3_stmt* statement, bool* busy);
+  bool Execute(const char* sql);
+  // Runs a cached statement without parameters or rows.
+  bool Step(const char* sql);
+  unsigned Finish(const char* operation, bool commit);
+  [[noreturn]] void ReadFailed();
+
+  sqlite3* db_;
+  std::string path_;
+  std::recursive_mutex mutex_;
+  struct Slot {
+    sqlite3_stmt* statement = nullptr;
+    bool busy = false;
+  };
+  // By the address of the SQL text: queries are literals.
+  std::map<const char*, Slot> statements_;
+  int depth_ = 0;  // transactions open (Read or Write), outermost first
+  bool writing_ = false;
+  bool failed_ = false;
+  int failedCode_ = 0;
+  int failedErrno_ = 0;
+  std::string failedMessage_;
+  uint64_t commits_ = 0;
+};
+
+// Ends the process because the machine's state cannot be used: a line "where: ..." naming the
+// file and the reason goes to stderr and to the journal of the machine folder root (when there
+// is one), and the process exits with kMachineUnusableExitCode.
+[[noreturn]] void MachineUnusable(const char* where, const std::string& root,
+                                  const std::string& file, const std::string& reason);
+
+}  // namespace winsim

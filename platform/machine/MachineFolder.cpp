@@ -1,0 +1,114 @@
+// Making and describing machine folders: the one way tests, the demo and tools write a machine's
+// database from outside a program running on it.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "machine/Computers.h"
+#include "machine/Database.h"
+#include "machine/RegistryStore.h"
+#include "winsim/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace winsim {
+namespace {
+
+std::string DatabasePath(const std::string& folder) {
+  return folder + "/" + kMachineDatabase;
+}
+
+// Runs fn in one write transaction on the machine in folder.
+template <class F>
+bool WriteMachine(const std::string& folder, const char* operation, std::string* error, F&& fn) {
+  std::string reason;
+  std::unique_ptr<Database> db = Database::Open(DatabasePath(folder), &reason);
+  if (!db) {
+    *error = DatabasePath(folder) + ": " + reason;
+    return false;
+  }
+  bool done = false;
+  const unsigned code = db->Write(operation, [&] { return done = fn(*db); });
+  if (code != 0 && error->empty()) *error = DatabasePath(folder) + ": the write failed";
+  return done && code == 0;
+}
+
+}  // namespace
+
+bool CreateMachine(const std::string& folder, const nlohmann::json& facts, std::string* error) {
+  if (!facts.is_object()) {
+    *error = "the facts are not an object";
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const std::string path = DatabasePath(folder);
+  if (fs::exists(path, ec)) {
+    *error = path + ": the folder holds a machine already";
+    return false;
+  }
+  // Made aside and put in place whole: a machine is never half made.
+  const std::string building = path + ".new-" + std::to_string(getpid());
+  std::string reason;
+  {
+    std::unique_ptr<Database> db = Database::Create(building, &reason);
+    const unsigned code = db ? db->Write("CreateMachine",
+                                         [&] {
+                                           DescribeComputer(*db, MakeComputer(*db, ""), facts);
+                                           return true;
+                                         })
+                             : 0;
+    if (!db || code != 0) {
+      if (reason.empty()) reason = "the write failed";
+      db.reset();
+      fs::remove(building, ec);
+      *error = path + ": " + reason;
+      return false;
+    }
+  }
+  fs::rename(building, path, ec);
+  if (ec) {
+    fs::remove(building, ec);
+    *error = path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool SetMachineFacts(const std::string& folder, const nlohmann::json& facts, std::string* error) {
+  if (!facts.is_object()) {
+    *error = "the facts are not an object";
+    return false;
+  }
+  return WriteMachine(folder, "SetMachineFacts", error, [&](Database& db) {
+    DescribeComputer(db, registry::kThisComputer, facts);
+    return true;
+  });
+}
+
+bool ReadMachineFacts(const std::string& folder, nlohmann::json* facts) {
+  std::string reason;
+  std::unique_ptr<Database> db = Database::Open(DatabasePath(folder), &reason);
+  return db && ReadFacts(*db, registry::kThisComputer, facts, &reason);
+}
+
+bool AddRemoteComputer(const std::string& folder, const std::string& name,
+                       const nlohmann::json& facts, std::string* error) {
+  if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
+    *error = "\"" + name + "\" is not a computer name";
+    return false;
+  }
+  if (!facts.is_null() && !facts.is_object()) {
+    *error = "the facts are not an object";
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(fs::path(folder) / "network" / name, ec);
+  return WriteMachine(folder, "AddRemoteComputer", error, [&](Database& db) {
+    const int64_t computer = MakeComputer(db, name);
+    if (!facts.is_null()) DescribeComputer(db, computer, facts);
+    return true;
+  });
+}
+
+}  // namespace winsim

@@ -1,0 +1,321 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "ChildProcess.h"
+#include "MachineDatabase.h"
+#include "MachineFixture.h"
+#include "WindowsSetup.h"
+#include "winsim/Journal.h"
+#include "winsim/Machine.h"
+
+namespace {
+
+using winsim::testing::ChildProcess;
+using winsim::testing::MachineFixture;
+using winsim::testing::SqlOnMachine;
+using namespace winsim::testing;
+
+const char kKey[] = "SOFTWARE\\Corvane\\Test";
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Dword(DWORD number) {
+  return std::string(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+class MachineDatabaseTest : public MachineFixture {
+ protected:
+  std::string Database() const { return machine_.Root() + "/" + winsim::kMachineDatabase; }
+
+  // This process lets go of the machine (its connection, the last one, folds the write-ahead
+  // log into the file), so that the file alone holds the state.
+  void LetGo() {
+    unsetenv("WINSIM_ROOT");
+    winsim::Machine::Reset();
+  }
+  // The next start of a program on the machine.
+  void Start() {
+    setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+    winsim::Machine::Reset();
+  }
+
+  // The journal's entries of one kind, read from the folder (the machine may be unusable).
+  std::vector<nlohmann::json> Journal(const std::string& call) const {
+    std::vector<nlohmann::json> entries;
+    std::ifstream in(machine_.Root() + "/journal.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+      if (!entry.is_discarded() && entry.value("call", "") == call) entries.push_back(entry);
+    }
+    return entries;
+  }
+};
+
+TEST_F(MachineDatabaseTest, ADatabaseThatCannotBeUsedStopsTheProgramAndStaysAsItWas) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "kept");
+  const struct {
+    const char* damage;
+    std::function<void(const std::string& root, const std::string& file)> apply;
+    const char* reason;
+  } cases[] = {
+      {"not a database",
+       [](const std::string&, const std::string& file) {
+         std::ofstream(file, std::ios::trunc) << "{\"HKEY_LOCAL_MACHINE\": {}}";
+       },
+       "file is not a database"},
+      {"empty", [](const std::string&, const std::string& file) { truncate(file.c_str(), 0); },
+       "the file is empty"},
+      {"truncated",
+       [](const std::string&, const std::string& file) {
+         struct stat st {};
+         stat(file.c_str(), &st);
+         truncate(file.c_str(), st.st_size / 2);
+       },
+       "the file is truncated"},
+      {"another schema version",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root, "PRAGMA user_version = 7");
+       },
+       "its schema version is 7, not 1"},
+      {"a missing table",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root, "DROP TABLE answers");
+       },
+       "table answers is missing"},
+      {"a missing column",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root, "ALTER TABLE programs DROP COLUMN run_milliseconds");
+       },
+       "table programs has other columns or types"},
+      {"a column of another type",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root,
+                      "DROP TABLE answers; CREATE TABLE answers(id INTEGER PRIMARY KEY, "
+                      "answer BLOB NOT NULL, match TEXT NOT NULL) STRICT");
+       },
+       "table answers has other columns or types"},
+      {"a table that does not enforce its types",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root,
+                      "DROP TABLE files; CREATE TABLE files(path TEXT PRIMARY KEY, "
+                      "attributes INTEGER, use TEXT) WITHOUT ROWID");
+       },
+       "table files has other columns or types"},
+      {"a missing index",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root, "DROP INDEX registry_values_in_order");
+       },
+       "index registry_values_in_order is missing"},
+      {"a fact that is not JSON",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root, "UPDATE facts SET value = '{XP' WHERE name = 'windows'");
+       },
+       "the fact \"windows\" is not JSON"},
+  };
+  LetGo();
+  const std::string pristine = FileBytes(Database());
+  for (const auto& c : cases) {
+    std::ofstream(Database(), std::ios::binary | std::ios::trunc) << pristine;
+    c.apply(machine_.Root(), Database());
+    const std::string damaged = FileBytes(Database());
+    setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+    EXPECT_EXIT(winsim::Machine::Reset(),
+                ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
+                "Machine::Open: the machine's state in .*machine\\.db cannot be used: ")
+        << c.damage;
+    unsetenv("WINSIM_ROOT");
+    EXPECT_EQ(FileBytes(Database()), damaged) << c.damage;
+    const auto entries = Journal("MachineUnusable");
+    ASSERT_FALSE(entries.empty()) << c.damage;
+    EXPECT_EQ(entries.back()["file"], Database()) << c.damage;
+    EXPECT_EQ(entries.back()["reason"].get<std::string>().rfind(c.reason, 0), 0u)
+        << c.damage << ": " << entries.back()["reason"];
+  }
+  // Undamaged, the machine opens with its state.
+  std::ofstream(Database(), std::ios::binary | std::ios::trunc) << pristine;
+  Start();
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), RegistryText("kept"));
+}
+
+TEST_F(MachineDatabaseTest, AFolderWithoutADatabaseIsNoMachineToRunOn) {
+  LetGo();
+  std::filesystem::remove(Database());
+  setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+  EXPECT_EXIT(winsim::Machine::Reset(), ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
+              "machine\\.db cannot be used: cannot open it");
+  unsetenv("WINSIM_ROOT");
+  std::string error;
+  EXPECT_FALSE(winsim::SetMachineFacts(machine_.Root(), {{"windows", "XP"}}, &error));
+  EXPECT_FALSE(std::filesystem::exists(Database()));
+}
+
+TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "value");
+  const std::string page = SqlOnMachine(machine_.Root(),
+                                        "SELECT rootpage FROM sqlite_schema WHERE name = "
+                                        "'registry_values'");
+  const long pageSize = std::stol(SqlOnMachine(machine_.Root(), "PRAGMA page_size"));
+  LetGo();
+  {
+    // The page's type byte no longer names a kind of page.
+    std::fstream file(Database(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((std::stol(page) - 1) * pageSize);
+    file.put('\x7f');
+  }
+  const std::string damaged = FileBytes(Database());
+  Start();  // the tables are all there
+  EXPECT_EXIT(
+      {
+        WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "w", "new");
+        RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v");
+      },
+      ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode), "machine\\.db cannot be used: ");
+  LetGo();
+  EXPECT_EQ(FileBytes(Database()), damaged);
+  EXPECT_FALSE(Journal("MachineUnusable").empty());
+}
+
+TEST_F(MachineDatabaseTest, AKernelObjectTableThatCannotBeMadeStopsTheProgram) {
+  std::ofstream(machine_.Root() + "/kernel") << "not a folder";
+  EXPECT_EXIT(CreateMutexA(nullptr, FALSE, "Global\\Uninstaller"),
+              ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
+              "KernelTable::Current: the machine's state in .*kernel/objects cannot be used");
+  EXPECT_FALSE(Journal("MachineUnusable").empty());
+}
+
+TEST_F(MachineDatabaseTest, AFullDiskFailsTheWriteWithDiskFullAndKeepsTheState) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "before", "kept");
+  machine_.WriteFile("C:\\data.txt", "x");
+  ChildProcess program([&] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+      return 10;
+    // No file of the machine may grow any more (the journal keeps room for a few lines).
+    struct stat st {};
+    const std::string root = winsim::Machine::Get().Root();
+    off_t limit = stat((root + "/machine.db-wal").c_str(), &st) == 0 ? st.st_size : 0;
+    if (stat((root + "/journal.jsonl").c_str(), &st) == 0 && st.st_size + 4096 > limit)
+      limit = st.st_size + 4096;
+    const rlimit fileSize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) return 11;
+    const std::string big(64 * 1024, 'b');
+    if (RegSetValueExA(key, "after", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                       static_cast<DWORD>(big.size())) != ERROR_DISK_FULL)
+      return 12;
+    if (SetFileAttributesA("C:\\data.txt", FILE_ATTRIBUTE_READONLY) ||
+        GetLastError() != ERROR_DISK_FULL)
+      return 13;
+    return 0;
+  });
+  ASSERT_EQ(program.Wait(), 0);
+  Start();
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "before"), RegistryText("kept"));
+  DWORD type = 0;
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "after", &type), "");
+  EXPECT_EQ(GetFileAttributesA("C:\\data.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  const auto failures = winsim::JournalEntries("StateWriteFailed");
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0]["operation"], "RegSetValueExA");
+  EXPECT_EQ(failures[0]["error"], ERROR_DISK_FULL);
+  EXPECT_EQ(failures[0]["file"], Database());
+  EXPECT_EQ(failures[1]["operation"], "StoreAttributes");
+}
+
+TEST_F(MachineDatabaseTest, AProgramKilledWhileWritingLeavesEveryCommittedWrite) {
+  for (int round = 0; round < 25; ++round) {
+    const std::string key = std::string(kKey) + "\\Round" + std::to_string(round);
+    ChildProcess writer([&] {
+      HKEY opened = nullptr;
+      if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &opened, nullptr) != ERROR_SUCCESS)
+        return 10;
+      for (DWORD i = 0;; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        if (RegSetValueExA(opened, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i),
+                           sizeof i) != ERROR_SUCCESS)
+          return 11;
+        // A subkey now and then: writes of more than one row.
+        HKEY sub = nullptr;
+        if (i % 5 == 0 && RegCreateKeyExA(opened, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &sub, nullptr) == ERROR_SUCCESS)
+          RegCloseKey(sub);
+        ChildProcess::Tell('+');
+      }
+    });
+    // Killed after a different number of writes each round, somewhere inside the next ones.
+    int acknowledged = 0;
+    const int before = 1 + (round * 7) % 40;
+    while (acknowledged < before && writer.HearChild() == '+') ++acknowledged;
+    usleep(static_cast<useconds_t>((round * 137) % 900));
+    writer.Kill();
+    while (writer.HearChild() == '+') ++acknowledged;
+
+    Start();
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS)
+        << round;
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(opened, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &values, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(opened);
+    // Every acknowledged write is there; what is there is the writes in their order.
+    EXPECT_GE(values, static_cast<DWORD>(acknowledged)) << round;
+    for (DWORD i = 0; i < values; ++i)
+      EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, key, "v" + std::to_string(i)), Dword(i))
+          << round << " v" << i;
+  }
+}
+
+TEST_F(MachineDatabaseTest, EnumerationFollowsChangesOfEveryProcess) {
+  for (const char* name : {"b", "d"})
+    WriteRegistryText(HKEY_LOCAL_MACHINE, std::string(kKey) + "\\" + name, "", "");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  auto nameAt = [&](DWORD index) {
+    char name[16];
+    DWORD length = sizeof name;
+    const LONG result =
+        RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    return result == ERROR_SUCCESS ? std::string(name) : "error " + std::to_string(result);
+  };
+  EXPECT_EQ(nameAt(0), "b");
+  ChildProcess other([&] {
+    WriteRegistryText(HKEY_LOCAL_MACHINE, std::string(kKey) + "\\a", "", "");
+    return 0;
+  });
+  ASSERT_EQ(other.Wait(), 0);
+  EXPECT_EQ(nameAt(1), "b");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, std::string(kKey) + "\\c", "", "");
+  EXPECT_EQ(nameAt(2), "c");
+  EXPECT_EQ(nameAt(3), "d");
+  EXPECT_EQ(nameAt(4), "error " + std::to_string(ERROR_NO_MORE_ITEMS));
+  RegCloseKey(key);
+}
+
+TEST_F(MachineDatabaseTest, AMachineIsMadeOnlyWhereThereIsNone) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "kept");
+  std::string error;
+  EXPECT_FALSE(winsim::CreateMachine(machine_.Root(), {{"windows", "98"}}, &error));
+  EXPECT_NE(error.find("holds a machine already"), std::string::npos) << error;
+  winsim::Machine::Reset();
+  EXPECT_EQ(winsim::Machine::Get().Fact<std::string>("windows", ""), "XP");
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), RegistryText("kept"));
+}
+
+}  // namespace
