@@ -10,9 +10,15 @@ namespace {
 
 const char kWhiteSpace[] = " \t\n\v\f\r";
 
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline bool IsWhiteSpace(char c) { return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr; }
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline bool IsWhiteSpace(char c) {
+  return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr;
+}
 
 // The sizes the formatter tries in turn; the last one also bounds the output.
 const size_t kFormatBufferSizes[] = {2048, 6144, 12288, 20480, 30720, 43008};
@@ -50,7 +56,8 @@ CStdStr<CT> CStdStr<CT>::Left(int count) const {
 template <typename CT>
 CStdStr<CT> CStdStr<CT>::Right(int count) const {
   if (count <= 0) return CStdStr();
-  const size_t n = static_cast<size_t>(count) < this->size() ? static_cast<size_t>(count) : this->size();
+  const size_t n =
+      static_cast<size_t>(count) < this->size() ? static_cast<size_t>(count) : this->size();
   return CStdStr(this->substr(this->size() - n));
 }
 
@@ -203,7 +210,7 @@ void CStdStr<CT>::ReleaseBuffer(int newLength) {
 }
 
 template <typename CT>
-void CStdStr<CT>::Format(const CT* format, ...) {
+void CStdStr<CT>::Format(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   FormatV(format, arguments);
@@ -211,7 +218,7 @@ void CStdStr<CT>::Format(const CT* format, ...) {
 }
 
 template <typename CT>
-void CStdStr<CT>::FormatV(const CT* format, va_list arguments) {
+void CStdStr<CT>::FormatV(const char* format, va_list arguments) {
   if (!format) {
     this->clear();
     return;
@@ -256,7 +263,9 @@ wchar_t* AnsiToWide(const char* text) {
   return wide;
 }
 
-wchar_t* CStdStringToWide(const CStdString& text) { return AnsiToWide(text.c_str()); }
+wchar_t* CStdStringToWide(const CStdString& text) {
+  return AnsiToWide(text.c_str());
+}
 
 char* CStdStringToChars(const CStdString& text) {
   char* copy = new char[text.size() + 1];
@@ -271,4 +280,6 @@ CStdString WideToCStdString(const wchar_t* wide) {
   return result;
 }
 
-CStdString CharsToCStdString(const char* text) { return CStdString(text); }
+CStdString CharsToCStdString(const char* text) {
+  return CStdString(text);
+}

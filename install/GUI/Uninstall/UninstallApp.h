@@ -11,8 +11,6 @@
 #include "common/system/Mutex.h"
 #include "gui/BaseApp.h"
 
-class wxFrame;
-
 class UninstallApp : public BaseApp {
  public:
   UninstallApp();
@@ -70,7 +68,6 @@ class UninstallApp : public BaseApp {
   CStdString definesText_;
   bool silent_ = false;
   bool exitRequested_ = false;
-  wxFrame* mainFrame_ = nullptr;
   bool allowSeveralInstances_ = false;
   // Held by the running instance from start-up to OnExit.
   Mutex singleInstance_;
