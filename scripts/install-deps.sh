@@ -7,6 +7,9 @@ packages=(
   libwxgtk3.2-dev libexpat1-dev zlib1g-dev libminizip-dev nlohmann-json3-dev
   libgtest-dev
   xvfb xauth
+  # The clang build and the fuzz targets: libFuzzer and the sanitizers' runtimes, and the
+  # symbolizer that puts source lines into their reports.
+  clang libclang-rt-dev llvm
 )
 
 missing=()

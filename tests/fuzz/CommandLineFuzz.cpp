@@ -1,0 +1,19 @@
+// The uninstaller's command line: each line of the input is one argument. A language it names
+// then chooses the language files, as at start-up.
+#include "FuzzMachine.h"
+#include "common/NlsFile.h"
+#include "install/GUI/Uninstall/CommandLine.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Machine();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const UninstallCommandLine line = ParseUninstallCommandLine(
+      fuzz::Lines(data, size), "C:\\Program Files\\Corvane\\Printer Suite\\Uninstall", "C:\\Temp");
+  if (!line.language.IsEmpty())
+    NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"),
+                                 line.language);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Language files: the input is the one language file of a folder that also holds the demo's
+// common and OEM texts and language conversions. Its texts are then resolved.
+//
+// Texts that refer to one another in a circle take time that grows exponentially with their
+// number (four such texts take minutes): until the expansion is bounded, the texts are resolved
+// through a resolver with a budget of lookups, and only texts without references are asked of
+// GetNlsString, whose own lookups have no budget.
+#include "FuzzMachine.h"
+#include "common/IniFile.h"
+#include "common/NlsFile.h"
+
+namespace {
+
+const char kFolder[] = "C:\\Fuzz\\NLS";
+const char kInput[] = "C:\\Fuzz\\NLS\\en.nls";
+// Texts resolved per input; enough for every text of a small file.
+constexpr int kMaxTexts = 64;
+constexpr int kMaxLookups = 256;
+
+// The input's texts as GetNlsString finds them, up to the budget; nothing after it.
+class BudgetResolver : public Resolver {
+ public:
+  explicit BudgetResolver(const IniFile& texts) : texts_(texts) {}
+
+  CStdString Lookup(const CStdString& reference) override {
+    if (++lookups_ > kMaxLookups) return CStdString();
+    const int dot = reference.Find('.');
+    const IniSection* section = texts_.FindSection(dot > 0 ? reference.Left(dot) : "Global");
+    CStdString text = "#" + reference + "#";
+    if (section) section->GetValue(dot > 0 ? reference.Mid(dot + 1) : reference, text);
+    text.Replace("\\n", "\n");
+    return text;
+  }
+
+ private:
+  const IniFile& texts_;
+  int lookups_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const winsim::testing::TestMachine& machine = fuzz::Machine();
+  const std::string demo = std::string(fuzz::kConfigFolder) + "\\NLS\\";
+  for (const char* name : {"Common.nls", "OEM.nls", "LangConv.ini"})
+    machine.WriteFile(std::string(kFolder) + "\\" + name, machine.ReadFile(demo + name));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const CStdString path = fuzz::WriteInput(kInput, data, size);
+  NlsFile::Reset();
+  NlsFile::InitializeFromFiles(PathObject(CStdString(kFolder) + "\\"), "en");
+  NlsFile::GetLangCode();
+
+  const IniFile texts(path, false);
+  BudgetResolver resolver(texts);
+  int count = 0;
+  for (const auto& section : texts.GetSections()) {
+    CStdString key;
+    CStdString value;
+    for (section->Reset(); section->GetCurrentValue(key, value) && count < kMaxTexts;
+         section->Next(), ++count) {
+      NlsFile::IsResolved(ResolveTextWith(value, resolver));
+      if (value.Find('%') < 0) NlsFile::IsResolved(GetNlsString(section->GetName() + "." + key));
+    }
+  }
+  GetNlsString("Missing.Reference");
+  return 0;
+}

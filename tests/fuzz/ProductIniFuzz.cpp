@@ -1,0 +1,46 @@
+// The product configuration: the input is product.ini in the demo's configuration folder (with
+// the demo's language texts loaded), read and asked every query.
+#include "FuzzMachine.h"
+#include "common/NlsFile.h"
+#include "common/VariableMap.h"
+#include "datamodel/ProductIni.h"
+
+namespace {
+
+const std::string kInput = std::string(fuzz::kConfigFolder) + "\\product.ini";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Machine();
+  NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"), "en");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const CStdString path = fuzz::WriteInput(kInput, data, size);
+  ProductIni::Reset();
+  ProductIni::SetConfigDirectory(PathObject(CStdString(fuzz::kConfigFolder) + "\\"));
+  ProductIni::Read(path);
+
+  CStdString value;
+  ProductIni::GetProductKey(value);
+  ProductIni::GetLogName(value);
+  ProductIni::GetOemDisplay(value);
+  std::vector<CStdString> platforms;
+  ProductIni::GetPlatforms(platforms);
+  ProductIni::IsPlatformSupported();
+  for (int type : {OSInfo::kWindows98, OSInfo::kWindowsNT4, OSInfo::kWindowsXP,
+                   OSInfo::kWindowsVista, OSInfo::k64Bit})
+    ProductIni::GetDriverDir(value, OSInfo(type));
+  ProductIni::GetCurrentDriverDir(value);
+  VariableMap variables;
+  variables["CurrentLanguage"] = "en";
+  ProductIni::ReadVariables(&variables);
+  ProductIni::TextMap texts;
+  ProductIni::ReadArpInformation(texts);
+  ProductIni::ReadSystemRequirements(texts);
+  // The catalogue is not built from the driver folders yet, but their names are resolved.
+  ProductIni::InitializeDriversIni(false);
+  return 0;
+}

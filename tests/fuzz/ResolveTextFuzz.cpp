@@ -1,0 +1,17 @@
+// Text references: the input is a text resolved against the demo's English texts, and a
+// reference looked up.
+#include "FuzzMachine.h"
+#include "common/NlsFile.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Machine();
+  NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"), "en");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const CStdString text = fuzz::Text(data, size);
+  ResolveText(text);
+  GetNlsString(text);
+  return 0;
+}
