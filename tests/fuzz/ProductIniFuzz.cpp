@@ -1,5 +1,6 @@
-// The product configuration: the input is product.ini in the demo's configuration folder (with
-// the demo's language texts loaded), read and asked every query.
+// The product configuration: the input is product.ini in the demo's configuration folder, read
+// and asked what start-up and the program ask of it. The language texts that its references
+// name are the demo's, loaded once; they do not depend on the input.
 #include "FuzzMachine.h"
 #include "common/NlsFile.h"
 #include "common/VariableMap.h"
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ProductIni::TextMap texts;
   ProductIni::ReadArpInformation(texts);
   ProductIni::ReadSystemRequirements(texts);
-  // The catalogue is not built from the driver folders yet, but their names are resolved.
+  // Without "UseDriversIni" start-up resolves the driver folders of the install source (the
+  // catalogue is not built from them yet).
   ProductIni::InitializeDriversIni(false);
   return 0;
 }
