@@ -4,16 +4,12 @@
 #include "common/NlsFile.h"
 #include "install/GUI/Uninstall/CommandLine.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  return 0;
-}
+void fuzz::PrepareTarget() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UninstallCommandLine line = ParseUninstallCommandLine(
       fuzz::Lines(data, size), "C:\\Program Files\\Corvane\\Printer Suite\\Uninstall", "C:\\Temp");
   if (!line.language.IsEmpty())
-    NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"),
-                                 line.language);
+    NlsFile::InitializeFromFiles(fuzz::DemoLanguageFolder(), line.language);
   return 0;
 }

@@ -29,11 +29,9 @@ void Limit(std::vector<T>& items, size_t count) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  // Language variants of keys are looked up with the language's identifier.
-  NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"), "en");
-  return 0;
+// Language variants of keys are looked up with the language's identifier.
+void fuzz::PrepareTarget() {
+  fuzz::LoadDemoLanguage();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

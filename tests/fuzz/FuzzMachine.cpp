@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/NlsFile.h"
+
 namespace fs = std::filesystem;
 
 namespace fuzz {
@@ -48,6 +50,14 @@ winsim::testing::TestMachine& Machine() {
   return machine;
 }
 
+void LoadDemoLanguage() {
+  NlsFile::InitializeFromFiles(DemoLanguageFolder(), "en");
+}
+
+PathObject DemoLanguageFolder() {
+  return PathObject(CStdString(kConfigFolder) + "\\NLS\\");
+}
+
 CStdString WriteInput(const std::string& windowsPath, const uint8_t* data, size_t size) {
   Machine().WriteFile(windowsPath, std::string(reinterpret_cast<const char*>(data), size));
   return windowsPath;
@@ -65,3 +75,9 @@ std::vector<CStdString> Lines(const uint8_t* data, size_t size) {
 }
 
 }  // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::Machine();
+  fuzz::PrepareTarget();
+  return 0;
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MachineFixture.h"
+#include "common/PathObject.h"
 #include "common/StdString.h"
 
 namespace fuzz {
@@ -17,8 +18,16 @@ namespace fuzz {
 constexpr const char* kConfigFolder = "C:\\Program Files\\Corvane\\Printer Suite\\Config";
 
 // The process's machine: the demo machine's facts (answering boxes unattended) and a copy of
-// its drive C:.
+// its drive C:. LLVMFuzzerInitialize (FuzzMachine.cpp) lays it and then calls PrepareTarget.
 winsim::testing::TestMachine& Machine();
+
+// Defined by each target: what it needs besides the machine, done once before the first input.
+void PrepareTarget();
+
+// Loads the demo's English language texts as the process's texts.
+void LoadDemoLanguage();
+// The demo's folder of language files, as a directory path.
+PathObject DemoLanguageFolder();
 
 // Replaces the file at the Windows path with the input; returns the path.
 CStdString WriteInput(const std::string& windowsPath, const uint8_t* data, size_t size);

@@ -14,10 +14,7 @@ constexpr size_t kMaxSections = 16;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  return 0;
-}
+void fuzz::PrepareTarget() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CStdString path = fuzz::WriteInput(kInput, data, size);

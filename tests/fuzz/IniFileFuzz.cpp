@@ -12,10 +12,7 @@ const char kWritten[] = "C:\\Fuzz\\written.ini";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  return 0;
-}
+void fuzz::PrepareTarget() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CStdString path = fuzz::WriteInput(kInput, data, size);

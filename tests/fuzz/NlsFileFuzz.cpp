@@ -39,12 +39,11 @@ class BudgetResolver : public Resolver {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+void fuzz::PrepareTarget() {
   const winsim::testing::TestMachine& machine = fuzz::Machine();
-  const std::string demo = std::string(fuzz::kConfigFolder) + "\\NLS\\";
+  const std::string demo = fuzz::DemoLanguageFolder().GetDirectory() + "\\";
   for (const char* name : {"Common.nls", "OEM.nls", "LangConv.ini"})
     machine.WriteFile(std::string(kFolder) + "\\" + name, machine.ReadFile(demo + name));
-  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,10 +12,8 @@ const std::string kInput = std::string(fuzz::kConfigFolder) + "\\product.ini";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"), "en");
-  return 0;
+void fuzz::PrepareTarget() {
+  fuzz::LoadDemoLanguage();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

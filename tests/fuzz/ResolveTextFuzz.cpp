@@ -3,10 +3,8 @@
 #include "FuzzMachine.h"
 #include "common/NlsFile.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  NlsFile::InitializeFromFiles(PathObject(CStdString(fuzz::kConfigFolder) + "\\NLS\\"), "en");
-  return 0;
+void fuzz::PrepareTarget() {
+  fuzz::LoadDemoLanguage();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

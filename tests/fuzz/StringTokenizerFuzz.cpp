@@ -3,6 +3,8 @@
 #include "FuzzMachine.h"
 #include "common/StringTokenizer.h"
 
+void fuzz::PrepareTarget() {}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint32_t flags = data[0] & (StringTokenizer::kStripQuotes | StringTokenizer::kTrimFirst |

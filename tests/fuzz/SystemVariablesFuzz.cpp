@@ -2,10 +2,7 @@
 #include "FuzzMachine.h"
 #include "common/SystemVariables.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  return 0;
-}
+void fuzz::PrepareTarget() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CStdString text = fuzz::Text(data, size);

@@ -27,10 +27,7 @@ void WriteLines(const CStdString& path, const std::vector<CStdString>& lines, in
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::Machine();
-  return 0;
-}
+void fuzz::PrepareTarget() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CStdString path = fuzz::WriteInput(kInput, data, size);
