@@ -76,8 +76,12 @@ std::vector<CStdString> Lines(const uint8_t* data, size_t size) {
 
 }  // namespace fuzz
 
+// libFuzzer reads its corpus folders and writes its findings after this, relative to the
+// directory the target was started in; the machine would have made drive C: the current one.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const fs::path started = fs::current_path();
   fuzz::Machine();
   fuzz::PrepareTarget();
+  fs::current_path(started);
   return 0;
 }

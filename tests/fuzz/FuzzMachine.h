@@ -1,6 +1,6 @@
-// The machine a fuzz target's process runs on: laid once, on the first call, so that an input
-// costs only the reader's work. Inputs reach file readers through one file on the machine that
-// is rewritten for every input.
+// The machine a fuzz target's process runs on: laid once, before the first input, so that an
+// input costs only the reader's work. Inputs reach file readers through one file on the machine
+// that is rewritten for every input.
 #pragma once
 
 #include <cstddef>

@@ -17,7 +17,8 @@ const char kInput[] = "C:\\Fuzz\\NLS\\en.nls";
 constexpr int kMaxTexts = 64;
 constexpr int kMaxLookups = 256;
 
-// The input's texts as GetNlsString finds them, up to the budget; nothing after it.
+// The input file's texts, found as GetNlsString finds them ("Global" for a reference without a
+// section), until the budget is spent; nothing after it.
 class BudgetResolver : public Resolver {
  public:
   explicit BudgetResolver(const IniFile& texts) : texts_(texts) {}
