@@ -48,7 +48,8 @@ CStdStr<CT> CStdStr<CT>::Left(int count) const {
 template <typename CT>
 CStdStr<CT> CStdStr<CT>::Right(int count) const {
   if (count <= 0) return CStdStr();
-  const size_t n = static_cast<size_t>(count) < this->size() ? static_cast<size_t>(count) : this->size();
+  const size_t n =
+      static_cast<size_t>(count) < this->size() ? static_cast<size_t>(count) : this->size();
   return CStdStr(this->substr(this->size() - n));
 }
 
@@ -209,7 +210,7 @@ void CStdStr<CT>::ReleaseBuffer(int newLength) {
 }
 
 template <typename CT>
-void CStdStr<CT>::Format(const CT* format, ...) {
+void CStdStr<CT>::Format(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   FormatV(format, arguments);
@@ -217,7 +218,7 @@ void CStdStr<CT>::Format(const CT* format, ...) {
 }
 
 template <typename CT>
-void CStdStr<CT>::FormatV(const CT* format, va_list arguments) {
+void CStdStr<CT>::FormatV(const char* format, va_list arguments) {
   if (!format) {
     this->clear();
     return;
@@ -262,7 +263,9 @@ wchar_t* AnsiToWide(const char* text) {
   return wide;
 }
 
-wchar_t* CStdStringToWide(const CStdString& text) { return AnsiToWide(text.c_str()); }
+wchar_t* CStdStringToWide(const CStdString& text) {
+  return AnsiToWide(text.c_str());
+}
 
 char* CStdStringToChars(const CStdString& text) {
   char* copy = new char[text.size() + 1];
@@ -277,4 +280,6 @@ CStdString WideToCStdString(const wchar_t* wide) {
   return result;
 }
 
-CStdString CharsToCStdString(const char* text) { return CStdString(text); }
+CStdString CharsToCStdString(const char* text) {
+  return CStdString(text);
+}

@@ -24,7 +24,7 @@ class CStdStr : public std::basic_string<CT> {
   using Base = std::basic_string<CT>;
   using Base::Base;
   CStdStr() = default;
-  CStdStr(const Base& other) : Base(other) {}  // NOLINT: implicit like the standard string
+  CStdStr(const Base& other) : Base(other) {}        // NOLINT: implicit like the standard string
   CStdStr(Base&& other) : Base(std::move(other)) {}  // NOLINT
   // A null pointer makes an empty string, as the original string class allowed.
   CStdStr(const CT* text) : Base(text ? text : "") {}  // NOLINT
@@ -44,7 +44,8 @@ class CStdStr : public std::basic_string<CT> {
   int CompareNoCase(const CT* text) const { return CompareTextNoCase(this->c_str(), text); }
   int CollateNoCase(const CT* text) const {
     const CT* other = text ? text : "";
-    return CollateTextNoCase(this->c_str(), this->size(), other, std::char_traits<CT>::length(other));
+    return CollateTextNoCase(this->c_str(), this->size(), other,
+                             std::char_traits<CT>::length(other));
   }
   bool EqualsNoCase(const CT* text) const { return CollateNoCase(text) == 0; }
 
@@ -76,9 +77,10 @@ class CStdStr : public std::basic_string<CT> {
   void ReleaseBuffer(int newLength = -1);
 
   // printf-style output in buffers of 2048, 6144, 12288, 20480, 30720 and 43008 characters;
-  // longer output is cut to its first 43008 characters.
-  void Format(const CT* format, ...) __attribute__((format(printf, 2, 3)));
-  void FormatV(const CT* format, va_list arguments);
+  // longer output is cut to its first 43008 characters. The format is a plain char pointer,
+  // not CT: clang checks printf formats only on a parameter of a known string type.
+  void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void FormatV(const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
 
   wxString ToWxString() const;
 };

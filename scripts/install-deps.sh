@@ -8,6 +8,9 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libinih-dev
   xvfb xauth
+  # The clang build and the fuzz targets: libFuzzer and the sanitizers' runtimes, and the
+  # symbolizer that puts source lines into their reports.
+  clang libclang-rt-dev llvm
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit, gui and e2e tests in the normal build (gui and
-# e2e under Xvfb), then the unit tests again with AddressSanitizer and UBSan.
+# e2e under Xvfb), then the unit tests again with AddressSanitizer and UBSan, then every fuzz
+# target (clang, build-fuzz) on its seeds and for a few seconds more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUNINSTALLER_SANITIZ
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs" -L unit)
+
+scripts/fuzz.sh --ci

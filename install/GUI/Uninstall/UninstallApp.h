@@ -12,8 +12,6 @@
 #include "EngineRunner.h"
 #include "gui/BaseApp.h"
 
-class wxFrame;
-
 class UninstallApp : public BaseApp {
  public:
   UninstallApp();
@@ -74,7 +72,6 @@ class UninstallApp : public BaseApp {
   CStdString definesText_;
   bool silent_ = false;
   bool exitRequested_ = false;
-  wxFrame* mainFrame_ = nullptr;
   bool allowSeveralInstances_ = false;
   // Held by the running instance from start-up to OnExit.
   Mutex singleInstance_;
