@@ -23,7 +23,7 @@ std::string ReadHostFile(const fs::path& path) {
 
 nlohmann::json DemoFacts() {
   nlohmann::json facts =
-      nlohmann::json::parse(ReadHostFile(fs::path(DEMO_DIR) / "machine" / "machine.json"));
+      nlohmann::json::parse(ReadHostFile(fs::path(DEMO_DIR) / "facts.json"));
   // Nobody answers a box during a fuzz run.
   facts["unattended"] = true;
   return facts;
