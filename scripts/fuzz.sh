@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang (build-fuzz) and runs them.
-# Usage: scripts/fuzz.sh [--ci] [SECONDS] [TARGET...]
+# Builds the libFuzzer targets of tests/fuzz with clang (build-fuzz) and runs them, four at a
+# time. Usage: scripts/fuzz.sh [--ci] [SECONDS] [TARGET...]
 #   Without --ci each target runs SECONDS (default 600) on its seeds (tests/fuzz/corpus/TARGET)
 #   and on what earlier runs found (build-fuzz/corpus/TARGET, kept). With --ci each target runs
 #   its seeds and then SECONDS (default 5) more from a fresh folder, as the test command does.
@@ -23,36 +23,46 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DUNINSTALLER_FUZZ=ON -DUNINSTALLER_BUILD_GUI=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_targets
 
-# The targets enter their machine's drive folder, so every path they get is absolute.
 root=$(pwd)
-artifacts="$root/build-fuzz/artifacts"
-mkdir -p "$artifacts"
-failed=()
-for target in "${targets[@]}"; do
-  seeds="$root/tests/fuzz/corpus/$target"
+mkdir -p build-fuzz/artifacts
+
+# Runs one target; its log is build-fuzz/fuzz-TARGET.log, its one-line result
+# build-fuzz/fuzz-TARGET.result (the line starts with "FAILED" after a fault).
+run_target() {
+  local target=$1 found status=0
+  local seeds="$root/tests/fuzz/corpus/$target" log="$root/build-fuzz/fuzz-$target.log"
   if $ci; then
     found=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-$target-XXXXXX")
   else
     found="$root/build-fuzz/corpus/$target"
     mkdir -p "$found"
   fi
-  log="$root/build-fuzz/fuzz-$target.log"
   # Inputs stay small; a slow one counts as a fault only after the time-out.
-  status=0
   "build-fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$found" "$seeds" >"$log" 2>&1 ||
-    status=$?
+    -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$target-" \
+    "$found" "$seeds" >"$log" 2>&1 || status=$?
   $ci && rm -rf "$found"
+  local speed runs
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   if [[ $status -eq 0 ]]; then
     printf 'fuzz %-17s %8s runs %6s per second\n' "$target" "${runs:-?}" "${speed:-?}"
   else
-    printf 'fuzz %-17s FAILED (status %d), see %s\n' "$target" "$status" "$log"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|artifact_prefix|Test unit written)' "$log" |
-      head -5 || true
-    failed+=("$target")
-  fi
+    printf 'FAILED fuzz %s (status %d), see %s\n' "$target" "$status" "$log"
+    grep -E 'ERROR:|SUMMARY|runtime error|Test unit written' "$log" | head -5 || true
+  fi >"$root/build-fuzz/fuzz-$target.result"
+}
+
+for target in "${targets[@]}"; do
+  while [[ $(jobs -rp | wc -l) -ge 4 ]]; do wait -n || true; done
+  run_target "$target" &
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+  cat "build-fuzz/fuzz-$target.result"
+  grep -q '^FAILED' "build-fuzz/fuzz-$target.result" && failed+=("$target")
 done
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz: faults found by ${failed[*]}" >&2
