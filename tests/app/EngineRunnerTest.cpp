@@ -1,11 +1,7 @@
-#include <dirent.h>
-
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -15,6 +11,7 @@
 
 #include "LoggedMachineFixture.h"
 #include "MissingEngineLines.h"
+#include "ProcessThreads.h"
 #include "install/GUI/Uninstall/EngineRunner.h"
 
 namespace {
@@ -23,23 +20,6 @@ using winsim::testing::LoggedMachineFixture;
 using winsim::testing::MissingEngineRunLines;
 
 const char kStubPath[] = "C:\\Engine\\engine.dll";
-
-// The threads of this process. A detached thread deletes itself after its run has ended; the
-// toolkit must not be shut down before it is gone.
-int ThreadCount() {
-  int count = 0;
-  if (DIR* tasks = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(tasks))
-      if (entry->d_name[0] != '.') ++count;
-    closedir(tasks);
-  }
-  return count;
-}
-
-void WaitForThreadCount(int count) {
-  for (int i = 0; i < 10000 && ThreadCount() > count; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 class EngineRunnerTest : public LoggedMachineFixture {
  protected:
@@ -96,7 +76,7 @@ TEST_F(EngineRunnerTest, AThreadThatOutlivesWhoStartedItStillHasItsStateToWriteT
 
 TEST_F(EngineRunnerTest, ARunThatDoesNotWaitEndsOnItsOwnAndLeavesItsAnswer) {
   const auto state = std::make_shared<EngineRunState>();
-  const int threadsBefore = ThreadCount();
+  const int threadsBefore = winsim::testing::ProcessThreadCount();
   // Detached: it deletes itself when it ends.
   auto* thread = new EngineThread(Params(), "Gauge", false, state);
   ASSERT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
@@ -107,7 +87,7 @@ TEST_F(EngineRunnerTest, ARunThatDoesNotWaitEndsOnItsOwnAndLeavesItsAnswer) {
   state->WaitUntilIdle();
   EXPECT_FALSE(state->IsRunning());
   EXPECT_TRUE(state->GetRebootAlert());
-  WaitForThreadCount(threadsBefore);
+  winsim::testing::WaitForProcessThreads(threadsBefore);
 }
 
 TEST_F(EngineRunnerTest, AThreadThatNeverRanEndsItsRun) {

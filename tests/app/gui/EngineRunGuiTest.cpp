@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "MachineFixture.h"
+#include "ProcessThreads.h"
 #include "common/DebugLog.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/Paths.h"
@@ -131,6 +132,7 @@ TEST_F(EngineRunGuiTest, AWaitingRunWithAGaugeIsOverWhenItReturns) {
 TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
   if (RanOnAFreshMachine()) return;
   Prepare("C:\\nowait.isf", kScript, "C:\\nowait.log");
+  const int threadsBefore = winsim::testing::ProcessThreadCount();
   wxGetApp().runEngine("", "Gauge", "", "", false, true);
   // The call came back; the run ends without anyone joining its thread.
   wxGetApp().GetEngineRuns().WaitUntilIdle();
@@ -138,6 +140,7 @@ TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
             RunLines("C:\\nowait.isf", "C:\\nowait.log",
                      {"Engine::DoUninstallA: remove component Printers"}));
   EXPECT_FALSE(wxGetApp().GetRebootAlert());
+  winsim::testing::WaitForProcessThreads(threadsBefore);
 }
 
 TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
