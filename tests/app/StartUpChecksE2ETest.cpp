@@ -1,4 +1,3 @@
-#include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -6,11 +5,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "DemoRun.h"
 #include "winsim/Machine.h"
 
 namespace {
 
+using winsim::testing::ChildProcess;
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::SplitLines;
 
@@ -41,14 +42,11 @@ class StartUpChecksTest : public DemoMachineFixture {
     winsim::Machine::Reset();
     heldMutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutex);
     ASSERT_NE(heldMutex_, nullptr);
-    const pid_t first = fork();
-    if (first == 0) {
+    ChildProcess first([] {
       HANDLE mine = OpenMutexA(SYNCHRONIZE, FALSE, kInstanceMutex);
-      _exit(mine && WaitForSingleObject(mine, 0) == WAIT_OBJECT_0 ? 0 : 1);  // ends owning it
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(first, &status, 0), first);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      return mine && WaitForSingleObject(mine, 0) == WAIT_OBJECT_0 ? 0 : 1;  // ends owning it
+    });
+    ASSERT_EQ(first.Wait(), 0);
   }
 
   bool LogHas(const std::string& prefix) {

@@ -1,10 +1,13 @@
 #include "ChildProcess.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+extern char** environ;
 
 namespace winsim::testing {
 
@@ -68,6 +71,18 @@ void ChildProcess::Send(int fd, char step) {
 char ChildProcess::Receive(int fd) {
   char step = 0;
   return read(fd, &step, 1) == 1 ? step : '\0';
+}
+
+int RunProgram(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (argv.size() < 2 || posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace winsim::testing

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace winsim::testing {
 
@@ -40,5 +42,10 @@ class ChildProcess {
   int writing_ = -1;
   bool waited_ = false;
 };
+
+// Runs a program file of the host (arguments[0]) with these arguments and this process's
+// environment and current directory, and waits for it: its exit code, or -1 when it could not
+// start or did not end normally.
+int RunProgram(std::vector<std::string> arguments);
 
 }  // namespace winsim::testing

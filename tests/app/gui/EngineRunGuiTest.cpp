@@ -1,6 +1,4 @@
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,13 +8,12 @@
 
 #include <windows.h>
 
+#include "ChildProcess.h"
 #include "MachineFixture.h"
 #include "ProcessThreads.h"
 #include "common/DebugLog.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/Paths.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,17 +40,9 @@ int RunOnAFreshMachine() {
   fs::copy_file(self.parent_path() / "engine.dll", folder / "engine.dll");
   chmod((folder / self.filename()).c_str(), 0755);
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::vector<std::string> arguments = {
-      (folder / self.filename()).string(),
-      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return winsim::testing::RunProgram(
+      {(folder / self.filename()).string(),
+       std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
 }
 
 class EngineRunGuiTest : public ::testing::Test {

@@ -1,6 +1,4 @@
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,14 +13,13 @@
 #include <windows.h>
 #include <wincrt.h>
 
+#include "ChildProcess.h"
 #include "HostFolder.h"
 #include "MachineFixture.h"
 #include "WindowsSetup.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Reboot.h"
-
-extern char** environ;
 
 namespace {
 
@@ -369,16 +366,9 @@ TEST_F(HostBoundaryTest, AProgramOnTheMachineHasNoDriveZAndStartsInItsOwnFolder)
   chmod(program.c_str(), 0755);
   // Started by the host in a folder outside the machine.
   ASSERT_EQ(chdir(outside_.Path().c_str()), 0);
-  std::string name = program;
-  std::string argument = "probe";
-  char* argv[] = {name.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  const int exitCode = winsim::testing::RunProgram({program, "probe"});
   ASSERT_EQ(chdir((machine_.Root() + "/drive_c").c_str()), 0);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(machine_.ReadFile("C:\\Tests\\child-out.txt"),
             "probe\ncurrent=C:\\Tests\nz=" + std::to_string(ERROR_PATH_NOT_FOUND) +
                 "\nroot=" + machine_.Root() + "\n");
