@@ -1,6 +1,4 @@
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,11 +23,9 @@ class EngineRunnerTest : public LoggedMachineFixture {
  protected:
   void SetUp() override {
     LoggedMachineFixture::SetUp();
-    std::ifstream in(ENGINE_STUB, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    ASSERT_FALSE(bytes.str().empty()) << ENGINE_STUB;
-    machine_.WriteFile(kStubPath, bytes.str());
+    const std::string bytes = winsim::testing::ReadHostFile(ENGINE_STUB);
+    ASSERT_FALSE(bytes.empty()) << ENGINE_STUB;
+    machine_.WriteFile(kStubPath, bytes);
     // The test's own load of the library the engine thread loads: its controls.
     stub_ = LoadLibraryA(kStubPath);
     ASSERT_NE(stub_, nullptr);

@@ -1,7 +1,6 @@
 #include "FuzzMachine.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -14,16 +13,9 @@ namespace fuzz {
 
 namespace {
 
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 nlohmann::json DemoFacts() {
   nlohmann::json facts =
-      nlohmann::json::parse(ReadHostFile(fs::path(DEMO_DIR) / "facts.json"));
+      nlohmann::json::parse(winsim::testing::ReadHostFile(std::string(DEMO_DIR) + "/facts.json"));
   // Nobody answers a box during a fuzz run.
   facts["unattended"] = true;
   return facts;
@@ -37,7 +29,7 @@ void LayDemoDrive(const winsim::testing::TestMachine& machine) {
     std::string windowsPath = "C:\\" + fs::relative(entry.path(), drive).string();
     for (char& c : windowsPath)
       if (c == '/') c = '\\';
-    machine.WriteFile(windowsPath, ReadHostFile(entry.path()));
+    machine.WriteFile(windowsPath, winsim::testing::ReadHostFile(entry.path().string()));
   }
 }
 

@@ -63,7 +63,11 @@ void TestMachine::WriteFile(const std::string& windowsPath, const std::string& c
 }
 
 std::string TestMachine::ReadFile(const std::string& windowsPath) const {
-  std::ifstream in(Host(windowsPath), std::ios::binary);
+  return ReadHostFile(Host(windowsPath));
+}
+
+std::string ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -34,6 +34,9 @@ class TestMachine {
   nlohmann::json facts_;
 };
 
+// The bytes of a host file; empty when it cannot be read.
+std::string ReadHostFile(const std::string& hostPath);
+
 class MachineFixture : public ::testing::Test {
  protected:
   TestMachine machine_;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,10 +60,7 @@ class EngineRunGuiTest : public ::testing::Test {
   }
 
   static std::string ReadFile(const std::string& windowsPath) {
-    std::ifstream in(winsim::HostPath(windowsPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return winsim::testing::ReadHostFile(winsim::HostPath(windowsPath));
   }
 
   // Names the script (written with the text) and the log of the next run.

@@ -342,8 +342,7 @@ TEST_F(HostBoundaryTest, AMachineInTheProgramsFolderShowsNoneOfItsOwnFilesThroug
   winsim::Machine::Reset();
   const std::string z = "Z:\\" + onZ_.Name() + "\\machine\\";
   // The fault this guards: a log aimed at the machine's own state file.
-  for (const std::string& own :
-       {z + "machine.db", z + "machine.db-wal", z + "journal.jsonl"}) {
+  for (const std::string& own : {z + "machine.db", z + "machine.db-wal", z + "journal.jsonl"}) {
     EXPECT_EQ(OpenWithRuntime(own, "a"), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << own;
     EXPECT_EQ(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES) << own;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << own;
