@@ -11,14 +11,6 @@
 
 namespace {
 
-// A value's comma-separated items, quotes stripped and blanks trimmed.
-std::vector<CStdString> SplitItems(const CStdString& value) {
-  std::vector<CStdString> items;
-  StringTokenizer(value, ',', StringTokenizer::kStripQuotes | StringTokenizer::kTrimFirst)
-      .Tokenize(items);
-  return items;
-}
-
 // The architecture word of INF decorations. A 32-bit program is told x86 on 64-bit Windows too.
 CStdString ArchitectureWord() {
   SYSTEM_INFO info;
@@ -29,6 +21,37 @@ CStdString ArchitectureWord() {
 }
 
 }  // namespace
+
+std::vector<CStdString> SplitInfValue(const CStdString& value) {
+  std::vector<CStdString> items;
+  StringTokenizer(value, ',', StringTokenizer::kStripQuotes | StringTokenizer::kTrimFirst)
+      .Tokenize(items);
+  return items;
+}
+
+std::vector<CStdString> ModelsSectionDecorations(const OSInfo& os) {
+  if (!os.IsXPOrLater()) return {};
+  const CStdString architecture = ArchitectureWord();
+  const int major = os.GetMajorVersion();
+  const int minor = os.GetMinorVersion();
+  std::vector<CStdString> decorations(6);
+  decorations[0].Format("NT%s.%d.%d", architecture.c_str(), major, minor);
+  decorations[1].Format("NT%s.%d", architecture.c_str(), major);
+  decorations[2].Format("NT%s", architecture.c_str());
+  decorations[3].Format("NT.%d.%d", major, minor);
+  decorations[4].Format("NT.%d", major);
+  decorations[5] = "NT";
+  return decorations;
+}
+
+CStdString DecoratedModelsSection(const std::vector<CStdString>& items,
+                                  const std::vector<CStdString>& decorations) {
+  if (items.empty()) return CStdString();
+  for (const CStdString& decoration : decorations)
+    for (size_t i = 1; i < items.size(); ++i)
+      if (decoration.CompareNoCase(items[i].c_str()) == 0) return items[0] + "." + decoration;
+  return items[0];
+}
 
 CStdString resolveInfPath(const CStdString& path) {
   if (path.Left(2) != "..") return path;
@@ -53,39 +76,16 @@ CStdString InfFile::GetModelsSection(const CStdString& hardwareId) {
 
 CStdString InfFile::findDeviceSection(const CStdString& hardwareId) {
   const CStdString architecture = ArchitectureWord();
-  const OSInfo os;
-  const int major = os.GetMajorVersion();
-  const int minor = os.GetMinorVersion();
-  // Most specific first.
-  CStdString candidates[6];
-  candidates[0].Format("NT%s.%d.%d", architecture.c_str(), major, minor);
-  candidates[1].Format("NT%s.%d", architecture.c_str(), major);
-  candidates[2].Format("NT%s", architecture.c_str());
-  candidates[3].Format("NT.%d.%d", major, minor);
-  candidates[4].Format("NT.%d", major);
-  candidates[5] = "NT";
-
+  const std::vector<CStdString> decorations = ModelsSectionDecorations(OSInfo());
   IniSection* manufacturers = FindSection("Manufacturer");
   if (!manufacturers) return CStdString();
   CStdString key;
   CStdString value;
   for (manufacturers->Reset(); manufacturers->GetCurrentValue(key, value); manufacturers->Next()) {
-    const std::vector<CStdString> items = SplitItems(value);
+    const std::vector<CStdString> items = SplitInfValue(value);
     if (items.empty()) continue;
-    CStdString models = items[0];
-    if (os.IsXPOrLater()) {
-      bool decorated = false;
-      for (const CStdString& candidate : candidates) {
-        for (size_t i = 1; i < items.size() && !decorated; ++i) {
-          if (candidate.CompareNoCase(items[i].c_str()) == 0) {
-            models = items[0] + "." + candidate;
-            decorated = true;
-          }
-        }
-        if (decorated) break;
-      }
-    }
-    const CStdString section = findInstallSection(models, hardwareId, architecture);
+    const CStdString section =
+        findInstallSection(DecoratedModelsSection(items, decorations), hardwareId, architecture);
     if (!section.IsEmpty()) return section;
   }
   return CStdString();
@@ -102,7 +102,7 @@ CStdString InfFile::findInstallSection(const CStdString& modelsSection,
   CStdString key;
   CStdString value;
   for (models->Reset(); models->GetCurrentValueWithDups(key, value); models->Next()) {
-    const std::vector<CStdString> items = SplitItems(value);
+    const std::vector<CStdString> items = SplitInfValue(value);
     bool matches = false;
     for (size_t i = 1; i < items.size() && !matches; ++i) {
       CStdString listed = items[i];

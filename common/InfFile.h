@@ -2,7 +2,10 @@
 // hardware identifier on the running Windows. Strings ("%Name%") are not substituted.
 #pragma once
 
+#include <vector>
+
 #include "IniFile.h"
+#include "OSInfo.h"
 #include "StdString.h"
 
 class InfFile : public IniFile {
@@ -30,6 +33,19 @@ class InfFile : public IniFile {
  private:
   CStdString path_;
 };
+
+// An INF value's comma-separated items, quotes stripped and blanks trimmed.
+std::vector<CStdString> SplitInfValue(const CStdString& value);
+
+// The decorations of models sections on that Windows, most specific first ("NTx86.5.1",
+// "NTx86.5", "NTx86", "NT.5.1", "NT.5", "NT"); none before XP, which does not decorate them.
+// The architecture is the running processor's.
+std::vector<CStdString> ModelsSectionDecorations(const OSInfo& os);
+
+// The models section of a "Manufacturer" line's items: the first item, with "." and the first
+// of the decorations that one of the other items names.
+CStdString DecoratedModelsSection(const std::vector<CStdString>& items,
+                                  const std::vector<CStdString>& decorations);
 
 // A path that begins with ".." is taken from the program's directory, one level up for each
 // leading "..\"; any other path is returned unchanged.

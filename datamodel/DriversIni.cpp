@@ -314,6 +314,10 @@ bool DriversIni::IsScanner(const CStdString& hardwareId) {
   return false;
 }
 
+IniFile& DriversIni::GetCatalogue() {
+  return ProcessCatalogue();
+}
+
 void DriversIni::Reset() {
   ProcessCatalogue().Clear();
   ProcessCatalogue().SetFileName(CStdString());

@@ -102,6 +102,9 @@ class DriversIni {
   // Whether a value of "Scanners", trimmed, equals the hardware id.
   static bool IsScanner(const CStdString& hardwareId);
 
+  // The process-wide catalogue, for the start-up that builds it from driver INF files.
+  static IniFile& GetCatalogue();
+
   // Forgets the process-wide catalogue and driver-name cache, as at the start of the process.
   static void Reset();
 

@@ -9,6 +9,7 @@
 #include "common/NlsFile.h"
 #include "common/SystemPath.h"
 #include "datamodel/DriversIni.h"
+#include "datamodel/DriversIniBuilder.h"
 
 namespace {
 
@@ -76,12 +77,6 @@ std::vector<PathObject> SourceDriverDirectories() {
     directories.push_back(path);
   }
   return directories;
-}
-
-// Building the catalogue from driver INF files is not part of this program yet; the
-// uninstaller always reads "Drivers.ini".
-void BuildCatalogue(const std::vector<PathObject>& directories) {
-  (void)directories;
 }
 
 }  // namespace
@@ -231,7 +226,7 @@ bool InitializeDriversIni(bool readCatalogue) {
   if (readCatalogue) {
     DriversIni::Initialize(InConfigDirectory("Drivers.ini").GetFullPath(), nullptr);
   } else {
-    BuildCatalogue(SourceDriverDirectories());
+    DriversIniBuilder::Build(SourceDriverDirectories(), CStdString(), DriversIni::GetCatalogue());
   }
   return true;
 }
