@@ -76,9 +76,10 @@ class DriversIniBuilder {
                                   const CStdString& fileName, const CStdString& osCode);
 
   // Writes the record as a model section, listed under its manufacturer ("NewPrinter" + the
-  // first free number from index) and the manufacturer under "manufacturer" ("NewM" + the
-  // first free number from counter, which then moves past it). A model or manufacturer named
-  // like a list section (listSections) is refused with a log line.
+  // first free number from index) and the manufacturer under "manufacturer" ("NewM" + the first
+  // free number from counter, which then moves past it). A model named like a list section
+  // (listSections: "Manufacturer", "Scanners" and the manufacturers) or a manufacturer named
+  // "Manufacturer" or "Scanners" would overwrite that list: refused with a log line, false.
   static bool addModel(IniFile& catalogue, const DriverModelRecord& record, int index, int& counter,
                        const CStdStringList& listSections);
 
