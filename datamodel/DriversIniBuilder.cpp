@@ -97,7 +97,7 @@ void SetDefaultFromNames(DriverModelRecord& record) {
   int names = 0;
   CStdString stream;
   for (const auto& [key, value] : record.getValues()) {
-    const int at = Upper(key).Find("NAME");
+    const int at = key.Find("Name");
     if (at <= 0) continue;
     ++names;
     stream = Upper(key.Left(at));
