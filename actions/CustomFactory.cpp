@@ -4,6 +4,7 @@
 
 #include "common/DebugLog.h"
 #include "common/StringTokenizer.h"
+#include "datamodel/UninstallLog.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ const std::vector<ActionKeyword> kKeywords = {
     {"WindowsMessage", 2, nullptr},
     {"CabFile", 6, nullptr},
 };
-
-bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name) {
-  for (const CStdString& held : names) {
-    if (held.CompareNoCase(name.c_str()) == 0) return true;
-  }
-  return false;
-}
 
 }  // namespace
 

@@ -187,9 +187,7 @@ void OldUnstLog::setSharedFlags(const CStdString& sectionName, std::vector<CStdS
   IniSection* section = FindSection(sectionName);
   if (!section) return;
   // Legacy sections that list each other in a circle are visited once.
-  for (const CStdString& held : visited) {
-    if (held.CompareNoCase(sectionName.c_str()) == 0) return;
-  }
+  if (ContainsNoCase(visited, sectionName)) return;
   visited.push_back(sectionName);
   for (const CStdString& key : SectionKeys(*section)) {
     CStdString value;

@@ -51,13 +51,6 @@ bool ReadsBackAsKey(const CStdString& item) {
   return trimmed == item;
 }
 
-bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name) {
-  for (const CStdString& held : names) {
-    if (held.CompareNoCase(name.c_str()) == 0) return true;
-  }
-  return false;
-}
-
 std::vector<CStdString> SplitCommaList(const CStdString& text) {
   std::vector<CStdString> items;
   StringTokenizer(text, ',', StringTokenizer::kTrimFirst).Tokenize(items);
@@ -65,6 +58,13 @@ std::vector<CStdString> SplitCommaList(const CStdString& text) {
 }
 
 }  // namespace
+
+bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name) {
+  for (const CStdString& held : names) {
+    if (held.CompareNoCase(name.c_str()) == 0) return true;
+  }
+  return false;
+}
 
 std::vector<CStdString> SectionKeys(IniSection& section) {
   std::vector<CStdString> keys;

@@ -99,3 +99,5 @@ class UninstallLog : public IniFile {
 
 // The keys of a section in key order; a walk of its own, so callers may change the section.
 std::vector<CStdString> SectionKeys(IniSection& section);
+// Whether one of the names equals the name without regard to case.
+bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name);

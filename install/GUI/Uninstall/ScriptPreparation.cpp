@@ -19,10 +19,7 @@ const char kBusy[] = "3";
 bool OnPath(const CStdString& path, const CStdString& name) {
   std::vector<CStdString> parts;
   StringTokenizer(path, '.').Tokenize(parts);
-  for (const CStdString& part : parts) {
-    if (part.CompareNoCase(name.c_str()) == 0) return true;
-  }
-  return false;
+  return ContainsNoCase(parts, name);
 }
 
 }  // namespace
@@ -35,11 +32,7 @@ ScriptPreparation::ScriptPreparation(IniFile& script, UninstallLog& log,
 
 void ScriptPreparation::splitAtComma(const CStdString& text, CStdString& first,
                                      CStdString& second) {
-  first.Empty();
-  second.Empty();
-  StringTokenizer tokens(text, ',');
-  tokens.NextToken(first);
-  tokens.NextToken(second);
+  UninstallLog::splitQualifiedName(text, first, second);
 }
 
 void ScriptPreparation::prepareUninstallScript() {
