@@ -126,6 +126,7 @@ void OldUnstLog::ReadFromRegistry() {
     const LONG code =
         RegEnumKeyExA(root, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
     if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) break;
+    name[sizeof name - 1] = '\0';  // a name cut short by ERROR_MORE_DATA may lack its end
     HKEY subKey = nullptr;
     const LONG opened = RegOpenKeyExA(root, name, 0, KEY_READ, &subKey);
     if (opened != ERROR_SUCCESS) {

@@ -1,7 +1,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "LoggedMachineFixture.h"
+#include "WindowsSetup.h"
 #include "common/SystemPath.h"
 #include "datamodel/UninstallLog.h"
 
@@ -353,6 +356,29 @@ TEST_F(UninstallLogTest, TheLegacyUserLogIsImportedInTheCurrentLayout) {
   EXPECT_EQ(log.GetValue("Scheduler_Special", "SchedulerType"), "2");
   EXPECT_EQ(log.FindSection("StartMenu"), nullptr);
   EXPECT_EQ(log.FindSection("Scheduler_DIR"), nullptr);
+}
+
+// The engine's first load takes the legacy registry log and log file in; with commit both go.
+TEST_F(UninstallLogTest, TheLegacyRegistryLogIsImportedAndWithCommitRemoved) {
+  const std::string key = "Software\\Corvane\\UnstLog";
+  WriteRegistryText(HKEY_LOCAL_MACHINE, key + "\\Install", "Legacy", "1");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, key + "\\Legacy_Files", "C:\\legacy.dll", "1");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, key + "\\Legacy_Files", " ", "1");
+  WriteRegistryDword(HKEY_LOCAL_MACHINE, key + "\\Legacy_Files", "C:\\number.dll", 1);
+  const std::string legacyFile = SystemPath(19).GetFullPath() + "\\Cvnfiles.log";
+  machine_.WriteFile(legacyFile, "[Legacy_Reg]\nHKLM\\Software\\Legacy=2\n");
+
+  UninstallLog log(2);
+  log.setQualifier("Q");
+  log.Load(true, true);
+  EXPECT_EQ(Keys(log, "Legacy_Files"), Names{"C:\\legacy.dll"});
+  EXPECT_EQ(Keys(log, "Legacy_Reg"), Names{"HKLM\\Software\\Legacy"});
+  EXPECT_EQ(log.GetValue("Legacy_Special", "InstalledBy"), "Q");
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, key));
+  EXPECT_FALSE(machine_.FileExists(legacyFile));
+  // Saved at once, with what was imported.
+  EXPECT_NE(machine_.ReadFile(LogFile()).find("[Legacy_Files]\r\nC:\\legacy.dll=1\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
