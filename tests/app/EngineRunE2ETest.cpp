@@ -32,7 +32,10 @@ class EngineRunTest : public DemoMachineFixture {
 
 TEST_F(EngineRunTest, SilentRunWritesTheScriptAndCallsTheEngineInOrder) {
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log", "/L:de", "A=1"}), 0);
+  // The demo's uninstall log lists the components; the uninstaller itself gets no key.
   EXPECT_EQ(ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf"),
+            "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=2\r\n\r\n"
+            "[PrinterTools]\r\nPrintManager=2\r\nStatusMonitor=2\r\n\r\n"
             "[Version]\r\nScriptVersion=10.5.0\r\n\r\n");
   const std::vector<std::string> engine = LinesStartingWith("Engine::");
   const std::vector<std::string> expected = {
@@ -42,6 +45,8 @@ TEST_F(EngineRunTest, SilentRunWritesTheScriptAndCallsTheEngineInOrder) {
       "Engine::DoUninstallA: script C:\\WINDOWS\\Temp\\uninstall.isf",
       "Engine::DoUninstallA: defines A=1",
       "Engine::DoUninstallA: log C:\\Work\\x.log",
+      "Engine::DoUninstallA: remove component PrinterTools",
+      "Engine::DoUninstallA: remove component SuiteFonts",
       "Engine::GetRebootAlert: 0",
   };
   EXPECT_EQ(engine, expected);

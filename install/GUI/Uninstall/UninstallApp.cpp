@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "EngineRunner.h"
+#include "ScriptPreparation.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "common/Reboot.h"
@@ -114,6 +115,8 @@ bool UninstallApp::OnInit() {
     box.ShowModal();
     return false;
   }
+  // The spooler's printers and drivers join once the platform answers for them.
+  ScriptPreparation(scriptData_, uninstallLog_, nullptr).prepareUninstallScript();
   if (silent_) writeSilentScript();
   if (!scriptData_.GetFileName().empty()) {
     // A second instance of a script-file run ends without a word.

@@ -9,6 +9,7 @@
 #include "common/StdString.h"
 #include "common/VariableMap.h"
 #include "common/system/Mutex.h"
+#include "datamodel/UninstallLog.h"
 #include "EngineRunner.h"
 #include "gui/BaseApp.h"
 
@@ -36,6 +37,7 @@ class UninstallApp : public BaseApp {
   std::vector<CStdString>& GetExitPrograms() { return exitPrograms_; }
   bool IsSilent() const { return silent_; }
   IniFile& GetScriptData() { return scriptData_; }
+  UninstallLog& GetUninstallLog() { return uninstallLog_; }
   bool GetRebootAlert() const { return engineRuns_->GetRebootAlert(); }
   // What the engine runs report; a run that did not wait has ended once it is idle.
   EngineRunState& GetEngineRuns() { return *engineRuns_; }
@@ -67,6 +69,8 @@ class UninstallApp : public BaseApp {
   std::shared_ptr<EngineRunState> engineRuns_;
   std::vector<CStdString> exitPrograms_;
   std::unique_ptr<VariableMap> variables_;
+  // Loaded by the script preparation at start-up.
+  UninstallLog uninstallLog_{2};
   CStdString language_;
   CStdString baseName_ = "uninstall";
   CStdString definesText_;

@@ -1,0 +1,143 @@
+#include "CustomFactory.h"
+
+#include <utility>
+
+#include "common/DebugLog.h"
+#include "common/StringTokenizer.h"
+#include "datamodel/UninstallLog.h"
+
+namespace {
+
+// The action classes plug in here as they are built: the builder of their row.
+const std::vector<ActionKeyword> kKeywords = {
+    {"File", 6, nullptr},
+    {"EnvVariable", 5, nullptr},
+    {"IniFile", 6, nullptr},
+    {"Monitor", 4, nullptr},
+    {"MsiPackage", 2, nullptr},
+    {"Mutex", 3, nullptr},
+    {"Reboot", 0, nullptr},  // takes no parameters
+    {"RegisterFont", 2, nullptr},
+    {"RegistryEntry", 8, nullptr},
+    {"RunProgram", 4, nullptr},
+    {"RunProgramAsUser", 4, nullptr},  // RunProgram with the limited user token
+    {"RunLibFunction", 3, nullptr},
+    {"Scan", 1, nullptr},
+    {"Shortcut", 8, nullptr},
+    {"Service", 8, nullptr},
+    {"TextFile", 4, nullptr},
+    {"Unzip", 3, nullptr},
+    {"CopyInf", 4, nullptr},
+    {"Port", 8, nullptr},
+    {"PostMessage", 3, nullptr},
+    {"BidiUnst", 1, nullptr},
+    {"Wait", 2, nullptr},
+    {"WindowsMessage", 2, nullptr},
+    {"CabFile", 6, nullptr},
+};
+
+}  // namespace
+
+const std::vector<ActionKeyword>& CustomFactory::keywords() {
+  return kKeywords;
+}
+
+const ActionKeyword* CustomFactory::findKeyword(const CStdString& keyword) {
+  for (const ActionKeyword& row : kKeywords) {
+    if (keyword.CompareNoCase(row.keyword) == 0) return &row;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Action> CustomFactory::build(const ActionKeyword& row,
+                                             std::vector<CStdString> parameters) {
+  if (!row.build) {
+    GetDebugLog() << "CustomFactory::makeAction: " << row.keyword
+                  << " actions are not available in this build" << std::endl;
+    return nullptr;
+  }
+  return row.build(FitParameters(std::move(parameters), row.parameterCount));
+}
+
+std::unique_ptr<Action> CustomFactory::makeAction(const CStdString& keyword,
+                                                  std::vector<CStdString> parameters) {
+  const ActionKeyword* row = findKeyword(keyword);
+  if (!row) return nullptr;
+  return build(*row, std::move(parameters));
+}
+
+bool CustomFactory::getActionList(ActionSet& set, const CStdString& componentSection,
+                                  const CStdString& section, ActionSource& cif,
+                                  bool componentPrefix) {
+  std::vector<CStdString> chain;
+  return getActionList(set, componentSection, section, cif, componentPrefix, chain);
+}
+
+bool CustomFactory::getActionList(ActionSet& set, const CStdString& componentSection,
+                                  const CStdString& section, ActionSource& cif,
+                                  bool componentPrefix, std::vector<CStdString>& chain) {
+  std::vector<CStdString> lines;
+  if (!cif.GetActions(componentSection, section, lines, componentPrefix)) return false;
+  chain.push_back(componentPrefix ? componentSection + section : section);
+  const auto where = [&] {
+    return ", Component=" + componentSection + ", Section=" + section +
+           ", CIF=" + cif.GetFileName();
+  };
+  bool result = true;
+  for (const CStdString& line : lines) {
+    std::vector<CStdString> parameters;
+    StringTokenizer(line, ',', StringTokenizer::kStripQuotes | StringTokenizer::kTrimFirst)
+        .Tokenize(parameters);
+    const CStdString keyword = parameters.empty() ? CStdString() : parameters.front();
+    if (!parameters.empty()) parameters.erase(parameters.begin());
+
+    // A line without its section name has nothing to read: an invalid action line.
+    if (keyword.CompareNoCase("GoToSection") == 0 && !parameters.empty()) {
+      // Two lines to one section add its actions twice; a section that leads back into the
+      // chain that reached it would never end.
+      if (ContainsNoCase(chain, parameters[0])) {
+        GetDebugLog() << "CustomFactory::getActionList: GoToSection " << parameters[0]
+                      << " leads back into itself, skipped" << where() << std::endl;
+        continue;
+      }
+      getActionList(set, componentSection, parameters[0], cif, false, chain);
+      continue;
+    }
+    if (keyword.CompareNoCase("Service") == 0 && !parameters.empty() &&
+        parameters[0].CompareNoCase("Create") == 0) {
+      const CStdString serviceSection = parameters.size() > 1 ? parameters[1] : CStdString();
+      std::unique_ptr<Action> action = makeServiceAction(componentSection, serviceSection, cif);
+      if (action) {
+        set.add(std::move(action));
+        continue;
+      }
+      GetDebugLog() << "CustomFactory::getActionList: Create service failed for " << serviceSection
+                    << where() << std::endl;
+    } else if (std::unique_ptr<Action> action = makeAction(keyword, parameters)) {
+      set.add(std::move(action));
+      continue;
+    }
+    GetDebugLog() << "CustomFactory::getActionList: Invalid action name " << keyword << where()
+                  << std::endl;
+    result = false;
+    break;
+  }
+  chain.pop_back();
+  return result;
+}
+
+std::unique_ptr<Action> CustomFactory::makeServiceAction(const CStdString& /*componentSection*/,
+                                                         const CStdString& serviceSectionName,
+                                                         ActionSource& cif) {
+  if (serviceSectionName.IsEmpty()) return nullptr;
+  if (!cif.HasSection(serviceSectionName)) {
+    GetDebugLog() << "CustomFactory::makeServiceAction: Service section does not exist, Section="
+                  << serviceSectionName << std::endl;
+    return nullptr;
+  }
+  std::vector<CStdString> parameters = {"Create"};
+  for (const char* key : {"DisplayName", "DesiredAccess", "ServiceType", "StartType", "BinaryPath",
+                          "Description", "Dependencies"})
+    parameters.push_back(cif.GetValue(serviceSectionName, key));
+  return build(*findKeyword("Service"), std::move(parameters));
+}

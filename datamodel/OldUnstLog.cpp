@@ -1,0 +1,264 @@
+#include "OldUnstLog.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "UninstallLog.h"
+#include "common/DebugLog.h"
+#include "common/FileOp.h"
+#include "common/SystemPath.h"
+#include "common/system/Registry.h"
+
+namespace {
+
+const char kLegacyRegistryKey[] = "Software\\Corvane\\UnstLog";
+
+// The conversion tables name the product's own legacy tools and are supplied as data with the
+// product; each list ends with an empty entry. This release carries none of those rows.
+struct RenameRow {
+  const char* legacyName;
+  const char* currentName;
+};
+const RenameRow kRenames[] = {{"", ""}};
+
+const char* const kQualifiedPrefixes[] = {""};
+
+struct MoveRow {
+  const char* sourceSection;
+  const char* sourceKey;
+  const char* targetSection;
+  const char* targetKey;
+};
+const MoveRow kMoves[] = {{"", "", "", ""}};
+
+struct StartMenuRow {
+  const char* legacyKey;
+  const char* targetSection;
+  const char* entryType;
+};
+const StartMenuRow kStartMenu[] = {{"", "", ""}};
+
+struct SchedulerRow {
+  const char* legacyKey;
+  const char* currentKey;
+};
+const SchedulerRow kScheduler[] = {
+    {"schedulerscheduletaskname", "SchedulerTaskName"},
+    {"scheduler_type", "SchedulerType"},
+    {"_dir", "BaseDir"},
+    {"", ""},
+};
+
+const char* const kFolderCleanup[] = {""};
+
+CStdString WithQualifier(const char* text, const CStdString& qualifier) {
+  CStdString result = text;
+  result.Replace("%s", qualifier.c_str());
+  return result;
+}
+
+// Takes the key's value out of the section; empty when it was not there.
+CStdString TakeValue(IniSection& section, const CStdString& key) {
+  CStdString value;
+  if (!section.GetValue(key, value)) return CStdString();
+  section.RemoveValue(key);
+  return value;
+}
+
+}  // namespace
+
+OldUnstLog::OldUnstLog() : IniFile(false), legacyFile_(SystemPath(19)) {
+  legacyFile_.SetFileName("Cvnfiles.log");
+}
+
+OldUnstLog::OldUnstLog(const PathObject& legacyFile) : IniFile(false), legacyFile_(legacyFile) {}
+
+void OldUnstLog::loadFromRegistryAndFile() {
+  ReadFromRegistry();
+  Read(legacyFile_.GetFullPath());
+  normalize();
+}
+
+void OldUnstLog::loadFromFile() {
+  Read(legacyFile_.GetFullPath());
+  normalize();
+}
+
+void OldUnstLog::convertAll(UninstallLog& target) {
+  for (const auto& section : GetSections()) convert(*section, target);
+}
+
+void OldUnstLog::removeLegacyLog() {
+  Registry().DeleteKeyTree("HKLM", kLegacyRegistryKey);
+  FileOp::Remove(legacyFile_, 0);
+}
+
+void OldUnstLog::qualify(CStdString& sectionName) const {
+  if (sectionName.Find(',') < 0 && !qualifier_.IsEmpty()) sectionName += "," + qualifier_;
+}
+
+void OldUnstLog::normalizeSectionName(CStdString& sectionName) const {
+  for (const RenameRow* row = kRenames; row->legacyName[0] != '\0'; ++row) {
+    if (sectionName.CompareNoCase(row->legacyName) == 0) {
+      sectionName = row->currentName;
+      break;
+    }
+  }
+  for (const char* const* prefix = kQualifiedPrefixes; (*prefix)[0] != '\0'; ++prefix) {
+    const CStdString start = sectionName.Left(static_cast<int>(std::strlen(*prefix)));
+    if (start.CompareNoCase(*prefix) == 0) {
+      qualify(sectionName);
+      break;
+    }
+  }
+}
+
+void OldUnstLog::ReadFromRegistry() {
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLegacyRegistryKey, 0, KEY_READ, &root) != ERROR_SUCCESS)
+    return;
+  for (DWORD index = 0;; ++index) {
+    char name[1024];
+    DWORD nameLength = sizeof name;
+    const LONG code =
+        RegEnumKeyExA(root, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) break;
+    name[sizeof name - 1] = '\0';  // a name cut short by ERROR_MORE_DATA may lack its end
+    HKEY subKey = nullptr;
+    const LONG opened = RegOpenKeyExA(root, name, 0, KEY_READ, &subKey);
+    if (opened != ERROR_SUCCESS) {
+      GetDebugLog() << "OldUnstLog::ReadFromRegistry: RegOpenKeyEx of subkey " << name
+                    << " failed with code " << opened << std::endl;
+      continue;
+    }
+    CStdString sectionName = name;
+    normalizeSectionName(sectionName);
+    IniSection* section = GetOrCreateSection(sectionName);
+    for (DWORD valueIndex = 0;; ++valueIndex) {
+      char valueName[1024];
+      BYTE data[1024];
+      DWORD valueNameLength = sizeof valueName;
+      DWORD dataLength = sizeof data - 1;
+      DWORD type = 0;
+      if (RegEnumValueA(subKey, valueIndex, valueName, &valueNameLength, nullptr, &type, data,
+                        &dataLength) != ERROR_SUCCESS)
+        break;
+      CStdString trimmed = valueName;
+      trimmed.Trim();
+      if (trimmed.IsEmpty() || type != REG_SZ) continue;
+      data[dataLength] = 0;
+      section->SetValue(valueName, reinterpret_cast<const char*>(data));
+    }
+    RegCloseKey(subKey);
+  }
+  RegCloseKey(root);
+}
+
+void OldUnstLog::normalize() {
+  applyMoveTable();
+  std::vector<CStdString> visited;
+  setSharedFlags("Install", visited);
+  convertStartMenu();
+  convertScheduler();
+  cleanupFolders();
+}
+
+void OldUnstLog::applyMoveTable() {
+  for (const MoveRow* row = kMoves; row->sourceSection[0] != '\0'; ++row) {
+    const CStdString sourceSection = WithQualifier(row->sourceSection, qualifier_);
+    const CStdString sourceKey = WithQualifier(row->sourceKey, qualifier_);
+    const CStdString targetSection = WithQualifier(row->targetSection, qualifier_);
+    IniSection* source = FindSection(sourceSection);
+    CStdString value;
+    if (!source || !source->GetValue(sourceKey, value)) continue;
+    source->RemoveValue(sourceKey);
+    if (targetSection.IsEmpty()) {
+      RemoveSection(sourceKey, false);
+      continue;
+    }
+    SetValue(targetSection, WithQualifier(row->targetKey, qualifier_), value);
+    if (targetSection.CompareNoCase("Tools") == 0) SetValue("Install", "Tools", "1");
+  }
+}
+
+void OldUnstLog::setSharedFlags(const CStdString& sectionName, std::vector<CStdString>& visited) {
+  IniSection* section = FindSection(sectionName);
+  if (!section) return;
+  // Legacy sections that list each other in a circle are visited once.
+  if (ContainsNoCase(visited, sectionName)) return;
+  visited.push_back(sectionName);
+  for (const CStdString& key : SectionKeys(*section)) {
+    CStdString value;
+    section->GetValue(key, value);
+    if (key.Find(',') >= 0 || value != "1") continue;
+    SetValue(key + "_Special", "Shared", "1");
+    SetValue(key + "_Special", "InstalledBy", qualifier_);
+    setSharedFlags(key, visited);
+  }
+}
+
+void OldUnstLog::convertStartMenu() {
+  IniSection* startMenu = FindSection("StartMenu");
+  if (!startMenu) return;
+  for (const StartMenuRow* row = kStartMenu; row->legacyKey[0] != '\0'; ++row) {
+    const CStdString value = TakeValue(*startMenu, row->legacyKey);
+    if (!value.IsEmpty())
+      SetValue(WithQualifier(row->targetSection, qualifier_), value, row->entryType);
+  }
+  const CStdString baseGroup = TakeValue(*startMenu, "corvane");
+  if (!baseGroup.IsEmpty()) SetValue("Uninstaller_Special," + qualifier_, "BaseGroup", baseGroup);
+  for (const CStdString& key : SectionKeys(*startMenu)) {
+    CStdString value;
+    startMenu->GetValue(key, value);
+    if (!value.IsEmpty()) SetValue("Uninstaller_Start," + qualifier_, key, value);
+  }
+  RemoveSection("StartMenu", false);
+}
+
+void OldUnstLog::convertScheduler() {
+  IniSection* scheduler = FindSection("Scheduler_DIR");
+  if (!scheduler) return;
+  for (const SchedulerRow* row = kScheduler; row->legacyKey[0] != '\0'; ++row) {
+    const CStdString value = TakeValue(*scheduler, row->legacyKey);
+    if (!value.IsEmpty()) SetValue("Scheduler_Special", row->currentKey, value);
+  }
+  RemoveSection("Scheduler_DIR", false);
+}
+
+void OldUnstLog::cleanupFolders() {
+  for (const char* const* name = kFolderCleanup; (*name)[0] != '\0'; ++name) {
+    IniSection* section = FindSection(*name);
+    if (!section) continue;
+    for (const CStdString& key : SectionKeys(*section)) {
+      CStdString value;
+      section->GetValue(key, value);
+      if (std::atoi(value.c_str()) == 2) section->RemoveValue(key);
+    }
+  }
+}
+
+void OldUnstLog::convert(IniSection& legacy, UninstallLog& target) const {
+  CStdString name = legacy.GetName();
+  normalizeSectionName(name);
+  if (name.CompareNoCase("DriverList_Special") != 0) {
+    target.GetOrCreateSection(name)->Merge(legacy, false);
+    return;
+  }
+  for (const CStdString& driver : SectionKeys(legacy)) {
+    CStdString product;
+    legacy.GetValue(driver, product);
+    if (product.CompareNoCase("Generic") == 0) product = "OEM";
+    CStdString sectionName;
+    sectionName.Format("DriverList_Special,%s_HostCD", product.c_str());
+    IniSection* section = target.GetOrCreateSection(sectionName);
+    if (!section) {
+      GetDebugLog() << "OldUnstLog::convert: could not create or find section: " << sectionName
+                    << std::endl;
+      continue;
+    }
+    section->SetValue(driver, "1");
+  }
+}

@@ -1,0 +1,103 @@
+// The suite's record of what it installed ("CvnFiles.ulf" in the system directory): the
+// component tree under [Install], and per component the files, directories, registry entries,
+// shortcuts and services it put on the computer. Several products share the file; a product's
+// own sections carry its qualifier after a comma, a shared component's sections carry none.
+#pragma once
+
+#include <vector>
+
+#include "common/IniFile.h"
+#include "common/PathObject.h"
+#include "common/SortedList.h"
+#include "common/StdString.h"
+
+class UninstallLog : public IniFile {
+ public:
+  // Item types: what callers pass as type.
+  static constexpr int kComponent = 0;
+  static constexpr int kFile = 1;
+  static constexpr int kDirectory = 2;
+  static constexpr int kRegistryValue = 3;
+  static constexpr int kRegistryKey = 4;
+  static constexpr int kShortcut = 5;
+  static constexpr int kShortcutFolder = 6;
+  static constexpr int kSpecial = 7;
+  static constexpr int kService = 8;
+
+  // Mode 2 leaves the log empty for a later Load; any other mode loads at once.
+  explicit UninstallLog(int mode);
+
+  // Reads the log file, imports the legacy logs, fixes the component tree; with commit saves
+  // the result and drops what was imported. Always true.
+  bool Load(bool importRegistryLog, bool commit);
+  bool Read(const PathObject& path);
+  // Removes the file instead when the log is marked empty.
+  bool Write(const PathObject& path);
+  // Writes "CvnFiles.ulf" of the system directory; once that succeeded the legacy
+  // "CvnFiles.usr" that Load imported is removed, since the log now holds its contents.
+  bool Save();
+
+  static PathObject LogFilePath();
+  static PathObject LegacyUserLogPath();
+
+  static void splitQualifiedName(const CStdString& qualifiedName, CStdString& name,
+                                 CStdString& qualifier);
+  bool isShared(const CStdString& component) const;
+  void qualify(CStdString& name) const;
+  CStdString getSection(int type, const CStdString& component) const;
+  IniSection* findSection(int type, const CStdString& component, bool create);
+
+  // False when no section could be had, or when the item would not read back as written.
+  bool addItem(int type, const CStdString& component, const CStdString& item);
+  bool removeItem(int type, const CStdString& component, const CStdString& item);
+  bool hasItem(int type, const CStdString& component, const CStdString& item) const;
+  void getItems(int type, const CStdString& component, CStdStringList& items) const;
+
+  CStdString getSpecialValue(const CStdString& component, const CStdString& key) const;
+  void setSpecialValue(const CStdString& component, const CStdString& key, const CStdString& value);
+  void addToSpecialList(const CStdString& component, const CStdString& key,
+                        const CStdString& value);
+  void removeFromSpecialList(const CStdString& component, const CStdString& key,
+                             const CStdString& value);
+  bool specialListContains(const CStdString& component, const CStdString& key,
+                           const CStdString& value) const;
+  void getRequiredBy(const CStdString& component, std::vector<CStdString>& names) const;
+  bool isInstalledByOthers(const CStdString& component) const;
+
+  bool AddComponent(const CStdString& component, const CStdString& parent, bool shared);
+  bool RemoveComponent(const CStdString& component, bool shared);
+  bool ChangeComponent(const CStdString& component, const CStdString& oldParent,
+                       const CStdString& newParent, bool removeOldParentIfEmpty);
+
+  void getChildren(const CStdString& component, std::vector<CStdString>& children, bool all) const;
+  bool isDescendant(const CStdString& root, const CStdString& component,
+                    bool thisProductOnly) const;
+  bool isInstalled(const CStdString& component, bool thisProductOnly) const;
+  bool hasAnyComponent() const;
+  void getProductQualifiers(CStdStringList& qualifiers) const;
+  int countItemUsers(int type, const CStdString& item);
+  void fixupComponentTree();
+
+  void setQualifier(const CStdString& qualifier) { qualifier_ = qualifier; }
+  const CStdString& getQualifier() const { return qualifier_; }
+  void setDefaultComponent(const CStdString& component) { defaultComponent_ = component; }
+  void setLogIsEmpty(bool empty) { logIsEmpty_ = empty; }
+  bool getLogIsEmpty() const { return logIsEmpty_; }
+
+ private:
+  const CStdString& componentOrDefault(const CStdString& component) const;
+  // The key of the component in its parent's section.
+  CStdString componentKey(const CStdString& component) const;
+  bool ownsSection(const CStdString& sectionName, const CStdString& component, bool shared) const;
+
+  bool logIsEmpty_ = false;
+  CStdString qualifier_;
+  CStdString defaultComponent_;
+  // Load imported "CvnFiles.usr"; Save removes it.
+  bool importedUserLog_ = false;
+};
+
+// The keys of a section in key order; a walk of its own, so callers may change the section.
+std::vector<CStdString> SectionKeys(IniSection& section);
+// Whether one of the names equals the name without regard to case.
+bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name);

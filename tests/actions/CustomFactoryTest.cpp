@@ -1,0 +1,254 @@
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LoggedMachineFixture.h"
+#include "TestActions.h"
+#include "actions/CustomFactory.h"
+
+namespace {
+
+using namespace winsim::testing;
+using actions_test::ScriptedAction;
+using Lines = std::vector<std::string>;
+
+TEST(CustomFactoryKeywords, EveryKeywordInTestOrderWithItsParameterCount) {
+  const std::vector<std::pair<std::string, size_t>> expected = {{"File", 6},
+                                                                {"EnvVariable", 5},
+                                                                {"IniFile", 6},
+                                                                {"Monitor", 4},
+                                                                {"MsiPackage", 2},
+                                                                {"Mutex", 3},
+                                                                {"Reboot", 0},
+                                                                {"RegisterFont", 2},
+                                                                {"RegistryEntry", 8},
+                                                                {"RunProgram", 4},
+                                                                {"RunProgramAsUser", 4},
+                                                                {"RunLibFunction", 3},
+                                                                {"Scan", 1},
+                                                                {"Shortcut", 8},
+                                                                {"Service", 8},
+                                                                {"TextFile", 4},
+                                                                {"Unzip", 3},
+                                                                {"CopyInf", 4},
+                                                                {"Port", 8},
+                                                                {"PostMessage", 3},
+                                                                {"BidiUnst", 1},
+                                                                {"Wait", 2},
+                                                                {"WindowsMessage", 2},
+                                                                {"CabFile", 6}};
+  std::vector<std::pair<std::string, size_t>> table;
+  for (const ActionKeyword& row : CustomFactory::keywords())
+    table.emplace_back(row.keyword, row.parameterCount);
+  EXPECT_EQ(table, expected);
+}
+
+TEST(CustomFactoryKeywords, KeywordsAreFoundWithoutRegardToCaseAndOnlyWhole) {
+  struct Case {
+    const char* keyword;
+    const char* found;
+  };
+  const Case cases[] = {{"file", "File"},
+                        {"FILE", "File"},
+                        {"Files", nullptr},
+                        {"runprogramasuser", "RunProgramAsUser"},
+                        {"RunProgramAs", nullptr},
+                        {"GoToSection", nullptr},
+                        {"", nullptr}};
+  for (const Case& c : cases) {
+    const ActionKeyword* row = CustomFactory::findKeyword(c.keyword);
+    if (c.found) {
+      ASSERT_NE(row, nullptr) << c.keyword;
+      EXPECT_STREQ(row->keyword, c.found);
+    } else {
+      EXPECT_EQ(row, nullptr) << c.keyword;
+    }
+  }
+}
+
+TEST(CustomFactoryKeywords, ParametersAreBroughtToTheClassesCount) {
+  struct Case {
+    const char* keyword;
+    std::vector<CStdString> given;
+    std::vector<CStdString> fitted;
+  };
+  const Case cases[] = {
+      {"Port", {"Add", "LPT9:", "Local Port"}, {"Add", "LPT9:", "Local Port", "", "", "", "", ""}},
+      {"Wait", {"a", "b", "c", "d", "e"}, {"a", "b"}},
+      {"Reboot", {"whatever"}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitParameters(c.given, CustomFactory::findKeyword(c.keyword)->parameterCount),
+              c.fitted)
+        << c.keyword;
+  }
+}
+
+class CustomFactoryTest : public LoggedMachineFixture {};
+
+// No action class is carried by this build yet: each keyword says so, an unknown one stays
+// silent.
+TEST_F(CustomFactoryTest, AKeywordWhoseClassIsNotCarriedIsLoggedAsNotAvailable) {
+  CustomFactory factory;
+  for (const ActionKeyword& row : CustomFactory::keywords()) {
+    if (row.build) continue;
+    ClearLog();
+    CStdString lower = row.keyword;
+    lower.MakeLower();
+    EXPECT_EQ(factory.makeAction(lower, {"a", "b"}), nullptr);
+    EXPECT_EQ(LogLines(), Lines{"CustomFactory::makeAction: " + std::string(row.keyword) +
+                                " actions are not available in this build"});
+  }
+  ClearLog();
+  EXPECT_EQ(factory.makeAction("Files", {}), nullptr);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+// Component file sections given as action lines; a section named "Broken" cannot be read.
+class FakeSource : public ActionSource {
+ public:
+  std::map<std::string, Lines> sections;
+  std::map<std::string, std::map<std::string, std::string>> values;
+
+  bool GetActions(const CStdString& componentSection, const CStdString& section,
+                  std::vector<CStdString>& lines, bool componentPrefix) override {
+    const std::string name = componentPrefix ? componentSection + section : section;
+    if (name == "Broken") return false;
+    const auto found = sections.find(name);
+    if (found != sections.end()) lines.assign(found->second.begin(), found->second.end());
+    return true;
+  }
+  bool HasSection(const CStdString& section) const override { return values.count(section) > 0; }
+  CStdString GetValue(const CStdString& section, const CStdString& key) const override {
+    const auto found = values.find(section);
+    if (found == values.end()) return CStdString();
+    const auto value = found->second.find(key);
+    return value == found->second.end() ? CStdString() : CStdString(value->second);
+  }
+  CStdString GetFileName() const override { return "C:\\Suite\\comp.cif"; }
+};
+
+// Builds "Step" lines as scripted actions named by their parameters.
+class StepFactory : public CustomFactory {
+ public:
+  std::unique_ptr<Action> makeAction(const CStdString& keyword,
+                                     std::vector<CStdString> parameters) override {
+    if (keyword.CompareNoCase("Step") != 0) return CustomFactory::makeAction(keyword, parameters);
+    std::string name;
+    for (const CStdString& parameter : parameters) name += (name.empty() ? "" : "+") + parameter;
+    return std::make_unique<ScriptedAction>(name, nullptr, ScriptedAction::Script{});
+  }
+};
+
+class ActionListTest : public LoggedMachineFixture {
+ protected:
+  // The names of the set's actions.
+  Lines Built() const {
+    Lines names;
+    for (size_t i = 0; i < set_.size(); ++i)
+      names.push_back(static_cast<ScriptedAction&>(set_.at(i)).Name());
+    return names;
+  }
+  bool List() { return factory_.getActionList(set_, "Comp", "_Actions", cif_, true); }
+
+  FakeSource cif_;
+  StepFactory factory_;
+  ActionSet set_;
+};
+
+TEST_F(ActionListTest, LinesAreSplitIntoKeywordAndParameters) {
+  cif_.sections["Comp_Actions"] = {"Step,a,b", "  step, \"c,d\" ,e", "\"Step\",\"f\""};
+  EXPECT_TRUE(List());
+  EXPECT_EQ(Built(), (Lines{"a+b", "c,d+e", "f"}));
+}
+
+TEST_F(ActionListTest, GoToSectionAddsTheSectionsActionsInPlaceEachTime) {
+  cif_.sections["Comp_Actions"] = {"Step,a", "GoToSection,Common", "Step,b", "gotosection,Common",
+                                   "GoToSection,Missing"};
+  cif_.sections["Common"] = {"Step,c", "GoToSection,Deeper"};
+  cif_.sections["Deeper"] = {"Step,d"};
+  EXPECT_TRUE(List());
+  EXPECT_EQ(Built(), (Lines{"a", "c", "d", "b", "c", "d"}));
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(ActionListTest, AGoToSectionChainThatLeadsBackIntoItselfEnds) {
+  cif_.sections["Comp_Actions"] = {"Step,a", "GoToSection,Loop", "Step,z"};
+  cif_.sections["Loop"] = {"Step,l", "GoToSection,Inner", "GoToSection,Loop"};
+  cif_.sections["Inner"] = {"Step,i", "GoToSection,LOOP", "GoToSection,Comp_Actions"};
+  EXPECT_TRUE(List());
+  EXPECT_EQ(Built(), (Lines{"a", "l", "i", "z"}));
+  const std::string where = ", Component=Comp, Section=";
+  EXPECT_EQ(LogLines(),
+            (Lines{"CustomFactory::getActionList: GoToSection LOOP leads back into itself, "
+                   "skipped" +
+                       where + "Inner, CIF=C:\\Suite\\comp.cif",
+                   "CustomFactory::getActionList: GoToSection Comp_Actions leads back into "
+                   "itself, skipped" +
+                       where + "Inner, CIF=C:\\Suite\\comp.cif",
+                   "CustomFactory::getActionList: GoToSection Loop leads back into itself, "
+                   "skipped" +
+                       where + "Loop, CIF=C:\\Suite\\comp.cif"}));
+}
+
+TEST_F(ActionListTest, ALineThatMakesNoActionFailsTheListAndKeepsWhatCameBefore) {
+  struct Case {
+    Lines lines;
+    const char* keyword;
+  };
+  const Case cases[] = {
+      {{"Step,a", "Copy,x", "Step,b"}, "Copy"},
+      {{"Step,a", "GoToSection", "Step,b"}, "GoToSection"},
+      {{"Step,a", "Files,x", "Step,b"}, "Files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    set_.clear();
+    ClearLog();
+    cif_.sections["Comp_Actions"] = c.lines;
+    EXPECT_FALSE(List());
+    EXPECT_EQ(Built(), Lines{"a"});
+    EXPECT_EQ(LogLines(),
+              Lines{"CustomFactory::getActionList: Invalid action name " + std::string(c.keyword) +
+                    ", Component=Comp, Section=_Actions, CIF=C:\\Suite\\comp.cif"});
+  }
+}
+
+TEST_F(ActionListTest, AnUnreadableSectionFailsTheListButNotTheGoToSectionThatNamedIt) {
+  cif_.sections["Comp_Actions"] = {"GoToSection,Broken", "Step,a"};
+  EXPECT_TRUE(List());
+  EXPECT_EQ(Built(), Lines{"a"});
+  EXPECT_FALSE(factory_.getActionList(set_, "Comp", "Broken", cif_, false));
+}
+
+TEST_F(ActionListTest, AServiceCreateLineBuildsFromItsSection) {
+  cif_.values["Svc"] = {{"DisplayName", "Suite Service"}};
+  struct Case {
+    const char* line;
+    Lines log;
+  };
+  const std::string where = ", Component=Comp, Section=_Actions, CIF=C:\\Suite\\comp.cif";
+  const Case cases[] = {
+      {"Service,Create",
+       {"CustomFactory::getActionList: Create service failed for " + where,
+        "CustomFactory::getActionList: Invalid action name Service" + where}},
+      {"Service,create,Nowhere",
+       {"CustomFactory::makeServiceAction: Service section does not exist, Section=Nowhere",
+        "CustomFactory::getActionList: Create service failed for Nowhere" + where,
+        "CustomFactory::getActionList: Invalid action name Service" + where}},
+      {"Service,Create,Svc",
+       {"CustomFactory::makeAction: Service actions are not available in this build",
+        "CustomFactory::getActionList: Create service failed for Svc" + where,
+        "CustomFactory::getActionList: Invalid action name Service" + where}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ClearLog();
+    cif_.sections["Comp_Actions"] = {c.line};
+    EXPECT_FALSE(List());
+    EXPECT_EQ(LogLines(), c.log);
+  }
+}
+
+}  // namespace
