@@ -148,10 +148,18 @@ bool CifDefine::resolveStrDefine(CStdString& text, const CStdString& component) 
                       << " -- contains a define $" << name << "$ not resolved" << std::endl;
         return false;
       }
-    } else if (!getBuiltinDefine(name, value)) {
-      auto raw = raw_.find(name);
-      value = raw == raw_.end() ? CStdString() : raw->second;
-      if (!getDefine(name, value, component)) {
+    } else {
+      bool resolved = true;
+      if (IsName(name, "INSTALL_DIR")) {
+        // Unlike the other built-in names its value may fail (it may refer to itself), and
+        // the define that uses it must fail with it.
+        resolved = fixedInstallDir(value);
+      } else if (!getBuiltinDefine(name, value)) {
+        auto raw = raw_.find(name);
+        value = raw == raw_.end() ? CStdString() : raw->second;
+        resolved = getDefine(name, value, component);
+      }
+      if (!resolved) {
         GetDebugLog() << "CifDefine::resolveStrDefine: String define -- " << text
                       << " -- could not be resolved for $" << name << "$" << std::endl;
         return false;
@@ -182,13 +190,7 @@ bool CifDefine::getBuiltinDefine(const CStdString& name, CStdString& value) {
   value = GetSystemVariable(name);
   if (!value.IsEmpty()) return true;
   if (IsName(name, "INSTALL_DIR")) {
-    auto stored = resolved_.find("$INSTALL_DIR$");
-    if (stored != resolved_.end()) value = stored->second;
-    if (value.IsEmpty()) {
-      auto raw = raw_.find("INSTALL_DIR");
-      value = raw == raw_.end() ? CStdString() : raw->second;
-      getDefine("INSTALL_DIR", value, CStdString());
-    }
+    fixedInstallDir(value);
     return true;
   }
   if (IsName(name, "OEM")) {
@@ -200,6 +202,15 @@ bool CifDefine::getBuiltinDefine(const CStdString& name, CStdString& value) {
     return true;
   }
   return false;
+}
+
+bool CifDefine::fixedInstallDir(CStdString& value) {
+  auto stored = resolved_.find("$INSTALL_DIR$");
+  value = stored == resolved_.end() ? CStdString() : stored->second;
+  if (!value.IsEmpty()) return true;
+  auto raw = raw_.find("INSTALL_DIR");
+  value = raw == raw_.end() ? CStdString() : raw->second;
+  return getDefine("INSTALL_DIR", value, CStdString());
 }
 
 bool CifDefine::GetMutableDefine(const CStdString& component, const CStdString& reference,

@@ -46,6 +46,8 @@ class CifDefine {
 
  private:
   bool initialize();
+  // INSTALL_DIR once it no longer depends on the component: the stored value, else the raw one.
+  bool fixedInstallDir(CStdString& value);
   // The define functions: value is the whole "<Function, ...>" text.
   bool evaluateFunction(CStdString& value, const CStdString& component);
 
