@@ -97,9 +97,9 @@ TEST_F(CifFileTest, MissingSectionsAndBadPrefixes) {
   std::vector<CStdString> lines{"kept"};
   EXPECT_FALSE(cif->GetActions("C", "_Actions", lines, true));
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(LogLines(), std::vector<std::string>{
-                            "CifFile::GetActions: Incorrect Action format for action #2 ; "
-                            "Component=C, Section=_Actions, CIF=C:\\Cfg\\test.cif"});
+  EXPECT_EQ(LogLines(),
+            std::vector<std::string>{"CifFile::GetActions: Incorrect Action format for action #2 ; "
+                                     "Component=C, Section=_Actions, CIF=C:\\Cfg\\test.cif"});
   ClearLog();
   EXPECT_EQ(Actions(*cif, "C", "_Uninstall"), "");
   EXPECT_TRUE(LogLines().empty());

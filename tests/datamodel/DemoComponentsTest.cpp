@@ -18,6 +18,8 @@ using namespace winsim::testing;
 
 const std::string kConfig = "C:\\Program Files\\Corvane\\Printer Suite\\Config";
 const std::string kSuite = "C:\\Program Files\\Corvane\\Printer Suite";
+const std::string kRemoveDriver =
+    "RunLibFunction," + kSuite + "\\Uninstall\\cvndrvun.dll,RemoveDriver,";
 
 class DemoComponentsTest : public LanguageMachineFixture {
  protected:
@@ -131,30 +133,17 @@ TEST_F(DemoComponentsTest, DriversByWindows) {
        false,
        "0 [] PCL6 POSTSCRIPT",
        "Suite,Monitor",
-       {"Monitor,Disassociate,Corvane Status Port,1",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5100 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5200 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane ColorJet 300 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5100 PS",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5200 PS",
+       {"Monitor,Disassociate,Corvane Status Port,1", kRemoveDriver + "Corvane LaserPro 5100 PCL6",
+        kRemoveDriver + "Corvane LaserPro 5200 PCL6", kRemoveDriver + "Corvane ColorJet 300 PCL6",
+        kRemoveDriver + "Corvane LaserPro 5100 PS", kRemoveDriver + "Corvane LaserPro 5200 PS",
         "File,DELETE,C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\cvnpcl6.dll",
         "Monitor,Delete,Corvane Status Port"}},
       {"Vista",
        false,
        "0 [] PCL6 POSTSCRIPT",
        "Suite,Monitor",
-       {"Monitor,Disassociate,Corvane Status Port,1",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5100 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5200 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane ColorJet 300 PCL6",
+       {"Monitor,Disassociate,Corvane Status Port,1", kRemoveDriver + "Corvane LaserPro 5100 PCL6",
+        kRemoveDriver + "Corvane LaserPro 5200 PCL6", kRemoveDriver + "Corvane ColorJet 300 PCL6",
         "File,DELETE,C:\\Windows\\system32\\spool\\drivers\\w32x86\\3\\cvnpcl6v.dll",
         "File,DELETE,C:\\Windows\\system32\\spool\\drivers\\w32x86\\3\\cvnpcl6.dll",
         "Monitor,Delete,Corvane Status Port"}},
@@ -173,17 +162,9 @@ TEST_F(DemoComponentsTest, DriversByWindows) {
        false,
        "0 [] PCL6 POSTSCRIPT",
        "<none>",
-       {"Monitor,Disassociate,Corvane Status Port,1",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5100 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5200 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane ColorJet 300 PCL6",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5100 PS",
-        "RunLibFunction," + kSuite +
-            "\\Uninstall\\cvndrvun.dll,RemoveDriver,Corvane LaserPro 5200 PS",
+       {"Monitor,Disassociate,Corvane Status Port,1", kRemoveDriver + "Corvane LaserPro 5100 PCL6",
+        kRemoveDriver + "Corvane LaserPro 5200 PCL6", kRemoveDriver + "Corvane ColorJet 300 PCL6",
+        kRemoveDriver + "Corvane LaserPro 5100 PS", kRemoveDriver + "Corvane LaserPro 5200 PS",
         "File,DELETE,C:\\WINNT\\system32\\spool\\drivers\\w32x86\\3\\cvnpcl6.dll",
         "Monitor,Delete,Corvane Status Port"}},
   };

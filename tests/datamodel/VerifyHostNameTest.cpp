@@ -1,7 +1,5 @@
 // The host-name check of the define functions, run in a program on the machine: the library it
 // loads lies below the installation source root, the grandparent of the program's folder.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
@@ -32,26 +30,10 @@ class VerifyHostNameTest : public MachineFixture {
 
   // "ok" or "failed", a line feed and the value; the debug log in *log.
   std::string Evaluate(const std::string& value, std::string* log) {
-    const std::string program = "C:\\Suite\\Uninstall\\evaluate.exe";
-    const std::filesystem::path host = machine_.Host(program);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(EVALUATE_DEFINE, host,
-                               std::filesystem::copy_options::overwrite_existing);
-    chmod(host.c_str(), 0755);
     machine_.WriteFile("C:\\define.txt", "");
     machine_.WriteFile("C:\\define.log", "");
-    std::string line = program + " \"" + value + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
-                               &startup, &info));
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-    DWORD code = 99;
-    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-    EXPECT_EQ(code, 0u);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    EXPECT_EQ(RunOnMachine(machine_, EVALUATE_DEFINE, "C:\\Suite\\Uninstall\\evaluate.exe", value),
+              0);
     *log = machine_.ReadFile("C:\\define.log");
     return machine_.ReadFile("C:\\define.txt");
   }
