@@ -216,10 +216,10 @@ bool CifDefine::evaluateFunction(CStdString& value, const CStdString& component)
     return true;
   }
   if (is("ReadIsf")) {
+    value.Empty();
+    if (noInstallScript_) return true;  // whatever the arguments
     if (!CountFits(arguments, 2, 3, "ReadIsf")) return false;
     pad(3);
-    value.Empty();
-    if (noInstallScript_) return true;
     if (!resolve({0, 1, 2})) return false;
     if (anyMutable({0, 1})) return becomeMutable();
     const bool stop = FailModeOf(arguments[2]) == FailMode::kStop;

@@ -136,7 +136,8 @@ bool CifFile::Initialize(IniFile* installScript) {
     for (; defines->IniSection::GetCurrentValue(key, value); defines->Next()) raw[key] = value;
   }
   // Defines that read language texts take them in the file's language.
-  const bool switched = NlsFile::SwitchLanguage(language_);
+  // An empty code would switch back to the first language instead.
+  const bool switched = !language_.IsEmpty() && NlsFile::SwitchLanguage(language_);
   auto built = std::make_unique<CifDefine>(raw, installScript);
   if (switched) NlsFile::SwitchLanguage(CStdString());
   defines_ = std::move(built);

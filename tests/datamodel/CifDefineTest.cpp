@@ -292,9 +292,13 @@ TEST_F(CifDefineTest, DefineFunctions) {
 
 TEST_F(CifDefineTest, ReadIsfWithoutInstallScriptIsEmpty) {
   auto defines = Make({});
-  CStdString value = "<ReadIsf, Drivers, AllKeyNames, StopOnFail>";
-  EXPECT_TRUE(defines->getDefine("X", value, ""));
-  EXPECT_EQ(value, "");
+  ClearLog();
+  for (const char* text : {"<ReadIsf, Drivers, AllKeyNames, StopOnFail>", "<ReadIsf>"}) {
+    CStdString value = text;
+    EXPECT_TRUE(defines->getDefine("X", value, "")) << text;
+    EXPECT_EQ(value, "") << text;
+  }
+  EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(CifDefineTest, LanguageDirectoryFollowsTheLoadedLanguage) {
