@@ -3,9 +3,9 @@
 // also chooses the default debug-log file and loads the language texts, the printer-driver
 // catalogue and the script variables.
 //
-// [GENERAL]: ProductKey, LogName ("install.log", also when empty), UseDriversIni, OEMDisplay, Platform (OS tags,
-// comma-separated, taken as written), DriverDir9X, DriverDirX64, DriverDirNT, DriverDirXP,
-// DriverDir2K (relative to the install source's root). [Variables]: predefined script
+// [GENERAL]: ProductKey, LogName ("install.log", also when empty), UseDriversIni, OEMDisplay,
+// Platform (OS tags, comma-separated, taken as written), DriverDir9X, DriverDirX64, DriverDirNT,
+// DriverDirXP, DriverDir2K (relative to the install source's root). [Variables]: predefined script
 // variables. [ARP_INFORMATION]: Add/Remove Programs values. [SYSTEM_REQUIREMENT]: the product's
 // requirements.
 //

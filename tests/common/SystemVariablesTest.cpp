@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -49,24 +47,8 @@ class SystemVariablesTest : public LanguageMachineFixture {
   // machine (a copy of the expanding program), which starts with nothing computed yet.
   std::string ExpandInProgram(const std::string& program, const std::string& text) {
     MakeDrive(program[0]);
-    const std::filesystem::path host = machine_.Host(program);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(EXPAND_VARIABLES, host,
-                               std::filesystem::copy_options::overwrite_existing);
-    chmod(host.c_str(), 0755);
-    std::string line = program + " \"" + text + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
     machine_.WriteFile("C:\\expanded.txt", "");
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
-                               &startup, &info));
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-    DWORD code = 99;
-    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-    EXPECT_EQ(code, 0u);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    EXPECT_EQ(RunOnMachine(machine_, EXPAND_VARIABLES, program, text), 0);
     return machine_.ReadFile("C:\\expanded.txt");
   }
 

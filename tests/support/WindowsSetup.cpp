@@ -1,5 +1,8 @@
 #include "WindowsSetup.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "winsim/Machine.h"
@@ -14,6 +17,27 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64, int 
 void AddComputer(TestMachine& machine, const std::string& name, const nlohmann::json& facts) {
   std::string error;
   if (!AddRemoteComputer(machine.Root(), name, facts, &error)) ADD_FAILURE() << error;
+}
+
+int RunOnMachine(TestMachine& machine, const std::string& hostProgram,
+                 const std::string& windowsPath, const std::string& argument) {
+  const std::filesystem::path host = machine.Host(windowsPath);
+  std::filesystem::create_directories(host.parent_path());
+  std::filesystem::copy_file(hostProgram, host, std::filesystem::copy_options::overwrite_existing);
+  chmod(host.c_str(), 0755);
+  std::string line = windowsPath + " \"" + argument + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\", &startup,
+                      &info))
+    return -1;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return static_cast<int>(code);
 }
 
 std::string ProgramDirectoryUp(int levels) {

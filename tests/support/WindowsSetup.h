@@ -24,6 +24,11 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64 = fal
 void AddComputer(TestMachine& machine, const std::string& name,
                  const nlohmann::json& facts = nullptr);
 
+// Copies a host program to a path of the machine and runs it there, in C:\, with one argument
+// (quoted); its exit code, or -1 when it did not start.
+int RunOnMachine(TestMachine& machine, const std::string& hostProgram,
+                 const std::string& windowsPath, const std::string& argument);
+
 // The program's directory as Windows names it, with `levels` trailing components removed.
 std::string ProgramDirectoryUp(int levels);
 
