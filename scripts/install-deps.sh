@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libwxgtk3.2-dev libexpat1-dev zlib1g-dev libminizip-dev nlohmann-json3-dev
+  libwxgtk3.2-dev libexpat1-dev zlib1g-dev libminizip-dev libmspack-dev nlohmann-json3-dev
   libsqlite3-dev sqlite3
   libgtest-dev libinih-dev
   xvfb xauth

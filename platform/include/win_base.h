@@ -54,6 +54,10 @@ DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, 
 HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL WINAPI LocalFree(HLOCAL hMem);
 
+// The file time of a date and time; FALSE (ERROR_INVALID_PARAMETER) for a date that does not
+// exist or lies outside the years 1601 to 30827. The day of the week is not looked at.
+BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime);
+
 // Closes a kernel handle of any kind (file, process, thread, mutex, event, file mapping,
 // token ...); FindClose ends a search and SaferCloseLevel a Safer level.
 BOOL WINAPI CloseHandle(HANDLE hObject);

@@ -26,6 +26,13 @@ typedef short SHORT;
 #define CLASS_E_NOAGGREGATION WINSIM_HRESULT(0x80040110u)
 #define CO_E_NOTINITIALIZED WINSIM_HRESULT(0x800401F0u)
 #define RPC_E_TOO_LATE WINSIM_HRESULT(0x80010119u)
+#define E_NOTIMPL WINSIM_HRESULT(0x80004001u)
+
+// The HRESULT of a Windows error code
+#define HRESULT_FROM_WIN32(code) \
+  (static_cast<DWORD>(code) == 0 \
+       ? S_OK                    \
+       : WINSIM_HRESULT((static_cast<DWORD>(code) & 0x0000FFFFu) | 0x80070000u))
 
 typedef struct _GUID {
   DWORD Data1;

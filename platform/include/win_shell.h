@@ -8,6 +8,7 @@
 #pragma once
 
 #include "win_com.h"
+#include "win_file.h"
 #include "win_types.h"
 
 #define CSIDL_PROGRAMS 0x0002
@@ -39,3 +40,90 @@ HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwndOwner, int nFolder, LPITEMIDL
 // The file-system path of an item list into a buffer of MAX_PATH characters; FALSE (and an
 // empty text) for a list that names no file-system folder.
 BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath);
+
+// Shell links (shortcuts): the shell-link object (CoCreateInstance of CLSID_ShellLink) with
+// IShellLinkA and IPersistFile. The link files it saves and loads are the simulated Windows'
+// own format, which holds what the object does: target, arguments, working directory,
+// description and icon. Each setter refuses a text longer than Windows takes (MAX_PATH for
+// paths, INFOTIPSIZE for arguments and description) with E_INVALIDARG; a failure a test queues
+// for "IShellLinkA::SetPath" (and the other setters, and "IPersistFile::Save") is answered as
+// the HRESULT queued.
+#define INFOTIPSIZE 1024
+
+extern const CLSID CLSID_ShellLink;
+extern const IID IID_IShellLinkA;
+extern const IID IID_IPersist;
+extern const IID IID_IPersistFile;
+
+typedef OLECHAR* LPOLESTR;
+
+struct IShellLinkA : IUnknown {
+  // pfd and fFlags are not used by the simulation; pfd may be null.
+  virtual HRESULT GetPath(LPSTR pszFile, int cch, WIN32_FIND_DATAA* pfd, DWORD fFlags) = 0;
+  virtual HRESULT GetDescription(LPSTR pszName, int cch) = 0;
+  virtual HRESULT SetDescription(LPCSTR pszName) = 0;
+  virtual HRESULT GetWorkingDirectory(LPSTR pszDir, int cch) = 0;
+  virtual HRESULT SetWorkingDirectory(LPCSTR pszDir) = 0;
+  virtual HRESULT GetArguments(LPSTR pszArgs, int cch) = 0;
+  virtual HRESULT SetArguments(LPCSTR pszArgs) = 0;
+  virtual HRESULT GetIconLocation(LPSTR pszIconPath, int cch, int* piIcon) = 0;
+  virtual HRESULT SetIconLocation(LPCSTR pszIconPath, int iIcon) = 0;
+  virtual HRESULT SetPath(LPCSTR pszFile) = 0;
+
+ protected:
+  ~IShellLinkA() = default;
+};
+
+struct IPersist : IUnknown {
+  virtual HRESULT GetClassID(CLSID* pClassID) = 0;
+
+ protected:
+  ~IPersist() = default;
+};
+
+struct IPersistFile : IPersist {
+  // S_OK when changed since the last save or load, else S_FALSE.
+  virtual HRESULT IsDirty() = 0;
+  // Reads a link file; E_FAIL (the object unchanged) for a file that is not one.
+  virtual HRESULT Load(LPCOLESTR pszFileName, DWORD dwMode) = 0;
+  // Writes the link file (pszFileName null: the current file).
+  virtual HRESULT Save(LPCOLESTR pszFileName, BOOL fRemember) = 0;
+  virtual HRESULT SaveCompleted(LPCOLESTR pszFileName) = 0;
+  // The current file, allocated with CoTaskMemAlloc; S_FALSE with the default name when none.
+  virtual HRESULT GetCurFile(LPOLESTR* ppszFileName) = 0;
+
+ protected:
+  ~IPersistFile() = default;
+};
+
+// The shell learns of a change (recorded in the machine's journal as "SHChangeNotify").
+#define SHCNE_UPDATEDIR 0x00001000
+#define SHCNE_UPDATEITEM 0x00002000
+#define SHCNF_PATHA 0x0001
+void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID dwItem2);
+
+// File operations: only FO_DELETE is simulated (other functions answer
+// ERROR_INVALID_FUNCTION). Every path of pFrom (each NUL-terminated, the list ended by an
+// empty one) is deleted, a folder with everything in it, whatever its attributes; nothing goes
+// to the recycle bin and no dialog is shown. 0, or the Windows error of the first path that
+// failed (ERROR_FILE_NOT_FOUND for a missing one).
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+#define FOF_SILENT 0x0004
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_NOERRORUI 0x0400
+typedef WORD FILEOP_FLAGS;
+typedef struct _SHFILEOPSTRUCTA {
+  HWND hwnd;
+  UINT wFunc;
+  LPCSTR pFrom;
+  LPCSTR pTo;
+  FILEOP_FLAGS fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCSTR lpszProgressTitle;
+} SHFILEOPSTRUCTA, *LPSHFILEOPSTRUCTA;
+int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA lpFileOp);

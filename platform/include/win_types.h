@@ -73,6 +73,18 @@ typedef struct _FILETIME {
   DWORD dwHighDateTime;
 } FILETIME, *PFILETIME, *LPFILETIME;
 
+// A calendar date and time of day (month 1-12, day of week 0 for Sunday).
+typedef struct _SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+} SYSTEMTIME, *PSYSTEMTIME, *LPSYSTEMTIME;
+
 // A 64-bit value that also reads as two 32-bit halves.
 typedef union _ULARGE_INTEGER {
   __extension__ struct {

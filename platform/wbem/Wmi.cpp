@@ -1,14 +1,16 @@
-// COM, its task memory, and the WMI objects the program asks for the processor speed: a
-// locator, the namespace "root\cimv2" and the object of the first processor, whose
-// "MaxClockSpeed" comes from the machine's facts ("wmiCpuMHz", else "cpuMHz"). Tests make a step
-// fail through winsim::FailNextCall with an HRESULT: "CoCreateInstance",
-// "IWbemLocator::ConnectServer", "IWbemServices::GetObject", "IWbemClassObject::Get".
+// COM (its classes: the WMI locator here, the shell link in shell32), its task memory, and
+// the WMI objects the program asks for the processor speed: a locator, the namespace
+// "root\cimv2" and the object of the first processor, whose "MaxClockSpeed" comes from the
+// machine's facts ("wmiCpuMHz", else "cpuMHz"). Tests make a step fail through winsim::FailNextCall
+// with an HRESULT: "CoCreateInstance", "IWbemLocator::ConnectServer", "IWbemServices::GetObject",
+// "IWbemClassObject::Get".
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
+#include "shell32/ShellLink.h"
 #include "win_wbem.h"
 #include "windows.h"
 #include "winsim/Failures.h"
@@ -179,8 +181,9 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
   if (Injected("CoCreateInstance", &result)) return result;
   if (t_comInitialized == 0) return CO_E_NOTINITIALIZED;
   if (pUnkOuter) return CLASS_E_NOAGGREGATION;
-  if (rclsid != CLSID_WbemLocator || !(dwClsContext & CLSCTX_INPROC_SERVER))
-    return REGDB_E_CLASSNOTREG;
+  if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  if (rclsid == CLSID_ShellLink) return winsim::CreateShellLink(riid, ppv);
+  if (rclsid != CLSID_WbemLocator) return REGDB_E_CLASSNOTREG;
   Locator* locator = new Locator();
   result = locator->QueryInterface(riid, ppv);
   locator->Release();

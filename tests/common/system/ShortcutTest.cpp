@@ -1,0 +1,175 @@
+#include <string>
+
+#include <windows.h>
+
+#include "LoggedMachineFixture.h"
+#include "common/SystemPath.h"
+#include "common/system/Shortcut.h"
+#include "winsim/Failures.h"
+#include "winsim/Journal.h"
+
+namespace {
+
+using namespace winsim::testing;
+
+constexpr char kProfile[] = "C:\\Documents and Settings\\Anna";
+constexpr char kAllUsersPrograms[] = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs";
+
+PathObject Folder(const std::string& path) {
+  return PathObject(CStdString(path + "\\"));
+}
+
+class ShortcutTest : public LoggedMachineFixture {
+ protected:
+  void SetUp() override {
+    LoggedMachineFixture::SetUp();
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  }
+  void TearDown() override {
+    CoUninitialize();
+    LoggedMachineFixture::TearDown();
+  }
+
+  // What the link file holds, one field a line; "no link" when it cannot be read.
+  static std::string ReadLink(const std::string& path) {
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+      return "no object";
+    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    std::wstring wide(path.begin(), path.end());
+    std::string fields = "no link";
+    if (SUCCEEDED(file->Load(wide.c_str(), 0))) {
+      char target[MAX_PATH], arguments[INFOTIPSIZE], directory[MAX_PATH], description[INFOTIPSIZE],
+          icon[MAX_PATH];
+      int index = 0;
+      link->GetPath(target, MAX_PATH, nullptr, 0);
+      link->GetArguments(arguments, INFOTIPSIZE);
+      link->GetWorkingDirectory(directory, MAX_PATH);
+      link->GetDescription(description, INFOTIPSIZE);
+      link->GetIconLocation(icon, MAX_PATH, &index);
+      fields = std::string(target) + "|" + arguments + "|" + directory + "|" + description + "|" +
+               icon + "," + std::to_string(index);
+    }
+    file->Release();
+    link->Release();
+    return fields;
+  }
+
+  bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+};
+
+TEST_F(ShortcutTest, LinksAreMadeInTheMachinesFolders) {
+  const std::string quickLaunch =
+      std::string(kProfile) + "\\Application Data\\Microsoft\\Internet Explorer\\Quick Launch";
+  const struct {
+    std::string folder;
+    const char* target;
+    const char* arguments;
+    const char* comment;
+    const char* icon;
+    std::string fields;
+  } cases[] = {
+      {SystemPath(3, false).GetDirectory(), "C:\\Program Files\\Suite\\monitor.exe", "/tray",
+       "Printer monitor", "C:\\Program Files\\Suite\\monitor.ico",
+       "C:\\Program Files\\Suite\\monitor.exe|/tray|C:\\Program Files\\Suite|Printer monitor|"
+       "C:\\Program Files\\Suite\\monitor.ico,2"},
+      {SystemPath(18, false).GetDirectory() + "\\Printer Suite", "C:\\Program Files\\Suite\\a.exe",
+       "", "", "", "C:\\Program Files\\Suite\\a.exe||C:\\Program Files\\Suite||,0"},
+      // A target in the root of a drive works in that drive's root.
+      {SystemPath(15, false).GetDirectory(), "D:\\setup.exe", "", "", "",
+       "D:\\setup.exe||D:\\||,0"},
+      {quickLaunch, "C:\\Program Files\\Suite\\status.exe", "", "Status", "",
+       "C:\\Program Files\\Suite\\status.exe||C:\\Program Files\\Suite|Status|,0"},
+  };
+  for (const auto& c : cases) {
+    Shortcut shortcut;
+    shortcut.SetLinkPath(Folder(c.folder), "Suite");
+    shortcut.SetTarget(PathObject(CStdString(c.target)));
+    shortcut.SetArguments(c.arguments);
+    shortcut.SetComment(c.comment);
+    if (*c.icon) shortcut.SetIcon(PathObject(CStdString(c.icon)), 2);
+    ASSERT_TRUE(shortcut.CreateLink()) << c.folder;
+    EXPECT_EQ(shortcut.GetLinkFile().GetFullPath(), c.folder + "\\Suite.LNK");
+    EXPECT_EQ(ReadLink(c.folder + "\\Suite.LNK"), c.fields);
+    EXPECT_EQ(winsim::JournalEntries("SHChangeNotify").back()["path"], c.folder);
+  }
+}
+
+TEST_F(ShortcutTest, ASettingThatFailsWritesNoLink) {
+  const std::string folder = SystemPath(3, false).GetDirectory();
+  // The later settings are still tried.
+  winsim::FailNextCall("IShellLinkA::SetPath", static_cast<unsigned>(E_FAIL));
+  winsim::FailNextCall("IShellLinkA::SetDescription", static_cast<unsigned>(E_FAIL));
+  Shortcut path;
+  path.SetLinkPath(Folder(folder), "Path");
+  path.SetTarget(PathObject(CStdString("C:\\Suite\\a.exe")));
+  path.SetComment("Suite");
+  EXPECT_FALSE(path.CreateLink());
+  EXPECT_EQ(TakeLogLines(),
+            (std::vector<std::string>{
+                "Shortcut::CreateLink: failed to set shortcut path: C:\\Suite\\a.exe",
+                "Shortcut::CreateLink: failed to set comment: Suite"}));
+
+  winsim::FailNextCall("IShellLinkA::SetIconLocation", static_cast<unsigned>(E_FAIL));
+  Shortcut icon;
+  icon.SetLinkPath(Folder(folder), "Icon");
+  icon.SetTarget(PathObject(CStdString("C:\\Suite\\a.exe")));
+  icon.SetIcon(PathObject(CStdString("C:\\Suite\\a.ico")), 3);
+  EXPECT_FALSE(icon.CreateLink());
+  EXPECT_EQ(TakeLogLines(), (std::vector<std::string>{
+                                "Shortcut::CraeteLink: failed to set icon path: C:\\Suite\\a.ico",
+                                "\twith icon number: 3"}));
+  EXPECT_FALSE(Exists(folder + "\\Path.LNK"));
+  EXPECT_FALSE(Exists(folder + "\\Icon.LNK"));
+}
+
+TEST_F(ShortcutTest, RemoveLinkDeletesLinksAndFoldersButNotTheMenusThemselves) {
+  const std::string suite = std::string(kAllUsersPrograms) + "\\Printer Suite";
+  machine_.WriteFile(suite + "\\Tools\\Monitor.LNK", "x");
+  machine_.WriteFile(suite + "\\Remove.LNK", "x");
+  ASSERT_TRUE(SetFileAttributesA((suite + "\\Remove.LNK").c_str(),
+                                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  machine_.WriteFile(std::string(kProfile) + "\\Desktop\\Suite.LNK", "x");
+
+  EXPECT_TRUE(RemoveLink(PathObject(CStdString(suite + "\\Remove.LNK"))));
+  EXPECT_FALSE(Exists(suite + "\\Remove.LNK"));
+  EXPECT_TRUE(RemoveLink(Folder(suite)));
+  EXPECT_FALSE(Exists(suite));
+
+  for (const std::string& menu :
+       {std::string(kAllUsersPrograms), std::string(kProfile) + "\\Desktop"}) {
+    EXPECT_FALSE(RemoveLink(Folder(menu))) << menu;
+    EXPECT_TRUE(Exists(menu)) << menu;
+  }
+  EXPECT_TRUE(Exists(std::string(kProfile) + "\\Desktop\\Suite.LNK"));
+
+  EXPECT_FALSE(RemoveLink(PathObject(CStdString(suite + "\\Gone.LNK"))));
+  EXPECT_TRUE(
+      Logged("RemoveLink: SHFileOperation returned error code 3 for file " + suite + "\\Gone.LNK"));
+}
+
+TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {
+  const std::string vendor = std::string(kAllUsersPrograms) + "\\Corvane";
+  const std::string suite = vendor + "\\Printer Suite";
+  machine_.WriteFile(suite + "\\keep.txt", "x");
+  DeleteFileA((suite + "\\keep.txt").c_str());
+  machine_.WriteFile(std::string(kAllUsersPrograms) + "\\Other\\Other.LNK", "x");
+  machine_.WriteFile(std::string(kAllUsersPrograms) + "\\Other\\Empty\\x", "x");
+  DeleteFileA((std::string(kAllUsersPrograms) + "\\Other\\Empty\\x").c_str());
+
+  RemoveEmptyShortcutFolders(Folder(suite));
+  EXPECT_FALSE(Exists(suite));
+  EXPECT_FALSE(Exists(vendor));
+  EXPECT_TRUE(Exists(kAllUsersPrograms));
+
+  // A folder that still holds a link stays, and the climb ends there.
+  RemoveEmptyShortcutFolders(Folder(std::string(kAllUsersPrograms) + "\\Other\\Empty"));
+  EXPECT_FALSE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Empty"));
+  EXPECT_TRUE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Other.LNK"));
+}
+
+}  // namespace
