@@ -18,3 +18,4 @@
 #include "win_shell.h"
 #include "win_nls.h"
 #include "win_environment.h"
+#include "win_setupapi.h"

@@ -39,6 +39,11 @@ bool OnXpOrLater() {
   return windows.nt && (windows.major > 5 || (windows.major == 5 && windows.minor >= 1));
 }
 
+bool On2000OrLater() {
+  const WindowsVersion windows = MachineWindows();
+  return windows.nt && windows.major >= 5;
+}
+
 struct BuiltIn {
   const char* library;
   const char* name;
@@ -60,11 +65,29 @@ const BuiltIn kBuiltIns[] = {
     {"advapi32.dll", "SaferCreateLevel", Proc(&SaferCreateLevel), &OnXpOrLater},
     {"advapi32.dll", "SaferComputeTokenFromLevel", Proc(&SaferComputeTokenFromLevel), &OnXpOrLater},
     {"advapi32.dll", "SaferCloseLevel", Proc(&SaferCloseLevel), &OnXpOrLater},
+    {"setupapi.dll", "SetupDiGetClassDevsA", Proc(&SetupDiGetClassDevsA), nullptr},
+    {"setupapi.dll", "SetupDiCreateDeviceInfoList", Proc(&SetupDiCreateDeviceInfoList), nullptr},
+    {"setupapi.dll", "SetupDiDestroyDeviceInfoList", Proc(&SetupDiDestroyDeviceInfoList), nullptr},
+    {"setupapi.dll", "SetupDiEnumDeviceInfo", Proc(&SetupDiEnumDeviceInfo), nullptr},
+    {"setupapi.dll", "SetupDiCreateDeviceInfoA", Proc(&SetupDiCreateDeviceInfoA), nullptr},
+    {"setupapi.dll", "SetupDiGetDeviceRegistryPropertyA", Proc(&SetupDiGetDeviceRegistryPropertyA),
+     nullptr},
+    {"setupapi.dll", "SetupDiSetDeviceRegistryPropertyA", Proc(&SetupDiSetDeviceRegistryPropertyA),
+     nullptr},
+    {"setupapi.dll", "SetupDiCallClassInstaller", Proc(&SetupDiCallClassInstaller), nullptr},
+    {"setupapi.dll", "SetupDiOpenDevRegKey", Proc(&SetupDiOpenDevRegKey), nullptr},
+    {"setupapi.dll", "SetupDiGetINFClassA", Proc(&SetupDiGetINFClassA), nullptr},
+    {"setupapi.dll", "SetupOpenInfFileA", Proc(&SetupOpenInfFileA), nullptr},
+    {"setupapi.dll", "SetupCloseInfFile", Proc(&SetupCloseInfFile), nullptr},
+    {"setupapi.dll", "SetupUninstallOEMInfA", Proc(&SetupUninstallOEMInfA), &OnXpOrLater},
+    {"cfgmgr32.dll", "CM_Get_DevNode_Status", Proc(&CM_Get_DevNode_Status), nullptr},
+    {"newdev.dll", "UpdateDriverForPlugAndPlayDevicesA", Proc(&UpdateDriverForPlugAndPlayDevicesA),
+     &On2000OrLater},
 };
 
 // Libraries every Windows of the families has, with or without functions in the table.
-const char* const kLibraries[] = {"kernel32.dll", "advapi32.dll", "user32.dll", "setupapi.dll",
-                                  "winspool.drv"};
+const char* const kLibraries[] = {"kernel32.dll", "advapi32.dll", "user32.dll",
+                                  "setupapi.dll", "cfgmgr32.dll", "winspool.drv"};
 
 std::mutex g_mutex;
 

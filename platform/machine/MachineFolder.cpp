@@ -6,6 +6,7 @@
 
 #include "machine/Computers.h"
 #include "machine/Database.h"
+#include "machine/DeviceStore.h"
 #include "machine/RegistryStore.h"
 #include "winsim/Machine.h"
 
@@ -109,6 +110,15 @@ bool AddRemoteComputer(const std::string& folder, const std::string& name,
     if (!facts.is_null()) DescribeComputer(db, computer, facts);
     return true;
   });
+}
+
+bool AddDevice(const std::string& folder, const nlohmann::json& device, std::string* error) {
+  if (!device.is_object()) {
+    *error = "the device is not an object";
+    return false;
+  }
+  return WriteMachine(folder, "AddDevice", error,
+                      [&](Database& db) { return devices::AddDescribedDevice(db, device, error); });
 }
 
 }  // namespace winsim

@@ -16,6 +16,11 @@ void AddComputer(TestMachine& machine, const std::string& name, const nlohmann::
   if (!AddRemoteComputer(machine.Root(), name, facts, &error)) ADD_FAILURE() << error;
 }
 
+void AddBusDevice(TestMachine& machine, const nlohmann::json& device) {
+  std::string error;
+  if (!AddDevice(machine.Root(), device, &error)) ADD_FAILURE() << error;
+}
+
 std::string ProgramDirectoryUp(int levels) {
   char path[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, path, sizeof path);

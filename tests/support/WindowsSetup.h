@@ -24,6 +24,9 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64 = fal
 void AddComputer(TestMachine& machine, const std::string& name,
                  const nlohmann::json& facts = nullptr);
 
+// A device of a bus on the machine (see winsim::AddDevice for the description).
+void AddBusDevice(TestMachine& machine, const nlohmann::json& device);
+
 // The program's directory as Windows names it, with `levels` trailing components removed.
 std::string ProgramDirectoryUp(int levels);
 
