@@ -19,3 +19,4 @@
 #include "win_nls.h"
 #include "win_environment.h"
 #include "win_setupapi.h"
+#include "win_net.h"

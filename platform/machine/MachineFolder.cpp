@@ -9,6 +9,7 @@
 #include "machine/DeviceStore.h"
 #include "machine/RegistryStore.h"
 #include "winsim/Machine.h"
+#include "winsim/SystemFacts.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +106,12 @@ bool AddRemoteComputer(const std::string& folder, const std::string& name,
   }
   std::error_code ec;
   fs::create_directories(fs::path(folder) / "network" / name, ec);
+  // A described computer shares its system drive with its administrators ("C$").
+  if (!facts.is_null()) {
+    const std::string root = WindowsFromFacts(facts).systemRoot;
+    if (!root.empty())
+      fs::create_directories(fs::path(folder) / "network" / name / (root.substr(0, 1) + "$"), ec);
+  }
   return WriteMachine(folder, "AddRemoteComputer", error, [&](Database& db) {
     const int64_t computer = MakeComputer(db, name);
     if (!facts.is_null()) DescribeComputer(db, computer, facts);

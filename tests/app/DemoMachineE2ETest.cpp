@@ -70,8 +70,8 @@ TEST_F(DemoMachineTest, HoldsTheSuitesPrintersAndScannerAsDevices) {
     char port[32] = {};
     DWORD size = sizeof port;
     if (key != reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE) &&
-        RegQueryValueExA(key, "PortName", nullptr, nullptr, reinterpret_cast<BYTE*>(port),
-                         &size) == ERROR_SUCCESS)
+        RegQueryValueExA(key, "PortName", nullptr, nullptr, reinterpret_cast<BYTE*>(port), &size) ==
+            ERROR_SUCCESS)
       entry += std::string(" on ") + port;
     if (key != reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE)) RegCloseKey(key);
     found.push_back(entry);
