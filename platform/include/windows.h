@@ -20,3 +20,4 @@
 #include "win_environment.h"
 #include "win_setupapi.h"
 #include "win_net.h"
+#include "win_window.h"

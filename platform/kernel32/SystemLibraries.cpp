@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "tlhelp32.h"
 #include "windows.h"
 #include "winsim/SystemFacts.h"
 #include "winsim/Text.h"
@@ -42,6 +43,12 @@ bool OnXpOrLater() {
 bool On2000OrLater() {
   const WindowsVersion windows = MachineWindows();
   return windows.nt && windows.major >= 5;
+}
+
+// NT 4 has no tool help functions; the 9x family and later NT have.
+bool HasToolHelp() {
+  const WindowsVersion windows = MachineWindows();
+  return !windows.nt || windows.major >= 5;
 }
 
 struct BuiltIn {
@@ -80,6 +87,10 @@ const BuiltIn kBuiltIns[] = {
     {"setupapi.dll", "SetupOpenInfFileA", Proc(&SetupOpenInfFileA), nullptr},
     {"setupapi.dll", "SetupCloseInfFile", Proc(&SetupCloseInfFile), nullptr},
     {"setupapi.dll", "SetupUninstallOEMInfA", Proc(&SetupUninstallOEMInfA), &OnXpOrLater},
+    {"kernel32.dll", "CreateToolhelp32Snapshot", Proc(&CreateToolhelp32Snapshot), &HasToolHelp},
+    {"kernel32.dll", "Process32First", Proc(&Process32First), &HasToolHelp},
+    {"kernel32.dll", "Process32Next", Proc(&Process32Next), &HasToolHelp},
+    {"user32.dll", "GetWindowInfo", Proc(&GetWindowInfo), nullptr},
     {"cfgmgr32.dll", "CM_Get_DevNode_Status", Proc(&CM_Get_DevNode_Status), nullptr},
     {"newdev.dll", "UpdateDriverForPlugAndPlayDevicesA", Proc(&UpdateDriverForPlugAndPlayDevicesA),
      &On2000OrLater},

@@ -108,6 +108,19 @@ CREATE TABLE device_ids(
   PRIMARY KEY(device, compatible, position)
 ) STRICT, WITHOUT ROWID;
 CREATE INDEX device_ids_by_name ON device_ids(upper, compatible);
+CREATE TABLE processes(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  path TEXT NOT NULL,
+  folded TEXT NOT NULL
+) STRICT;
+CREATE INDEX processes_by_path ON processes(folded);
+CREATE TABLE windows(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  process INTEGER NOT NULL REFERENCES processes(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  visible INTEGER NOT NULL
+) STRICT;
+CREATE INDEX windows_by_process ON windows(process, id);
 CREATE VIEW registry AS
 WITH RECURSIVE paths(id, computer, path) AS (
   SELECT id, computer, name FROM registry_keys WHERE parent IS NULL

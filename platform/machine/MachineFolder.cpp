@@ -10,6 +10,7 @@
 #include "machine/RegistryStore.h"
 #include "winsim/Machine.h"
 #include "winsim/SystemFacts.h"
+#include "winsim/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,30 @@ bool AddDevice(const std::string& folder, const nlohmann::json& device, std::str
   }
   return WriteMachine(folder, "AddDevice", error,
                       [&](Database& db) { return devices::AddDescribedDevice(db, device, error); });
+}
+
+bool AddRunningProgram(const std::string& folder, const nlohmann::json& program,
+                       std::string* error) {
+  const std::string path = FactOf<std::string>(program, "path", std::string());
+  if (path.empty()) {
+    *error = "a running program needs its path";
+    return false;
+  }
+  return WriteMachine(folder, "AddRunningProgram", error, [&](Database& db) {
+    Query insert(db, "INSERT INTO processes(path, folded) VALUES(?, ?) RETURNING id");
+    insert.Bind(path).Bind(FoldedText(path));
+    const int64_t process = insert.Next() ? insert.Int(0) : 0;
+    insert.Run();
+    for (const nlohmann::json& window :
+         FactOf<nlohmann::json>(program, "windows", nlohmann::json::array())) {
+      Query add(db, "INSERT INTO windows(process, title, visible) VALUES(?, ?, ?)");
+      add.Bind(process)
+          .Bind(FactOf<std::string>(window, "title", std::string()))
+          .Bind(FactOf<bool>(window, "visible", true) ? 1 : 0)
+          .Run();
+    }
+    return process != 0;
+  });
 }
 
 }  // namespace winsim
