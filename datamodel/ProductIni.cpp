@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/ConfigDirectory.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/IniFile.h"
@@ -18,11 +19,6 @@ const char kGeneral[] = "GENERAL";
 IniFile& Product() {
   static IniFile product(false);
   return product;
-}
-
-PathObject& ConfigDirectoryOverride() {
-  static PathObject directory;
-  return directory;
 }
 
 PathObject InConfigDirectory(const CStdString& fileName) {
@@ -238,19 +234,16 @@ void SetSystemRequirementVariables(ComponentInfoMap* components, VariableMap* va
 }
 
 PathObject GetConfigDirectory() {
-  if (ConfigDirectoryOverride().HasDirectory()) return ConfigDirectoryOverride();
-  PathObject directory = SystemPath(10).GetParent();
-  directory.AppendDirectory("Config");
-  return directory;
+  return ConfigDirectory::Get();
 }
 
 void SetConfigDirectory(const PathObject& directory) {
-  ConfigDirectoryOverride() = directory;
+  ConfigDirectory::Set(directory);
 }
 
 void Reset() {
   Product().Clear();
-  ConfigDirectoryOverride() = PathObject();
+  ConfigDirectory::Set(PathObject());
 }
 
 }  // namespace ProductIni

@@ -61,6 +61,21 @@ bool LayDemoMachine(const std::string& demoFolder, const std::string& target, st
       return false;
     }
   }
+  // The devices Windows found on its buses: the suite's printers and scanner.
+  const fs::path devicesFile = fs::path(demoFolder) / "devices.json";
+  const nlohmann::json devices =
+      ReadText(devicesFile, &text) ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+  if (!devices.is_array()) {
+    *error = devicesFile.string() + ": not a JSON list";
+    return false;
+  }
+  for (const nlohmann::json& device : devices) {
+    std::string reason;
+    if (!winsim::AddDevice(target, device, &reason)) {
+      *error = devicesFile.string() + ": " + reason;
+      return false;
+    }
+  }
   return true;
 }
 

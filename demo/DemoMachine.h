@@ -1,6 +1,7 @@
 // The demo machine: a sample suite installation on a sample computer, laid into a fresh folder
 // from readable sources (demo/machine: the drives; demo/facts.json: the computer's facts;
-// demo/registry/*.reg: its registry entries), with the built program files installed in it.
+// demo/registry/*.reg: its registry entries; demo/devices.json: the devices on its buses), with
+// the built program files installed in it.
 #pragma once
 
 #include <string>
@@ -13,8 +14,8 @@ constexpr const char* kProgramName = "uninstall.exe";
 constexpr const char* kEngineName = "engine.dll";
 
 // Lays the demo machine from demoFolder into target (which must not exist or be empty): its
-// drives, and its database made from the facts and the .reg files (in name order). False, with
-// the reason in *error, when that fails.
+// drives, and its database made from the facts, the .reg files (in name order) and the devices.
+// False, with the reason in *error, when that fails.
 bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error);
 
 // Lays the demo machine and installs the uninstaller and the engine library there. Returns the

@@ -15,6 +15,7 @@
 
 #include "machine/Computers.h"
 #include "machine/Database.h"
+#include "machine/Network.h"
 #include "machine/RegistryStore.h"
 #include "windows.h"
 #include "winsim/Failures.h"
@@ -408,8 +409,14 @@ LONG WINAPI RegConnectRegistryA(LPCSTR lpMachineName, HKEY hKey, PHKEY phkResult
   int64_t computer = registry::kThisComputer;
   Database& db = State();
   if (!name.empty() && !winsim::SameNameNoCase(name, winsim::ComputerName())) {
-    computer = db.Read([&] { return winsim::FindComputer(db, name); });
-    if (computer <= registry::kThisComputer) return ERROR_BAD_NETPATH;
+    winsim::network::Computer remote;
+    if (!winsim::network::FindComputer(name, &remote)) return ERROR_BAD_NETPATH;
+    // A computer that is switched off still has a name, but no answer comes.
+    if (!winsim::network::IsSwitchedOn(remote)) {
+      winsim::network::WaitForNoAnswer();
+      return ERROR_BAD_NETPATH;
+    }
+    computer = remote.id;
   }
   const int64_t key = db.Read([&] { return registry::HiveKey(db, computer, hive); });
   *phkResult = NewHandle(KeyRef{key, KEY_ALL_ACCESS});

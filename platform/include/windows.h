@@ -19,3 +19,6 @@
 #include "win_nls.h"
 #include "win_environment.h"
 #include "win_decompress.h"
+#include "win_setupapi.h"
+#include "win_net.h"
+#include "win_window.h"

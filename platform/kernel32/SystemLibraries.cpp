@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "tlhelp32.h"
 #include "windows.h"
 #include "winsim/SystemFacts.h"
 #include "winsim/Text.h"
@@ -43,6 +44,17 @@ bool OnXpOrLater() {
   return windows.nt && (windows.major > 5 || (windows.major == 5 && windows.minor >= 1));
 }
 
+bool On2000OrLater() {
+  const WindowsVersion windows = MachineWindows();
+  return windows.nt && windows.major >= 5;
+}
+
+// NT 4 has no tool help functions; the 9x family and later NT have.
+bool HasToolHelp() {
+  const WindowsVersion windows = MachineWindows();
+  return !windows.nt || windows.major >= 5;
+}
+
 struct BuiltIn {
   const char* library;
   const char* name;
@@ -69,11 +81,33 @@ const BuiltIn kBuiltIns[] = {
      &On2000OrLater},
     {"setupapi.dll", "SetupGetFileCompressionInfoA", Proc(&SetupGetFileCompressionInfoA), nullptr},
     {"setupapi.dll", "SetupDecompressOrCopyFileA", Proc(&SetupDecompressOrCopyFileA), nullptr},
+    {"setupapi.dll", "SetupDiGetClassDevsA", Proc(&SetupDiGetClassDevsA), nullptr},
+    {"setupapi.dll", "SetupDiCreateDeviceInfoList", Proc(&SetupDiCreateDeviceInfoList), nullptr},
+    {"setupapi.dll", "SetupDiDestroyDeviceInfoList", Proc(&SetupDiDestroyDeviceInfoList), nullptr},
+    {"setupapi.dll", "SetupDiEnumDeviceInfo", Proc(&SetupDiEnumDeviceInfo), nullptr},
+    {"setupapi.dll", "SetupDiCreateDeviceInfoA", Proc(&SetupDiCreateDeviceInfoA), nullptr},
+    {"setupapi.dll", "SetupDiGetDeviceRegistryPropertyA", Proc(&SetupDiGetDeviceRegistryPropertyA),
+     nullptr},
+    {"setupapi.dll", "SetupDiSetDeviceRegistryPropertyA", Proc(&SetupDiSetDeviceRegistryPropertyA),
+     nullptr},
+    {"setupapi.dll", "SetupDiCallClassInstaller", Proc(&SetupDiCallClassInstaller), nullptr},
+    {"setupapi.dll", "SetupDiOpenDevRegKey", Proc(&SetupDiOpenDevRegKey), nullptr},
+    {"setupapi.dll", "SetupDiGetINFClassA", Proc(&SetupDiGetINFClassA), nullptr},
+    {"setupapi.dll", "SetupOpenInfFileA", Proc(&SetupOpenInfFileA), nullptr},
+    {"setupapi.dll", "SetupCloseInfFile", Proc(&SetupCloseInfFile), nullptr},
+    {"setupapi.dll", "SetupUninstallOEMInfA", Proc(&SetupUninstallOEMInfA), &OnXpOrLater},
+    {"kernel32.dll", "CreateToolhelp32Snapshot", Proc(&CreateToolhelp32Snapshot), &HasToolHelp},
+    {"kernel32.dll", "Process32First", Proc(&Process32First), &HasToolHelp},
+    {"kernel32.dll", "Process32Next", Proc(&Process32Next), &HasToolHelp},
+    {"user32.dll", "GetWindowInfo", Proc(&GetWindowInfo), nullptr},
+    {"cfgmgr32.dll", "CM_Get_DevNode_Status", Proc(&CM_Get_DevNode_Status), nullptr},
+    {"newdev.dll", "UpdateDriverForPlugAndPlayDevicesA", Proc(&UpdateDriverForPlugAndPlayDevicesA),
+     &On2000OrLater},
 };
 
 // Libraries every Windows of the families has, with or without functions in the table.
-const char* const kLibraries[] = {"kernel32.dll", "advapi32.dll", "user32.dll", "setupapi.dll",
-                                  "winspool.drv"};
+const char* const kLibraries[] = {"kernel32.dll", "advapi32.dll", "user32.dll",
+                                  "setupapi.dll", "cfgmgr32.dll", "winspool.drv"};
 
 std::mutex g_mutex;
 

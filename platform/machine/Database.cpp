@@ -87,6 +87,40 @@ CREATE TABLE failures(
   code INTEGER NOT NULL
 ) STRICT;
 CREATE INDEX failures_by_function ON failures(function, id);
+CREATE TABLE devices(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  instance TEXT NOT NULL,
+  upper TEXT NOT NULL UNIQUE,
+  present INTEGER NOT NULL
+) STRICT;
+CREATE TABLE device_properties(
+  device INTEGER NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
+  property INTEGER NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(device, property)
+) STRICT, WITHOUT ROWID;
+CREATE TABLE device_ids(
+  device INTEGER NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
+  compatible INTEGER NOT NULL,
+  position INTEGER NOT NULL,
+  upper TEXT NOT NULL,
+  PRIMARY KEY(device, compatible, position)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX device_ids_by_name ON device_ids(upper, compatible);
+CREATE TABLE processes(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  path TEXT NOT NULL,
+  folded TEXT NOT NULL
+) STRICT;
+CREATE INDEX processes_by_path ON processes(folded);
+CREATE TABLE windows(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  process INTEGER NOT NULL REFERENCES processes(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  visible INTEGER NOT NULL
+) STRICT;
+CREATE INDEX windows_by_process ON windows(process, id);
 CREATE VIEW registry AS
 WITH RECURSIVE paths(id, computer, path) AS (
   SELECT id, computer, name FROM registry_keys WHERE parent IS NULL

@@ -6,8 +6,11 @@
 
 #include "machine/Computers.h"
 #include "machine/Database.h"
+#include "machine/DeviceStore.h"
 #include "machine/RegistryStore.h"
 #include "winsim/Machine.h"
+#include "winsim/SystemFacts.h"
+#include "winsim/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -104,10 +107,49 @@ bool AddRemoteComputer(const std::string& folder, const std::string& name,
   }
   std::error_code ec;
   fs::create_directories(fs::path(folder) / "network" / name, ec);
+  // A described computer shares its system drive with its administrators ("C$").
+  if (!facts.is_null()) {
+    const std::string root = WindowsFromFacts(facts).systemRoot;
+    if (!root.empty())
+      fs::create_directories(fs::path(folder) / "network" / name / (root.substr(0, 1) + "$"), ec);
+  }
   return WriteMachine(folder, "AddRemoteComputer", error, [&](Database& db) {
     const int64_t computer = MakeComputer(db, name);
     if (!facts.is_null()) DescribeComputer(db, computer, facts);
     return true;
+  });
+}
+
+bool AddDevice(const std::string& folder, const nlohmann::json& device, std::string* error) {
+  if (!device.is_object()) {
+    *error = "the device is not an object";
+    return false;
+  }
+  return WriteMachine(folder, "AddDevice", error,
+                      [&](Database& db) { return devices::AddDescribedDevice(db, device, error); });
+}
+
+bool AddRunningProgram(const std::string& folder, const nlohmann::json& program,
+                       std::string* error) {
+  const std::string path = FactOf<std::string>(program, "path", std::string());
+  if (path.empty()) {
+    *error = "a running program needs its path";
+    return false;
+  }
+  return WriteMachine(folder, "AddRunningProgram", error, [&](Database& db) {
+    Query insert(db, "INSERT INTO processes(path, folded) VALUES(?, ?) RETURNING id");
+    insert.Bind(path).Bind(FoldedText(path));
+    const int64_t process = insert.Next() ? insert.Int(0) : 0;
+    insert.Run();
+    for (const nlohmann::json& window :
+         FactOf<nlohmann::json>(program, "windows", nlohmann::json::array())) {
+      Query add(db, "INSERT INTO windows(process, title, visible) VALUES(?, ?, ?)");
+      add.Bind(process)
+          .Bind(FactOf<std::string>(window, "title", std::string()))
+          .Bind(FactOf<bool>(window, "visible", true) ? 1 : 0)
+          .Run();
+    }
+    return process != 0;
   });
 }
 

@@ -40,6 +40,11 @@ int RunOnMachine(TestMachine& machine, const std::string& hostProgram,
   return static_cast<int>(code);
 }
 
+void AddBusDevice(TestMachine& machine, const nlohmann::json& device) {
+  std::string error;
+  if (!AddDevice(machine.Root(), device, &error)) ADD_FAILURE() << error;
+}
+
 std::string ProgramDirectoryUp(int levels) {
   char path[MAX_PATH] = "";
   GetModuleFileNameA(nullptr, path, sizeof path);

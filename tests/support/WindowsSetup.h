@@ -28,6 +28,8 @@ void AddComputer(TestMachine& machine, const std::string& name,
 // (quoted); its exit code, or -1 when it did not start.
 int RunOnMachine(TestMachine& machine, const std::string& hostProgram,
                  const std::string& windowsPath, const std::string& argument);
+// A device of a bus on the machine (see winsim::AddDevice for the description).
+void AddBusDevice(TestMachine& machine, const nlohmann::json& device);
 
 // The program's directory as Windows names it, with `levels` trailing components removed.
 std::string ProgramDirectoryUp(int levels);

@@ -94,6 +94,16 @@ bool ReadMachineFacts(const std::string& folder, nlohmann::json* facts);
 // network/NAME, where its shares lie, is made too.
 bool AddRemoteComputer(const std::string& folder, const std::string& name,
                        const nlohmann::json& facts, std::string* error);
+// Adds a device to the device tree of the machine in folder (a device of a bus, as Windows
+// finds it): {"instance": "USBPRINT\\...\\...", "class", "classGuid", "hardwareIds": [...],
+// "compatibleIds": [...], "description", "present" (default true), "parameters": {"PortName":
+// ...} (the values of its hardware key)}.
+bool AddDevice(const std::string& folder, const nlohmann::json& device, std::string* error);
+// Adds a program that runs on the machine in folder, as other processes see it (process
+// snapshots, top-level windows): {"path": "C:\\...\\monitor.exe", "windows": [{"title": ...,
+// "visible": true}]}.
+bool AddRunningProgram(const std::string& folder, const nlohmann::json& program,
+                       std::string* error);
 // Applies a .reg file's text (UTF-8, "Windows Registry Editor Version 5.00" or "REGEDIT4") to
 // the local registry of the machine in folder, all or nothing; the error names the line.
 bool ImportRegistryFile(const std::string& folder, const std::string& text, std::string* error);

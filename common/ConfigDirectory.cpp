@@ -1,0 +1,26 @@
+#include "ConfigDirectory.h"
+
+#include "SystemPath.h"
+
+namespace ConfigDirectory {
+namespace {
+
+PathObject& Override() {
+  static PathObject directory;
+  return directory;
+}
+
+}  // namespace
+
+PathObject Get() {
+  if (Override().HasDirectory()) return Override();
+  PathObject directory = SystemPath(10).GetParent();
+  directory.AppendDirectory("Config");
+  return directory;
+}
+
+void Set(const PathObject& directory) {
+  Override() = directory;
+}
+
+}  // namespace ConfigDirectory
