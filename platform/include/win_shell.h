@@ -39,3 +39,9 @@ HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwndOwner, int nFolder, LPITEMIDL
 // The file-system path of an item list into a buffer of MAX_PATH characters; FALSE (and an
 // empty text) for a list that names no file-system folder.
 BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath);
+
+// Opens a file or starts a program as the shell would. Nothing starts: the request is journaled
+// as "ShellExecute" (operation, file, parameters, directory, show) and answers 42 (above 32:
+// success).
+HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                               LPCSTR lpDirectory, INT nShowCmd);

@@ -34,6 +34,10 @@ bool OnNtFamily() {
 bool HasIsWow64Process() {
   return MachineWindows().hasIsWow64Process;
 }
+bool On2000OrLater() {
+  const WindowsVersion windows = MachineWindows();
+  return windows.nt && windows.major >= 5;
+}
 bool OnXpOrLater() {
   const WindowsVersion windows = MachineWindows();
   return windows.nt && (windows.major > 5 || (windows.major == 5 && windows.minor >= 1));
@@ -60,6 +64,9 @@ const BuiltIn kBuiltIns[] = {
     {"advapi32.dll", "SaferCreateLevel", Proc(&SaferCreateLevel), &OnXpOrLater},
     {"advapi32.dll", "SaferComputeTokenFromLevel", Proc(&SaferComputeTokenFromLevel), &OnXpOrLater},
     {"advapi32.dll", "SaferCloseLevel", Proc(&SaferCloseLevel), &OnXpOrLater},
+    {"advapi32.dll", "ChangeServiceConfig2A", Proc(&ChangeServiceConfig2A), &On2000OrLater},
+    {"winspool.drv", "XcvDataW", Proc(&XcvDataW), &On2000OrLater},
+    {"winspool.drv", "AddPrinterDriverExA", Proc(&AddPrinterDriverExA), &On2000OrLater},
 };
 
 // Libraries every Windows of the families has, with or without functions in the table.

@@ -4,6 +4,7 @@
 
 #include "winsim/Machine.h"
 #include "winsim/SecurityLists.h"
+#include "winsim/Spooler.h"
 
 namespace winsim::testing {
 
@@ -14,6 +15,16 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64, int 
 void AddComputer(TestMachine& machine, const std::string& name, const nlohmann::json& facts) {
   std::string error;
   if (!AddRemoteComputer(machine.Root(), name, facts, &error)) ADD_FAILURE() << error;
+}
+
+void AddServices(TestMachine& machine, const nlohmann::json& services) {
+  std::string error;
+  if (!winsim::AddServices(machine.Root(), services, &error)) ADD_FAILURE() << error;
+}
+
+void AddSpooler(TestMachine& machine, const nlohmann::json& spooler) {
+  std::string error;
+  if (!AddSpoolerItems(machine.Root(), spooler, &error)) ADD_FAILURE() << error;
 }
 
 std::string ProgramDirectoryUp(int levels) {

@@ -24,6 +24,10 @@ void SetWindows(TestMachine& machine, const std::string& family, bool is64 = fal
 void AddComputer(TestMachine& machine, const std::string& name,
                  const nlohmann::json& facts = nullptr);
 
+// Services and spooler items of the machine, as winsim/Spooler.h describes them.
+void AddServices(TestMachine& machine, const nlohmann::json& services);
+void AddSpooler(TestMachine& machine, const nlohmann::json& spooler);
+
 // The program's directory as Windows names it, with `levels` trailing components removed.
 std::string ProgramDirectoryUp(int levels);
 
