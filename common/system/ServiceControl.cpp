@@ -18,7 +18,9 @@ std::map<std::pair<CStdString, CStdString>, std::vector<CStdString>>& DependentS
 
 std::pair<CStdString, CStdString> DependentsKey(const CStdString& computer,
                                                 const CStdString& service) {
+  // "\\NAME" and "NAME" are the same computer.
   CStdString computerKey = computer;
+  while (!computerKey.empty() && computerKey[0] == '\\') computerKey.erase(0, 1);
   CStdString serviceKey = service;
   computerKey.MakeLower();
   serviceKey.MakeLower();
@@ -202,4 +204,26 @@ void ServiceControl::startDependents() {
   const std::vector<CStdString> names = std::move(it->second);
   all.erase(it);
   for (const CStdString& name : names) ServiceControl(name, computer_).start();
+}
+
+bool ServiceControl::Delete(bool force) {
+  if (!service_) return false;
+  if (!force && isRunning()) {
+    GetDebugLog() << "ServiceControl::Delete: this service is running, first we will stop it."
+                  << std::endl;
+    stop(false);
+    if (isRunning()) {
+      GetDebugLog() << "ServiceControl: not deleting service " << serviceName_
+                    << " becuase it is still running." << std::endl;
+      return false;
+    }
+  }
+  if (!DeleteService(service_)) {
+    GetDebugLog() << "ServiceControl::Delete: DeleteService of " << serviceName_
+                  << " failed with code " << GetLastError() << std::endl;
+    return false;
+  }
+  CloseServiceHandle(service_);
+  service_ = nullptr;
+  return true;
 }
