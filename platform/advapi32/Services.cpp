@@ -2,14 +2,13 @@
 // services of the machine's database (machine/ServiceStore.h). A handle names the computer or
 // the service's row; each call is a few indexed lookups.
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "machine/Computers.h"
 #include "machine/Database.h"
+#include "machine/ObjectTable.h"
 #include "machine/ServiceStore.h"
 #include "windows.h"
 #include "winsim/Failures.h"
@@ -32,28 +31,21 @@ struct ScObject {
   DWORD access = 0;
 };
 
-std::mutex g_mutex;
-std::map<uintptr_t, ScObject> g_objects;
-uintptr_t g_next = 0x5C000;
+winsim::ObjectTable<ScObject>& Objects() {
+  static winsim::ObjectTable<ScObject> objects(0x5C000);
+  return objects;
+}
 
 Database& State() {
   return winsim::Machine::Get().State();
 }
 
 SC_HANDLE NewHandle(const ScObject& object) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  const uintptr_t value = g_next;
-  g_next += 4;
-  g_objects[value] = object;
-  return reinterpret_cast<SC_HANDLE>(value);
+  return reinterpret_cast<SC_HANDLE>(Objects().Add(object));
 }
 
 bool Lookup(SC_HANDLE handle, bool manager, ScObject* object) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  auto it = g_objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == g_objects.end() || it->second.manager != manager) return false;
-  *object = it->second;
-  return true;
+  return Objects().Find(reinterpret_cast<uintptr_t>(handle), object) && object->manager == manager;
 }
 
 bool Fail(DWORD code) {
@@ -95,18 +87,12 @@ void FillStatus(const services::Service& service, LPSERVICE_STATUS status) {
   status->dwWaitHint = service.waitHint;
 }
 
-// Runs fn(db) in one write transaction; a failed write answers its own error.
+// Runs fn(db) in one write transaction; what it changed stays even when it fails (a service
+// it started on the way keeps running).
 template <class F>
 BOOL WriteCall(const char* operation, F&& fn) {
-  Database& db = State();
-  DWORD code = ERROR_SUCCESS;
-  const unsigned failed = db.Write(operation, [&] {
-    code = fn(db);
-    return true;
-  });
-  if (failed) code = failed;
-  if (code != ERROR_SUCCESS) return Fail(code);
-  return TRUE;
+  const DWORD code = winsim::WriteCall(State(), operation, fn, true);
+  return code == ERROR_SUCCESS ? TRUE : Fail(code);
 }
 
 // Starts a service and, first, what it depends on; the time at which it will be running.
@@ -198,11 +184,7 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD 
 }
 
 BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  if (g_objects.erase(reinterpret_cast<uintptr_t>(hSCObject)) == 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!Objects().Remove(reinterpret_cast<uintptr_t>(hSCObject))) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 

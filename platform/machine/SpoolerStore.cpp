@@ -71,6 +71,29 @@ void ReadPrinter(Database& db, const Query& query, Printer* printer) {
   while (ports.Next()) printer->ports.push_back(ports.Text(0));
 }
 
+// The rows of a query, each read by read(query, &row).
+template <class Row, class Read>
+std::vector<Row> AllRows(Query& query, Read read) {
+  std::vector<Row> rows;
+  while (query.Next()) {
+    rows.emplace_back();
+    read(query, &rows.back());
+  }
+  return rows;
+}
+
+template <class Row, class Read>
+bool FirstRow(Query& query, Read read, Row* row) {
+  if (!query.Next()) return false;
+  read(query, row);
+  return true;
+}
+
+// Reads a printer with its ports.
+auto PrinterReader(Database& db) {
+  return [&db](const Query& query, Printer* printer) { ReadPrinter(db, query, printer); };
+}
+
 #define MONITOR_COLUMNS "SELECT id, name, environment, dll, xcv, dialog_port FROM print_monitors "
 #define PORT_COLUMNS "SELECT id, name, monitor, description, type, settings FROM print_ports "
 #define DRIVER_COLUMNS "SELECT id, name, environment, version, record FROM print_drivers "
@@ -116,48 +139,29 @@ std::string VersionDirectory(const WindowsVersion& windows, const std::string& e
 bool FindMonitor(Database& db, const std::string& name, Monitor* monitor) {
   Query query(db, MONITOR_COLUMNS "WHERE folded = ?");
   query.Bind(FoldedText(name));
-  if (!query.Next()) return false;
-  ReadMonitor(query, monitor);
-  return true;
+  return FirstRow(query, ReadMonitor, monitor);
 }
 
 std::vector<Monitor> Monitors(Database& db) {
-  std::vector<Monitor> monitors;
   Query query(db, MONITOR_COLUMNS "ORDER BY id");
-  while (query.Next()) {
-    monitors.emplace_back();
-    ReadMonitor(query, &monitors.back());
-  }
-  return monitors;
+  return AllRows<Monitor>(query, ReadMonitor);
 }
 
 bool FindPort(Database& db, const std::string& name, Port* port) {
   Query query(db, PORT_COLUMNS "WHERE folded = ?");
   query.Bind(FoldedText(name));
-  if (!query.Next()) return false;
-  ReadPort(query, port);
-  return true;
+  return FirstRow(query, ReadPort, port);
 }
 
 std::vector<Port> Ports(Database& db) {
-  std::vector<Port> ports;
   Query query(db, PORT_COLUMNS "ORDER BY id");
-  while (query.Next()) {
-    ports.emplace_back();
-    ReadPort(query, &ports.back());
-  }
-  return ports;
+  return AllRows<Port>(query, ReadPort);
 }
 
 std::vector<Port> PortsOfMonitor(Database& db, const std::string& monitor) {
-  std::vector<Port> ports;
   Query query(db, PORT_COLUMNS "WHERE monitor_folded = ? ORDER BY id");
   query.Bind(FoldedText(monitor));
-  while (query.Next()) {
-    ports.emplace_back();
-    ReadPort(query, &ports.back());
-  }
-  return ports;
+  return AllRows<Port>(query, ReadPort);
 }
 
 bool PortInUse(Database& db, const std::string& port) {
@@ -167,53 +171,33 @@ bool PortInUse(Database& db, const std::string& port) {
 }
 
 std::vector<Driver> Drivers(Database& db, const std::string& environment) {
-  std::vector<Driver> drivers;
   Query all(db, DRIVER_COLUMNS "ORDER BY id");
   Query one(db, DRIVER_COLUMNS "WHERE environment_folded = ? ORDER BY id");
-  Query& query = environment.empty() ? all : one.Bind(FoldedText(environment));
-  while (query.Next()) {
-    drivers.emplace_back();
-    ReadDriver(query, &drivers.back());
-  }
-  return drivers;
+  return AllRows<Driver>(environment.empty() ? all : one.Bind(FoldedText(environment)), ReadDriver);
 }
 
 std::vector<Driver> DriversNamed(Database& db, const std::string& environment,
                                  const std::string& name) {
-  std::vector<Driver> drivers;
   Query query(db, DRIVER_COLUMNS "WHERE environment_folded = ? AND folded = ? ORDER BY version");
   query.Bind(FoldedText(environment)).Bind(FoldedText(name));
-  while (query.Next()) {
-    drivers.emplace_back();
-    ReadDriver(query, &drivers.back());
-  }
-  return drivers;
+  return AllRows<Driver>(query, ReadDriver);
 }
 
 bool FindPrinter(Database& db, const std::string& name, Printer* printer) {
   Query query(db, PRINTER_COLUMNS "WHERE folded = ?");
   query.Bind(FoldedText(name));
-  if (!query.Next()) return false;
-  ReadPrinter(db, query, printer);
-  return true;
+  return FirstRow(query, PrinterReader(db), printer);
 }
 
 bool LoadPrinter(Database& db, int64_t id, Printer* printer) {
   Query query(db, PRINTER_COLUMNS "WHERE id = ?");
   query.Bind(id);
-  if (!query.Next()) return false;
-  ReadPrinter(db, query, printer);
-  return true;
+  return FirstRow(query, PrinterReader(db), printer);
 }
 
 std::vector<Printer> Printers(Database& db) {
-  std::vector<Printer> printers;
   Query query(db, PRINTER_COLUMNS "ORDER BY id");
-  while (query.Next()) {
-    printers.emplace_back();
-    ReadPrinter(db, query, &printers.back());
-  }
-  return printers;
+  return AllRows<Printer>(query, PrinterReader(db));
 }
 
 bool PrinterUsesDriver(Database& db, const std::string& driver) {
@@ -454,8 +438,7 @@ void RemoveMonitor(Database& db, int64_t id) {
   {
     Query query(db, MONITOR_COLUMNS "WHERE id = ?");
     query.Bind(id);
-    if (!query.Next()) return;
-    ReadMonitor(query, &monitor);
+    if (!FirstRow(query, ReadMonitor, &monitor)) return;
   }
   Query ports(db, "DELETE FROM print_ports WHERE monitor_folded = ?");
   ports.Bind(FoldedText(monitor.name)).Run();

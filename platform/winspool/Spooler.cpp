@@ -2,12 +2,11 @@
 // their jobs, drivers, ports and monitors. A printer handle names its row, so a call on one
 // printer is a few indexed lookups however many printers the machine has.
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "machine/Database.h"
+#include "machine/ObjectTable.h"
 #include "machine/ServiceStore.h"
 #include "machine/SpoolerStore.h"
 #include "windows.h"
@@ -52,31 +51,23 @@ namespace winsim {
 namespace spoolcalls {
 namespace {
 
-std::mutex g_mutex;
-std::map<uintptr_t, PrinterObject> g_objects;
-uintptr_t g_next = 0x9A000;
+ObjectTable<PrinterObject>& Objects() {
+  static ObjectTable<PrinterObject> objects(0x9A000);
+  return objects;
+}
 
 }  // namespace
 
 bool Lookup(HANDLE handle, PrinterObject::Kind kind, PrinterObject* object) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  auto it = g_objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == g_objects.end() || it->second.kind != kind) return false;
-  *object = it->second;
-  return true;
+  return Objects().Find(reinterpret_cast<uintptr_t>(handle), object) && object->kind == kind;
 }
 
 HANDLE NewPrinterHandle(const PrinterObject& object) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  const uintptr_t value = g_next;
-  g_next += 4;
-  g_objects[value] = object;
-  return reinterpret_cast<HANDLE>(value);
+  return reinterpret_cast<HANDLE>(Objects().Add(object));
 }
 
 bool ClosePrinterHandle(HANDLE handle) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  return g_objects.erase(reinterpret_cast<uintptr_t>(handle)) != 0;
+  return Objects().Remove(reinterpret_cast<uintptr_t>(handle));
 }
 
 std::string Utf8(LPCSTR text) {

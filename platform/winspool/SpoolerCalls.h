@@ -95,13 +95,7 @@ BOOL Pack(const std::vector<Item>& items, LPBYTE buffer, DWORD cbBuf, LPDWORD pc
 // of a write that failed.
 template <class F>
 BOOL WriteCall(const char* operation, F&& fn) {
-  Database& db = State();
-  DWORD code = ERROR_SUCCESS;
-  const unsigned failed = db.Write(operation, [&] {
-    code = fn(db);
-    return code == ERROR_SUCCESS;
-  });
-  if (failed) code = failed;
+  const DWORD code = winsim::WriteCall(State(), operation, fn);
   return code == ERROR_SUCCESS ? TRUE : Fail(code);
 }
 
