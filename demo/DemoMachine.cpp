@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "winsim/Machine.h"
+#include "winsim/Spooler.h"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +76,21 @@ bool LayDemoMachine(const std::string& demoFolder, const std::string& target, st
       *error = devicesFile.string() + ": " + reason;
       return false;
     }
+  }
+
+  // The services, then the spooler: printers and drivers need the spooler running.
+  const fs::path servicesFile = fs::path(demoFolder) / "services.json";
+  const fs::path spoolerFile = fs::path(demoFolder) / "spooler.json";
+  std::string reason;
+  if (!ReadText(servicesFile, &text) ||
+      !winsim::AddServices(target, nlohmann::json::parse(text, nullptr, false), &reason)) {
+    *error = servicesFile.string() + ": " + (reason.empty() ? "cannot be read" : reason);
+    return false;
+  }
+  if (!ReadText(spoolerFile, &text) ||
+      !winsim::AddSpoolerItems(target, nlohmann::json::parse(text, nullptr, false), &reason)) {
+    *error = spoolerFile.string() + ": " + (reason.empty() ? "cannot be read" : reason);
+    return false;
   }
   return true;
 }

@@ -14,8 +14,8 @@ constexpr const char* kProgramName = "uninstall.exe";
 constexpr const char* kEngineName = "engine.dll";
 
 // Lays the demo machine from demoFolder into target (which must not exist or be empty): its
-// drives, and its database made from the facts, the .reg files (in name order) and the devices.
-// False, with the reason in *error, when that fails.
+// drives, and its database made from the facts, the .reg files (in name order), the devices,
+// the services and the spooler. False, with the reason in *error, when that fails.
 bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error);
 
 // Lays the demo machine and installs the uninstaller and the engine library there. Returns the

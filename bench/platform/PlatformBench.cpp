@@ -1,7 +1,8 @@
-// platform_bench [KEYS [FILES]]: the cost of one call of the registry and file functions on the
-// demo machine and on the same machine grown by KEYS registry keys (default 100,000, beside the
-// suite's own entry under ...\Uninstall) and FILES files (default 10,000, in the suite's
-// configuration folder), and the ratio of the two. The two machines take turns, round by round,
+// platform_bench [KEYS [FILES [PRINTERS]]]: the cost of one call of the registry, file and
+// spooler functions on the demo machine and on the same machine grown by KEYS registry keys
+// (default 100,000, beside the suite's own entry under ...\Uninstall), FILES files (default
+// 10,000, in the suite's configuration folder) and PRINTERS printers (default 1,000, beside the
+// demo's three), and the ratio of the two. The two machines take turns, round by round,
 // so that a busy moment of the computer weighs on both; each figure is the best round.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "DemoMachine.h"
 #include "windows.h"
 #include "winsim/Machine.h"
+#include "winsim/Spooler.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,8 @@ const char kConfigFolder[] = "drive_c/Program Files/Corvane/Printer Suite/Config
 // Spelled in another case than on disk, so that the path resolves without regard to case.
 const char kExistingFile[] = "C:\\PROGRAM FILES\\corvane\\PRINTER SUITE\\config\\PRODUCT.INI";
 const char kMissingFile[] = "C:\\PROGRAM FILES\\corvane\\PRINTER SUITE\\config\\MISSING.INI";
+// A printer of the demo, with a job in its queue.
+const char kPrinter[] = "Corvane LaserPro 5100";
 constexpr int kRounds = 5;
 
 // Handles a call keeps open on the machine of the round.
@@ -56,7 +60,14 @@ void Require(bool condition, const char* what) {
   std::exit(1);
 }
 
-bool Grow(const std::string& root, long keys, long files, std::string* error) {
+bool Grow(const std::string& root, long keys, long files, long printers, std::string* error) {
+  nlohmann::json added = nlohmann::json::array();
+  for (long i = 0; i < printers; ++i)
+    added.push_back({{"name", "Printer " + std::to_string(i)},
+                     {"driver", "Brightline InkJet 40"},
+                     {"port", "LPT1:"},
+                     {"jobs", {{{"document", "Page " + std::to_string(i)}}}}});
+  if (!winsim::AddSpoolerItems(root, {{"printers", added}}, error)) return false;
   std::string reg = "Windows Registry Editor Version 5.00\n\n";
   char line[256];
   for (long i = 0; i < keys; ++i) {
@@ -112,6 +123,27 @@ std::vector<Call> Calls() {
        [] {
          Require(GetFileAttributesA(kMissingFile) == INVALID_FILE_ATTRIBUTES, "a file check");
        }},
+      {"EnumJobsA (open, read, close)",
+       [] {
+         HANDLE printer = nullptr;
+         BYTE jobs[512];
+         DWORD needed = 0;
+         DWORD count = 0;
+         Require(OpenPrinterA(const_cast<LPSTR>(kPrinter), &printer, nullptr) &&
+                     EnumJobsA(printer, 0, 1, 1, jobs, sizeof jobs, &needed, &count) && count == 1,
+                 "reading a print queue");
+         ClosePrinter(printer);
+       }},
+      {"SetPrinterA (pause, resume)",
+       [] {
+         PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+         HANDLE printer = nullptr;
+         Require(OpenPrinterA(const_cast<LPSTR>(kPrinter), &printer, &defaults) &&
+                     SetPrinterA(printer, 0, nullptr, PRINTER_CONTROL_PAUSE) &&
+                     SetPrinterA(printer, 0, nullptr, PRINTER_CONTROL_RESUME),
+                 "pausing a printer");
+         ClosePrinter(printer);
+       }},
       {"CreateFileA + CloseHandle",
        [] {
          HANDLE file = CreateFileA(kExistingFile, GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -159,6 +191,7 @@ long CountFor(const std::function<void()>& call) {
 int main(int argc, char** argv) {
   const long keys = argc > 1 ? std::atol(argv[1]) : 100000;
   const long files = argc > 2 ? std::atol(argv[2]) : 10000;
+  const long printers = argc > 3 ? std::atol(argv[3]) : 1000;
   std::string base = (fs::temp_directory_path() / "platform-bench-XXXXXX").string();
   if (!mkdtemp(base.data())) return 1;
   const std::string machines[2] = {base + "/demo", base + "/large"};
@@ -166,14 +199,16 @@ int main(int argc, char** argv) {
   std::printf("Laying the machines in %s ...\n", base.c_str());
   if (!demo::LayDemoMachine(DEMO_DIR, machines[0], &error) ||
       !demo::LayDemoMachine(DEMO_DIR, machines[1], &error) ||
-      !Grow(machines[1], keys, files, &error)) {
+      !Grow(machines[1], keys, files, printers, &error)) {
     std::fprintf(stderr, "platform_bench: %s\n", error.c_str());
     return 1;
   }
   struct stat st {};
   stat((machines[1] + "/" + winsim::kMachineDatabase).c_str(), &st);
-  std::printf("Large machine: %ld more registry keys, %ld more files, database %.1f MB\n\n", keys,
-              files, static_cast<double>(st.st_size) / 1e6);
+  std::printf(
+      "Large machine: %ld more registry keys, %ld more files, %ld more printers, database %.1f "
+      "MB\n\n",
+      keys, files, printers, static_cast<double>(st.st_size) / 1e6);
 
   std::vector<Call> calls = Calls();
   double opening[2] = {1e30, 1e30};

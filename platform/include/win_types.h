@@ -39,6 +39,7 @@ typedef const void* LPCVOID;
 typedef BOOL* PBOOL;
 typedef BOOL* LPBOOL;
 typedef BYTE* LPBYTE;
+typedef BYTE* PBYTE;
 typedef DWORD* PDWORD;
 typedef DWORD* LPDWORD;
 typedef UINT* PUINT;
@@ -52,6 +53,7 @@ typedef LPCWSTR LPCWCH;
 
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
+typedef HANDLE* LPHANDLE;
 typedef HANDLE HMODULE;
 typedef HANDLE HINSTANCE;
 typedef HANDLE HLOCAL;

@@ -103,6 +103,9 @@ const BuiltIn kBuiltIns[] = {
     {"cfgmgr32.dll", "CM_Get_DevNode_Status", Proc(&CM_Get_DevNode_Status), nullptr},
     {"newdev.dll", "UpdateDriverForPlugAndPlayDevicesA", Proc(&UpdateDriverForPlugAndPlayDevicesA),
      &On2000OrLater},
+    {"advapi32.dll", "ChangeServiceConfig2A", Proc(&ChangeServiceConfig2A), &On2000OrLater},
+    {"winspool.drv", "XcvDataW", Proc(&XcvDataW), &On2000OrLater},
+    {"winspool.drv", "AddPrinterDriverExA", Proc(&AddPrinterDriverExA), &On2000OrLater},
 };
 
 // Libraries every Windows of the families has, with or without functions in the table.

@@ -121,6 +121,92 @@ CREATE TABLE windows(
   visible INTEGER NOT NULL
 ) STRICT;
 CREATE INDEX windows_by_process ON windows(process, id);
+CREATE TABLE services(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  computer INTEGER NOT NULL REFERENCES computers(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  start_type INTEGER NOT NULL,
+  error_control INTEGER NOT NULL,
+  binary_path TEXT NOT NULL,
+  description TEXT,
+  state INTEGER NOT NULL,
+  pending_since INTEGER NOT NULL,
+  start_milliseconds INTEGER NOT NULL,
+  stop_milliseconds INTEGER NOT NULL,
+  start_error INTEGER NOT NULL,
+  stop_error INTEGER NOT NULL,
+  marked_for_delete INTEGER NOT NULL
+) STRICT;
+CREATE UNIQUE INDEX services_by_name ON services(computer, folded);
+CREATE TABLE service_dependencies(
+  service INTEGER NOT NULL REFERENCES services(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  PRIMARY KEY(service, position)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX service_dependencies_by_name ON service_dependencies(folded);
+CREATE TABLE print_monitors(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE,
+  environment TEXT NOT NULL,
+  dll TEXT NOT NULL,
+  xcv TEXT NOT NULL,
+  dialog_port TEXT NOT NULL
+) STRICT;
+CREATE TABLE print_ports(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE,
+  monitor TEXT NOT NULL,
+  monitor_folded TEXT NOT NULL,
+  description TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  settings TEXT NOT NULL
+) STRICT;
+CREATE INDEX print_ports_by_monitor ON print_ports(monitor_folded);
+CREATE TABLE print_drivers(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  environment TEXT NOT NULL,
+  environment_folded TEXT NOT NULL,
+  version INTEGER NOT NULL,
+  record TEXT NOT NULL
+) STRICT;
+CREATE UNIQUE INDEX print_drivers_by_name ON print_drivers(environment_folded, folded, version);
+CREATE INDEX print_drivers_by_driver ON print_drivers(folded);
+CREATE TABLE printers(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE,
+  share_name TEXT NOT NULL,
+  driver TEXT NOT NULL,
+  driver_folded TEXT NOT NULL,
+  attributes INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  record TEXT NOT NULL
+) STRICT;
+CREATE INDEX printers_by_driver ON printers(driver_folded);
+CREATE TABLE printer_ports(
+  printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  port TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  PRIMARY KEY(printer, position)
+) STRICT, WITHOUT ROWID;
+CREATE INDEX printer_ports_by_port ON printer_ports(folded);
+CREATE TABLE print_jobs(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  printer INTEGER NOT NULL REFERENCES printers(id) ON DELETE CASCADE,
+  status INTEGER NOT NULL,
+  record TEXT NOT NULL
+) STRICT;
+CREATE INDEX print_jobs_by_printer ON print_jobs(printer, id);
 CREATE VIEW registry AS
 WITH RECURSIVE paths(id, computer, path) AS (
   SELECT id, computer, name FROM registry_keys WHERE parent IS NULL

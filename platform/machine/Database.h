@@ -151,6 +151,19 @@ class Database {
   uint64_t commits_ = 0;
 };
 
+// Runs fn(db), which answers a Windows error, in one write transaction: kept when it answers
+// ERROR_SUCCESS (or whatever it answers, with keepOnError). Its error, or that of a write that
+// failed.
+template <class F>
+unsigned WriteCall(Database& db, const char* operation, F&& fn, bool keepOnError = false) {
+  unsigned code = 0;
+  const unsigned failed = db.Write(operation, [&] {
+    code = fn(db);
+    return keepOnError || code == 0;
+  });
+  return failed ? failed : code;
+}
+
 // Ends the process because the machine's state cannot be used: a line "where: ..." naming the
 // file and the reason goes to stderr and to the journal of the machine folder root (when there
 // is one), and the process exits with kMachineUnusableExitCode.

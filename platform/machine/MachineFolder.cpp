@@ -8,6 +8,10 @@
 #include "machine/Database.h"
 #include "machine/DeviceStore.h"
 #include "machine/RegistryStore.h"
+#include "machine/ServiceStore.h"
+#include "machine/SpoolerStore.h"
+#include "winsim/Spooler.h"
+#include "winsim/SystemFacts.h"
 #include "winsim/Machine.h"
 #include "winsim/SystemFacts.h"
 #include "winsim/Text.h"
@@ -150,6 +154,64 @@ bool AddRunningProgram(const std::string& folder, const nlohmann::json& program,
           .Run();
     }
     return process != 0;
+  });
+}
+
+bool AddServices(const std::string& folder, const nlohmann::json& services, std::string* error) {
+  if (!services.is_array()) {
+    *error = "the services are not a list";
+    return false;
+  }
+  return WriteMachine(folder, "AddServices", error, [&](Database& db) {
+    for (const auto& service : services) {
+      const std::string computerName =
+          service.is_object() && service.contains("computer") && service["computer"].is_string()
+              ? service["computer"].get<std::string>()
+              : std::string();
+      const int64_t computer = FindComputer(db, computerName);
+      if (computer < 0) {
+        *error = "there is no computer \"" + computerName + "\"";
+        return false;
+      }
+      if (!services::Insert(db, computer, service, error)) return false;
+    }
+    return true;
+  });
+}
+
+bool AddSpoolerItems(const std::string& folder, const nlohmann::json& spooler, std::string* error) {
+  if (!spooler.is_object()) {
+    *error = "the spooler's description is not an object";
+    return false;
+  }
+  return WriteMachine(folder, "AddSpoolerItems", error, [&](Database& db) {
+    nlohmann::json facts;
+    if (!ReadFacts(db, registry::kThisComputer, &facts, error)) return false;
+    const WindowsVersion windows = WindowsFromFacts(facts);
+    auto each = [&](const char* kind, auto insert) {
+      auto items = spooler.find(kind);
+      if (items == spooler.end()) return true;
+      if (!items->is_array()) {
+        *error = std::string("\"") + kind + "\" is not a list";
+        return false;
+      }
+      for (const auto& item : *items)
+        if (!insert(item)) return false;
+      return true;
+    };
+    return each("monitors",
+                [&](const nlohmann::json& item) {
+                  return spooler::InsertMonitor(db, item, error);
+                }) &&
+           each("ports",
+                [&](const nlohmann::json& item) { return spooler::InsertPort(db, item, error); }) &&
+           each("drivers",
+                [&](const nlohmann::json& item) {
+                  return spooler::InsertDriver(db, windows, item, error);
+                }) &&
+           each("printers", [&](const nlohmann::json& item) {
+             return spooler::InsertPrinter(db, item, error);
+           });
   });
 }
 

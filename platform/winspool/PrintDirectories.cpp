@@ -4,21 +4,13 @@
 #include <string>
 
 #include "windows.h"
-#include "winsim/Failures.h"
+#include "winspool/PrintServer.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
 #include "winsim/SystemFacts.h"
 #include "winsim/Text.h"
 
 namespace {
-
-// Print servers of other computers are not simulated: only the local one answers.
-bool IsLocalComputer(LPCSTR name) {
-  std::string text = name ? name : "";
-  while (!text.empty() && (text[0] == '\\' || text[0] == '/')) text.erase(0, 1);
-  if (text.empty()) return true;
-  return winsim::SameNameNoCase(winsim::Utf8FromAnsi(text), winsim::ComputerName());
-}
 
 // The sub-folder of an environment under spool\drivers or spool\prtprocs; false for one the
 // machine's Windows does not know.
@@ -47,17 +39,9 @@ bool EnvironmentFolder(LPCSTR environment, bool nt, std::string* folder) {
 
 BOOL SpoolDirectory(const char* function, const char* spoolFolder, LPSTR pName, LPSTR pEnvironment,
                     DWORD Level, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded) {
-  unsigned code = 0;
-  if (winsim::TakeFailure(function, &code)) {
-    SetLastError(code);
-    return FALSE;
-  }
+  if (!winsim::SpoolerCallStarts(function, pName)) return FALSE;
   if (!pcbNeeded) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!IsLocalComputer(pName)) {
-    SetLastError(RPC_S_SERVER_UNAVAILABLE);
     return FALSE;
   }
   if (Level != 1) {

@@ -7,6 +7,7 @@
 
 #include "winsim/Machine.h"
 #include "winsim/SecurityLists.h"
+#include "winsim/Spooler.h"
 
 namespace winsim::testing {
 
@@ -43,6 +44,16 @@ int RunOnMachine(TestMachine& machine, const std::string& hostProgram,
 void AddBusDevice(TestMachine& machine, const nlohmann::json& device) {
   std::string error;
   if (!AddDevice(machine.Root(), device, &error)) ADD_FAILURE() << error;
+}
+
+void AddServices(TestMachine& machine, const nlohmann::json& services) {
+  std::string error;
+  if (!winsim::AddServices(machine.Root(), services, &error)) ADD_FAILURE() << error;
+}
+
+void AddSpooler(TestMachine& machine, const nlohmann::json& spooler) {
+  std::string error;
+  if (!AddSpoolerItems(machine.Root(), spooler, &error)) ADD_FAILURE() << error;
 }
 
 std::string ProgramDirectoryUp(int levels) {

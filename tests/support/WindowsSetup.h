@@ -30,6 +30,9 @@ int RunOnMachine(TestMachine& machine, const std::string& hostProgram,
                  const std::string& windowsPath, const std::string& argument);
 // A device of a bus on the machine (see winsim::AddDevice for the description).
 void AddBusDevice(TestMachine& machine, const nlohmann::json& device);
+// Services and spooler items of the machine, as winsim/Spooler.h describes them.
+void AddServices(TestMachine& machine, const nlohmann::json& services);
+void AddSpooler(TestMachine& machine, const nlohmann::json& spooler);
 
 // The program's directory as Windows names it, with `levels` trailing components removed.
 std::string ProgramDirectoryUp(int levels);
