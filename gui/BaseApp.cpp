@@ -2,8 +2,13 @@
 
 #include <wx/toplevel.h>
 
+#include "ControlData.h"
+#include "GuiElement.h"
 #include "MessageDialog.h"
 #include "MessagePump.h"
+#include "XmlReader.h"
+#include "common/DebugLog.h"
+#include "common/FileOp.h"
 #include "common/NlsFile.h"
 
 BaseApp::BaseApp() {
@@ -24,4 +29,41 @@ bool BaseApp::OnExitRequest() {
   MessageDialog box(nullptr, ResolveText("%CancelRusure%"), ResolveText("%CancelRusureTitle%"),
                     0x8a);
   return box.ShowModal() != wxID_NO;
+}
+
+bool BaseApp::BuildTemplates(const PathObject& path) {
+  if (!FileOp::Exists(path)) {
+    GetDebugLog() << "BaseApp::BuildTemplates: XML file does not exist: " << path.GetFullPath()
+                  << std::endl;
+    return false;
+  }
+  XmlReader reader(path.GetFullPath());
+  XmlElement* root = reader.Parse();
+  if (!root || !root->GetName().EqualsNoCase("GUI")) {
+    GetDebugLog() << "BaseApp::BuildTemplates: Invalid XmlElement." << std::endl;
+    return false;
+  }
+  GuiElement element(*root);
+  element.SetIncludeChain({path.GetFullPath()});
+  const bool loaded = element.LoadTemplate(templates_, "ROOT");
+  addControlData(element.DataList());
+  return loaded;
+}
+
+const ControlTemplateList* BaseApp::GetTemplate(const CStdString& name) const {
+  CStdString key = name;
+  key.MakeUpper();
+  auto found = templates_.find(key);
+  return found == templates_.end() ? nullptr : &found->second;
+}
+
+const ControlTemplate* BaseApp::GetTemplateElement(const CStdString& templateName,
+                                                   const CStdString& elementName) const {
+  const ControlTemplateList* list = GetTemplate(templateName);
+  return list ? FindControlTemplate(*list, elementName) : nullptr;
+}
+
+void BaseApp::addControlData(std::vector<std::unique_ptr<ControlData>>& records) {
+  for (auto& record : records) controlData_.push_back(std::move(record));
+  records.clear();
 }
