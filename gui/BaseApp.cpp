@@ -6,9 +6,6 @@
 #include "GuiElement.h"
 #include "MessageDialog.h"
 #include "MessagePump.h"
-#include "XmlReader.h"
-#include "common/DebugLog.h"
-#include "common/FileOp.h"
 #include "common/NlsFile.h"
 
 BaseApp::BaseApp() {
@@ -32,21 +29,9 @@ bool BaseApp::OnExitRequest() {
 }
 
 bool BaseApp::BuildTemplates(const PathObject& path) {
-  if (!FileOp::Exists(path)) {
-    GetDebugLog() << "BaseApp::BuildTemplates: XML file does not exist: " << path.GetFullPath()
-                  << std::endl;
-    return false;
-  }
-  XmlReader reader(path.GetFullPath());
-  XmlElement* root = reader.Parse();
-  if (!root || !root->GetName().EqualsNoCase("GUI")) {
-    GetDebugLog() << "BaseApp::BuildTemplates: Invalid XmlElement." << std::endl;
-    return false;
-  }
-  GuiElement element(*root);
-  element.SetIncludeChain({path.GetFullPath()});
-  const bool loaded = element.LoadTemplate(templates_, "ROOT");
-  addControlData(element.DataList());
+  std::vector<std::unique_ptr<ControlData>> records;
+  const bool loaded = LoadTemplateFile(path, templates_, records);
+  addControlData(records);
   return loaded;
 }
 

@@ -50,7 +50,9 @@ BrowseButtonData::BrowseButtonData() {
   colours[2] = TemplateColour::System(kColourButtonShadow);
 }
 
-ManufacturerBoxData::ManufacturerBoxData() { SetItems({}); }
+ManufacturerBoxData::ManufacturerBoxData() {
+  SetItems({});
+}
 
 void ManufacturerBoxData::SetItems(const std::vector<CStdString>& /*items*/) {
   DriversIni::GetManufacturers(items_);
@@ -63,7 +65,9 @@ void PrinterBoxData::AddItem(const CStdString& manufacturer) {
   selected_.push_back(manufacturer);
 }
 
-void PrinterBoxData::Load() { LoadModels(selected_); }
+void PrinterBoxData::Load() {
+  LoadModels(selected_);
+}
 
 void PrinterBoxData::SetParameters(const std::vector<CStdString>& parameters) {
   include_.clear();
@@ -99,9 +103,8 @@ void PrinterBoxData::addModelRows(const CStdString& manufacturer) {
         std::none_of(include_.begin(), include_.end(),
                      [&](const CStdString& name) { return model.EqualsNoCase(name.c_str()); }))
       continue;
-    if (std::any_of(exclude_.begin(), exclude_.end(), [&](const CStdString& word) {
-          return model.find(word) != CStdString::npos;
-        }))
+    if (std::any_of(exclude_.begin(), exclude_.end(),
+                    [&](const CStdString& word) { return model.find(word) != CStdString::npos; }))
       continue;
 
     const CStdString defaultStream = DriversIni::GetDefaultDriver(model);

@@ -22,7 +22,9 @@ constexpr int kGaugeRange = 100;
 constexpr long kGaugeStyle = 0x2000020;
 constexpr long kStaticBoxStyle = 0;
 
-bool HasControlClass(int kind) { return kind == kKindGauge || kind == kKindStaticBox; }
+bool HasControlClass(int kind) {
+  return kind == kKindGauge || kind == kKindStaticBox;
+}
 
 }  // namespace
 
@@ -100,8 +102,8 @@ const ControlTemplate* FindControlTemplate(const ControlTemplateList& list,
   return nullptr;
 }
 
-void CreateTemplateWindows(const ControlTemplateList& list, wxWindow* parent,
-                           BaseApp* application, std::vector<wxWindow*>& windows) {
+void CreateTemplateWindows(const ControlTemplateList& list, wxWindow* parent, BaseApp* application,
+                           std::vector<wxWindow*>& windows) {
   windows.assign(list.size(), nullptr);
   for (size_t i = 0; i < list.size(); ++i) windows[i] = list[i].CreateWindow(parent, application);
 }

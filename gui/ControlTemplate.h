@@ -65,8 +65,7 @@ struct ControlTemplate {
 using ControlTemplateList = std::vector<ControlTemplate>;
 
 // The first template whose name equals the name without regard to case; null when none.
-const ControlTemplate* FindControlTemplate(const ControlTemplateList& list,
-                                           const CStdString& name);
+const ControlTemplate* FindControlTemplate(const ControlTemplateList& list, const CStdString& name);
 // Makes every template's window under one parent, in order; windows[i] belongs to list[i].
-void CreateTemplateWindows(const ControlTemplateList& list, wxWindow* parent,
-                           BaseApp* application, std::vector<wxWindow*>& windows);
+void CreateTemplateWindows(const ControlTemplateList& list, wxWindow* parent, BaseApp* application,
+                           std::vector<wxWindow*>& windows);

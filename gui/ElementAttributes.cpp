@@ -21,7 +21,9 @@ const char kLogPrefix[] = "Parsing GUI elements: ";
 constexpr float kDeadBandLow = 0.95f;
 constexpr float kDeadBandHigh = 1.05f;
 
-int ToInt(const CStdString& text) { return static_cast<int>(strtol(text.c_str(), nullptr, 10)); }
+int ToInt(const CStdString& text) {
+  return static_cast<int>(strtol(text.c_str(), nullptr, 10));
+}
 
 std::vector<CStdString> CommaList(const CStdString& value) {
   std::vector<CStdString> tokens;
@@ -29,7 +31,9 @@ std::vector<CStdString> CommaList(const CStdString& value) {
   return tokens;
 }
 
-bool IsTrue(const CStdString& value) { return value.EqualsNoCase("true"); }
+bool IsTrue(const CStdString& value) {
+  return value.EqualsNoCase("true");
+}
 
 // The fallback colour of each slot for a malformed value.
 TemplateColour FallbackColour(int slot) {
@@ -94,7 +98,9 @@ bool ReadTextFileInto(const PathObject& path, CStdString& text) {
 
 ElementAttributes::ElementAttributes() : ElementAttributes(OSInfo().GetType()) {}
 
-ElementAttributes::ElementAttributes(int osType) { initStyleTable(osType); }
+ElementAttributes::ElementAttributes(int osType) {
+  initStyleTable(osType);
+}
 
 void ElementAttributes::Reset(bool mainWindow) {
   for (CStdString& image : buttonImages_) image.clear();
@@ -269,7 +275,9 @@ void ElementAttributes::ParseSash(const CStdString& value) {
   if (ScalesOutsideDeadBand(factor)) sash_ = static_cast<int>(sash_ * factor);
 }
 
-void ElementAttributes::ParseMaxSize(const CStdString& value) { maxSize_ = ToInt(value); }
+void ElementAttributes::ParseMaxSize(const CStdString& value) {
+  maxSize_ = ToInt(value);
+}
 
 void ElementAttributes::ParseButtonTextPosition(const CStdString& value) {
   const std::vector<CStdString> tokens = CommaList(value);
@@ -362,7 +370,8 @@ bool ElementAttributes::LoadTextFile(const CStdString& value) {
     captions_[0].clear();
     if (ReadTextFileInto(path, captions_[0])) return true;
   }
-  GetDebugLog() << kLogPrefix << "Text file not found" << ":" << value << std::endl;
+  GetDebugLog() << kLogPrefix << "Text file not found"
+                << ":" << value << std::endl;
   return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/DebugLog.h"
 #include "common/FileFinder.h"
+#include "common/FileOp.h"
 #include "common/NlsFile.h"
 #include "common/StringTokenizer.h"
 #include "common/SystemPath.h"
@@ -25,14 +26,22 @@ const struct {
   const char* tag;
   int kind;
 } kElementTypes[] = {
-    {"AviWindow", kKindAviWindow}, {"Button", kKindButton},
-    {"CheckBox", kKindCheckBox},   {"ComboBox", kKindComboBox},
-    {"EditBox", kKindEditBox},     {"GAUGE", kKindGauge},
-    {"Grid", kKindGrid},           {"ImageListBox", kKindImageListBox},
-    {"ListBox", kKindListBox},     {"MENU", kKindMenu},
-    {"RadioButton", kKindRadioButton}, {"Splitter", kKindSplitter},
-    {"StaticBox", kKindStaticBox}, {"Window", kKindWindow},
-    {"StaticText", kKindStaticText}, {"Tree", kKindTree},
+    {"AviWindow", kKindAviWindow},
+    {"Button", kKindButton},
+    {"CheckBox", kKindCheckBox},
+    {"ComboBox", kKindComboBox},
+    {"EditBox", kKindEditBox},
+    {"GAUGE", kKindGauge},
+    {"Grid", kKindGrid},
+    {"ImageListBox", kKindImageListBox},
+    {"ListBox", kKindListBox},
+    {"MENU", kKindMenu},
+    {"RadioButton", kKindRadioButton},
+    {"Splitter", kKindSplitter},
+    {"StaticBox", kKindStaticBox},
+    {"Window", kKindWindow},
+    {"StaticText", kKindStaticText},
+    {"Tree", kKindTree},
 };
 
 int KindOfTag(const CStdString& tag) {
@@ -50,9 +59,13 @@ int BrowseKind(const CStdString* type) {
   return kKindButton;
 }
 
-bool IsBrowseKind(int kind) { return kind != kKindButton; }
+bool IsBrowseKind(int kind) {
+  return kind != kKindButton;
+}
 
-bool HasListChildren(int kind) { return kind == kKindListBox || kind == kKindComboBox; }
+bool HasListChildren(int kind) {
+  return kind == kKindListBox || kind == kKindComboBox;
+}
 
 // The picture's bytes through the platform (a path on the machine), as an image; null when it
 // cannot be read or decoded.
@@ -72,11 +85,35 @@ std::unique_ptr<wxImage> LoadPicture(const CStdString& path) {
 
 }  // namespace
 
+bool LoadTemplateFile(const PathObject& path, TemplateMap& map,
+                      std::vector<std::unique_ptr<ControlData>>& records) {
+  if (!FileOp::Exists(path)) {
+    GetDebugLog() << "BaseApp::BuildTemplates: XML file does not exist: " << path.GetFullPath()
+                  << std::endl;
+    return false;
+  }
+  XmlReader reader(path.GetFullPath());
+  XmlElement* root = reader.Parse();
+  if (!root || !root->GetName().EqualsNoCase("GUI")) {
+    GetDebugLog() << "BaseApp::BuildTemplates: Invalid XmlElement." << std::endl;
+    return false;
+  }
+  GuiElement element(*root);
+  element.SetIncludeChain({path.GetFullPath()});
+  const bool loaded = element.LoadTemplate(map, "ROOT");
+  for (auto& record : element.DataList()) records.push_back(std::move(record));
+  return loaded;
+}
+
 GuiElement::GuiElement() = default;
 
-GuiElement::GuiElement(const XmlElement& element) { CopyFrom(element); }
+GuiElement::GuiElement(const XmlElement& element) {
+  CopyFrom(element);
+}
 
-bool GuiElement::IsElementType(const CStdString& tag) { return KindOfTag(tag) != kKindNone; }
+bool GuiElement::IsElementType(const CStdString& tag) {
+  return KindOfTag(tag) != kKindNone;
+}
 
 bool GuiElement::ParseProperty(const CStdString& keyword, const CStdString& value) {
   return attributes_.ParseProperty(keyword, value);
@@ -178,7 +215,8 @@ bool GuiElement::ParseElement(ControlTemplate& control) {
 
   // Every element starts from the reset values, a Window without PROPERTIES too, so that it
   // takes nothing over from the element before it.
-  const bool mainWindow = (kind == kKindWindow || kind == kKindSplitter) && id->EqualsNoCase("MAIN");
+  const bool mainWindow =
+      (kind == kKindWindow || kind == kKindSplitter) && id->EqualsNoCase("MAIN");
   attributes_.Reset(mainWindow);
 
   bool ok = true;
@@ -197,7 +235,8 @@ bool GuiElement::ParseElement(ControlTemplate& control) {
       attributes_.Reset(mainWindow);
       for (const XmlElement* property : child->Children()) parseProperty(property);
     } else if (tag.EqualsNoCase("DATA") && (HasListChildren(kind) || kind == kKindMenu)) {
-      for (const XmlElement* item : child->Children()) items.push_back(ResolveText(item->GetText()));
+      for (const XmlElement* item : child->Children())
+        items.push_back(ResolveText(item->GetText()));
     } else if (tag.EqualsNoCase("COLUMNS") && (HasListChildren(kind) || kind == kKindGrid)) {
       for (const XmlElement* column : child->Children()) columns.push_back(column->GetText());
     } else if (tag.EqualsNoCase("ItemImages") && HasListChildren(kind)) {
@@ -347,7 +386,8 @@ std::unique_ptr<ControlData> GuiElement::makeListSource(const std::vector<CStdSt
   if (typeIs("PRINTEREX")) return std::make_unique<PrinterBoxData>(false);
   // The library and computer sources are not built yet: they start empty, as a script-filled
   // list does.
-  if (typeIs("SCRIPT") || typeIs("CUSTOM") || typeIs("COMPUTER")) return std::make_unique<BoxData>();
+  if (typeIs("SCRIPT") || typeIs("CUSTOM") || typeIs("COMPUTER"))
+    return std::make_unique<BoxData>();
   auto source = std::make_unique<BoxData>();
   source->SetItems(items);
   return source;
@@ -425,7 +465,8 @@ void GuiElement::ParseItemImageInfo(const CStdString& text, BoxItemImage& image)
   std::vector<CStdString> tokens;
   StringTokenizer(text, ',', StringTokenizer::kTrimFirst).Tokenize(tokens);
   if (tokens.size() != 2) {
-    GetDebugLog() << "GuiElement::ParseItemImageInfo" << "Error Parsing " << text << std::endl;
+    GetDebugLog() << "GuiElement::ParseItemImageInfo"
+                  << "Error Parsing " << text << std::endl;
     return;
   }
   image.key = tokens[0];

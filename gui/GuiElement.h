@@ -60,3 +60,9 @@ class GuiElement : public XmlElement {
   std::vector<CStdString> includeChain_;
   bool ok_ = true;
 };
+
+// Loads the main template file (root "GUI") into the map under "ROOT" and the windows' names;
+// the records of every control end in records. False, logged, when the file is missing, is not
+// a well-formed template file, or an element fails.
+bool LoadTemplateFile(const PathObject& path, TemplateMap& map,
+                      std::vector<std::unique_ptr<ControlData>>& records);

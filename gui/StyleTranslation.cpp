@@ -10,7 +10,7 @@
 namespace {
 
 // The older toolkit's values of the bits that moved or went.
-constexpr long kOldNo3d = 0x00800000;  // now wxALWAYS_SHOW_SB
+constexpr long kOldNo3d = 0x00800000;    // now wxALWAYS_SHOW_SB
 constexpr long kOldTextNumber = 0x0001;  // now wxTE_WORDWRAP
 constexpr long kOldSplitterBorder = 0x0020;
 constexpr long kOldSplitterFullSash = 0x0400;  // now wxSP_NO_XP_THEME

@@ -30,7 +30,8 @@ Registry& State() {
 
 // The next id, past the toolkit's own ids.
 int TakeId(Registry& registry) {
-  if (registry.next >= wxID_LOWEST && registry.next <= wxID_HIGHEST) registry.next = wxID_HIGHEST + 1;
+  if (registry.next >= wxID_LOWEST && registry.next <= wxID_HIGHEST)
+    registry.next = wxID_HIGHEST + 1;
   return registry.next++;
 }
 

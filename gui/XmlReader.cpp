@@ -47,9 +47,13 @@ void XmlElement::CopyFrom(const XmlElement& other) {
   children_.insert(children_.end(), other.children_.begin(), other.children_.end());
 }
 
-XmlReader::XmlReader(const CStdString& fileName) { Open(fileName); }
+XmlReader::XmlReader(const CStdString& fileName) {
+  Open(fileName);
+}
 
-XmlReader::~XmlReader() { Close(); }
+XmlReader::~XmlReader() {
+  Close();
+}
 
 bool XmlReader::Open(const CStdString& fileName) {
   deleteTree();
@@ -89,9 +93,8 @@ XmlElement* XmlReader::Parse() {
   fclose(file);
 
   if (failed) {
-    GetDebugLog() << "XmlReader::Parse: " << fileName_ << "("
-                  << XML_GetCurrentLineNumber(parser_) << ", "
-                  << XML_GetCurrentColumnNumber(parser_)
+    GetDebugLog() << "XmlReader::Parse: " << fileName_ << "(" << XML_GetCurrentLineNumber(parser_)
+                  << ", " << XML_GetCurrentColumnNumber(parser_) + 1  // expat counts columns from 0
                   << "): " << XML_ErrorString(XML_GetErrorCode(parser_)) << std::endl;
     return nullptr;
   }

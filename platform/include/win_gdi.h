@@ -3,7 +3,6 @@
 
 #include "win_types.h"
 
-
 // GetDeviceCaps indices
 #define HORZRES 8
 #define VERTRES 10

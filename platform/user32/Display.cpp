@@ -5,12 +5,18 @@
 namespace winsim {
 
 // Handles no other object of the platform hands out.
-HWND DesktopWindowHandle() { return reinterpret_cast<HWND>(0xD35C); }
-HDC ScreenDeviceContext() { return reinterpret_cast<HDC>(0xD3DC); }
+HWND DesktopWindowHandle() {
+  return reinterpret_cast<HWND>(0xD35C);
+}
+HDC ScreenDeviceContext() {
+  return reinterpret_cast<HDC>(0xD3DC);
+}
 
 }  // namespace winsim
 
-HWND WINAPI GetDesktopWindow(void) { return winsim::DesktopWindowHandle(); }
+HWND WINAPI GetDesktopWindow(void) {
+  return winsim::DesktopWindowHandle();
+}
 
 HDC WINAPI GetWindowDC(HWND hWnd) {
   if (hWnd && hWnd != winsim::DesktopWindowHandle()) return nullptr;
