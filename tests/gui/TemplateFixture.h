@@ -51,7 +51,7 @@ class TemplateFixture : public LanguageMachineFixture {
     return found == templates_.end() ? nullptr : &found->second;
   }
   // The names of a template's elements, in order; empty when the template is missing.
-  std::vector<std::string> Names(const std::string& templateName) const {
+  std::vector<std::string> ElementNames(const std::string& templateName) const {
     std::vector<std::string> names;
     if (const ControlTemplateList* list = Template(templateName))
       for (const ControlTemplate& control : *list) names.push_back(control.name);
