@@ -19,8 +19,8 @@ namespace {
 constexpr int kGaugeRange = 100;
 
 // The default stored style of each kind the factory makes.
-constexpr long kGaugeStyle = 0x2000020;
-constexpr long kStaticBoxStyle = 0;
+constexpr int kGaugeStyle = 0x2000020;
+constexpr int kStaticBoxStyle = 0;
 
 bool HasControlClass(int kind) {
   return kind == kKindGauge || kind == kKindStaticBox;
@@ -67,7 +67,7 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* /*application
   const wxString initialText = data ? data->GetText().ToWxString() : wxString();
   const wxPoint position(x, y);
   const wxSize size(width, height);
-  const auto styleOr = [this](long fallback) {
+  const auto styleOr = [this](int fallback) {
     return TranslateStyle(StyleTarget::kControl, style == -1 ? fallback : style);
   };
 

@@ -21,13 +21,13 @@ constexpr long kOldFileMustExist = 0x0010;
 constexpr long kOldFileMultiple = 0x0020;
 constexpr long kOldFileChangeDir = 0x0040;
 
-long Move(long stored, long oldBit, long newBit) {
+long Move(int stored, long oldBit, long newBit) {
   return (stored & oldBit) ? newBit : 0;
 }
 
 }  // namespace
 
-long TranslateStyle(StyleTarget target, long stored) {
+long TranslateStyle(StyleTarget target, int stored) {
   switch (target) {
     case StyleTarget::kFileDialog:
       return Move(stored, kOldFileOpen, wxFD_OPEN) | Move(stored, kOldFileSave, wxFD_SAVE) |

@@ -13,7 +13,9 @@ enum class StyleTarget {
   kDirDialog,   // the directory dialog's flags
 };
 
-long TranslateStyle(StyleTarget target, long stored);
+// The stored value is 32 bits, as the templates keep it; the high bits extend as the toolkit's own
+// constants do.
+long TranslateStyle(StyleTarget target, int stored);
 
 // The Windows extended-style bits the templates and the right-to-left rule use.
 constexpr int kExStyleRight = 0x1000;
