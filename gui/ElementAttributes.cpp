@@ -243,23 +243,22 @@ void ElementAttributes::ParseSize(const CStdString& value) {
 }
 
 void ElementAttributes::ParseStyle(const CStdString& value) {
-  style_ = 0;
+  style_ = keywordSum(value);
+}
+
+void ElementAttributes::ParseExStyle(const CStdString& value) {
+  exStyle_ = keywordSum(ResolveText(value));
+}
+
+int ElementAttributes::keywordSum(const CStdString& value) const {
+  int sum = 0;
   std::vector<CStdString> names;
   StringTokenizer(value, '|', StringTokenizer::kTrimFirst).Tokenize(names);
   for (const CStdString& name : names) {
     int bits = 0;
-    if (LookupKeyword(name, bits)) style_ |= bits;
+    if (LookupKeyword(name, bits)) sum |= bits;  // unknown names add nothing
   }
-}
-
-void ElementAttributes::ParseExStyle(const CStdString& value) {
-  exStyle_ = 0;
-  std::vector<CStdString> names;
-  StringTokenizer(ResolveText(value), '|', StringTokenizer::kTrimFirst).Tokenize(names);
-  for (const CStdString& name : names) {
-    int bits = 0;
-    if (LookupKeyword(name, bits)) exStyle_ |= bits;
-  }
+  return sum;
 }
 
 bool ElementAttributes::ParseMode(const CStdString& value) {

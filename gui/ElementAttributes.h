@@ -98,6 +98,8 @@ class ElementAttributes {
  private:
   void initStyleTable(int osType);
   void addKeyword(const CStdString& key, int value);
+  // The names separated by "|", OR-ed.
+  int keywordSum(const CStdString& value) const;
   // The image's full path in the configuration's image folder, after the format check; false
   // (logged) for an extension the map lacks.
   bool imagePath(const CStdString& value, PathObject& path);
