@@ -12,6 +12,7 @@
 #include "../TemplateFixture.h"
 #include "gui/BaseApp.h"
 #include "gui/ControlTemplate.h"
+#include "gui/ControlValues.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ TEST_F(FactoryGuiTest, MakesEveryKnownKindRegisteredByName) {
   // A kind whose control is not built yet makes nothing and registers nothing.
   EXPECT_EQ(windows[2], nullptr);
   EXPECT_EQ(WindowRegistry::GetId("Later"), -1);
+}
+
+TEST_F(FactoryGuiTest, SetValueByNameFitsTheControlsClass) {
+  ControlTemplate box;
+  box.kind = kKindStaticBox;
+  box.name = "Group";
+  ControlTemplate gauge = box;
+  gauge.kind = kKindGauge;
+  gauge.name = "Progress";
+  wxWindow* boxWindow = box.CreateWindow(parent_, App());
+  ASSERT_NE(gauge.CreateWindow(parent_, App()), nullptr);
+  SetControlValue("group", "%Hello% there");
+  EXPECT_EQ(boxWindow->GetLabel(), "Hello there");
+  EXPECT_EQ(WindowRegistry::GetValue(WindowRegistry::GetId("Group")), "Hello there");
+  SetControlValue("Progress", "50");
+  EXPECT_EQ(WindowRegistry::GetValue(WindowRegistry::GetId("Progress")), "");
+  SetControlValue("Missing", "x");
+  EXPECT_EQ(WindowRegistry::GetId("Missing"), -1);
 }
 
 TEST_F(FactoryGuiTest, NothingForKindThirteenOrAnEmptyName) {
