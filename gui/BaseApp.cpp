@@ -2,6 +2,8 @@
 
 #include <wx/toplevel.h>
 
+#include "ControlData.h"
+#include "GuiElement.h"
 #include "MessageDialog.h"
 #include "MessagePump.h"
 #include "common/NlsFile.h"
@@ -24,4 +26,29 @@ bool BaseApp::OnExitRequest() {
   MessageDialog box(nullptr, ResolveText("%CancelRusure%"), ResolveText("%CancelRusureTitle%"),
                     0x8a);
   return box.ShowModal() != wxID_NO;
+}
+
+bool BaseApp::BuildTemplates(const PathObject& path) {
+  std::vector<std::unique_ptr<ControlData>> records;
+  const bool loaded = LoadTemplateFile(path, templates_, records);
+  addControlData(records);
+  return loaded;
+}
+
+const ControlTemplateList* BaseApp::GetTemplate(const CStdString& name) const {
+  CStdString key = name;
+  key.MakeUpper();
+  auto found = templates_.find(key);
+  return found == templates_.end() ? nullptr : &found->second;
+}
+
+const ControlTemplate* BaseApp::GetTemplateElement(const CStdString& templateName,
+                                                   const CStdString& elementName) const {
+  const ControlTemplateList* list = GetTemplate(templateName);
+  return list ? FindControlTemplate(*list, elementName) : nullptr;
+}
+
+void BaseApp::addControlData(std::vector<std::unique_ptr<ControlData>>& records) {
+  for (auto& record : records) controlData_.push_back(std::move(record));
+  records.clear();
 }

@@ -1,7 +1,18 @@
-// The application base: the exit-prompt flag and the exit request.
+// The application base: the window templates with their control data, the exit-prompt flag and
+// the exit request.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include <wx/app.h>
+
+#include "ControlTemplate.h"
+#include "common/PathObject.h"
+#include "common/StdString.h"
+
+class ControlData;
 
 class BaseApp : public wxApp {
  public:
@@ -15,6 +26,22 @@ class BaseApp : public wxApp {
 
   bool GetExitPrompt() const { return exitPrompt_; }
 
+  // Loads the main template file (root "GUI") into the template map; false, with a log line,
+  // when it is missing, malformed or not a template file, or a control element fails.
+  bool BuildTemplates(const PathObject& path);
+  // The template list of that name (without regard to case); null when missing.
+  const ControlTemplateList* GetTemplate(const CStdString& name) const;
+  // The element of that name in the template; null when either is missing.
+  const ControlTemplate* GetTemplateElement(const CStdString& templateName,
+                                            const CStdString& elementName) const;
+  // Takes over the records; they live as long as the application.
+  void addControlData(std::vector<std::unique_ptr<ControlData>>& records);
+
  protected:
   bool exitPrompt_ = true;
+
+ private:
+  // Keyed by the upper-cased template name.
+  std::map<CStdString, ControlTemplateList> templates_;
+  std::vector<std::unique_ptr<ControlData>> controlData_;
 };

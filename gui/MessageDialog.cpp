@@ -23,33 +23,54 @@ int PresentWithToolkit(const std::string& text, const std::string& caption, unsi
   if (!wxThread::IsMain()) return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
   long style = 0;
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
-    case MB_YESNO: style = wxYES_NO; break;
-    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
-    default: style = wxOK; break;
+    case MB_OKCANCEL:
+      style = wxOK | wxCANCEL;
+      break;
+    case MB_YESNO:
+      style = wxYES_NO;
+      break;
+    case MB_YESNOCANCEL:
+      style = wxYES_NO | wxCANCEL;
+      break;
+    default:
+      style = wxOK;
+      break;
   }
   if (type & MB_DEFBUTTON2) style |= wxNO_DEFAULT;
   switch (type & 0xF0) {
-    case MB_ICONEXCLAMATION: style |= wxICON_EXCLAMATION; break;
-    case MB_ICONHAND: style |= wxICON_ERROR; break;
-    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
-    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-    default: break;
+    case MB_ICONEXCLAMATION:
+      style |= wxICON_EXCLAMATION;
+      break;
+    case MB_ICONHAND:
+      style |= wxICON_ERROR;
+      break;
+    case MB_ICONINFORMATION:
+      style |= wxICON_INFORMATION;
+      break;
+    case MB_ICONQUESTION:
+      style |= wxICON_QUESTION;
+      break;
+    default:
+      break;
   }
   wxMessageDialog dialog(nullptr, CStdString(text).ToWxString(), CStdString(caption).ToWxString(),
                          style);
   switch (dialog.ShowModal()) {
-    case wxID_OK: return IDOK;
-    case wxID_YES: return IDYES;
-    case wxID_NO: return IDNO;
-    default: return IDCANCEL;
+    case wxID_OK:
+      return IDOK;
+    case wxID_YES:
+      return IDYES;
+    case wxID_NO:
+      return IDNO;
+    default:
+      return IDCANCEL;
   }
 }
 
 }  // namespace
 
-MessageDialog::MessageDialog(wxWindow* parent, const CStdString& message,
-                             const CStdString& caption, long style, const wxPoint& position)
+MessageDialog::MessageDialog(wxWindow* parent, const CStdString& message, const CStdString& caption,
+                             long style, const wxPoint& position)
     : wxMessageDialog(parent, message.ToWxString(), caption.ToWxString(), wxOK, position),
       message_(message),
       caption_(caption),
@@ -82,11 +103,17 @@ int MessageDialog::ShowModal() {
   const int answer =
       MessageBoxA(nullptr, message_.c_str(), caption_.c_str(), BoxType(style_, owner != nullptr));
   switch (answer) {
-    case IDOK: return wxID_OK;
-    case IDYES: return wxID_YES;
-    case IDNO: return wxID_NO;
-    default: return wxID_CANCEL;
+    case IDOK:
+      return wxID_OK;
+    case IDYES:
+      return wxID_YES;
+    case IDNO:
+      return wxID_NO;
+    default:
+      return wxID_CANCEL;
   }
 }
 
-void InstallMessageBoxPresenter() { winsim::SetMessageBoxPresenter(PresentWithToolkit); }
+void InstallMessageBoxPresenter() {
+  winsim::SetMessageBoxPresenter(PresentWithToolkit);
+}

@@ -9,8 +9,8 @@
 class MessageDialog : public wxMessageDialog {
  public:
   // style holds the toolkit's bits (wxOK, wxYES_NO, wxICON_EXCLAMATION ...).
-  MessageDialog(wxWindow* parent, const CStdString& message, const CStdString& caption,
-                long style, const wxPoint& position = wxDefaultPosition);
+  MessageDialog(wxWindow* parent, const CStdString& message, const CStdString& caption, long style,
+                const wxPoint& position = wxDefaultPosition);
 
   // The toolkit id of the pressed button: wxID_OK, wxID_YES, wxID_NO, else wxID_CANCEL.
   int ShowModal() override;

@@ -59,6 +59,7 @@ typedef HANDLE HINSTANCE;
 typedef HANDLE HLOCAL;
 typedef HANDLE HGLOBAL;
 typedef HANDLE HWND;
+typedef HANDLE HDC;
 typedef HANDLE HKEY;
 typedef HKEY* PHKEY;
 

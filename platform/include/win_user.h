@@ -124,3 +124,9 @@ BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dw
 // Journaled ("ExitWindowsEx"); the session never ends. On the NT family shutting down or
 // restarting needs the shutdown privilege enabled in the process's token.
 BOOL WINAPI ExitWindowsEx(UINT uFlags, DWORD dwReason);
+
+// The desktop window, and device contexts for a window's whole area. Only the desktop (or the
+// screen, for a null window) has one here: the program's own windows belong to the toolkit.
+HWND WINAPI GetDesktopWindow(void);
+HDC WINAPI GetWindowDC(HWND hWnd);
+int WINAPI ReleaseDC(HWND hWnd, HDC hDC);

@@ -8,6 +8,7 @@
 #include "win_module.h"
 #include "win_version.h"
 #include "win_user.h"
+#include "win_gdi.h"
 #include "win_process.h"
 #include "win_sync.h"
 #include "win_security.h"

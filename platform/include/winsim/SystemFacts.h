@@ -13,6 +13,7 @@
 //   "computerName" the computer's own name (default "OFFICE-PC")
 //   "environment"  the environment variables, an object of name -> value (names are found
 //                  without regard to case; none by default)
+//   "screenDpi"    the screen's logical pixels per inch, both directions (default 96)
 //
 // GetVersionExA, IsWow64Process, GetSystemInfo, GlobalMemoryStatus, GetDiskFreeSpaceExA, WMI,
 // GetComputerNameA, GetUserNameA and ExpandEnvironmentStringsA answer from these facts. The

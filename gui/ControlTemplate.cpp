@@ -1,0 +1,109 @@
+#include "ControlTemplate.h"
+
+#include <wx/gauge.h>
+#include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/window.h>
+
+#include "ControlData.h"
+#include "ElementAttributes.h"
+#include "StyleTranslation.h"
+#include "WindowRegistry.h"
+#include "WindowStyle.h"
+#include "common/LanguageCodes.h"
+#include "common/NlsFile.h"
+#include "common/OSInfo.h"
+
+namespace {
+
+constexpr int kGaugeRange = 100;
+
+// The default stored style of each kind the factory makes.
+constexpr int kGaugeStyle = 0x2000020;
+constexpr int kStaticBoxStyle = 0;
+
+bool HasControlClass(int kind) {
+  return kind == kKindGauge || kind == kKindStaticBox;
+}
+
+}  // namespace
+
+void ApplyExtendedStyle(wxWindow* window, int style) {
+  if (!window || style == 0) return;
+  if (style & kExStyleLayoutRtl) window->SetLayoutDirection(wxLayout_RightToLeft);
+  window->Refresh();
+}
+
+void ApplyRtlLayout(wxWindow* window) {
+  ApplyExtendedStyle(window, RtlExtendedStyle(OSInfo().GetType()));
+}
+
+wxColour ToWxColour(const TemplateColour& colour) {
+  if (colour.system) return wxSystemSettings::GetColour(static_cast<wxSystemColour>(colour.index));
+  return wxColour(colour.red, colour.green, colour.blue);
+}
+
+void ControlTemplate::SetGeometry(int positionX, int positionY, int sizeWidth, int sizeHeight) {
+  const double factor = GetDpiFactor();
+  const auto scale = [factor](int value) { return static_cast<int>(value * factor); };
+  x = positionX;
+  y = positionY;
+  if (!(positionX == -1 && positionY == -1)) {
+    x = scale(positionX);
+    y = scale(positionY);
+  }
+  width = sizeWidth;
+  height = sizeHeight;
+  if (!(sizeWidth == -1 && sizeHeight == -1)) {
+    width = scale(sizeWidth);
+    height = scale(sizeHeight);
+  }
+}
+
+wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* /*application*/) const {
+  if (kind == kKindNone || name.empty() || !HasControlClass(kind)) return nullptr;
+  const bool rtl = IsRtlLanguage(NlsFile::GetLanguage());
+  const int id = WindowRegistry::Register(name);
+  const wxString initialText = data ? data->GetText().ToWxString() : wxString();
+  const wxPoint position(x, y);
+  const wxSize size(width, height);
+  const auto styleOr = [this](int fallback) {
+    return TranslateStyle(StyleTarget::kControl, style == -1 ? fallback : style);
+  };
+
+  wxWindow* window = nullptr;
+  switch (kind) {
+    case kKindGauge:
+      window = new wxGauge(parent, id, kGaugeRange, position, size, styleOr(kGaugeStyle));
+      break;
+    case kKindStaticBox:
+      window = new wxStaticBox(parent, id, initialText, position, size, styleOr(kStaticBoxStyle));
+      break;
+    default:
+      break;
+  }
+
+  ApplyExtendedStyle(window, extendedStyle);
+  if (rtl && extendedStyle == 0) ApplyRtlLayout(window);
+  if (rtl && parent) {
+    // Mirrored in the parent: the distance from the right edge becomes the distance from the
+    // left.
+    const wxRect rect = window->GetRect();
+    window->Move(parent->GetClientSize().GetWidth() - rect.x - rect.width, rect.y);
+  }
+  WindowRegistry::SetWindow(id, window);
+  return window;
+}
+
+const ControlTemplate* FindControlTemplate(const ControlTemplateList& list,
+                                           const CStdString& name) {
+  for (const ControlTemplate& control : list)
+    if (control.name.EqualsNoCase(name.c_str())) return &control;
+  return nullptr;
+}
+
+void CreateTemplateWindows(const ControlTemplateList& list, wxWindow* parent, BaseApp* application,
+                           std::vector<wxWindow*>& windows) {
+  windows.assign(list.size(), nullptr);
+  for (size_t i = 0; i < list.size(); ++i) windows[i] = list[i].CreateWindow(parent, application);
+}
