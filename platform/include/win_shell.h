@@ -39,3 +39,9 @@ HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwndOwner, int nFolder, LPITEMIDL
 // The file-system path of an item list into a buffer of MAX_PATH characters; FALSE (and an
 // empty text) for a list that names no file-system folder.
 BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath);
+
+// Opens a file, folder or address with the program registered for it. Nothing is opened on the
+// machine: the request is journaled ("ShellExecute") and succeeds with a value above 32; a
+// failure a test queued (winsim::FailNextCall) answers its error code (32 or less) instead.
+HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                               LPCSTR lpDirectory, INT nShowCmd);
