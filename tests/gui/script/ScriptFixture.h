@@ -66,6 +66,15 @@ class ScriptFixture : public winsim::testing::LoggedMachineFixture {
     return TakeLogLines();
   }
 
+  // The lines of the runner and its actions: without the extension's and the file
+  // operations' own.
+  static std::vector<std::string> RunnerLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+      if (line.rfind("Extension: ", 0) != 0 && line.rfind("FileOp::", 0) != 0) kept.push_back(line);
+    return kept;
+  }
+
   RecordingExtension extension_;
 };
 

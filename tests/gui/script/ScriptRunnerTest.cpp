@@ -187,13 +187,11 @@ TEST_F(ScriptRunnerTest, RunProgramReportsAMissingProgramAndAFailedShellOpen) {
               "RunProgram(<tools>\\setup.exe, shell, x, Message)", "RunShell(<tools>\\readme.txt)",
               "RunShell(#Missing#)"});
   winsim::FailNextCall("ShellExecuteA", ERROR_FILE_NOT_FOUND);
-  Lines log;
-  for (const std::string& line : RunSection("S"))
-    if (line.rfind("Extension: ", 0) != 0) log.push_back(line);
-  EXPECT_EQ(log, (Lines{"ScriptControl::RunScript:RunProgram-RunProgramAsUser: Invalid Command "
-                        "Path 'C:\\Tools\\setup.exe -s'",
-                        "ScriptControl::RunScript:RunProgram-RunProgramAsUser: Error code '-1' "
-                        "was returned when running the program \"C:\\Tools\\setup.exe\""}));
+  EXPECT_EQ(RunnerLines(RunSection("S")),
+            (Lines{"ScriptControl::RunScript:RunProgram-RunProgramAsUser: Invalid Command "
+                   "Path 'C:\\Tools\\setup.exe -s'",
+                   "ScriptControl::RunScript:RunProgram-RunProgramAsUser: Error code '-1' "
+                   "was returned when running the program \"C:\\Tools\\setup.exe\""}));
   const auto opens = winsim::JournalEntries("ShellExecute");
   // The first open failed; an unresolved target opens nothing.
   ASSERT_EQ(opens.size(), 2u);
@@ -251,9 +249,7 @@ TEST_F(ScriptRunnerTest, DeleteDirRemovesOnlyANamedDirectoryBelowARoot) {
   for (const auto& c : cases) {
     machine_.WriteFile("C:\\Data\\Sub\\file.txt", "x");
     LoadScript({"[S]", std::string("DeleteDir(") + c.argument + ")"});
-    Lines log;
-    for (const std::string& line : RunSection("S"))
-      if (line.rfind("Extension: ", 0) != 0 && line.rfind("FileOp::", 0) != 0) log.push_back(line);
+    const Lines log = RunnerLines(RunSection("S"));
     EXPECT_EQ(machine_.FileExists("C:\\Data\\Sub\\file.txt"), !c.removed) << c.argument;
     EXPECT_EQ(log, *c.log ? Lines{c.log} : Lines{}) << c.argument;
   }
@@ -263,9 +259,7 @@ TEST_F(ScriptRunnerTest, WrongArgumentCountsAndUnknownNamesAreLogged) {
   LoadScript({"[S]", "ShowMessage(only, two)", "Nonsense(1)", "Break ()", "After()"});
   extension_.results = {{"After", 1}};
   bool finished = false;
-  Lines log;
-  for (const std::string& line : RunSection("S", &finished))
-    if (line.rfind("Extension: ", 0) != 0) log.push_back(line);
+  const Lines log = RunnerLines(RunSection("S", &finished));
   EXPECT_TRUE(finished);
   EXPECT_EQ(log, (Lines{"ScriptControl::RunScript:ShowMessage: Invalid parameters.",
                         "ScriptControl::RunScript: Action name is invalid: Nonsense",
