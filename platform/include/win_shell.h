@@ -129,7 +129,7 @@ typedef struct _SHFILEOPSTRUCTA {
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA lpFileOp);
 
 // Opens a file or starts a program as the shell would. Nothing starts: the request is journaled
-// as "ShellExecute" (operation, file, parameters, directory, show) and answers 42 (above 32:
+// as "ShellExecute" (operation, file, parameters, directory, showCommand) and answers 42 (above 32:
 // success).
 HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
                                LPCSTR lpDirectory, INT nShowCmd);

@@ -1,4 +1,6 @@
-// ShellExecuteA: a journal entry, since nothing the shell would open may reach the host.
+// Shell opens: journal entries, since nothing may start on the host.
+#include <cstdint>
+
 #include "windows.h"
 #include "winsim/Failures.h"
 #include "winsim/Journal.h"
@@ -6,23 +8,23 @@
 
 namespace {
 
-std::string Utf8(LPCSTR text) {
-  return text ? winsim::Utf8FromAnsi(text) : std::string();
+std::string Utf8OrEmpty(LPCSTR text) {
+  return winsim::Utf8FromAnsi(text ? text : "");
 }
 
 }  // namespace
 
 HINSTANCE WINAPI ShellExecuteA(HWND /*hwnd*/, LPCSTR lpOperation, LPCSTR lpFile,
                                LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd) {
-  // Its result is an error code below 33, not the last error.
-  unsigned code = 0;
-  if (winsim::TakeFailure("ShellExecuteA", &code))
-    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(code));
+  unsigned failure = 0;
+  // Windows answers an error code of 32 or less in place of the instance handle.
+  if (winsim::TakeFailure("ShellExecuteA", &failure))
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(failure));
   winsim::JournalAppend({{"call", "ShellExecute"},
-                         {"operation", Utf8(lpOperation)},
-                         {"file", Utf8(lpFile)},
-                         {"parameters", Utf8(lpParameters)},
-                         {"directory", Utf8(lpDirectory)},
-                         {"show", nShowCmd}});
+                         {"operation", Utf8OrEmpty(lpOperation)},
+                         {"file", Utf8OrEmpty(lpFile)},
+                         {"parameters", Utf8OrEmpty(lpParameters)},
+                         {"directory", Utf8OrEmpty(lpDirectory)},
+                         {"showCommand", nShowCmd}});
   return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
 }

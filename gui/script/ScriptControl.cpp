@@ -1,0 +1,376 @@
+#include "ScriptControl.h"
+
+#include <cstdlib>
+
+#include <windows.h>
+#include <wx/window.h>
+
+#include "ScriptBlock.h"
+#include "ScriptExtension.h"
+#include "ScriptFile.h"
+#include "common/DebugLog.h"
+#include "common/FileOp.h"
+#include "common/NlsFile.h"
+#include "common/PathObject.h"
+#include "common/Reboot.h"
+#include "common/StringTokenizer.h"
+#include "common/SystemPath.h"
+#include "common/system/Launcher.h"
+#include "common/system/SystemControl.h"
+#include "gui/BaseApp.h"
+#include "gui/MessageDialog.h"
+
+namespace ScriptControl {
+namespace {
+
+using Arguments = std::vector<CStdString>;
+// An action of the runner; false stops the run (as "Break" does).
+using Action = bool (*)(wxWindow* window, const Arguments& arguments);
+
+struct State {
+  BaseApp* application = nullptr;
+  ScriptExtension* extension = nullptr;
+  ScriptFile script;
+  std::vector<CStdString> queue;
+  // How many "RunSection" runs enclose the current one.
+  int sectionDepth = 0;
+};
+
+State& state() {
+  static State instance;
+  return instance;
+}
+
+// wxWidgets 2.x style bits of the message boxes.
+constexpr long kOk = 0x4;
+constexpr long kCancel = 0x10;
+constexpr long kIconExclamation = 0x100;
+constexpr long kIconHand = 0x200;
+
+// CREATE_NEW_PROCESS_GROUP, NORMAL_PRIORITY_CLASS and DETACHED_PROCESS.
+constexpr DWORD kLaunchFlags = 0x228;
+
+bool isKeyword(const CStdString& argument, const char* keyword) {
+  return argument.CompareNoCase(keyword) == 0;
+}
+
+CStdString resolved(const CStdString& text) {
+  CStdString value;
+  resolveString(text, value);
+  return value;
+}
+
+bool Break(wxWindow*, const Arguments&) {
+  return false;
+}
+
+bool ExitApp(wxWindow*, const Arguments& arguments) {
+  if (arguments.empty() || arguments.size() > 2) return true;
+  const bool prompt = isKeyword(arguments[0], "prompt");
+  RebootRequired = arguments.size() == 2 && isKeyword(arguments[1], "reboot");
+  if (state().application) state().application->ExitApp(prompt);
+  return true;
+}
+
+bool ShowMessage(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 3) {
+    GetDebugLog() << "ScriptControl::RunScript:ShowMessage: Invalid parameters." << std::endl;
+    return true;
+  }
+  long style = kOk;
+  if (isKeyword(arguments[2], "Cancel"))
+    style = kCancel;
+  else if (isKeyword(arguments[2], "Error"))
+    style = kIconExclamation;
+  MessageDialog box(nullptr, resolved(arguments[0]), ResolveText(arguments[1]), style);
+  box.ShowModal();
+  return true;
+}
+
+bool showTopWindow(bool show) {
+  wxWindow* top = state().application ? state().application->GetTopWindow() : nullptr;
+  if (top) top->Show(show);
+  return true;
+}
+
+bool HideMainFrame(wxWindow*, const Arguments&) {
+  return showTopWindow(false);
+}
+bool ShowMainFrame(wxWindow*, const Arguments&) {
+  return showTopWindow(true);
+}
+
+bool RunSection(wxWindow* window, const Arguments& arguments) {
+  if (arguments.size() != 1) return true;
+  State& current = state();
+  if (current.sectionDepth >= kMaxSectionDepth) {
+    GetDebugLog() << "ScriptControl::RunScript:RunSection: Sections nested too deeply, the run "
+                     "stops at : "
+                  << arguments[0] << std::endl;
+    return false;
+  }
+  parseSection(arguments[0]);
+  ++current.sectionDepth;
+  const bool finished = RunScript(window);
+  --current.sectionDepth;
+  return finished;
+}
+
+bool OpenHelpFile(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 3) return true;
+  ShowWinHelp(nullptr, resolved(arguments[0]), static_cast<UINT>(atoi(arguments[1].c_str())),
+              static_cast<ULONG_PTR>(atoi(arguments[2].c_str())));
+  return true;
+}
+
+// "RunProgram" and "RunProgramAsUser" (program[, mode][, parameters][, message, title]).
+void runProgram(const Arguments& arguments, bool asUser) {
+  if (arguments.empty() || arguments.size() > 5) return;
+  const PathObject program(resolved(arguments[0]));
+  if (!FileOp::Exists(program)) {
+    GetDebugLog() << "ScriptControl::RunScript:RunProgram-RunProgramAsUser: Invalid Command Path '"
+                  << program.GetFullPath() << "'" << std::endl;
+    return;
+  }
+  CStdString commandLine = "\"" + program.GetFullPath() + "\"";
+  if (arguments.size() == 3) commandLine += " " + resolved(arguments[2]);
+  const CStdString mode = arguments.size() >= 2 ? arguments[1] : CStdString();
+  int errorCode = 0;
+  if (isKeyword(mode, "shell")) {
+    const auto result = reinterpret_cast<uintptr_t>(ShellExecuteA(
+        nullptr, "open", program.GetFullPath().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    errorCode = result >= 32 ? 0 : -1;
+  } else {
+    HANDLE token = asUser ? GetLimitedUserToken() : nullptr;
+    if (isKeyword(mode, "wait")) {
+      DWORD exitCode = 0;
+      errorCode = static_cast<int>(LaunchProgramAndWait(commandLine, true, exitCode, true, token,
+                                                        SW_SHOWNA, kLaunchFlags, true));
+    } else {
+      errorCode = static_cast<int>(LaunchProgramNoWait(commandLine, true, token, 0, kLaunchFlags));
+    }
+    if (token) CloseHandle(token);
+  }
+  if (errorCode == 0) return;
+  GetDebugLog() << "ScriptControl::RunScript:RunProgram-RunProgramAsUser: Error code '" << errorCode
+                << "' was returned when running the program " << commandLine << std::endl;
+  if (arguments.size() == 5) {
+    MessageDialog box(nullptr, ResolveText(arguments[3]), ResolveText(arguments[4]), kIconHand);
+    box.ShowModal();
+  }
+}
+
+bool RunProgram(wxWindow*, const Arguments& arguments) {
+  runProgram(arguments, false);
+  return true;
+}
+
+bool RunProgramAsUser(wxWindow*, const Arguments& arguments) {
+  runProgram(arguments, true);
+  return true;
+}
+
+bool RunShell(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 1) return true;
+  const CStdString target = resolved(arguments[0]);
+  if (!target.IsEmpty())
+    ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return true;
+}
+
+// Whether the path names a directory below a drive or share root: a path without a root
+// (relative, or relative to a drive's current directory) or one that leads back to the root
+// would wipe out something nobody named.
+bool isBelowRoot(const CStdString& path) {
+  CStdString root;
+  CStdString rest;
+  SplitPathRoot(path, root, rest);
+  if (root.IsEmpty() || rest.IsEmpty() || (rest[0] != '\\' && rest[0] != '/')) return false;
+  int depth = 0;
+  CStdString part;
+  for (size_t at = 0; at <= rest.size(); ++at) {
+    if (at < rest.size() && rest[at] != '\\' && rest[at] != '/') {
+      part += rest[at];
+      continue;
+    }
+    if (part == "..")
+      depth = depth > 0 ? depth - 1 : 0;
+    else if (!part.IsEmpty() && part != ".")
+      ++depth;
+    part.Empty();
+  }
+  return depth > 0;
+}
+
+bool DeleteDir(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 1) return true;
+  CStdString directory;
+  if (!resolveString(arguments[0], directory)) {
+    GetDebugLog() << "ScriptControl::RunScript:DeleteDir: Unable to resolve script string : "
+                  << arguments[0] << std::endl;
+    return true;
+  }
+  if (!isBelowRoot(directory)) {
+    GetDebugLog() << "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a "
+                     "drive or share root : "
+                  << directory << std::endl;
+    return true;
+  }
+  WipeOutDirectory(PathObject(directory));
+  return true;
+}
+
+struct BuiltIn {
+  const char* name;
+  // Null: the action needs windows or the tree, which the script does not reach yet; it does
+  // nothing.
+  Action action;
+};
+
+// In the order they are tested.
+const BuiltIn kBuiltIns[] = {
+    {"Break", Break},
+    {"ExitApp", ExitApp},
+    {"ShowMessage", ShowMessage},
+    {"SetValue", nullptr},
+    {"SetMaxSize", nullptr},
+    {"SetBoxParameters", nullptr},
+    {"RefreshGrid", nullptr},
+    {"ClearControl", nullptr},
+    {"RemoveData", nullptr},
+    {"UpdateListValue", nullptr},
+    {"AddValue", nullptr},
+    {"EnableWindow", nullptr},
+    {"HideMainFrame", HideMainFrame},
+    {"ShowMainFrame", ShowMainFrame},
+    {"ShowWindow", nullptr},
+    {"PopupWindow", nullptr},
+    {"ChangeWindow", nullptr},
+    {"ShowMenu", nullptr},
+    {"GoBack", nullptr},
+    {"SetFocus", nullptr},
+    {"AddTreeItem", nullptr},
+    {"ChangeTreeWindow", nullptr},
+    {"SaveTree", nullptr},
+    {"SetTreeItemText", nullptr},
+    {"DeleteTreeItem", nullptr},
+    {"EnableTreeItem", nullptr},
+    {"ExpandTreeItem", nullptr},
+    {"CheckTreeItem", nullptr},
+    {"CheckEntireTree", nullptr},
+    {"SelectTreeItem", nullptr},
+    {"RunSection", RunSection},
+    {"MoveWindow", nullptr},
+    {"ResizeWindow", nullptr},
+    {"PrintTestPage", nullptr},
+    {"OpenHelpFile", OpenHelpFile},
+    {"RunProgram", RunProgram},
+    {"RunProgramAsUser", RunProgramAsUser},
+    {"RunShell", RunShell},
+    {"ToggleTreeItems", nullptr},
+    {"ReparentTreeItem", nullptr},
+    {"HideTreeItem", nullptr},
+    {"SetTreeItemDep", nullptr},
+    {"DeleteDir", DeleteDir},
+    {"SetTreeItemAttrib", nullptr},
+};
+
+}  // namespace
+
+bool Initialize(BaseApp* application, ScriptExtension* extension, const CStdString& fileName) {
+  State& current = state();
+  current.application = application;
+  current.extension = extension;
+  PathObject folder = SystemPath(10).GetParent();
+  folder.AppendDirectory("config");
+  PathObject path(fileName);
+  if (fileName.IsEmpty()) {
+    path = folder;
+    path.SetFileName("main.cgf");
+  } else if (!path.HasDirectory()) {
+    path = folder;
+    path.SetFileName(fileName);
+  }
+  if (!FileOp::Exists(path)) {
+    GetDebugLog() << "ScriptControl::Initialize: Script file does not exist:" << path.GetFullPath()
+                  << std::endl;
+    return false;
+  }
+  current.script.Clear();
+  return current.script.Load(path.GetFullPath());
+}
+
+bool parseSection(const CStdString& name) {
+  ScriptSection* section = state().script.FindSection(name);
+  if (!section) return false;
+  std::unique_ptr<ScriptBlock> block = createBlock(section);
+  if (block->Parse() == -1) {
+    GetDebugLog() << "ScriptControl::parseSection: Block parsing failed." << std::endl;
+    return false;
+  }
+  block->Execute(state().queue);
+  return true;
+}
+
+bool runEventSection(const CStdString& window, const CStdString& control, const CStdString& event) {
+  return parseSection(window + "." + control + "." + event);
+}
+
+bool runInitSection(const CStdString& window) {
+  return !window.IsEmpty() && parseSection(window + ".Init");
+}
+
+bool runEnableControlsSection(const CStdString& window) {
+  return !window.IsEmpty() && parseSection(window + ".EnableControls");
+}
+
+bool RunScript(wxWindow* window) {
+  // Sections parsed while this run goes on fill a fresh queue for their own run.
+  std::vector<CStdString> lines;
+  takeQueuedActions(lines);
+  for (const CStdString& line : lines) {
+    Arguments arguments;
+    StringTokenizer(line, ',', 0).Tokenize(arguments);
+    if (arguments.empty()) continue;
+    const CStdString name = arguments.front();
+    arguments.erase(arguments.begin());
+    if (ScriptExtension* extension = state().extension) {
+      const int result = extension->RunCommand(name, arguments);
+      if (result == ScriptExtension::kStop) return true;
+      if (result == ScriptExtension::kHandled) continue;
+    }
+    const BuiltIn* builtIn = nullptr;
+    for (const BuiltIn& candidate : kBuiltIns) {
+      if (name.CompareNoCase(candidate.name) == 0) {
+        builtIn = &candidate;
+        break;
+      }
+    }
+    if (!builtIn) {
+      GetDebugLog() << "ScriptControl::RunScript: Action name is invalid: " << name << std::endl;
+      continue;
+    }
+    if (builtIn->action && !builtIn->action(window, arguments)) return false;
+  }
+  return true;
+}
+
+bool resolveString(const CStdString& text, CStdString& resolved) {
+  ScriptExtension* extension = state().extension;
+  return extension && extension->ResolveString(text, resolved);
+}
+
+std::unique_ptr<ScriptBlock> createBlock(ScriptSection* section) {
+  if (ScriptExtension* extension = state().extension) {
+    if (std::unique_ptr<ScriptBlock> block = extension->CreateBlock(section)) return block;
+  }
+  return std::make_unique<ScriptBlock>(section, -1, nullptr, nullptr, nullptr);
+}
+
+void takeQueuedActions(std::vector<CStdString>& actions) {
+  std::vector<CStdString>& queue = state().queue;
+  actions.insert(actions.end(), queue.begin(), queue.end());
+  queue.clear();
+}
+
+}  // namespace ScriptControl
