@@ -26,17 +26,6 @@ BOOL WINAPI GetPrintProcessorDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD L
 
 // ---- records and constants
 
-typedef struct _SYSTEMTIME {
-  WORD wYear;
-  WORD wMonth;
-  WORD wDayOfWeek;
-  WORD wDay;
-  WORD wHour;
-  WORD wMinute;
-  WORD wSecond;
-  WORD wMilliseconds;
-} SYSTEMTIME, *PSYSTEMTIME, *LPSYSTEMTIME;
-
 // The simulated spooler keeps no device modes or security descriptors: their fields are null.
 struct _devicemodeA;
 typedef struct _devicemodeA DEVMODEA, *LPDEVMODEA;

@@ -44,11 +44,6 @@ bool OnXpOrLater() {
   return windows.nt && (windows.major > 5 || (windows.major == 5 && windows.minor >= 1));
 }
 
-bool On2000OrLater() {
-  const WindowsVersion windows = MachineWindows();
-  return windows.nt && windows.major >= 5;
-}
-
 // NT 4 has no tool help functions; the 9x family and later NT have.
 bool HasToolHelp() {
   const WindowsVersion windows = MachineWindows();
