@@ -18,7 +18,10 @@
 #include "common/system/Launcher.h"
 #include "common/system/SystemControl.h"
 #include "gui/BaseApp.h"
+#include "gui/ControlTemplate.h"
+#include "gui/ControlValues.h"
 #include "gui/MessageDialog.h"
+#include "gui/WindowRegistry.h"
 
 namespace ScriptControl {
 namespace {
@@ -84,6 +87,104 @@ bool ShowMessage(wxWindow*, const Arguments& arguments) {
     style = kIconExclamation;
   MessageDialog box(nullptr, resolved(arguments[0]), ResolveText(arguments[1]), style);
   box.ShowModal();
+  return true;
+}
+
+// Looks the named window up; logs "ScriptControl::RunScript:<action>: <what> is invalid : name"
+// when there is none.
+wxWindow* namedWindow(const char* action, const char* what, const CStdString& name) {
+  wxWindow* found = WindowRegistry::GetWindowByName(name);
+  if (!found)
+    GetDebugLog() << "ScriptControl::RunScript:" << action << ": " << what
+                  << " is invalid : " << name << std::endl;
+  return found;
+}
+
+bool invalidParameters(const char* action) {
+  GetDebugLog() << "ScriptControl::RunScript:" << action << ": Invalid parameters." << std::endl;
+  return true;
+}
+
+bool EnableWindow(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 2) return invalidParameters("EnableWindow");
+  if (wxWindow* target = namedWindow("EnableWindow", "Window", arguments[0]))
+    target->Enable(isKeyword(arguments[1], "true"));
+  return true;
+}
+
+bool ShowWindow(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 2) return invalidParameters("ShowWindow");
+  if (wxWindow* target = namedWindow("ShowWindow", "Window", arguments[0]))
+    target->Show(isKeyword(arguments[1], "true"));
+  return true;
+}
+
+bool SetFocus(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 1) return invalidParameters("SetFocus");
+  if (wxWindow* target = namedWindow("SetFocus", "Control", arguments[0])) target->SetFocus();
+  return true;
+}
+
+bool MoveWindow(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 3) return true;
+  if (wxWindow* target = WindowRegistry::GetWindowByName(arguments[0]))
+    target->Move(atoi(arguments[1].c_str()), atoi(arguments[2].c_str()));
+  return true;
+}
+
+bool ChangeWindow(wxWindow* window, const Arguments& arguments) {
+  if (arguments.size() != 2 && arguments.size() != 3) return invalidParameters("ChangeWindow");
+  const bool capture = arguments.size() == 3 && isKeyword(arguments[2], "capture");
+  ScriptControl::ChangeWindow(window, arguments[0], arguments[1], capture);
+  return true;
+}
+
+bool SetValue(wxWindow*, const Arguments& arguments) {
+  if (arguments.empty()) return invalidParameters("SetValue");
+  CStdString value;
+  if (arguments.size() > 1 && !resolveString(arguments[1], value)) {
+    GetDebugLog() << "ScriptControl::RunScript:SetValue: Unable to resolve script string : "
+                  << arguments[1] << std::endl;
+    return true;
+  }
+  SetControlValue(arguments[0], value);
+  return true;
+}
+
+bool SetMaxSize(wxWindow*, const Arguments& arguments) {
+  CStdString size;
+  if (arguments.size() == 2 && resolveString(arguments[1], size))
+    SetControlMaxSize(arguments[0], size);
+  return true;
+}
+
+bool ClearControl(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 1) return invalidParameters("ClearControl");
+  ClearControlItems(arguments[0]);
+  return true;
+}
+
+bool RemoveData(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 2) return invalidParameters("RemoveData");
+  CStdString text;
+  // The rows given back to the list's source are what the list shows again.
+  if (resolveString(arguments[1], text)) RemoveListItem(arguments[0], text, true);
+  return true;
+}
+
+bool AddValue(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() < 2 || arguments.size() > 4) return invalidParameters("AddValue");
+  const bool soft = arguments.size() == 3 && isKeyword(arguments[2], "softRefresh");
+  const bool trim = arguments.size() == 4 && isKeyword(arguments[3], "trimSpace");
+  std::vector<CStdString> pieces;
+  StringTokenizer(arguments[1], '|', 0).Tokenize(pieces);
+  CStdString row;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    CStdString piece = resolved(pieces[i]);
+    if (trim) piece.Replace(" ", "");
+    row += (i ? "|" : "") + piece;
+  }
+  AddControlValue(arguments[0], ResolveText(row), soft);
   return true;
 }
 
@@ -222,8 +323,8 @@ bool DeleteDir(wxWindow*, const Arguments& arguments) {
 
 struct BuiltIn {
   const char* name;
-  // Null: the action needs windows or the tree, which the script does not reach yet; it does
-  // nothing.
+  // Null: the action needs a control class or the tree, which the script does not reach yet;
+  // it does nothing.
   Action action;
 };
 
@@ -232,23 +333,23 @@ const BuiltIn kBuiltIns[] = {
     {"Break", Break},
     {"ExitApp", ExitApp},
     {"ShowMessage", ShowMessage},
-    {"SetValue", nullptr},
-    {"SetMaxSize", nullptr},
+    {"SetValue", SetValue},
+    {"SetMaxSize", SetMaxSize},
     {"SetBoxParameters", nullptr},
     {"RefreshGrid", nullptr},
-    {"ClearControl", nullptr},
-    {"RemoveData", nullptr},
+    {"ClearControl", ClearControl},
+    {"RemoveData", RemoveData},
     {"UpdateListValue", nullptr},
-    {"AddValue", nullptr},
-    {"EnableWindow", nullptr},
+    {"AddValue", AddValue},
+    {"EnableWindow", EnableWindow},
     {"HideMainFrame", HideMainFrame},
     {"ShowMainFrame", ShowMainFrame},
-    {"ShowWindow", nullptr},
+    {"ShowWindow", ShowWindow},
     {"PopupWindow", nullptr},
-    {"ChangeWindow", nullptr},
+    {"ChangeWindow", ChangeWindow},
     {"ShowMenu", nullptr},
     {"GoBack", nullptr},
-    {"SetFocus", nullptr},
+    {"SetFocus", SetFocus},
     {"AddTreeItem", nullptr},
     {"ChangeTreeWindow", nullptr},
     {"SaveTree", nullptr},
@@ -260,7 +361,7 @@ const BuiltIn kBuiltIns[] = {
     {"CheckEntireTree", nullptr},
     {"SelectTreeItem", nullptr},
     {"RunSection", RunSection},
-    {"MoveWindow", nullptr},
+    {"MoveWindow", MoveWindow},
     {"ResizeWindow", nullptr},
     {"PrintTestPage", nullptr},
     {"OpenHelpFile", OpenHelpFile},
@@ -298,6 +399,27 @@ bool Initialize(BaseApp* application, ScriptExtension* extension, const CStdStri
   }
   current.script.Clear();
   return current.script.Load(path.GetFullPath());
+}
+
+void ChangeWindow(wxWindow* window, const CStdString& name, const CStdString& target,
+                  bool capture) {
+  BaseApp* application = state().application;
+  wxWindow* replacement = WindowRegistry::GetWindowByName(name);
+  if (!replacement && application) {
+    if (const ControlTemplate* element = application->GetTemplateElement("ROOT", name))
+      replacement = element->CreateWindow(window, application);
+  }
+  if (target.Find('.') >= 0) {
+    // A splitter's pane: the splitter window and the window history come with their classes.
+    static_cast<void>(capture);
+    return;
+  }
+  wxWindow* replaced = WindowRegistry::GetWindowByName(target);
+  if (!replacement || !replaced) return;
+  replaced->Hide();
+  replacement->SetClientSize(replaced->GetSize());
+  replacement->Reparent(replaced->GetParent());
+  replacement->Show();
 }
 
 bool parseSection(const CStdString& name) {

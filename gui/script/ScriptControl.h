@@ -35,6 +35,10 @@ bool runEnableControlsSection(const CStdString& window);
 // Runs the queued lines on behalf of the window; false only when a "Break" stopped it.
 bool RunScript(wxWindow* window);
 
+// Puts the named window (made from the element of that name in the template "ROOT" when no
+// window has the name) in the place of the target window: "ChangeWindow", "GoBack".
+void ChangeWindow(wxWindow* window, const CStdString& name, const CStdString& target, bool capture);
+
 // The extension's resolution; false (out text unchanged) without an extension.
 bool resolveString(const CStdString& text, CStdString& resolved);
 // The extension's block for the section, else a plain block.
