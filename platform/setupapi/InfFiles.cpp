@@ -100,6 +100,22 @@ bool OemInfInUse(const std::string& fileName) {
 
 using winsim::setupapi::InfPath;
 
+namespace {
+
+// The INF named (by path, or by file name in the INF directory); null, with the last error set,
+// when it cannot be read.
+std::unique_ptr<winsim::inf::InfText> OpenInf(const char* name) {
+  std::string bytes;
+  unsigned error = 0;
+  if (!winsim::inf::ReadInfFile(InfPath(name), &bytes, &error)) {
+    SetLastError(error);
+    return nullptr;
+  }
+  return std::make_unique<winsim::inf::InfText>(bytes);
+}
+
+}  // namespace
+
 BOOL WINAPI SetupDiGetINFClassA(PCSTR InfName, LPGUID ClassGuid, PSTR ClassName,
                                 DWORD ClassNameSize, PDWORD RequiredSize) {
   if (winsim::TakeInjectedFailure("SetupDiGetINFClassA")) return FALSE;
@@ -107,16 +123,11 @@ BOOL WINAPI SetupDiGetINFClassA(PCSTR InfName, LPGUID ClassGuid, PSTR ClassName,
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string bytes;
-  unsigned error = 0;
-  if (!winsim::inf::ReadInfFile(InfPath(InfName), &bytes, &error)) {
-    SetLastError(error);
-    return FALSE;
-  }
-  const winsim::inf::InfText inf(bytes);
-  const std::string className = inf.Value("Version", "Class");
+  const std::unique_ptr<winsim::inf::InfText> inf = OpenInf(InfName);
+  if (!inf) return FALSE;
+  const std::string className = inf->Value("Version", "Class");
   unsigned char guid[16] = {};
-  if (className.empty() || !winsim::inf::ParseGuid(inf.Value("Version", "ClassGUID"), guid)) {
+  if (className.empty() || !winsim::inf::ParseGuid(inf->Value("Version", "ClassGUID"), guid)) {
     SetLastError(ERROR_INVALID_CLASS);
     return FALSE;
   }
@@ -140,13 +151,8 @@ HINF WINAPI SetupOpenInfFileA(PCSTR FileName, PCSTR InfClass, DWORD /*InfStyle*/
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  std::string bytes;
-  unsigned error = 0;
-  if (!winsim::inf::ReadInfFile(InfPath(FileName), &bytes, &error)) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
-  }
-  auto inf = std::make_unique<winsim::inf::InfText>(bytes);
+  std::unique_ptr<winsim::inf::InfText> inf = OpenInf(FileName);
+  if (!inf) return INVALID_HANDLE_VALUE;
   if (InfClass &&
       winsim::UpperText(inf->Value("Version", "Class")) != winsim::UpperText(InfClass)) {
     SetLastError(ERROR_CLASS_MISMATCH);

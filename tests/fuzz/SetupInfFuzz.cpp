@@ -1,5 +1,7 @@
 // INF files as the platform's SetupAPI reads them: the class, an INF handle, and a driver update
 // for a device whose id the input may list (the OEM copy it makes is removed again).
+#include <windows.h>
+
 #include <string>
 
 #include "FuzzMachine.h"
