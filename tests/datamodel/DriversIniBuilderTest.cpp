@@ -442,7 +442,9 @@ TEST_F(DriversIniBuilderTest, DemoDriverFilesBuildTheDemoCatalogue) {
   IniFile demo(CStdString(config + "\\Drivers.ini"), false);
 
   const auto built = Sections(catalogue_);
-  const auto shipped = Sections(demo);
+  auto shipped = Sections(demo);
+  // Scanners are no printer models: their list is kept by hand, no INF file names them.
+  shipped.erase("SCANNERS");
   for (const auto& [name, pairs] : shipped) {
     const auto found = built.find(name);
     ASSERT_NE(found, built.end()) << "built no section " << name;

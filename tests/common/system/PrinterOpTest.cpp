@@ -121,7 +121,7 @@ TEST_F(PrinterOpTest, TheTestPageIsAskedOfThePrinterUiFromWindows2000On) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]["file"], "rundll32.exe");
   EXPECT_EQ(opened[0]["parameters"], "printui.dll,PrintUIEntry /k /n\"Laser\"");
-  EXPECT_EQ(opened[0]["show"], SW_HIDE);
+  EXPECT_EQ(opened[0]["showCommand"], SW_HIDE);
   SetWindows(machine_, "98");
   PrinterOp::PrintWindowsTestPage("Laser");
   EXPECT_EQ(winsim::JournalEntries("ShellExecute").size(), 1u);
