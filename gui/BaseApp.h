@@ -25,6 +25,8 @@ class BaseApp : public wxApp {
   virtual bool OnExitRequest();
 
   bool GetExitPrompt() const { return exitPrompt_; }
+  // Each entry: the name of a window that was replaced and its target, joined by a comma.
+  std::vector<CStdString>& GetWindowHistory() { return windowHistory_; }
 
   // Loads the main template file (root "GUI") into the template map; false, with a log line,
   // when it is missing, malformed or not a template file, or a control element fails.
@@ -41,6 +43,7 @@ class BaseApp : public wxApp {
   bool exitPrompt_ = true;
 
  private:
+  std::vector<CStdString> windowHistory_;
   // Keyed by the upper-cased template name.
   std::map<CStdString, ControlTemplateList> templates_;
   std::vector<std::unique_ptr<ControlData>> controlData_;

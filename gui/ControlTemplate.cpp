@@ -5,11 +5,14 @@
 #include <wx/statbox.h>
 #include <wx/window.h>
 
+#include "CheckControls.h"
 #include "ControlData.h"
 #include "ElementAttributes.h"
 #include "StyleTranslation.h"
+#include "TextControls.h"
 #include "WindowRegistry.h"
 #include "WindowStyle.h"
+#include "Windows.h"
 #include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 #include "common/OSInfo.h"
@@ -21,9 +24,35 @@ constexpr int kGaugeRange = 100;
 // The default stored style of each kind the factory makes.
 constexpr int kGaugeStyle = 0x2000020;
 constexpr int kStaticBoxStyle = 0;
+constexpr int kButtonStyle = 0x200000;
+constexpr int kCheckStyle = 0x200000;
+constexpr int kEditBoxStyle = 0;
+constexpr int kRadioButtonStyle = 0;
+constexpr int kWindowStyle = static_cast<int>(0xc0080000);
+constexpr int kTabTraversal = 0x80000;
+constexpr int kTextWindowStyle = 2;
+constexpr int kStandardTextStyle = 0x200032;
 
 bool HasControlClass(int kind) {
-  return kind == kKindGauge || kind == kKindStaticBox;
+  switch (kind) {
+    case kKindGauge:
+    case kKindStaticBox:
+    case kKindButton:
+    case kKindCheckBox:
+    case kKindEditBox:
+    case kKindRadioButton:
+    case kKindWindow:
+    case kKindStaticText:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The plain text control stands in for the HTML view where the language needs it.
+bool UsesStandardText(const ControlData* data) {
+  const auto* text = dynamic_cast<const TextData*>(data);
+  return text && !text->forceHtml && IsDbcsOrRtlLanguage(NlsFile::GetLanguage());
 }
 
 }  // namespace
@@ -60,7 +89,7 @@ void ControlTemplate::SetGeometry(int positionX, int positionY, int sizeWidth, i
   }
 }
 
-wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* /*application*/) const {
+wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) const {
   if (kind == kKindNone || name.empty() || !HasControlClass(kind)) return nullptr;
   const bool rtl = IsRtlLanguage(NlsFile::GetLanguage());
   const int id = WindowRegistry::Register(name);
@@ -79,13 +108,54 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* /*application
     case kKindStaticBox:
       window = new wxStaticBox(parent, id, initialText, position, size, styleOr(kStaticBoxStyle));
       break;
+    case kKindButton:
+      window = new ExtButton(parent, id, dynamic_cast<ButtonData*>(data), position, size,
+                             styleOr(kButtonStyle));
+      break;
+    case kKindCheckBox:
+      // The box starts cleared: its registry value is "false" before it reads it.
+      WindowRegistry::SetValue(id, "false");
+      window = new CheckBox(parent, id, ResolveText(data ? data->GetText() : CStdString()),
+                            position, size, TranslateStyle(StyleTarget::kControl, kCheckStyle));
+      break;
+    case kKindRadioButton:
+      window = new RadioButton(parent, id, ResolveText(data ? data->GetText() : CStdString()),
+                               position, size, style == -1 ? kRadioButtonStyle : style);
+      break;
+    case kKindEditBox: {
+      const CStdString value = data ? data->GetText() : CStdString();
+      window = new EditBox(parent, id, value, position, size, style == -1 ? kEditBoxStyle : style,
+                           text, data ? data->GetData() : 0);
+      WindowRegistry::SetValue(id, value);
+      break;
+    }
+    case kKindWindow: {
+      const long windowStyle = TranslateStyle(StyleTarget::kControl,
+                                              (style == -1 ? kWindowStyle : style) | kTabTraversal);
+      auto* child = new ChildWindow(parent, data, application, position, size, windowStyle);
+      child->SetId(id);
+      window = child;
+      break;
+    }
+    case kKindStaticText:
+      if (UsesStandardText(data)) {
+        window = new StandardText(parent, id, ResolveText(data->GetText()), position, size,
+                                  kStandardTextStyle);
+        window->SetBackgroundColour(parent->GetBackgroundColour());
+      } else {
+        auto* page = new TextWindow(parent, id, position, size,
+                                    styleOr(kTextWindowStyle) | wxHW_SCROLLBAR_NEVER);
+        page->SetText(ResolveText(data ? data->GetText() : CStdString()), "");
+        window = page;
+      }
+      break;
     default:
       break;
   }
 
   ApplyExtendedStyle(window, extendedStyle);
   if (rtl && extendedStyle == 0) ApplyRtlLayout(window);
-  if (rtl && parent) {
+  if (rtl && parent && kind != kKindWindow) {
     // Mirrored in the parent: the distance from the right edge becomes the distance from the
     // left.
     const wxRect rect = window->GetRect();

@@ -22,6 +22,8 @@
 #include "gui/ControlValues.h"
 #include "gui/MessageDialog.h"
 #include "gui/WindowRegistry.h"
+#include "gui/WindowScript.h"
+#include "gui/Windows.h"
 
 namespace ScriptControl {
 namespace {
@@ -321,6 +323,50 @@ bool DeleteDir(wxWindow*, const Arguments& arguments) {
   return true;
 }
 
+bool PopupWindow(wxWindow* window, const Arguments& arguments) {
+  BaseApp* application = state().application;
+  if (arguments.size() != 1 || !application) return invalidParameters("PopupWindow");
+  ::PopupWindow popup(window, arguments[0], application);
+  popup.ShowModal();
+  return true;
+}
+
+bool GoBack(wxWindow* window, const Arguments&) {
+  BaseApp* application = state().application;
+  if (!application || application->GetWindowHistory().empty()) return true;
+  std::vector<CStdString>& history = application->GetWindowHistory();
+  const CStdString entry = history.back();
+  history.pop_back();
+  std::vector<CStdString> parts;
+  StringTokenizer(entry, ',', 0).Tokenize(parts);
+  if (parts.size() != 2) return true;
+  if (parts[0].IsEmpty() || parts[1].IsEmpty()) {
+    GetDebugLog() << "ScriptControl::RunScript:GoBack: Problem with stored windows." << std::endl;
+    return true;
+  }
+  ScriptControl::ChangeWindow(window, parts[0], parts[1], false);
+  return true;
+}
+
+bool ResizeWindow(wxWindow*, const Arguments& arguments) {
+  if (arguments.size() != 3) return true;
+  wxWindow* target = WindowRegistry::GetWindowByName(arguments[0]);
+  const int width = atoi(arguments[1].c_str());
+  const int height = atoi(arguments[2].c_str());
+  if (auto* panel = dynamic_cast<ChildWindow*>(target))
+    panel->SetVirtualSize(width, height);
+  else if (target)
+    target->SetSize(width, height);
+  return true;
+}
+
+// The windows' way to the runner.
+class RunnerWindowScript : public WindowScript {
+ public:
+  bool ParseSection(const CStdString& section) override { return parseSection(section); }
+  bool RunQueued(wxWindow* window) override { return RunScript(window); }
+};
+
 struct BuiltIn {
   const char* name;
   // Null: the action needs a control class or the tree, which the script does not reach yet;
@@ -345,10 +391,10 @@ const BuiltIn kBuiltIns[] = {
     {"HideMainFrame", HideMainFrame},
     {"ShowMainFrame", ShowMainFrame},
     {"ShowWindow", ShowWindow},
-    {"PopupWindow", nullptr},
+    {"PopupWindow", PopupWindow},
     {"ChangeWindow", ChangeWindow},
     {"ShowMenu", nullptr},
-    {"GoBack", nullptr},
+    {"GoBack", GoBack},
     {"SetFocus", SetFocus},
     {"AddTreeItem", nullptr},
     {"ChangeTreeWindow", nullptr},
@@ -362,7 +408,7 @@ const BuiltIn kBuiltIns[] = {
     {"SelectTreeItem", nullptr},
     {"RunSection", RunSection},
     {"MoveWindow", MoveWindow},
-    {"ResizeWindow", nullptr},
+    {"ResizeWindow", ResizeWindow},
     {"PrintTestPage", nullptr},
     {"OpenHelpFile", OpenHelpFile},
     {"RunProgram", RunProgram},
@@ -382,6 +428,8 @@ bool Initialize(BaseApp* application, ScriptExtension* extension, const CStdStri
   State& current = state();
   current.application = application;
   current.extension = extension;
+  static RunnerWindowScript windowScript;
+  SetWindowScript(&windowScript);
   PathObject folder = SystemPath(10).GetParent();
   folder.AppendDirectory("config");
   PathObject path(fileName);

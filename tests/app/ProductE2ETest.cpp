@@ -113,6 +113,7 @@ TEST_F(ProductTest, WithoutALogSwitchTheProductsLogNameIsUsed) {
 }
 
 TEST_F(ProductTest, AnUnusableGuiShowsTheResolvedTexts) {
+  RemoveGui();
   ASSERT_EQ(RunUninstaller({"/L:en"}), 0);
   const std::vector<nlohmann::json> boxes = Journal("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);

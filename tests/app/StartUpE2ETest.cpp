@@ -46,10 +46,13 @@ TEST_F(StartUpTest, WithoutALogSwitchTheDefaultLogStartsAfterTheHeader) {
 }
 
 TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
+  RemoveGui();
   ASSERT_EQ(RunUninstaller({"/O:gui.log"}), 0);
   const std::string log = ReadFile("C:\\Work\\gui.log");
-  EXPECT_NE(log.find("UninstallApp::OnInit: ScriptControl::Initialize() failed.\r\n"
-                     "UninstallApp::OnInit: buildTemplates() failed.\r\n"),
+  // The template loader names the missing file between the two lines.
+  const size_t script = log.find("UninstallApp::OnInit: ScriptControl::Initialize() failed.\r\n");
+  ASSERT_NE(script, std::string::npos);
+  EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n", script),
             std::string::npos);
   const auto boxes = Journal("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);

@@ -157,7 +157,7 @@ TEST_F(TemplateLoadingTest, TheDemoTemplatesLoad) {
   for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt"})
     WriteConfig(name, ReadHostFile(config + name));
   ASSERT_TRUE(Load());
-  EXPECT_EQ(ElementNames("ROOT"), Names{"MAIN"});
+  EXPECT_EQ(ElementNames("ROOT"), (Names{"MAIN", "SelectPage", "ProgressPage", "FinishPage"}));
   EXPECT_EQ(ElementNames("MAIN"),
             (Names{"Heading", "PageArea", "ButtonLine", "Back", "Next", "Cancel"}));
   EXPECT_EQ(ElementNames("PageArea"), Names{"WelcomePage"});

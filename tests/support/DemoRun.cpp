@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
   std::stringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+void DemoMachineFixture::RemoveGui() {
+  const std::string config = "C:\\Program Files\\Corvane\\Printer Suite\\Config\\";
+  for (const char* name : {"uninstall.cgf", "uninstall.xml"})
+    ASSERT_EQ(std::remove(Host(config + name).c_str()), 0) << name;
 }
 
 }  // namespace winsim::testing

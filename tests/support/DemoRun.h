@@ -37,6 +37,8 @@ class DemoMachineFixture : public ::testing::Test {
   std::string Host(const std::string& windowsPath) const;
   std::string ReadFile(const std::string& windowsPath) const;
   bool FileExists(const std::string& windowsPath) const;
+  // Removes the demo's GUI script and window templates, so that a GUI start finds no windows.
+  void RemoveGui();
   // Journal entries of the machine with this "call".
   std::vector<nlohmann::json> Journal(const std::string& call) const;
 

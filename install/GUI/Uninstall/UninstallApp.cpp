@@ -14,7 +14,11 @@
 #include "common/system/Launcher.h"
 #include "common/system/SystemControl.h"
 #include "datamodel/ProductIni.h"
+#include "gui/ControlData.h"
 #include "gui/MessageDialog.h"
+#include "gui/StyleTranslation.h"
+#include "gui/Windows.h"
+#include "gui/script/ScriptControl.h"
 
 namespace {
 
@@ -183,14 +187,44 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
 
 bool UninstallApp::startGui() {
   wxInitAllImageHandlers();
-  // Neither the GUI script nor the window templates can be loaded yet: each failure is logged
-  // as a real start-up would log it.
-  GetDebugLog() << "UninstallApp::OnInit: ScriptControl::Initialize() failed." << std::endl;
-  GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
-  MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
-                    ResolveText("%InstallErrorTitle%"), kStyleInformationOk);
-  box.ShowModal();
-  return false;
+  const bool scriptLoaded = ScriptControl::Initialize(this, nullptr, baseName_ + ".cgf");
+  if (!scriptLoaded)
+    GetDebugLog() << "UninstallApp::OnInit: ScriptControl::Initialize() failed." << std::endl;
+  if (!buildTemplates() && !scriptLoaded) {
+    GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
+    MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
+                      ResolveText("%InstallErrorTitle%"), kStyleInformationOk);
+    box.ShowModal();
+    return false;
+  }
+  createMainFrame();
+  return true;
+}
+
+bool UninstallApp::buildTemplates() {
+  PathObject file = SystemPath(kProgramDirectory).GetParent();
+  file.AppendDirectory("Config");
+  file.SetFileName(baseName_ + ".xml");
+  return BuildTemplates(file);
+}
+
+void UninstallApp::createMainFrame() {
+  const ControlTemplate* element = GetTemplateElement("ROOT", "MAIN");
+  if (!element) return;
+  const CStdString title = element->data ? ResolveText(element->data->GetText()) : CStdString();
+  const wxSize size(element->width, element->height);
+  mainFrame_ =
+      new FrameWindow(this, *element, title, wxPoint(element->x, element->y), size,
+                      element->style == -1 ? wxDEFAULT_FRAME_STYLE
+                                           : TranslateStyle(StyleTarget::kFrame, element->style));
+  mainFrame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == mainFrame_) mainFrame_ = nullptr;
+    event.Skip();
+  });
+  mainFrame_->SetClientSize(size);
+  mainFrame_->Centre(wxBOTH);
+  if (!exitRequested_) mainFrame_->Show();
+  SetTopWindow(mainFrame_);
 }
 
 int UninstallApp::OnExit() {

@@ -13,6 +13,8 @@
 #include "EngineRunner.h"
 #include "gui/BaseApp.h"
 
+class FrameWindow;
+
 class UninstallApp : public BaseApp {
  public:
   UninstallApp();
@@ -44,6 +46,11 @@ class UninstallApp : public BaseApp {
 
   // One engine run (see EngineRunner.h): with GUI controls named and useGui set, on a worker
   // thread that the caller waits for (wait) or that runs on its own; otherwise on this thread.
+  // The main frame from the element "MAIN" of the template "ROOT", shown unless an exit was
+  // requested meanwhile; nothing without that element.
+  void createMainFrame();
+  FrameWindow* GetMainFrame() const { return mainFrame_; }
+
   void runEngine(const CStdString& progressWindow, const CStdString& gauge,
                  const CStdString& statusControl, const CStdString& secondGauge, bool wait,
                  bool useGui);
@@ -58,6 +65,7 @@ class UninstallApp : public BaseApp {
   void writeSilentScript();
   bool runScriptFile();
   bool startGui();
+  bool buildTemplates();
 
   static std::vector<CStdString> arguments_;
   static bool startUpRefused_;
@@ -77,6 +85,8 @@ class UninstallApp : public BaseApp {
   bool silent_ = false;
   bool exitRequested_ = false;
   bool allowSeveralInstances_ = false;
+  // Owned by the toolkit's window tree.
+  FrameWindow* mainFrame_ = nullptr;
   // Held by the running instance from start-up to OnExit.
   Mutex singleInstance_;
 };

@@ -1,0 +1,445 @@
+#include "CheckControls.h"
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
+
+#include "ControlData.h"
+#include "TextControls.h"
+#include "WindowEvents.h"
+#include "WindowRegistry.h"
+#include "WindowStyle.h"
+#include "common/LanguageCodes.h"
+#include "common/NlsFile.h"
+
+namespace {
+
+// Stored style bit of a radio button that starts a group.
+constexpr long kGroupStart = 0x4;
+// The label's HTML view: no scroll bars.
+constexpr long kLabelStyle = wxHW_SCROLLBAR_NEVER;
+
+// The box side: the character height of the default GUI font, measured once.
+int BoxSize() {
+  static int size = [] {
+    wxMemoryDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    return dc.GetCharHeight();
+  }();
+  return size;
+}
+
+// Hands the label's left-button events to the control that owns it.
+void RedirectClicks(wxWindow* label, wxWindow* owner) {
+  const auto forward = [owner](wxMouseEvent& event) {
+    wxMouseEvent copy(event);
+    copy.SetEventObject(owner);
+    copy.SetId(owner->GetId());
+    owner->GetEventHandler()->ProcessEvent(copy);
+  };
+  label->Bind(wxEVT_LEFT_DOWN, forward);
+  label->Bind(wxEVT_LEFT_UP, forward);
+}
+
+}  // namespace
+
+CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& label,
+                           const wxPoint& position, const wxSize& size, long style,
+                           const char* name)
+    : wxControl(parent, id, position, size, style | wxBORDER_NONE, wxDefaultValidator, name),
+      labelText_(label) {
+  boxSize_ = BoxSize();
+  const wxSize client = GetClientSize();
+  const int x = IsRtlLanguage(NlsFile::GetLanguage()) ? boxSize_ - 8 : boxSize_ + 6;
+  label_ = new TextWindow(this, wxID_ANY, wxPoint(x, 1),
+                          wxSize(client.GetWidth() - boxSize_ - 10, client.GetHeight() - 3),
+                          kLabelStyle);
+  RedirectClicks(label_, this);
+  SetLabelText(label);
+  Bind(wxEVT_PAINT, &CheckControl::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnLeftDown(event); });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { OnKeyDown(event); });
+  Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) { OnKeyUp(event); });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    pressed_ = inside_ = false;
+    Refresh();
+  });
+}
+
+void CheckControl::SetLabelText(const CStdString& text) {
+  labelText_ = text;
+  label_->SetText(text, "");
+  label_->Show();
+}
+
+bool CheckControl::Enable(bool enable) {
+  label_->Enable(enable);
+  const bool changed = wxControl::Enable(enable);
+  Refresh();
+  return changed;
+}
+
+wxSize CheckControl::DoGetBestSize() const {
+  if (labelText_.IsEmpty()) return wxSize(boxSize_, boxSize_);
+  int width = 0;
+  int height = 0;
+  GetTextExtent(labelText_.ToWxString(), &width, &height);
+  return wxSize(width + GetCharWidth() + boxSize_, std::max(height, boxSize_));
+}
+
+void CheckControl::postEvent(int eventNumber) {
+  wxWindow* parent = GetParent();
+  if (!parent) return;
+  auto* event = new wxCommandEvent(wxEventType(eventNumber), GetId());
+  event->SetEventObject(this);
+  event->SetInt(value_ ? 1 : 0);
+  wxQueueEvent(parent, event);
+}
+
+void CheckControl::releaseCapture() {
+  if (HasCapture()) ReleaseMouse();
+  pressed_ = false;
+  drawnDown_ = false;
+}
+
+void CheckControl::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  dc.SetBackground(wxBrush(GetParent() ? GetParent()->GetBackgroundColour() : face));
+  dc.Clear();
+  const int b = boxSize_;
+  const wxColour inner = !IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_INACTIVEBORDER)
+                         : drawnDown_ ? wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT)
+                                      : *wxWHITE;
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW)));
+  dc.SetBrush(wxBrush(inner));
+  const bool marked = value_ || (pressed_ && inside_);
+  const wxColour mark =
+      IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT) : wxColour(128, 128, 128);
+  if (round_) {
+    const int r = b / 2 - 1;
+    const int c = r + 5;
+    dc.DrawEllipse(4, 4, 2 * r, 2 * r);
+    if (marked) {
+      dc.SetBrush(wxBrush(mark));
+      dc.SetPen(wxPen(mark));
+      dc.DrawEllipse(c - r / 2, c - r / 2, 2 * (r / 2), 2 * (r / 2));
+    }
+    return;
+  }
+  dc.DrawRectangle(1, 3, b, b - 1);
+  dc.DrawRectangle(3, 5, b - 4, b - 4);
+  if (marked) {
+    dc.SetPen(wxPen(mark, 2));
+    dc.DrawLine(4, b / 2 + 3, 7, b / 2 + 6);
+    dc.DrawLine(7, b / 2 + 6, b - 3, 6);
+  }
+}
+
+CheckBox::CheckBox(wxWindow* parent, wxWindowID id, const CStdString& label,
+                   const wxPoint& position, const wxSize& size, long style)
+    : CheckControl(parent, id, label, position, size, style, "check") {
+  // Only "true" counts, in this letter case.
+  const bool initial = WindowRegistry::GetValue(id) == "true";
+  if (initial != value_) {
+    value_ = initial;
+    Refresh();
+  }
+  NotifyParent();
+}
+
+void CheckBox::NotifyParent() {
+  postEvent(kCheckboxCheckEventNumber);
+}
+
+void CheckBox::SetValue(bool value) {
+  if (value == value_) return;
+  value_ = value;
+  pressed_ = inside_ = false;
+  Refresh();
+  NotifyParent();
+}
+
+void CheckBox::OnLeftDown(wxMouseEvent&) {
+  if (!HasCapture()) CaptureMouse();
+  SetFocus();
+  SetValue(!value_);
+  pressed_ = inside_ = drawnDown_ = true;
+  Refresh();
+}
+
+void CheckBox::OnLeftUp(wxMouseEvent&) {
+  drawnDown_ = false;
+  const bool notify = pressed_ && inside_;
+  releaseCapture();
+  Refresh();
+  if (notify) NotifyParent();
+}
+
+void CheckBox::OnKeyDown(wxKeyEvent& event) {
+  if (event.AltDown() || event.GetKeyCode() != WXK_SPACE) return event.Skip();
+  SetValue(!value_);
+  pressed_ = false;
+  inside_ = true;
+  drawnDown_ = false;
+  Refresh();
+}
+
+void CheckBox::OnKeyUp(wxKeyEvent& event) {
+  if (event.AltDown() || event.GetKeyCode() != WXK_SPACE) return event.Skip();
+  pressed_ = inside_ = drawnDown_ = false;
+  Refresh();
+  NotifyParent();
+}
+
+RadioButton::RadioButton(wxWindow* parent, wxWindowID id, const CStdString& label,
+                         const wxPoint& position, const wxSize& size, long style)
+    : CheckControl(parent, id, label, position, size, style & ~kGroupStart, "radioButton"),
+      groupStart_((style & kGroupStart) != 0) {
+  round_ = true;
+  value_ = groupStart_;
+  WindowRegistry::SetValue(id, value_ ? "true" : "false");
+}
+
+void RadioButton::NotifyParent() {
+  postEvent(kRadioSelectEventNumber);
+  Refresh();
+}
+
+void RadioButton::SetValue(bool value) {
+  value_ = value;
+  wxWindow* parent = GetParent();
+  if (value && parent) {
+    const wxWindowList& siblings = parent->GetChildren();
+    auto self = siblings.Find(this);
+    if (!groupStart_) {
+      // Back to the group's start, which is cleared too.
+      for (auto at = self->GetPrevious(); at; at = at->GetPrevious()) {
+        auto* button = dynamic_cast<RadioButton*>(at->GetData());
+        if (!button) break;
+        if (button->value_) {
+          button->value_ = false;
+          button->Refresh();
+        }
+        if (button->groupStart_) break;
+      }
+    }
+    for (auto at = self->GetNext(); at; at = at->GetNext()) {
+      auto* button = dynamic_cast<RadioButton*>(at->GetData());
+      if (!button || button->groupStart_) break;
+      if (button->value_) {
+        button->value_ = false;
+        button->Refresh();
+      }
+    }
+  }
+  Refresh();
+}
+
+void RadioButton::OnLeftDown(wxMouseEvent&) {
+  if (!HasCapture()) CaptureMouse();
+  pressed_ = inside_ = drawnDown_ = true;
+  Refresh();
+}
+
+void RadioButton::OnLeftUp(wxMouseEvent&) {
+  drawnDown_ = false;
+  const bool select = pressed_ && inside_;
+  if (select) {
+    SetValue(true);
+    SetFocus();
+  }
+  releaseCapture();
+  Refresh();
+  if (select) NotifyParent();
+}
+
+void RadioButton::OnKeyDown(wxKeyEvent& event) {
+  if (event.AltDown() || event.GetKeyCode() == WXK_RETURN) return event.Skip();
+  if (event.GetKeyCode() != WXK_SPACE) return;
+  pressed_ = inside_ = drawnDown_ = true;
+  Refresh();
+}
+
+void RadioButton::OnKeyUp(wxKeyEvent& event) {
+  if (event.AltDown()) return event.Skip();
+  if (event.GetKeyCode() != WXK_SPACE) return;
+  SetValue(true);
+  pressed_ = inside_ = drawnDown_ = false;
+  Refresh();
+  NotifyParent();
+}
+
+namespace {
+ButtonData& defaultButtonData() {
+  static ButtonData data;
+  return data;
+}
+}  // namespace
+
+ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wxPoint& position,
+                     const wxSize& size, long style)
+    : wxControl(parent, id, position, size, style | wxBORDER_NONE, wxDefaultValidator, "control"),
+      data_(data ? data : &defaultButtonData()) {
+  const wxSize client = GetClientSize();
+  if (data_->simpleFormat)
+    label_ = new TextWindow(this, wxID_ANY, wxPoint(4, 4),
+                            wxSize(client.GetWidth() - 10, client.GetHeight() - 10), kLabelStyle);
+  else
+    label_ = new TextWindow(this, wxID_ANY, wxPoint(0, 0),
+                            wxSize(client.GetWidth() - 1, client.GetHeight() - 1), kLabelStyle);
+  RedirectClicks(label_, this);
+  showCaption();
+  if (data_->defaultButton) {
+    WindowRegistry::AddButton(this);
+    registered_ = true;
+  }
+  label_->Show();
+  Bind(wxEVT_PAINT, &ExtButton::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &ExtButton::OnLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &ExtButton::OnLeftUp, this);
+  Bind(wxEVT_KEY_DOWN, &ExtButton::OnKeyDown, this);
+  Bind(wxEVT_KEY_UP, &ExtButton::OnKeyUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+    pressed_ = inside_ = false;
+    Refresh();
+  });
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    Refresh();
+    event.Skip();
+  });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    if (HasCapture()) ReleaseMouse();
+    pressed_ = false;
+    Refresh();
+    event.Skip();
+  });
+}
+
+ExtButton::~ExtButton() {
+  if (registered_) WindowRegistry::RemoveButton(this);
+}
+
+int ExtButton::StateIndex() const {
+  if (!IsEnabled()) return 4;
+  return (HasFocus() ? 1 : 0) + (pressed_ && inside_ ? 2 : 0);
+}
+
+void ExtButton::showCaption() {
+  label_->SetText(ResolveText(data_->GetCaption(StateIndex())), "");
+}
+
+void ExtButton::Click() {
+  wxWindow* parent = GetParent();
+  if (!parent) return;
+  wxCommandEvent event(wxEVT_BUTTON, GetId());
+  event.SetInt(1);
+  event.SetEventObject(this);
+  parent->GetEventHandler()->ProcessEvent(event);
+}
+
+void ExtButton::SetDefaultLook(bool look) {
+  if (look == defaultLook_) return;
+  defaultLook_ = look;
+  Refresh();
+}
+
+bool ExtButton::Show(bool show) {
+  wxWindow* before = WindowRegistry::GetDefaultButton();
+  const bool changed = wxControl::Show(show);
+  wxWindow* after = WindowRegistry::GetDefaultButton();
+  if ((show && after == this) || (!show && before == this)) {
+    SetDefaultLook(show);
+    if (!show) {
+      if (auto* next = dynamic_cast<ExtButton*>(after)) next->SetDefaultLook(true);
+    } else if (auto* previous = dynamic_cast<ExtButton*>(before); previous && previous != this) {
+      previous->SetDefaultLook(false);
+    }
+  }
+  return changed;
+}
+
+bool ExtButton::Enable(bool enable) {
+  label_->Enable(enable);
+  Refresh();
+  const bool changed = wxControl::Enable(enable);
+  showCaption();
+  return changed;
+}
+
+void ExtButton::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  const int w = size.GetWidth();
+  const int h = size.GetHeight();
+  const wxColour face = ToWxColour(data_->colours[0]);
+  const wxColour focus = ToWxColour(data_->colours[1]);
+  const wxColour shadow = ToWxColour(data_->colours[2]);
+  const wxColour outline = ToWxColour(data_->colours[3]);
+  showCaption();
+  label_->SetBackgroundColour(face);
+  dc.SetPen(wxPen(face));
+  dc.SetBrush(wxBrush(face));
+  dc.DrawRectangle(0, 0, w, h);
+  if (!data_->focusDotOnly) {
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    if (pressed_ && inside_) {
+      label_->Move(5, 5);
+      dc.SetPen(wxPen(focus));
+      dc.DrawRectangle(0, 0, w, h);
+      dc.SetPen(wxPen(shadow));
+      dc.DrawRectangle(1, 1, w - 2, h - 2);
+    } else {
+      label_->Move(4, 4);
+      dc.SetPen(wxPen(outline));
+      dc.DrawLine(0, 0, w - 1, 0);
+      dc.DrawLine(0, 0, 0, h - 1);
+      dc.SetPen(wxPen(shadow));
+      dc.DrawLine(1, h - 2, w - 1, h - 2);
+      dc.DrawLine(w - 2, 1, w - 2, h - 1);
+      dc.SetPen(wxPen(focus));
+      dc.DrawLine(0, h - 1, w, h - 1);
+      dc.DrawLine(w - 1, 0, w - 1, h);
+      if (HasFocus() || defaultLook_) dc.DrawRectangle(0, 0, w, h);
+    }
+  }
+  if (HasFocus()) {
+    dc.SetPen(wxPen(focus, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(3, 3, w - 7, h - 7);
+  }
+}
+
+void ExtButton::OnLeftDown(wxMouseEvent&) {
+  if (!HasCapture()) CaptureMouse();
+  SetFocus();
+  pressed_ = inside_ = true;
+  Refresh();
+}
+
+void ExtButton::OnLeftUp(wxMouseEvent&) {
+  const bool click = pressed_ && inside_;
+  if (HasCapture()) ReleaseMouse();
+  pressed_ = false;
+  Refresh();
+  if (click) Click();
+}
+
+void ExtButton::OnKeyDown(wxKeyEvent& event) {
+  if (event.AltDown()) return event.Skip();
+  if (event.GetKeyCode() == WXK_RETURN) {
+    Click();
+  } else if (event.GetKeyCode() == WXK_SPACE) {
+    pressed_ = inside_ = true;
+    Refresh();
+  }
+}
+
+void ExtButton::OnKeyUp(wxKeyEvent& event) {
+  if (event.AltDown()) return event.Skip();
+  if (event.GetKeyCode() != WXK_SPACE) return;
+  pressed_ = inside_ = false;
+  Refresh();
+  Click();
+}

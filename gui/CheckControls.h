@@ -1,0 +1,107 @@
+// The buttons the GUI draws itself: the push button with its state captions and colours, the
+// check box and the radio button, each with an HTML label.
+#pragma once
+
+#include <wx/control.h>
+
+#include "common/StdString.h"
+
+class ButtonData;
+class TextWindow;
+
+// The check box and the radio button: a box or ring before an HTML label.
+class CheckControl : public wxControl {
+ public:
+  bool GetValue() const { return value_; }
+  // Shows the text in the label window.
+  void SetLabelText(const CStdString& text);
+  bool Enable(bool enable = true) override;
+  // Posts the control's event (CheckboxCheck or RadioSelect) to the parent.
+  virtual void NotifyParent() = 0;
+  virtual void SetValue(bool value) = 0;
+
+ protected:
+  CheckControl(wxWindow* parent, wxWindowID id, const CStdString& label, const wxPoint& position,
+               const wxSize& size, long style, const char* name);
+  wxSize DoGetBestSize() const override;
+  void postEvent(int eventNumber);
+
+  virtual void OnLeftDown(wxMouseEvent& event) = 0;
+  virtual void OnLeftUp(wxMouseEvent& event) = 0;
+  virtual void OnKeyDown(wxKeyEvent& event) = 0;
+  virtual void OnKeyUp(wxKeyEvent& event) = 0;
+  void OnPaint(wxPaintEvent& event);
+  void releaseCapture();
+
+  TextWindow* label_ = nullptr;
+  CStdString labelText_;
+  int boxSize_ = 0;
+  bool value_ = false;
+  bool pressed_ = false;
+  bool inside_ = false;
+  bool drawnDown_ = false;
+  bool round_ = false;
+};
+
+class CheckBox : public CheckControl {
+ public:
+  CheckBox(wxWindow* parent, wxWindowID id, const CStdString& label, const wxPoint& position,
+           const wxSize& size, long style);
+  void NotifyParent() override;
+  void SetValue(bool value) override;
+
+ private:
+  void OnLeftDown(wxMouseEvent& event) override;
+  void OnLeftUp(wxMouseEvent& event) override;
+  void OnKeyDown(wxKeyEvent& event) override;
+  void OnKeyUp(wxKeyEvent& event) override;
+};
+
+class RadioButton : public CheckControl {
+ public:
+  RadioButton(wxWindow* parent, wxWindowID id, const CStdString& label, const wxPoint& position,
+              const wxSize& size, long style);
+  void NotifyParent() override;
+  // Setting it clears the other buttons of its group among the parent's children.
+  void SetValue(bool value) override;
+  bool IsGroupStart() const { return groupStart_; }
+
+ private:
+  void OnLeftDown(wxMouseEvent& event) override;
+  void OnLeftUp(wxMouseEvent& event) override;
+  void OnKeyDown(wxKeyEvent& event) override;
+  void OnKeyUp(wxKeyEvent& event) override;
+
+  bool groupStart_;
+};
+
+class ExtButton : public wxControl {
+ public:
+  ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wxPoint& position,
+            const wxSize& size, long style);
+  ~ExtButton() override;
+
+  // Has the parent handle a button click of this id at once.
+  virtual void Click();
+  void SetDefaultLook(bool look);
+  bool GetDefaultLook() const { return defaultLook_; }
+  bool Show(bool show = true) override;
+  bool Enable(bool enable = true) override;
+  // The caption of the state: 4 disabled, else 1 focused plus 2 pressed inside.
+  int StateIndex() const;
+
+ private:
+  void showCaption();
+  void OnPaint(wxPaintEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+
+  ButtonData* data_;
+  TextWindow* label_ = nullptr;
+  bool pressed_ = false;
+  bool inside_ = false;
+  bool defaultLook_ = false;
+  bool registered_ = false;
+};

@@ -1,0 +1,263 @@
+#include "Windows.h"
+
+#include <cstdio>
+
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/image.h>
+
+#include "BaseApp.h"
+#include "CheckControls.h"
+#include "ControlData.h"
+#include "ControlTemplate.h"
+#include "StyleTranslation.h"
+#include "TextControls.h"
+#include "WindowEvents.h"
+#include "WindowRegistry.h"
+#include "WindowScript.h"
+#include "WindowStyle.h"
+#include "common/LanguageCodes.h"
+#include "common/NlsFile.h"
+
+namespace {
+
+WindowScript*& windowScript() {
+  static WindowScript* script = nullptr;
+  return script;
+}
+
+// The container of the main frame: both scroll bars and tab traversal, as stored.
+constexpr int kContainerStyle = static_cast<int>(0xc0080000);
+// wxCAPTION and wxSYSTEM_MENU, as stored.
+constexpr int kPopupStyle = 0x20000800;
+
+WindowData& defaultWindowData() {
+  static WindowData data;
+  return data;
+}
+
+bool isDescendantOf(const wxWindow* window, const wxWindow* ancestor) {
+  for (const wxWindow* at = window; at; at = at->GetParent())
+    if (at == ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+void SetWindowScript(WindowScript* script) {
+  windowScript() = script;
+}
+
+WindowScript* GetWindowScript() {
+  return windowScript();
+}
+
+FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
+                         const CStdString& title, const wxPoint& position, const wxSize& size,
+                         long style)
+    : wxFrame(nullptr, wxID_ANY, title.ToWxString(), position, size, style, "frame"),
+      application_(application) {
+  Centre(wxBOTH);
+  if (IsRtlLanguage(NlsFile::GetLanguage())) ApplyRtlLayout(this);
+  auto* container = new ChildWindow(this, nullptr, application, wxPoint(0, 0), wxDefaultSize,
+                                    TranslateStyle(StyleTarget::kControl, kContainerStyle));
+  content_ = element.CreateWindow(container, application);
+  Bind(wxEVT_CLOSE_WINDOW, &FrameWindow::OnCloseWindow, this);
+  // The frame's menu command 1 closes it with force; the exit request still decides.
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { Close(true); }, 1);
+}
+
+void FrameWindow::OnCloseWindow(wxCloseEvent& event) {
+  // Refused even when forced: the exit request has the last word.
+  if (application_ && !application_->OnExitRequest()) {
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
+  Destroy();
+}
+
+ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* application,
+                         const wxPoint& position, const wxSize& size, long style) {
+  auto* windowData = dynamic_cast<WindowData*>(data);
+  if (!windowData) windowData = &defaultWindowData();
+  wxSize initialSize = size;
+  if (windowData->backgroundImage && windowData->backgroundImage->IsOk()) {
+    background_ = std::make_unique<wxBitmap>(*windowData->backgroundImage);
+    if (size == wxDefaultSize)
+      initialSize = wxSize(background_->GetWidth(), background_->GetHeight());
+  }
+  Create(parent, wxID_ANY, position, initialSize, style, "panel");
+  SetSize(initialSize);
+  SetScrollRate(10, 10);
+  SetForegroundColour(ToWxColour(windowData->foreground));
+  SetBackgroundColour(ToWxColour(windowData->background));
+  windowName_ = windowData->windowName;
+  SetName(windowName_.ToWxString());
+  SetLabel(windowData->GetText().ToWxString());
+
+  Bind(wxEVT_PAINT, &ChildWindow::OnPaint, this);
+  Bind(wxEVT_BUTTON, &ChildWindow::OnButton, this);
+  Bind(wxEVT_TEXT, &ChildWindow::OnTextUpdated, this);
+  Bind(EVT_CHECKBOX_CHECK, &ChildWindow::OnCheckboxCheck, this);
+  Bind(EVT_RADIO_SELECT, &ChildWindow::OnRadioSelect, this);
+  Bind(EVT_LINK_CLICKED, &ChildWindow::OnLinkClicked, this);
+
+  if (application) {
+    if (const ControlTemplateList* controls = application->GetTemplate(windowName_))
+      CreateTemplateWindows(*controls, this, application, children_);
+  }
+  if (WindowScript* script = GetWindowScript(); script && !windowName_.IsEmpty()) {
+    script->ParseSection(windowName_ + ".Init");
+    script->ParseSection(windowName_ + ".EnableControls");
+    script->RunQueued(this);
+  }
+}
+
+ChildWindow::~ChildWindow() {
+  // A child that a script moved away (into a splitter of this template, say) belongs to its new
+  // parent, which deletes it: deleting it here too would delete it twice. Decide for every child
+  // before deleting any, since deleting one deletes what it holds.
+  std::vector<wxWindow*> owned;
+  for (wxWindow* child : children_) {
+    if (!child) continue;
+    if (isDescendantOf(child, this)) WindowRegistry::Unregister(child->GetId());
+    if (child->GetParent() == this) owned.push_back(child);
+  }
+  for (wxWindow* child : owned) delete child;
+  if (WindowRegistry::IsRegistered(GetId())) WindowRegistry::Unregister(GetId());
+}
+
+void ChildWindow::runSection(const CStdString& section) {
+  WindowScript* script = GetWindowScript();
+  if (!script) return;
+  script->ParseSection(section);
+  script->RunQueued(this);
+}
+
+bool ChildWindow::Show(bool show) {
+  if (show && !windowName_.IsEmpty()) runSection(windowName_ + ".EnableControls");
+  return wxScrolledWindow::Show(show);
+}
+
+bool ChildWindow::AcceptsFocus() const {
+  if (!IsShown() || !IsEnabled()) return false;
+  for (const wxWindow* child : GetChildren())
+    if (child->AcceptsFocus()) return true;
+  return false;
+}
+
+void ChildWindow::RunEvent(int id, const CStdString& event) {
+  runSection(windowName_ + "." + WindowRegistry::GetName(id) + "." + event);
+  if (IsShown() && !windowName_.IsEmpty()) runSection(windowName_ + ".EnableControls");
+}
+
+void ChildWindow::OnPaint(wxPaintEvent& event) {
+  if (!background_) {
+    event.Skip();
+    return;
+  }
+  wxPaintDC dc(this);
+  dc.DrawBitmap(*background_, 0, 0);
+}
+
+void ChildWindow::OnButton(wxCommandEvent& event) {
+  // Only controls of the templates; the toolkit's own ids pass on.
+  if (!WindowRegistry::IsRegistered(event.GetId())) return event.Skip();
+  RunEvent(event.GetId(), "ButtonClick");
+}
+
+void ChildWindow::OnTextUpdated(wxCommandEvent& event) {
+  if (!WindowRegistry::IsRegistered(event.GetId())) return event.Skip();
+  auto* box = dynamic_cast<EditBox*>(WindowRegistry::GetWindow(event.GetId()));
+  if (box) {
+    CStdString value = box->GetMaskedValue();
+    if (box->IsIpMode()) {
+      int parts[4] = {0, 0, 0, 0};
+      std::sscanf(value.c_str(), "%d.%d.%d.%d", &parts[0], &parts[1], &parts[2], &parts[3]);
+      value.Format("%d.%d.%d.%d", parts[0], parts[1], parts[2], parts[3]);
+    }
+    WindowRegistry::SetValue(event.GetId(), value);
+  }
+  RunEvent(event.GetId(), "EditChange");
+}
+
+void ChildWindow::OnCheckboxCheck(wxCommandEvent& event) {
+  WindowRegistry::SetValue(event.GetId(), event.GetInt() ? "true" : "false");
+  RunEvent(event.GetId(), "CheckboxCheck");
+}
+
+void ChildWindow::OnRadioSelect(wxCommandEvent& event) {
+  // Every button of the group: back to its group start, forward to the next one.
+  const int id = event.GetId();
+  int first = id;
+  while (true) {
+    auto* button = dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(first));
+    if (!button || button->IsGroupStart()) break;
+    if (!dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(first - 1))) break;
+    --first;
+  }
+  for (int at = first;; ++at) {
+    auto* button = dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(at));
+    if (!button || (at != first && button->IsGroupStart())) break;
+    WindowRegistry::SetValue(at, button->GetValue() ? "true" : "false");
+  }
+  RunEvent(id, "RadioSelect");
+}
+
+void ChildWindow::OnLinkClicked(wxCommandEvent& event) {
+  if (!WindowRegistry::GetWindow(event.GetId())) return;
+  RunEvent(event.GetId(), "LinkClicked");
+}
+
+PopupWindow::PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* application)
+    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+               TranslateStyle(StyleTarget::kDialog, kPopupStyle), "dialog"),
+      name_(name) {
+  content_ = WindowRegistry::GetWindowByName(name);
+  if (!content_ && application) {
+    if (const ControlTemplate* element = application->GetTemplateElement("ROOT", name)) {
+      content_ = element->CreateWindow(this, application);
+      ownsContent_ = content_ != nullptr;
+    }
+  }
+  if (!content_) return;
+  if (IsRtlLanguage(NlsFile::GetLanguage())) ApplyRtlLayout(this);
+  SetTitle(content_->GetLabel());
+  SetClientSize(content_->GetSize());
+  Centre(wxBOTH);
+  registryId_ = WindowRegistry::Register(name + "Popup");
+  SetId(registryId_);
+  WindowRegistry::SetWindow(registryId_, this);
+  built_ = true;
+  if (content_->GetWindowStyleFlag() > 0) SetWindowStyleFlag(content_->GetWindowStyleFlag());
+}
+
+PopupWindow::~PopupWindow() {
+  if (content_ && ownsContent_) {
+    WindowRegistry::Unregister(content_->GetId());
+    delete content_;
+  } else if (content_ && contentParent_) {
+    content_->Reparent(contentParent_);
+    content_->Move(contentPosition_);
+  }
+  if (registryId_ != -1) WindowRegistry::Unregister(registryId_);
+}
+
+void PopupWindow::InitDialog() {
+  if (content_) {
+    contentPosition_ = content_->GetPosition();
+    contentParent_ = content_->GetParent();
+    content_->Move(0, 0);
+    content_->Reparent(this);
+  }
+  wxDialog::InitDialog();
+}
+
+int PopupWindow::ShowModal() {
+  return built_ ? wxDialog::ShowModal() : 0;
+}
+
+const wxEventTypeTag<wxCommandEvent> EVT_LINK_CLICKED(kLinkClickedEventNumber);
+const wxEventTypeTag<wxCommandEvent> EVT_RADIO_SELECT(kRadioSelectEventNumber);
+const wxEventTypeTag<wxCommandEvent> EVT_CHECKBOX_CHECK(kCheckboxCheckEventNumber);

@@ -1,0 +1,84 @@
+// The windows in which the templates come to life: the main frame, the scrolled panel that turns
+// control events into script sections, and the modal dialog that shows a window template.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/scrolwin.h>
+
+#include "common/StdString.h"
+
+class BaseApp;
+class ControlData;
+struct ControlTemplate;
+class wxBitmap;
+
+class FrameWindow : public wxFrame {
+ public:
+  // The content is the element's window inside a scrolled container; the frame is centred.
+  FrameWindow(BaseApp* application, const ControlTemplate& element, const CStdString& title,
+              const wxPoint& position, const wxSize& size, long style);
+
+  wxWindow* GetContent() const { return content_; }
+
+ private:
+  void OnCloseWindow(wxCloseEvent& event);
+
+  BaseApp* application_;
+  wxWindow* content_ = nullptr;
+};
+
+class ChildWindow : public wxScrolledWindow {
+ public:
+  ChildWindow(wxWindow* parent, ControlData* data, BaseApp* application, const wxPoint& position,
+              const wxSize& size, long style);
+  ~ChildWindow() override;
+
+  // Runs the window's ".EnableControls" section before it is shown.
+  bool Show(bool show = true) override;
+  bool AcceptsFocus() const override;
+
+  // Parses and runs "<window>.<control>.<event>", then, while still shown, the window's
+  // ".EnableControls" section.
+  void RunEvent(int id, const CStdString& event);
+
+  const CStdString& GetWindowName() const { return windowName_; }
+
+ private:
+  void runSection(const CStdString& section);
+  void OnPaint(wxPaintEvent& event);
+  void OnButton(wxCommandEvent& event);
+  void OnTextUpdated(wxCommandEvent& event);
+  void OnCheckboxCheck(wxCommandEvent& event);
+  void OnRadioSelect(wxCommandEvent& event);
+  void OnLinkClicked(wxCommandEvent& event);
+
+  CStdString windowName_;
+  std::unique_ptr<wxBitmap> background_;
+  std::vector<wxWindow*> children_;
+};
+
+class PopupWindow : public wxDialog {
+ public:
+  // The content: the window registered under the name (borrowed), else the element of that name
+  // in the template "ROOT" made inside the dialog (owned); with neither it stays unbuilt.
+  PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* application);
+  ~PopupWindow() override;
+
+  // Modal only when built; 0 at once otherwise.
+  int ShowModal() override;
+  void InitDialog() override;
+  bool IsBuilt() const { return built_; }
+
+ private:
+  CStdString name_;
+  wxWindow* content_ = nullptr;
+  bool ownsContent_ = false;
+  bool built_ = false;
+  int registryId_ = -1;
+  wxPoint contentPosition_;
+  wxWindow* contentParent_ = nullptr;
+};

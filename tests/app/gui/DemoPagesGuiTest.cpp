@@ -1,0 +1,119 @@
+#include <windows.h>
+
+#include <string>
+
+#include <wx/app.h>
+
+#include "../../gui/TemplateFixture.h"
+#include "common/DebugLog.h"
+#include "gui/CheckControls.h"
+#include "gui/WindowRegistry.h"
+#include "gui/Windows.h"
+#include "gui/script/ScriptControl.h"
+#include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Journal.h"
+#include "winsim/MessageBoxes.h"
+
+namespace {
+
+using namespace winsim::testing;
+
+// The demo's own templates, script and English texts, with the main frame built from them.
+class DemoPagesTest : public TemplateFixture {
+ protected:
+  void SetUp() override {
+    TemplateFixture::SetUp();
+    const std::string config =
+        std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
+    for (const char* name :
+         {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt", "uninstall.cgf"})
+      WriteConfig(name, ReadHostFile(config + name));
+    WriteConfig("NLS\\en.nls", ReadHostFile(config + "NLS/en.nls"));
+    NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\en.nls", "en");
+    GetDebugLog().SetFile("C:\\pages.log");
+    ASSERT_TRUE(
+        ScriptControl::Initialize(&app(), nullptr, std::string(kConfig) + "\\uninstall.cgf"));
+    ASSERT_TRUE(app().BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
+    app().createMainFrame();
+    ASSERT_NE(app().GetMainFrame(), nullptr);
+  }
+  void TearDown() override {
+    if (FrameWindow* frame = app().GetMainFrame()) {
+      app().ExitApp(false);
+      frame = app().GetMainFrame();
+      if (frame) frame->Destroy();
+    }
+    settle();
+    app().ExitApp(true);
+    GetDebugLog().SetFile("");
+    TemplateFixture::TearDown();
+  }
+
+  static UninstallApp& app() { return wxGetApp(); }
+  static void settle() {
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+  static void click(const char* button) {
+    auto* control = dynamic_cast<ExtButton*>(WindowRegistry::GetWindowByName(button));
+    ASSERT_NE(control, nullptr) << button;
+    control->Click();
+    settle();
+  }
+  static bool shown(const char* window) {
+    wxWindow* found = WindowRegistry::GetWindowByName(window);
+    return found && found->IsShown() &&
+           found->GetParent() == WindowRegistry::GetWindowByName("PageArea");
+  }
+};
+
+TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
+  EXPECT_TRUE(app().GetMainFrame()->IsShown());
+  EXPECT_TRUE(shown("WelcomePage"));
+  EXPECT_FALSE(WindowRegistry::GetWindowByName("Back")->IsEnabled());
+
+  for (const char* page : {"SelectPage", "ProgressPage", "FinishPage"}) {
+    click("Next");
+    EXPECT_TRUE(shown(page)) << page;
+    EXPECT_TRUE(WindowRegistry::GetWindowByName("Back")->IsEnabled()) << page;
+  }
+  click("Back");
+  EXPECT_TRUE(shown("ProgressPage"));
+  EXPECT_FALSE(shown("FinishPage"));
+  click("Next");
+  ASSERT_TRUE(shown("FinishPage"));
+
+  // Answered No: the frame stays and no footer is written.
+  winsim::QueueMessageBoxAnswer("no");
+  click("Next");
+  ASSERT_NE(app().GetMainFrame(), nullptr);
+  EXPECT_TRUE(app().GetMainFrame()->IsShown());
+  EXPECT_FALSE(machine_.FileExists("C:\\pages.log") &&
+               machine_.ReadFile("C:\\pages.log").find("* Finished Uninstallation GUI") !=
+                   std::string::npos);
+
+  winsim::QueueMessageBoxAnswer("yes");
+  click("Next");
+  EXPECT_EQ(app().GetMainFrame(), nullptr);
+  const auto boxes = winsim::JournalEntries("MessageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1]["text"],
+            "Are you sure you want to quit the uninstallation?\nNothing has been removed yet.");
+  // The shown frame owns the box.
+  EXPECT_EQ(boxes[1]["type"], MB_YESNO | MB_DEFBUTTON2);
+  EXPECT_EQ(machine_.ReadFile("C:\\pages.log").rfind("* Finished Uninstallation GUI : ", 0), 0u);
+  EXPECT_EQ(app().OnExit(), 0);
+}
+
+TEST_F(DemoPagesTest, CancelAsksOnEveryPage) {
+  click("Next");
+  winsim::QueueMessageBoxAnswer("no");
+  click("Cancel");
+  EXPECT_TRUE(shown("SelectPage"));
+  winsim::QueueMessageBoxAnswer("yes");
+  click("Cancel");
+  EXPECT_EQ(app().GetMainFrame(), nullptr);
+}
+
+}  // namespace
