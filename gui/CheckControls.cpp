@@ -29,8 +29,10 @@ int BoxSize() {
   return size;
 }
 
-// Hands the label's left-button events to the control that owns it.
-void RedirectClicks(wxWindow* label, wxWindow* owner) {
+// Hands the label's left-button events to the control that owns it; the label fills its place
+// without the page's margins.
+void RedirectClicks(TextWindow* label, wxWindow* owner) {
+  label->SetBorders(0);
   const auto forward = [owner](wxMouseEvent& event) {
     wxMouseEvent copy(event);
     copy.SetEventObject(owner);
