@@ -8,6 +8,7 @@
 #include "ControlData.h"
 #include "ElementAttributes.h"
 #include "StyleTranslation.h"
+#include "Tree.h"
 #include "WindowRegistry.h"
 #include "WindowStyle.h"
 #include "common/LanguageCodes.h"
@@ -21,9 +22,11 @@ constexpr int kGaugeRange = 100;
 // The default stored style of each kind the factory makes.
 constexpr int kGaugeStyle = 0x2000020;
 constexpr int kStaticBoxStyle = 0;
+// Buttons and lines at the root.
+constexpr int kTreeStyle = 0x9;
 
 bool HasControlClass(int kind) {
-  return kind == kKindGauge || kind == kKindStaticBox;
+  return kind == kKindGauge || kind == kKindStaticBox || kind == kKindTree;
 }
 
 }  // namespace
@@ -78,6 +81,10 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* /*application
       break;
     case kKindStaticBox:
       window = new wxStaticBox(parent, id, initialText, position, size, styleOr(kStaticBoxStyle));
+      break;
+    case kKindTree:
+      window = new Tree(parent, id, position, size, styleOr(kTreeStyle),
+                        dynamic_cast<const TreeControlData*>(data));
       break;
     default:
       break;
