@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/frame.h>
 
 #include "ScriptFixture.h"
+#include "ScriptTestApp.h"
 #include "common/IniFile.h"
 #include "gui/ControlData.h"
 #include "gui/Tree.h"
@@ -31,9 +31,7 @@ class TreeActionsGuiTest : public ScriptFixture {
     WindowRegistry::SetWindow(id, tree_);
   }
   void TearDown() override {
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
+    DestroyAndSettle(frame_);
     WindowRegistry::Reset();
     ScriptFixture::TearDown();
   }
