@@ -10,6 +10,7 @@
 #include "ElementAttributes.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
+#include "Tree.h"
 #include "WindowRegistry.h"
 #include "WindowStyle.h"
 #include "Windows.h"
@@ -32,6 +33,8 @@ constexpr int kWindowStyle = static_cast<int>(0xc0080000);
 constexpr int kTabTraversal = 0x80000;
 constexpr int kTextWindowStyle = 2;
 constexpr int kStandardTextStyle = 0x200032;
+// Buttons and lines at the root.
+constexpr int kTreeStyle = 0x9;
 
 bool HasControlClass(int kind) {
   switch (kind) {
@@ -43,6 +46,7 @@ bool HasControlClass(int kind) {
     case kKindRadioButton:
     case kKindWindow:
     case kKindStaticText:
+    case kKindTree:
       return true;
     default:
       return false;
@@ -148,6 +152,10 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
         page->SetText(ResolveText(data ? data->GetText() : CStdString()), "");
         window = page;
       }
+      break;
+    case kKindTree:
+      window = new Tree(parent, id, position, size, styleOr(kTreeStyle),
+                        dynamic_cast<const TreeControlData*>(data));
       break;
     default:
       break;

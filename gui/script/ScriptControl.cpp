@@ -8,6 +8,7 @@
 #include "ScriptBlock.h"
 #include "ScriptExtension.h"
 #include "ScriptFile.h"
+#include "ScriptTreeActions.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/NlsFile.h"
@@ -55,6 +56,8 @@ constexpr long kIconHand = 0x200;
 // CREATE_NEW_PROCESS_GROUP, NORMAL_PRIORITY_CLASS and DETACHED_PROCESS.
 constexpr DWORD kLaunchFlags = 0x228;
 
+}  // namespace
+
 bool isKeyword(const CStdString& argument, const char* keyword) {
   return argument.CompareNoCase(keyword) == 0;
 }
@@ -64,6 +67,8 @@ CStdString resolved(const CStdString& text) {
   resolveString(text, value);
   return value;
 }
+
+namespace {
 
 bool Break(wxWindow*, const Arguments&) {
   return false;
@@ -396,16 +401,16 @@ const BuiltIn kBuiltIns[] = {
     {"ShowMenu", nullptr},
     {"GoBack", GoBack},
     {"SetFocus", SetFocus},
-    {"AddTreeItem", nullptr},
-    {"ChangeTreeWindow", nullptr},
-    {"SaveTree", nullptr},
-    {"SetTreeItemText", nullptr},
-    {"DeleteTreeItem", nullptr},
-    {"EnableTreeItem", nullptr},
-    {"ExpandTreeItem", nullptr},
-    {"CheckTreeItem", nullptr},
-    {"CheckEntireTree", nullptr},
-    {"SelectTreeItem", nullptr},
+    {"AddTreeItem", TreeActions::AddTreeItem},
+    {"ChangeTreeWindow", TreeActions::ChangeTreeWindow},
+    {"SaveTree", TreeActions::SaveTree},
+    {"SetTreeItemText", TreeActions::SetTreeItemText},
+    {"DeleteTreeItem", TreeActions::DeleteTreeItem},
+    {"EnableTreeItem", TreeActions::EnableTreeItem},
+    {"ExpandTreeItem", TreeActions::ExpandTreeItem},
+    {"CheckTreeItem", TreeActions::CheckTreeItem},
+    {"CheckEntireTree", TreeActions::CheckEntireTree},
+    {"SelectTreeItem", TreeActions::SelectTreeItem},
     {"RunSection", RunSection},
     {"MoveWindow", MoveWindow},
     {"ResizeWindow", ResizeWindow},
@@ -414,12 +419,12 @@ const BuiltIn kBuiltIns[] = {
     {"RunProgram", RunProgram},
     {"RunProgramAsUser", RunProgramAsUser},
     {"RunShell", RunShell},
-    {"ToggleTreeItems", nullptr},
-    {"ReparentTreeItem", nullptr},
-    {"HideTreeItem", nullptr},
-    {"SetTreeItemDep", nullptr},
+    {"ToggleTreeItems", TreeActions::ToggleTreeItems},
+    {"ReparentTreeItem", TreeActions::ReparentTreeItem},
+    {"HideTreeItem", TreeActions::HideTreeItem},
+    {"SetTreeItemDep", TreeActions::SetTreeItemDep},
     {"DeleteDir", DeleteDir},
-    {"SetTreeItemAttrib", nullptr},
+    {"SetTreeItemAttrib", TreeActions::SetTreeItemAttrib},
 };
 
 }  // namespace

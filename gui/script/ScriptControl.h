@@ -41,6 +41,10 @@ void ChangeWindow(wxWindow* window, const CStdString& name, const CStdString& ta
 
 // The extension's resolution; false (out text unchanged) without an extension.
 bool resolveString(const CStdString& text, CStdString& resolved);
+// The resolved text, empty when it does not resolve.
+CStdString resolved(const CStdString& text);
+// An action's keyword argument, without regard to case.
+bool isKeyword(const CStdString& argument, const char* keyword);
 // The extension's block for the section, else a plain block.
 std::unique_ptr<ScriptBlock> createBlock(ScriptSection* section);
 // Appends the queued lines to the vector and empties the queue.

@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/imaglist.h>
 #include <wx/panel.h>
 #include <wx/statbox.h>
 
@@ -19,6 +20,7 @@
 #include "gui/ControlTemplate.h"
 #include "gui/ControlValues.h"
 #include "gui/WindowEvents.h"
+#include "gui/Tree.h"
 
 namespace {
 
@@ -51,13 +53,15 @@ TEST_F(FactoryGuiTest, MakesEveryKnownKindRegisteredByName) {
               " <GAUGE ID=\"Progress\"><POSITION>10,20</POSITION><SIZE>200,16</SIZE></GAUGE>\n"
               " <StaticBox ID=\"Frame\"><CAPTION>%Hello%</CAPTION><POSITION>5,50</POSITION>"
               "<SIZE>250,100</SIZE></StaticBox>\n"
-              " <Tree ID=\"Later\"><POSITION>5,5</POSITION></Tree>\n"
+              " <Tree ID=\"Choices\" ROOTNAME=\"Uninstall\"><POSITION>5,5</POSITION>"
+              "<SIZE>200,150</SIZE></Tree>\n"
+              " <Tree ID=\"Plain\"><POSITION>5,5</POSITION></Tree>\n"
               "</GUI>\n");
   ASSERT_TRUE(Load());
   const ControlTemplateList& list = *Template("ROOT");
   std::vector<wxWindow*> windows;
   CreateTemplateWindows(list, parent_, App(), windows);
-  ASSERT_EQ(windows.size(), 3u);
+  ASSERT_EQ(windows.size(), 4u);
 
   auto* gauge = dynamic_cast<wxGauge*>(windows[0]);
   ASSERT_NE(gauge, nullptr);
@@ -73,9 +77,18 @@ TEST_F(FactoryGuiTest, MakesEveryKnownKindRegisteredByName) {
   EXPECT_EQ(box->GetLabel(), "Hello");
   EXPECT_EQ(WindowRegistry::GetValue(box->GetId()), "");
 
-  // A kind whose control is not built yet makes nothing and registers nothing.
-  EXPECT_EQ(windows[2], nullptr);
-  EXPECT_EQ(WindowRegistry::GetId("Later"), -1);
+  auto* tree = dynamic_cast<Tree*>(windows[2]);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(WindowRegistry::GetWindowByName("choices"), tree);
+  EXPECT_EQ(WindowRegistry::GetValue(tree->GetId()), "");
+  EXPECT_EQ(tree->GetName(), "treeCtrl");
+  EXPECT_EQ(tree->GetItemText(tree->GetRootItem()), "Uninstall");
+  EXPECT_EQ(tree->Model().GetTreeData(TreeModel::kRoot)->name, "Uninstall");
+  ASSERT_NE(tree->GetStateImageList(), nullptr);
+  EXPECT_EQ(tree->GetStateImageList()->GetImageCount(), 5);
+  EXPECT_EQ(tree->GetWindowStyleFlag() & (wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT),
+            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT);
+  EXPECT_EQ(dynamic_cast<Tree*>(windows[3])->Model().GetRootName(), "Root");
 }
 
 TEST_F(FactoryGuiTest, SetValueByNameFitsTheControlsClass) {

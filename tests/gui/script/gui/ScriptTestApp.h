@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/window.h>
+
 #include "gui/BaseApp.h"
 
 class ScriptTestApp : public BaseApp {
@@ -14,3 +17,10 @@ class ScriptTestApp : public BaseApp {
 };
 
 wxDECLARE_APP(ScriptTestApp);
+
+// Destroys a test's top window and lets the toolkit finish what that leaves pending.
+inline void DestroyAndSettle(wxWindow* window) {
+  window->Destroy();
+  while (wxTheApp->Pending()) wxTheApp->Dispatch();
+  wxTheApp->ProcessIdle();
+}

@@ -27,9 +27,7 @@ class WindowActionsGuiTest : public ScriptFixture {
     frame_->Show();
   }
   void TearDown() override {
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
+    DestroyAndSettle(frame_);
     WindowRegistry::Reset();
     ScriptFixture::TearDown();
   }
