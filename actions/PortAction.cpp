@@ -157,37 +157,43 @@ bool PortAction::portExists(const CStdString& filter, const CStdString& port) {
   return false;
 }
 
-PortAction::XcvResult PortAction::callXcvData(const CStdString& monitor, const wchar_t* command,
-                                              std::vector<BYTE>& input, DWORD* status,
-                                              DWORD* error) {
+bool PortAction::sendXcvData(const char* operation, const CStdString& port,
+                             const CStdString& monitor, const wchar_t* command,
+                             std::vector<BYTE>& input, bool reportOpenFailure, DWORD* status) {
   *status = 0;
-  *error = 0;
   CStdString name;
   name.Format(",XcvMonitor %s", monitor.c_str());
   PRINTER_DEFAULTSA defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   HANDLE handle = nullptr;
   if (!OpenPrinterA(const_cast<LPSTR>(name.c_str()), &handle, &defaults)) {
-    *error = GetLastError();
-    return kOpenFailed;
+    const DWORD error = GetLastError();
+    GetDebugLog() << "PortAction::" << operation << ": Port " << port
+                  << ": OpenPrinter returned code " << error << std::endl;
+    if (reportOpenFailure) showPortError(error, port);
+    return false;
   }
-  XcvResult result = kUnreachable;
+  bool called = false;
   HMODULE library = LoadLibraryA("WINSPOOL.DRV");
   auto xcvData = library ? reinterpret_cast<XcvDataProc>(
                                reinterpret_cast<void (*)()>(GetProcAddress(library, "XcvDataW")))
                          : nullptr;
   if (xcvData) {
     DWORD needed = 0;
-    if (xcvData(handle, command, input.data(), static_cast<DWORD>(input.size()), nullptr, 0,
-                &needed, status)) {
-      result = kCalled;
-    } else {
-      *error = GetLastError();
-      result = kCallFailed;
+    called = xcvData(handle, command, input.data(), static_cast<DWORD>(input.size()), nullptr, 0,
+                     &needed, status) != FALSE;
+    if (!called) {
+      const DWORD error = GetLastError();
+      GetDebugLog() << "PortAction::" << operation << ": Port " << port
+                    << ": XcvData returned code " << error << std::endl;
+      showPortError(error, port);
+    } else if (*status != 0) {
+      GetDebugLog() << "PortAction::" << operation << ": Port " << port
+                    << " : XcvData succeeded, but status was " << *status << std::endl;
     }
   }
   if (library) FreeLibrary(library);
   ClosePrinter(handle);
-  return result;
+  return called;
 }
 
 bool PortAction::addPort() {
@@ -214,61 +220,23 @@ bool PortAction::addPort() {
     input = LocalPortInput(port_);
   }
   DWORD status = 0;
-  DWORD error = 0;
-  switch (callXcvData(monitor_, L"AddPort", input, &status, &error)) {
-    case kUnreachable:
-      return false;
-    case kOpenFailed:
-      GetDebugLog() << "PortAction::add(): Port " << port_ << ": OpenPrinter returned code "
-                    << error << std::endl;
-      showPortError(error, port_);
-      return false;
-    case kCallFailed:
-      GetDebugLog() << "PortAction::add(): Port " << port_ << ": XcvData returned code " << error
-                    << std::endl;
-      showPortError(error, port_);
-      return false;
-    case kCalled:
-      break;
-  }
-  if (status == 0) return true;
-  GetDebugLog() << "PortAction::add(): Port " << port_ << " : XcvData succeeded, but status was "
-                << status << std::endl;
-  // The monitor did not add the port; one that exists already is what was wanted.
-  if (status == kPortAlreadyExists) return true;
+  if (!sendXcvData("add()", port_, monitor_, L"AddPort", input, true, &status)) return false;
+  // A port the monitor did not add is a failure, unless it exists already.
+  if (status == 0 || status == kPortAlreadyExists) return true;
   showPortError(status, port_);
   return false;
 }
 
 bool PortAction::xcvDeletePort(const CStdString& port, const CStdString& monitor) {
   std::vector<BYTE> input;
-  if (monitor.CompareNoCase("Local Port") != 0) {
+  if (monitor.CompareNoCase("Local Port") != 0)
     input = DeletePortInput(port);
-  } else {
+  else
     input = LocalPortInput(port);
-  }
   DWORD status = 0;
-  DWORD error = 0;
-  switch (callXcvData(monitor, L"DeletePort", input, &status, &error)) {
-    case kUnreachable:
-      return false;
-    case kOpenFailed:
-      GetDebugLog() << "PortAction::delete(): Port " << port << ": OpenPrinter returned code "
-                    << error << std::endl;
-      return false;
-    case kCallFailed:
-      GetDebugLog() << "PortAction::delete(): Port " << port << ": XcvData returned code " << error
-                    << std::endl;
-      showPortError(error, port);
-      return false;
-    case kCalled:
-      break;
-  }
-  if (status == 0) return true;
-  GetDebugLog() << "PortAction::delete(): Port " << port << " : XcvData succeeded, but status was "
-                << status << std::endl;
-  // The monitor kept the port (a printer uses it, say); one already gone is what was wanted.
-  return status == kPortAlreadyGone;
+  if (!sendXcvData("delete()", port, monitor, L"DeletePort", input, false, &status)) return false;
+  // A port the monitor kept (a printer uses it) is a failure, unless it is gone already.
+  return status == 0 || status == kPortAlreadyGone;
 }
 
 bool PortAction::useAddPortApi() {

@@ -35,11 +35,12 @@ class PortAction : public Action {
  private:
   bool addPort();
   bool useAddPortApi();
-  enum XcvResult { kCalled, kOpenFailed, kCallFailed, kUnreachable };
-  // Sends an XcvData command to the monitor's configuration interface: *status receives the
-  // monitor's answer, *error the error of a failed call. kUnreachable: no XcvData to call.
-  static XcvResult callXcvData(const CStdString& monitor, const wchar_t* command,
-                               std::vector<BYTE>& input, DWORD* status, DWORD* error);
+  // Sends an XcvData command to the monitor's configuration interface, logging a failed call
+  // (and reporting it; a failed open only when asked) and a non-zero answer. True when the call
+  // went through, with the monitor's answer in *status.
+  static bool sendXcvData(const char* operation, const CStdString& port, const CStdString& monitor,
+                          const wchar_t* command, std::vector<BYTE>& input, bool reportOpenFailure,
+                          DWORD* status);
   static void showPortError(DWORD code, const CStdString& port);
 
   int operation_ = kInvalid;

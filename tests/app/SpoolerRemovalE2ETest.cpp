@@ -35,12 +35,7 @@ class SpoolerRemovalTest : public DemoMachineFixture {
 
 TEST_F(SpoolerRemovalTest, ASilentRunRemovesTheSuitesIdlePrintersAndWhatOnlyTheyUsed) {
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
-  EXPECT_EQ(ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf"),
-            "[Uninstall]\r\nPrinters=2\r\nDrivers=2\r\nPrinterTools=2\r\nSuiteFonts=2\r\n\r\n"
-            "[Printers]\r\nCorvane LaserPro 5100=3\r\nCorvane LaserPro 5200=2\r\n\r\n"
-            "[Drivers]\r\nCorvane ColorJet 300 PCL6=2\r\nCorvane LaserPro 5100 PS=2\r\n\r\n"
-            "[PrinterTools]\r\nPrintManager=2\r\nStatusMonitor=2\r\n\r\n"
-            "[Version]\r\nScriptVersion=10.5.0\r\n\r\n");
+  // The script this run hands the engine is checked in EngineRunE2ETest.
   EXPECT_EQ(RemovalLines(),
             (Lines{"SpoolerRemoval::Run: printer Corvane LaserPro 5100 has print jobs waiting, "
                    "left alone",
