@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "PortAction.h"
 #include "common/DebugLog.h"
 #include "common/StringTokenizer.h"
 #include "datamodel/UninstallLog.h"
@@ -13,7 +14,7 @@ const std::vector<ActionKeyword> kKeywords = {
     {"File", 6, nullptr},
     {"EnvVariable", 5, nullptr},
     {"IniFile", 6, nullptr},
-    {"Monitor", 4, nullptr},
+    {"Monitor", 4, &MonitorAction::Make},
     {"MsiPackage", 2, nullptr},
     {"Mutex", 3, nullptr},
     {"Reboot", 0, nullptr},  // takes no parameters
@@ -28,7 +29,7 @@ const std::vector<ActionKeyword> kKeywords = {
     {"TextFile", 4, nullptr},
     {"Unzip", 3, nullptr},
     {"CopyInf", 4, nullptr},
-    {"Port", 8, nullptr},
+    {"Port", 8, &PortAction::Make},
     {"PostMessage", 3, nullptr},
     {"BidiUnst", 1, nullptr},
     {"Wait", 2, nullptr},

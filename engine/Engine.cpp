@@ -1,5 +1,6 @@
 // The suite's engine library as this system knows it: it reads the uninstall script, logs what
-// the script marks for removal and answers whether a reboot is needed.
+// the script marks for removal, removes the marked printers and drivers with the ports and
+// monitors they alone used, and answers whether a reboot is needed.
 //
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
 // handling of that answer can be seen on the demo machine.
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "EngineExports.h"
+#include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 #include "common/StringTokenizer.h"
@@ -88,6 +90,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   LogRemovals(data, "Uninstall", "component");
   LogRemovals(data, "Printers", "printer");
   LogRemovals(data, "Drivers", "driver");
+  SpoolerRemoval(data).Run();
 
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_rebootAlert = DefinesAskForReboot(defines);

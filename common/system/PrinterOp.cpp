@@ -30,14 +30,17 @@ CStdString NextShareName(const CStdString& taken) {
 }  // namespace
 
 bool PrinterOp::EnumLocalPrinters(std::vector<BYTE>& buffer, DWORD& count) {
+  return EnumPrinters(PRINTER_ENUM_LOCAL, buffer, count);
+}
+
+bool PrinterOp::EnumPrinters(DWORD flags, std::vector<BYTE>& buffer, DWORD& count) {
   DWORD needed = 0;
   count = 0;
   buffer.clear();
-  if (EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count)) return true;
+  if (EnumPrintersA(flags, nullptr, 2, nullptr, 0, &needed, &count)) return true;
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
   buffer.assign(needed, 0);
-  return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count) !=
-         FALSE;
+  return EnumPrintersA(flags, nullptr, 2, buffer.data(), needed, &needed, &count) != FALSE;
 }
 
 bool PrinterOp::FindPrintersByDriver(std::map<CStdString, CStdString>& printersToPorts,

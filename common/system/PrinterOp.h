@@ -32,4 +32,6 @@ class PrinterOp {
   // The local printers as PRINTER_INFO_2A records in buffer; false (with the last error) when
   // they cannot be listed. None is a success with count 0.
   static bool EnumLocalPrinters(std::vector<BYTE>& buffer, DWORD& count);
+  // The same for the printers that the EnumPrintersA flags name.
+  static bool EnumPrinters(DWORD flags, std::vector<BYTE>& buffer, DWORD& count);
 };

@@ -87,7 +87,7 @@ TEST(CustomFactoryKeywords, ParametersAreBroughtToTheClassesCount) {
 
 class CustomFactoryTest : public LoggedMachineFixture {};
 
-// No action class is carried by this build yet: each keyword says so, an unknown one stays
+// A keyword whose class this build does not carry says so, an unknown one stays
 // silent.
 TEST_F(CustomFactoryTest, AKeywordWhoseClassIsNotCarriedIsLoggedAsNotAvailable) {
   CustomFactory factory;

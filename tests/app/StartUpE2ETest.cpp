@@ -17,7 +17,7 @@ const char kDate[] = "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0
 TEST_F(StartUpTest, ScriptFileRunWritesHeaderAndFooterToTheNamedLog) {
   ASSERT_EQ(RunUninstaller({"/O:x.log", "/I:none.isf"}), 0);
   const std::vector<std::string> lines = SplitLines(ReadFile("C:\\Work\\x.log"));
-  ASSERT_GE(lines.size(), 10u);
+  ASSERT_GE(lines.size(), 12u);
   const std::string rule(71, '-');
   EXPECT_EQ(lines[0], "*\r");
   EXPECT_EQ(lines[1], "/" + rule + "\\\r");
@@ -27,7 +27,12 @@ TEST_F(StartUpTest, ScriptFileRunWritesHeaderAndFooterToTheNamedLog) {
   EXPECT_EQ(lines[5], "| Uninstall GUI\r");
   EXPECT_EQ(lines[6], "| Uninstaller interface. Gather uninstall info from user.\r");
   EXPECT_EQ(lines[7], "\\" + rule + "/\r");
-  EXPECT_EQ(lines[8], "Gui bypassed by script file input.\r");
+  // The script preparation asks whether a queue named like each of the demo's two suite drivers
+  // without printers holds jobs; no printer has such a name.
+  const std::string noQueue = "PrinterComponent::IsQueueEmpty: OpenPrinter returned 1801\r";
+  EXPECT_EQ(lines[8], noQueue);
+  EXPECT_EQ(lines[9], noQueue);
+  EXPECT_EQ(lines[10], "Gui bypassed by script file input.\r");
   EXPECT_TRUE(std::regex_match(
       lines.back(), std::regex(std::string("\\* Finished Uninstallation GUI : ") + kDate + "\r")))
       << lines.back();
@@ -38,8 +43,11 @@ TEST_F(StartUpTest, WithoutALogSwitchTheDefaultLogStartsAfterTheHeader) {
   // The header is written before the product configuration names the default log (its LogName
   // in the temporary directory), so it reaches no file: that log begins with the next line.
   const std::vector<std::string> lines = SplitLines(ReadFile(kDemoDefaultLog));
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.front(), "Gui bypassed by script file input.\r");
+  ASSERT_GE(lines.size(), 4u);
+  // The script preparation's questions for the two suite drivers without printers come first.
+  EXPECT_EQ(lines[0], "PrinterComponent::IsQueueEmpty: OpenPrinter returned 1801\r");
+  EXPECT_EQ(lines[1], "PrinterComponent::IsQueueEmpty: OpenPrinter returned 1801\r");
+  EXPECT_EQ(lines[2], "Gui bypassed by script file input.\r");
   EXPECT_TRUE(std::regex_match(
       lines.back(), std::regex(std::string("\\* Finished Uninstallation GUI : ") + kDate + "\r")))
       << lines.back();

@@ -6,6 +6,8 @@
 #include "common/DebugLog.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
+#include "common/system/PrinterComponent.h"
+#include "common/system/PrinterOp.h"
 #include "datamodel/DriversIni.h"
 #include "datamodel/ProductIni.h"
 #include "datamodel/UninstallLog.h"
@@ -23,6 +25,31 @@ bool OnPath(const CStdString& path, const CStdString& name) {
 }
 
 }  // namespace
+
+std::vector<CStdString> SpoolerPrinters::GetDrivers() {
+  std::vector<CStdString> drivers;
+  PrinterOp::GetInstalledDrivers(drivers);
+  return drivers;
+}
+
+std::vector<InstalledPrinters::Printer> SpoolerPrinters::GetPrinters() {
+  std::vector<Printer> printers;
+  std::vector<BYTE> buffer;
+  DWORD count = 0;
+  if (!PrinterOp::EnumPrinters(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, buffer, count))
+    return printers;
+  const auto* records = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (!records[i].pPrinterName) continue;
+    printers.push_back(
+        {records[i].pPrinterName, records[i].pDriverName ? records[i].pDriverName : ""});
+  }
+  return printers;
+}
+
+bool SpoolerPrinters::IsQueueEmpty(const CStdString& printer) {
+  return PrinterComponent::IsQueueEmpty(printer);
+}
 
 ScriptPreparation::ScriptPreparation(IniFile& script, UninstallLog& log,
                                      InstalledPrinters* printers)

@@ -27,6 +27,14 @@ class InstalledPrinters {
   virtual bool IsQueueEmpty(const CStdString& printer) = 0;
 };
 
+// The answers of the local spooler.
+class SpoolerPrinters : public InstalledPrinters {
+ public:
+  std::vector<CStdString> GetDrivers() override;
+  std::vector<Printer> GetPrinters() override;
+  bool IsQueueEmpty(const CStdString& printer) override;
+};
+
 class ScriptPreparation {
  public:
   // printers may be null: then no printer or driver is listed.

@@ -119,8 +119,8 @@ bool UninstallApp::OnInit() {
     box.ShowModal();
     return false;
   }
-  // The spooler's printers and drivers join once the platform answers for them.
-  ScriptPreparation(scriptData_, uninstallLog_, nullptr).prepareUninstallScript();
+  SpoolerPrinters spooler;
+  ScriptPreparation(scriptData_, uninstallLog_, &spooler).prepareUninstallScript();
   if (silent_) writeSilentScript();
   if (!scriptData_.GetFileName().empty()) {
     // A second instance of a script-file run ends without a word.
