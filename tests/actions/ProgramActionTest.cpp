@@ -23,21 +23,9 @@ namespace {
 
 using namespace winsim::testing;
 using actions_test::PerformLine;
+using actions_test::RecordingTransfer;
 using actions_test::SetOfLines;
 using Lines = std::vector<std::string>;
-
-class RecordingTransfer : public GuiTransfer {
- public:
-  void setTotal(int) override {}
-  void advance(int units) override { advanced.push_back(units); }
-  void setText(const CStdString&, int) override {}
-  void showMessage(const CStdString&, const CStdString&) override {}
-  void sendRequest(int kind, const CStdString& text, int value) override {
-    requests.push_back(std::to_string(kind) + "|" + text + "|" + std::to_string(value));
-  }
-  std::vector<int> advanced;
-  Lines requests;
-};
 
 class ProgramActionTest : public LoggedMachineFixture {
  protected:

@@ -45,6 +45,20 @@ class ScriptedAction : public Action {
   Script script_;
 };
 
+// A host that keeps what it was told: the advances, and the requests as "kind|text|value".
+class RecordingTransfer : public GuiTransfer {
+ public:
+  void setTotal(int) override {}
+  void advance(int units) override { advanced.push_back(units); }
+  void setText(const CStdString&, int) override {}
+  void showMessage(const CStdString&, const CStdString&) override {}
+  void sendRequest(int kind, const CStdString& text, int value) override {
+    requests.push_back(std::to_string(kind) + "|" + text + "|" + std::to_string(value));
+  }
+  std::vector<int> advanced;
+  std::vector<std::string> requests;
+};
+
 // One component section of action lines, as a component file gives them.
 class LineSource : public ActionSource {
  public:
