@@ -3,36 +3,52 @@
 #include <utility>
 
 #include "PortAction.h"
+#include "ProgramActions.h"
+#include "RegistryAction.h"
 #include "common/DebugLog.h"
 #include "common/StringTokenizer.h"
 #include "datamodel/UninstallLog.h"
 
 namespace {
 
+template <class Class>
+std::unique_ptr<Action> Build(std::vector<CStdString> parameters) {
+  return std::make_unique<Class>(std::move(parameters));
+}
+
+std::unique_ptr<Action> BuildReboot(std::vector<CStdString> /*parameters*/) {
+  return std::make_unique<RebootAlertAction>();
+}
+
+template <bool asUser>
+std::unique_ptr<Action> BuildRunProgram(std::vector<CStdString> parameters) {
+  return std::make_unique<RunProgramAction>(std::move(parameters), asUser);
+}
+
 // The action classes plug in here as they are built: the builder of their row.
 const std::vector<ActionKeyword> kKeywords = {
     {"File", 6, nullptr},
-    {"EnvVariable", 5, nullptr},
+    {"EnvVariable", 5, Build<EnvVariableAction>},
     {"IniFile", 6, nullptr},
     {"Monitor", 4, &MonitorAction::Make},
-    {"MsiPackage", 2, nullptr},
-    {"Mutex", 3, nullptr},
-    {"Reboot", 0, nullptr},  // takes no parameters
-    {"RegisterFont", 2, nullptr},
-    {"RegistryEntry", 8, nullptr},
-    {"RunProgram", 4, nullptr},
-    {"RunProgramAsUser", 4, nullptr},  // RunProgram with the limited user token
-    {"RunLibFunction", 3, nullptr},
+    {"MsiPackage", 2, Build<MsiPackageInstallAction>},
+    {"Mutex", 3, Build<MutexAction>},
+    {"Reboot", 0, BuildReboot},  // takes no parameters
+    {"RegisterFont", 2, Build<RegisterFontsAction>},
+    {"RegistryEntry", 8, Build<RegistryAction>},
+    {"RunProgram", 4, BuildRunProgram<false>},
+    {"RunProgramAsUser", 4, BuildRunProgram<true>},  // RunProgram with the limited user token
+    {"RunLibFunction", 3, Build<RunLibAction>},
     {"Scan", 1, nullptr},
     {"Shortcut", 8, nullptr},
-    {"Service", 8, nullptr},
+    {"Service", 8, Build<ServiceAction>},
     {"TextFile", 4, nullptr},
     {"Unzip", 3, nullptr},
     {"CopyInf", 4, nullptr},
     {"Port", 8, &PortAction::Make},
     {"PostMessage", 3, nullptr},
     {"BidiUnst", 1, nullptr},
-    {"Wait", 2, nullptr},
+    {"Wait", 2, Build<WaitAction>},
     {"WindowsMessage", 2, nullptr},
     {"CabFile", 6, nullptr},
 };

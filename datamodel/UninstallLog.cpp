@@ -92,6 +92,7 @@ PathObject UninstallLog::LegacyUserLogPath() {
 
 bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   Read(LogFilePath());
+  loaded_ = true;
   const PathObject userLog = LegacyUserLogPath();
   if (FileOp::Exists(userLog)) {
     OldUnstLog legacy(userLog);

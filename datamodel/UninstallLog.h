@@ -83,6 +83,8 @@ class UninstallLog : public IniFile {
   void setDefaultComponent(const CStdString& component) { defaultComponent_ = component; }
   void setLogIsEmpty(bool empty) { logIsEmpty_ = empty; }
   bool getLogIsEmpty() const { return logIsEmpty_; }
+  // Whether Load has read the log file; a log that was not loaded must not be saved over it.
+  bool isLoaded() const { return loaded_; }
 
  private:
   const CStdString& componentOrDefault(const CStdString& component) const;
@@ -95,6 +97,7 @@ class UninstallLog : public IniFile {
   CStdString defaultComponent_;
   // Load imported "CvnFiles.usr"; Save removes it.
   bool importedUserLog_ = false;
+  bool loaded_ = false;
 };
 
 // The keys of a section in key order; a walk of its own, so callers may change the section.

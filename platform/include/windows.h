@@ -24,3 +24,5 @@
 #include "win_setupapi.h"
 #include "win_net.h"
 #include "win_window.h"
+#include "win_message.h"
+#include "win_font.h"

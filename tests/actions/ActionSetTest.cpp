@@ -11,6 +11,7 @@ namespace {
 
 using namespace winsim::testing;
 using actions_test::PerformLog;
+using actions_test::RecordingTransfer;
 using actions_test::ScriptedAction;
 
 using Script = ScriptedAction::Script;
@@ -26,16 +27,6 @@ Script FailsFatally(int weight) {
 Script Freezes() {
   return Script{true, false, true, 0};
 }
-
-class RecordingTransfer : public GuiTransfer {
- public:
-  void setTotal(int) override {}
-  void advance(int units) override { advanced.push_back(units); }
-  void setText(const CStdString&, int) override {}
-  void showMessage(const CStdString&, const CStdString&) override {}
-  void sendRequest(int, const CStdString&, int) override {}
-  std::vector<int> advanced;
-};
 
 class ActionSetTest : public LoggedMachineFixture {
  protected:

@@ -222,8 +222,7 @@ TEST_F(ActionListTest, AnUnreadableSectionFailsTheListButNotTheGoToSectionThatNa
   EXPECT_FALSE(factory_.getActionList(set_, "Comp", "Broken", cif_, false));
 }
 
-TEST_F(ActionListTest, AServiceCreateLineBuildsFromItsSection) {
-  cif_.values["Svc"] = {{"DisplayName", "Suite Service"}};
+TEST_F(ActionListTest, AServiceCreateLineWithoutItsSectionFailsTheList) {
   struct Case {
     const char* line;
     Lines log;
@@ -236,10 +235,6 @@ TEST_F(ActionListTest, AServiceCreateLineBuildsFromItsSection) {
       {"Service,create,Nowhere",
        {"CustomFactory::makeServiceAction: Service section does not exist, Section=Nowhere",
         "CustomFactory::getActionList: Create service failed for Nowhere" + where,
-        "CustomFactory::getActionList: Invalid action name Service" + where}},
-      {"Service,Create,Svc",
-       {"CustomFactory::makeAction: Service actions are not available in this build",
-        "CustomFactory::getActionList: Create service failed for Svc" + where,
         "CustomFactory::getActionList: Invalid action name Service" + where}},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "actions/Action.h"
+#include "actions/ActionSet.h"
+#include "actions/CustomFactory.h"
 
 namespace actions_test {
 
@@ -42,5 +44,50 @@ class ScriptedAction : public Action {
   PerformLog* performed_;
   Script script_;
 };
+
+// A host that keeps what it was told: the advances, and the requests as "kind|text|value".
+class RecordingTransfer : public GuiTransfer {
+ public:
+  void setTotal(int) override {}
+  void advance(int units) override { advanced.push_back(units); }
+  void setText(const CStdString&, int) override {}
+  void showMessage(const CStdString&, const CStdString&) override {}
+  void sendRequest(int kind, const CStdString& text, int value) override {
+    requests.push_back(std::to_string(kind) + "|" + text + "|" + std::to_string(value));
+  }
+  std::vector<int> advanced;
+  std::vector<std::string> requests;
+};
+
+// One component section of action lines, as a component file gives them.
+class LineSource : public ActionSource {
+ public:
+  explicit LineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool GetActions(const CStdString&, const CStdString&, std::vector<CStdString>& lines,
+                  bool) override {
+    lines.assign(lines_.begin(), lines_.end());
+    return true;
+  }
+  bool HasSection(const CStdString&) const override { return false; }
+  CStdString GetValue(const CStdString&, const CStdString&) const override { return ""; }
+  CStdString GetFileName() const override { return "C:\\Suite\\comp.cif"; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The actions of action lines, built by the factory as a component's section would build them.
+inline ActionSet SetOfLines(const std::vector<std::string>& lines) {
+  ActionSet set;
+  LineSource source(lines);
+  CustomFactory().getActionList(set, "Comp", "_Actions", source, true);
+  return set;
+}
+
+// Builds the action of one line and performs it.
+inline bool PerformLine(const std::string& line) {
+  ActionSet set = SetOfLines({line});
+  return set.size() == 1 && set.at(0).Perform();
+}
 
 }  // namespace actions_test
