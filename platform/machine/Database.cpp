@@ -1,6 +1,5 @@
 #include "machine/Database.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,9 +240,11 @@ uint32_t BigEndian(const unsigned char* bytes, int count) {
   return value;
 }
 
-// A file cut short: its header counts more pages than the file holds. Only meaningful while no
-// write-ahead log holds pages the file has not received yet.
-bool CheckLength(const std::string& path, std::string* reason) {
+// Whether path can be a database: a file that is not empty. Looked at without opening it: a
+// descriptor of the file opened and closed beside SQLite's would drop the locks this process
+// holds on it (POSIX locks belong to the process), and another process would then take the
+// database for unused, fold its write-ahead log in and delete it under this process's feet.
+bool CheckFile(const std::string& path, std::string* reason) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     *reason = std::string("cannot open it: ") + std::strerror(errno);
@@ -257,17 +258,25 @@ bool CheckLength(const std::string& path, std::string* reason) {
     *reason = "the file is empty";
     return false;
   }
+  return true;
+}
+
+// A file cut short: its header counts more pages than the file holds. Read through the
+// connection's own handle of the file (see CheckFile). Only meaningful while no write-ahead log
+// holds pages the file has not received yet.
+bool CheckLength(sqlite3* connection, const std::string& path, std::string* reason) {
   struct stat wal {};
   if (stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0) return true;
+  sqlite3_file* file = nullptr;
+  sqlite3_int64 size = 0;
   unsigned char header[100];
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = std::string("cannot open it: ") + std::strerror(errno);
+  if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      !file || !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+    *reason = "cannot open it";
     return false;
   }
-  const ssize_t length = pread(fd, header, sizeof header, 0);
-  close(fd);
-  if (length != static_cast<ssize_t>(sizeof header) ||
+  if (size < static_cast<sqlite3_int64>(sizeof header) ||
+      file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
       std::memcmp(header, "SQLite format 3", 16) != 0) {
     *reason = "file is not a database";
     return false;
@@ -277,8 +286,8 @@ bool CheckLength(const std::string& path, std::string* reason) {
   const uint64_t pages = BigEndian(header + 28, 4);
   // The page count is valid when written by the same change as the counter beside it.
   const bool countValid = pages > 0 && BigEndian(header + 24, 4) == BigEndian(header + 92, 4);
-  if (countValid && static_cast<uint64_t>(st.st_size) < pages * pageSize) {
-    *reason = "the file is truncated (" + std::to_string(st.st_size) + " bytes of " +
+  if (countValid && static_cast<uint64_t>(size) < pages * pageSize) {
+    *reason = "the file is truncated (" + std::to_string(size) + " bytes of " +
               std::to_string(pages * pageSize) + ")";
     return false;
   }
@@ -413,7 +422,7 @@ Database::~Database() {
 }
 
 std::unique_ptr<Database> Database::Open(const std::string& path, std::string* reason) {
-  if (!CheckLength(path, reason)) return nullptr;
+  if (!CheckFile(path, reason)) return nullptr;
   sqlite3* connection = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &connection,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -423,6 +432,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
     return nullptr;
   }
   std::unique_ptr<Database> db(new Database(connection, path));
+  if (!CheckLength(connection, path, reason)) return nullptr;
   sqlite3_busy_timeout(connection, kBusyMilliseconds);
   std::lock_guard<std::recursive_mutex> guard(db->mutex_);
   // Only reads until the database has shown that it is one of ours.

@@ -107,10 +107,23 @@ SharedKernel* MapMachineTable(const std::string& root, std::string* reason) {
 }
 
 struct CurrentTable {
-  std::mutex mutex;
-  bool opened = false;
   std::string root;
   std::shared_ptr<KernelTable> table;
+};
+
+// The table in use, made on first use. Released when this copy of the platform goes (a library
+// that carries its own copy is unloaded: its mapping must not outlive its code); a use later in
+// the process's exit (a thread still waiting) makes it again. The lock and the pointer have no
+// destructor, so they stay usable to the very end.
+std::mutex g_currentMutex;
+CurrentTable* g_current = nullptr;
+
+struct CurrentTableRelease {
+  ~CurrentTableRelease() {
+    std::lock_guard<std::mutex> guard(g_currentMutex);
+    delete g_current;
+    g_current = nullptr;
+  }
 };
 
 }  // namespace
@@ -153,10 +166,12 @@ bool ProcessIsAlive(int32_t pid, uint64_t processStart) {
 }
 
 std::shared_ptr<KernelTable> KernelTable::Current() {
-  static CurrentTable* current = new CurrentTable();  // kept to the very end of the process
+  static CurrentTableRelease release;
   const std::string root = Machine::Get().Root();
-  std::lock_guard<std::mutex> guard(current->mutex);
-  if (current->opened && current->root == root) return current->table;
+  std::lock_guard<std::mutex> guard(g_currentMutex);
+  if (!g_current) g_current = new CurrentTable();
+  CurrentTable* current = g_current;
+  if (current->table && current->root == root) return current->table;
   std::string reason;
   SharedKernel* shared = root.empty() ? nullptr : MapMachineTable(root, &reason);
   // Objects of this process only would let two processes own the same named mutex.
@@ -173,7 +188,6 @@ std::shared_ptr<KernelTable> KernelTable::Current() {
   }
   current->table = std::make_shared<KernelTable>(shared, tableRoot);
   current->root = root;
-  current->opened = true;
   return current->table;
 }
 

@@ -17,8 +17,6 @@ class VerifyHostNameTest : public MachineFixture {
   void SetUp() override {
     AddComputer(machine_, "PRINTSRV");
     AddComputer(machine_, "PRINT-SERVER-OF-THE-SECOND-FLOOR-EAST");
-    // Opens the machine afresh: this process read it before the computers came.
-    machine_.SetFacts(nlohmann::json::object());
   }
 
   void InstallLibrary(const char* folder) {

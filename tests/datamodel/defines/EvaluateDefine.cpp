@@ -7,13 +7,6 @@
 #include "common/DebugLog.h"
 #include "datamodel/CifDefine.h"
 
-// The stand-in host-name library, unloaded again, carries its own copy of the platform, whose
-// state the leak checker of a sanitizer build reports at exit; that is not the code under test,
-// which the in-process tests check.
-extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off() {
-  return 1;
-}
-
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   GetDebugLog().SetFile("C:\\define.log");

@@ -17,6 +17,7 @@
 #include "WindowsSetup.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
+#include "winsim/Network.h"
 
 namespace {
 
@@ -306,6 +307,26 @@ TEST_F(MachineDatabaseTest, EnumerationFollowsChangesOfEveryProcess) {
   EXPECT_EQ(nameAt(3), "d");
   EXPECT_EQ(nameAt(4), "error " + std::to_string(ERROR_NO_MORE_ITEMS));
   RegCloseKey(key);
+}
+
+// A machine described from this process while this process uses it (a test adding computers)
+// keeps this process's hold on the database: a program on the machine that ends afterwards must
+// not take itself for the last user and delete the write-ahead log and index this process uses.
+TEST_F(MachineDatabaseTest, DescribingTheMachineFromThisProcessKeepsItsStateSound) {
+  // Open, with an empty write-ahead log, as the fixture made it.
+  AddComputer(machine_, "PRINTSRV");
+  ASSERT_EQ(RunOnMachine(machine_, WINSIM_CHILD, "C:\\child.exe", "exit=0"), 0);
+  AddComputer(machine_, "FILESRV");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "kept");
+  std::string name;
+  EXPECT_TRUE(winsim::ResolveComputerName("printsrv", &name));
+  EXPECT_EQ(name, "PRINTSRV");
+  EXPECT_TRUE(winsim::ResolveComputerName("filesrv", &name));
+  EXPECT_EQ(name, "FILESRV");
+  LetGo();
+  Start();
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), RegistryText("kept"));
+  EXPECT_TRUE(winsim::ResolveComputerName("filesrv", &name));
 }
 
 TEST_F(MachineDatabaseTest, AMachineIsMadeOnlyWhereThereIsNone) {
