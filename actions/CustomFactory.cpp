@@ -2,6 +2,12 @@
 
 #include <utility>
 
+#include "CabFileAction.h"
+#include "CopyInfAction.h"
+#include "FileAction.h"
+#include "IniFileAction.h"
+#include "TextFileAction.h"
+#include "UnzipAction.h"
 #include "common/DebugLog.h"
 #include "common/StringTokenizer.h"
 #include "datamodel/UninstallLog.h"
@@ -10,9 +16,9 @@ namespace {
 
 // The action classes plug in here as they are built: the builder of their row.
 const std::vector<ActionKeyword> kKeywords = {
-    {"File", 6, nullptr},
+    {"File", 6, &FileAction::Make},
     {"EnvVariable", 5, nullptr},
-    {"IniFile", 6, nullptr},
+    {"IniFile", 6, &IniFileAction::Make},
     {"Monitor", 4, nullptr},
     {"MsiPackage", 2, nullptr},
     {"Mutex", 3, nullptr},
@@ -25,15 +31,15 @@ const std::vector<ActionKeyword> kKeywords = {
     {"Scan", 1, nullptr},
     {"Shortcut", 8, nullptr},
     {"Service", 8, nullptr},
-    {"TextFile", 4, nullptr},
-    {"Unzip", 3, nullptr},
-    {"CopyInf", 4, nullptr},
+    {"TextFile", 4, &TextFileAction::Make},
+    {"Unzip", 3, &UnzipAction::Make},
+    {"CopyInf", 4, &CopyInfAction::Make},
     {"Port", 8, nullptr},
     {"PostMessage", 3, nullptr},
     {"BidiUnst", 1, nullptr},
     {"Wait", 2, nullptr},
     {"WindowsMessage", 2, nullptr},
-    {"CabFile", 6, nullptr},
+    {"CabFile", 6, &CabFileAction::Make},
 };
 
 }  // namespace
