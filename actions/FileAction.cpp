@@ -348,7 +348,9 @@ bool FileAction::delayedCopy() {
     from = expanded;
     if (to.HasFileName()) to.SetFileName(expanded.GetFileName());
   }
-  if (!createPath(to.GetFullPath())) return false;
+  // A destination without a file name is a folder: its text ends in a backslash.
+  if (!createPath(to.HasFileName() ? to.GetFullPath() : WithTrailingBackslash(to.GetDirectory())))
+    return false;
   if (!to.HasFileName()) to.SetFileName(from.GetFileName());
   if (!FileOp::CopyOnReboot(from, to, FileOp::kCompareVersions | FileOp::kCompareTimes))
     return false;

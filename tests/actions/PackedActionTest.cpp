@@ -177,6 +177,7 @@ TEST_F(CabFileActionTest, OnVistaEveryLineCopiesFromTheDriverStore) {
       "C:\\WINDOWS\\system32\\DriverStore\\FileRepository\\ntprint.inf_1a2b\\I386\\"
       "unidrv.dll",
       "store");
+  CreateDirectoryA("C:\\Dst", nullptr);  // the store's copy makes no folder
   EXPECT_TRUE(Run("CabFile,Whatever,C:\\Media\\drivers.cab,unidrv.dll,C:\\Dst\\")) << Log();
   EXPECT_EQ(machine_.ReadFile("C:\\Dst\\unidrv.dll"), "store");
   EXPECT_EQ(Recorded(), Files{});
