@@ -2,9 +2,15 @@
 
 #include <utility>
 
+#include "CabFileAction.h"
+#include "CopyInfAction.h"
+#include "FileAction.h"
+#include "IniFileAction.h"
 #include "PortAction.h"
 #include "ProgramActions.h"
 #include "RegistryAction.h"
+#include "TextFileAction.h"
+#include "UnzipAction.h"
 #include "common/DebugLog.h"
 #include "common/StringTokenizer.h"
 #include "datamodel/UninstallLog.h"
@@ -27,9 +33,9 @@ std::unique_ptr<Action> BuildRunProgram(std::vector<CStdString> parameters) {
 
 // The action classes plug in here as they are built: the builder of their row.
 const std::vector<ActionKeyword> kKeywords = {
-    {"File", 6, nullptr},
+    {"File", 6, &FileAction::Make},
     {"EnvVariable", 5, Build<EnvVariableAction>},
-    {"IniFile", 6, nullptr},
+    {"IniFile", 6, &IniFileAction::Make},
     {"Monitor", 4, &MonitorAction::Make},
     {"MsiPackage", 2, Build<MsiPackageInstallAction>},
     {"Mutex", 3, Build<MutexAction>},
@@ -42,15 +48,15 @@ const std::vector<ActionKeyword> kKeywords = {
     {"Scan", 1, nullptr},
     {"Shortcut", 8, nullptr},
     {"Service", 8, Build<ServiceAction>},
-    {"TextFile", 4, nullptr},
-    {"Unzip", 3, nullptr},
-    {"CopyInf", 4, nullptr},
+    {"TextFile", 4, &TextFileAction::Make},
+    {"Unzip", 3, &UnzipAction::Make},
+    {"CopyInf", 4, &CopyInfAction::Make},
     {"Port", 8, &PortAction::Make},
     {"PostMessage", 3, nullptr},
     {"BidiUnst", 1, nullptr},
     {"Wait", 2, Build<WaitAction>},
     {"WindowsMessage", 2, nullptr},
-    {"CabFile", 6, nullptr},
+    {"CabFile", 6, &CabFileAction::Make},
 };
 
 }  // namespace

@@ -356,3 +356,46 @@ bool QuickReadIniString(const CStdString& file, const CStdString& section, const
   }
   return false;
 }
+
+bool SetIniFileValue(const CStdString& file, const CStdString& section, const CStdString& key,
+                     const CStdString& value) {
+  int encoding = DetectTextEncoding(file);
+  std::vector<CStdString> lines;
+  if (encoding == TextFile::kDetect)
+    encoding = TextFile::kAnsi;
+  else
+    lines = ReadTextLines(file);
+  bool inSection = false;
+  bool replaced = false;
+  size_t insertAt = CStdString::npos;  // after the section's last key line
+  for (size_t i = 0; i < lines.size(); ++i) {
+    CStdString line = lines[i];
+    line.Trim();
+    if (line.IsEmpty() || IsComment(line)) continue;
+    if (IsSectionHeader(line)) {
+      CStdString name = HeaderName(line);
+      inSection = name.Trim().CompareNoCase(section.c_str()) == 0;
+      if (inSection && insertAt == CStdString::npos) insertAt = i + 1;
+      continue;
+    }
+    CStdString name;
+    CStdString ignored;
+    if (!inSection || !splitNameValue(line, name, ignored)) continue;
+    // Every line of the key, as a read of the file keeps the last one.
+    if (name.CompareNoCase(key.c_str()) == 0) {
+      lines[i] = name + "=" + Quoted(value);
+      replaced = true;
+    }
+    insertAt = i + 1;
+  }
+  if (replaced) return WriteTextLines(file, lines, encoding);
+  const CStdString entry = key + "=" + Quoted(value);
+  if (insertAt != CStdString::npos) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+  } else {
+    if (!lines.empty() && !CStdString(lines.back()).Trim().IsEmpty()) lines.emplace_back();
+    lines.push_back("[" + section + "]");
+    lines.push_back(entry);
+  }
+  return WriteTextLines(file, lines, encoding);
+}

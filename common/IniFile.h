@@ -134,3 +134,10 @@ class IniFile {
 // matches.
 bool QuickReadIniString(const CStdString& file, const CStdString& section, const CStdString& key,
                         CStdString& value);
+
+// Sets key=value in the file's section as an edit of its lines (each line of the key): comments,
+// blank lines and every other line stay where they were, the encoding too. A missing key goes after
+// the section's last key, a missing section (or file) is added at the end. False when the file
+// cannot be written.
+bool SetIniFileValue(const CStdString& file, const CStdString& section, const CStdString& key,
+                     const CStdString& value);

@@ -184,7 +184,7 @@ std::vector<CStdString> ReadTextLines(const CStdString& path) {
   return lines;
 }
 
-bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines) {
+bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines, int encoding) {
   if (path.IsEmpty()) return false;
   // The lines go to a new file beside the old one, which is replaced only once all of them are
   // written: a write that fails half-way leaves the old lines as they were.
@@ -200,7 +200,7 @@ bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines
   bool written = false;
   {
     TextFile file;
-    if (file.Open(temporary, TextFile::kWrite, TextFile::kAnsi)) {
+    if (file.Open(temporary, TextFile::kWrite, encoding)) {
       written = true;
       for (const CStdString& line : lines) written = file.WriteString(line + "\n") && written;
       written = file.Close() && written;

@@ -50,10 +50,11 @@ class TextFile {
 
 // Every line of a text file of either encoding; none when it cannot be opened.
 std::vector<CStdString> ReadTextLines(const CStdString& path);
-// Replaces the file with the lines in the ANSI code page, each ended by CR LF. They are written
-// to a temporary file in the same folder that then takes the file's place, so the file keeps
-// its old lines when they cannot all be written; false then.
-bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines);
+// Replaces the file with the lines in the encoding (the ANSI code page unless told), each ended
+// by CR LF. They are written to a temporary file in the same folder that then takes the file's
+// place, so the file keeps its old lines when they cannot all be written; false then.
+bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines,
+                    int encoding = TextFile::kAnsi);
 
 // kUtf16 when the file begins with FF FE, kAnsi when it opens but does not (also when empty),
 // kDetect when it cannot be opened.

@@ -92,6 +92,12 @@ typedef struct _SP_DEVINFO_DATA {
 
 #define SUOI_FORCEDELETE 0x00000001
 
+// SetupCopyOEMInf media types and copy styles
+#define SPOST_NONE 0
+#define SPOST_PATH 1
+#define SPOST_URL 2
+#define SP_COPY_NOOVERWRITE 0x00000008
+
 #define LINE_LEN 256
 #define MAX_CLASS_NAME_LEN 32
 
@@ -128,6 +134,13 @@ void WINAPI SetupCloseInfFile(HINF InfHandle);
 // Removes an OEM INF (oemN.inf of the INF directory, by file name) with its precompiled .PNF;
 // without SUOI_FORCEDELETE an INF whose driver a device uses stays.
 BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);
+// Copies an INF into the INF directory as an OEM INF (oemN.inf with its .PNF), or finds the copy
+// with the same bytes there; the destination buffer gets the copy's full path. With
+// SP_COPY_NOOVERWRITE a copy already there fails with ERROR_FILE_EXISTS and is named all the same.
+BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMediaLocation,
+                             DWORD OEMSourceMediaType, DWORD CopyStyle, PSTR DestinationInfFileName,
+                             DWORD DestinationInfFileNameSize, PDWORD RequiredSize,
+                             PSTR* DestinationInfFileNameComponent);
 
 // cfgmgr32.dll
 #define CR_SUCCESS 0x00000000

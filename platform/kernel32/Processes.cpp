@@ -26,6 +26,7 @@
 #include "winsim/Clock.h"
 #include "winsim/Failures.h"
 #include "winsim/Handles.h"
+#include "setupapi/ExpandProgram.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
@@ -61,6 +62,7 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 struct Outcome {
   DWORD exitCode = 0;
   uint64_t runMilliseconds = 0;
+  bool chosen = false;  // by a test, rather than the default
 };
 
 bool LookupOutcome(const std::string& fileName, Outcome* outcome) {
@@ -78,6 +80,7 @@ bool LookupOutcome(const std::string& fileName, Outcome* outcome) {
       if (!query.Next()) continue;
       outcome->exitCode = static_cast<DWORD>(query.Int(0));
       outcome->runMilliseconds = static_cast<uint64_t>(query.Int(1));
+      outcome->chosen = true;
       return true;
     }
     return false;
@@ -489,8 +492,11 @@ BOOL StartProcess(const char* function, const std::string& token, LPCSTR lpAppli
     }
     state = std::make_shared<ProcessState>(pid);
   } else {
-    const Outcome outcome = hasApplication ? OutcomeOf("\"" + program.token + "\" " + commandLine)
-                                           : OutcomeOf(commandLine);
+    Outcome outcome = hasApplication ? OutcomeOf("\"" + program.token + "\" " + commandLine)
+                                     : OutcomeOf(commandLine);
+    // expand does its work unless a test stands in for it with an outcome of its own.
+    if (!outcome.chosen && setupapi::IsExpandProgram(program.token))
+      outcome.exitCode = setupapi::RunExpandProgram(SplitCommandLine(commandLine), directory);
     state = std::make_shared<ProcessState>(g_nextSimulatedId.fetch_add(8), outcome.exitCode,
                                            ClockNow() + outcome.runMilliseconds);
   }

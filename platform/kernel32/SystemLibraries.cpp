@@ -91,6 +91,7 @@ const BuiltIn kBuiltIns[] = {
     {"setupapi.dll", "SetupOpenInfFileA", Proc(&SetupOpenInfFileA), nullptr},
     {"setupapi.dll", "SetupCloseInfFile", Proc(&SetupCloseInfFile), nullptr},
     {"setupapi.dll", "SetupUninstallOEMInfA", Proc(&SetupUninstallOEMInfA), &OnXpOrLater},
+    {"setupapi.dll", "SetupCopyOEMInfA", Proc(&SetupCopyOEMInfA), nullptr},
     {"kernel32.dll", "CreateToolhelp32Snapshot", Proc(&CreateToolhelp32Snapshot), &HasToolHelp},
     {"kernel32.dll", "Process32First", Proc(&Process32First), &HasToolHelp},
     {"kernel32.dll", "Process32Next", Proc(&Process32Next), &HasToolHelp},

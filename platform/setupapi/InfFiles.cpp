@@ -54,7 +54,9 @@ std::string InfDirectory() {
   return std::string(windows) + "\\inf";
 }
 
-std::string CopyOemInf(const std::string& source, const std::string& bytes, unsigned* error) {
+std::string CopyOemInf(const std::string& source, const std::string& bytes, unsigned* error,
+                       bool* existed) {
+  if (existed) *existed = false;
   const std::string directory = InfDirectory();
   CreateDirectoryA(directory.c_str(), nullptr);
   for (int number = 0;; ++number) {
@@ -62,8 +64,9 @@ std::string CopyOemInf(const std::string& source, const std::string& bytes, unsi
     std::string existing;
     unsigned readError = 0;
     if (inf::ReadInfFile(directory + "\\" + name, &existing, &readError)) {
-      if (existing == bytes) return name;
-      continue;
+      if (existing != bytes) continue;
+      if (existed) *existed = true;
+      return name;
     }
     if (!CopyFileA(source.c_str(), (directory + "\\" + name).c_str(), TRUE)) {
       *error = GetLastError();
@@ -188,6 +191,50 @@ BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved
   const std::string path = winsim::setupapi::InfDirectory() + "\\" + name;
   if (!DeleteFileA(path.c_str())) return FALSE;
   DeleteFileA((winsim::setupapi::InfDirectory() + "\\" + winsim::setupapi::PnfName(name)).c_str());
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR /*OEMSourceMediaLocation*/,
+                             DWORD OEMSourceMediaType, DWORD CopyStyle, PSTR DestinationInfFileName,
+                             DWORD DestinationInfFileNameSize, PDWORD RequiredSize,
+                             PSTR* DestinationInfFileNameComponent) {
+  if (winsim::TakeInjectedFailure("SetupCopyOEMInfA")) return FALSE;
+  if (!SourceInfFileName || OEMSourceMediaType > SPOST_URL ||
+      (!DestinationInfFileName && DestinationInfFileNameSize)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string source = winsim::FullWindowsPath(SourceInfFileName);
+  std::string bytes;
+  unsigned error = 0;
+  if (!winsim::inf::ReadInfFile(source, &bytes, &error)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  bool existed = false;
+  const std::string name = winsim::setupapi::CopyOemInf(source, bytes, &error, &existed);
+  if (name.empty()) {
+    SetLastError(error);
+    return FALSE;
+  }
+  const std::string copied = winsim::setupapi::InfDirectory() + "\\" + name;
+  const DWORD needed = static_cast<DWORD>(copied.size() + 1);
+  if (RequiredSize) *RequiredSize = needed;
+  if (DestinationInfFileName) {
+    if (DestinationInfFileNameSize < needed) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(DestinationInfFileName, copied.c_str(), needed);
+    if (DestinationInfFileNameComponent)
+      *DestinationInfFileNameComponent = DestinationInfFileName + copied.size() - name.size();
+  }
+  // The copy already there is named all the same, so the caller can record it.
+  if (existed && (CopyStyle & SP_COPY_NOOVERWRITE)) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

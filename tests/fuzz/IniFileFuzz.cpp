@@ -1,5 +1,7 @@
 // The INI model over any file, in both modes: reading, the two walks, lookups and writing the
-// model back; and the quick read of one value.
+// model back; the quick read of one value; and the line edit of one value, which a read finds.
+#include <windows.h>
+
 #include <cstdlib>
 
 #include "FuzzMachine.h"
@@ -9,6 +11,7 @@ namespace {
 
 const char kInput[] = "C:\\Fuzz\\input.ini";
 const char kWritten[] = "C:\\Fuzz\\written.ini";
+const char kEdited[] = "C:\\Fuzz\\edited.ini";
 
 }  // namespace
 
@@ -38,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CStdString value;
   QuickReadIniString(path, firstSection, firstKey, value);
+  const CStdString section = firstSection.IsEmpty() ? CStdString("Fuzz") : firstSection;
+  const CStdString key = firstKey.IsEmpty() ? CStdString("Key") : firstKey;
+  if (CopyFileA(path.c_str(), kEdited, FALSE) && SetIniFileValue(kEdited, section, key, " v=1 ") &&
+      IniFile(CStdString(kEdited), false).GetValue(section, key) != " v=1 ")
+    abort();
   return 0;
 }

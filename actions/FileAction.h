@@ -1,0 +1,68 @@
+// Copies, merges, deletes and creates files and directories, recording what it puts in place in
+// the uninstall log. Every copying and deleting worker also runs as a counting pass when the
+// action is built, so that the action's weight is the number of files it will touch.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Action.h"
+#include "common/PathObject.h"
+
+class FileAction : public Action {
+ public:
+  // Operation codes, in the order of their words.
+  enum Operation {
+    kNoOperation = -1,
+    kCopy,
+    kCopyRecursive,
+    kDelete,
+    kDeleteDir,
+    kDeleteWithWildCard,
+    kCreateDir,
+    kMultiCopy,
+    kMerge,
+    kCopyOrMerge,
+    kDelayedCopy
+  };
+
+  // operation, source, destination, "TRUE" (copy packed files as they are), "NotLogIt",
+  // "FALSE" (overwrite without comparing versions and times).
+  explicit FileAction(std::vector<CStdString> parameters);
+
+  bool Perform() override;
+  bool equals(const Action& other) const override;
+
+  static std::unique_ptr<Action> Make(std::vector<CStdString> parameters);
+
+  bool createPath(const CStdString& path);
+  // counting: only add 1 to the weight per file that would be copied or removed.
+  bool simpleCopy(const CStdString& source, const CStdString& destination, bool counting);
+  bool copySomeOrAllFilesFile(const CStdString& pattern, const CStdString& destination,
+                              bool counting);
+  bool recursivelyCopyAllFiles(const CStdString& pattern, const CStdString& destination,
+                               bool counting);
+  bool recursivelyCopySomeFiles(const CStdString& source, const CStdString& destination,
+                                bool counting);
+  bool multiCopy(bool counting);
+  bool deleteFile();
+  bool deleteDirectory();
+  bool deleteFilesWithWildCard(bool counting);
+  bool deleteFilesMatchingWildCard(const PathObject& path);
+  bool mergeFiles();
+  bool copyOrMergeFiles();
+  bool delayedCopy();
+
+ private:
+  // The worker of the operation; counting walks without touching anything.
+  bool run(bool counting);
+  void recordFile(const PathObject& path);
+
+  CStdString source_;
+  CStdString destination_;
+  CStdString pathToCreate_;
+  CStdString sourceName_;
+  int operation_ = kNoOperation;
+  bool noExpand_ = false;
+  bool compare_ = true;
+};
