@@ -174,6 +174,8 @@ TEST_F(FontActionTest, AFontIsAddedAndRegisteredUnderItsFamilyAndStyle) {
     EXPECT_TRUE(PerformLine("RegisterFont,C:\\Suite\\Fonts\\suite.ttf,C:\\WINDOWS\\Fonts\\"));
     ASSERT_EQ(AddedFonts().size(), added + 1);
     EXPECT_EQ(AddedFonts().back(), "C:\\Suite\\Fonts\\suite.ttf");
+    // The file action copies the font into the destination folder.
+    EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\Fonts\\suite.ttf"), FontFile(c.names));
     EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, c.key, c.value), RegistryText("suite.ttf"));
     EXPECT_EQ(GlobalUninstallLog().hasItem(UninstallLog::kRegistryValue, "",
                                            "HKLM," + std::string(c.key) + "," + c.value),
@@ -191,6 +193,9 @@ TEST_F(FontActionTest, APatternRegistersEveryFontItMatches) {
   std::vector<std::string> added = AddedFonts();
   std::sort(added.begin(), added.end());
   EXPECT_EQ(added, (Lines{"C:\\Suite\\Fonts\\a.ttf", "C:\\Suite\\Fonts\\b.ttf"}));
+  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\Fonts\\a.ttf"));
+  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\Fonts\\b.ttf"));
+  EXPECT_FALSE(machine_.FileExists("C:\\WINDOWS\\Fonts\\readme.txt"));
   EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNtFonts, "Suite A"), RegistryText("a.ttf"));
   EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kNtFonts, "Suite B Bold"),
             RegistryText("b.ttf"));
