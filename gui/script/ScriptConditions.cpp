@@ -3,25 +3,9 @@
 #include "ScriptBlock.h"
 #include "common/DebugLog.h"
 #include "common/StringTokenizer.h"
-#include "gui/WindowRegistry.h"
-
-#include <wx/window.h>
+#include "WindowConditions.h"
 
 namespace {
-
-// "IsWindowActive" (window, container): both shown, the window inside the container. A
-// splitter's pane comes with the splitter.
-bool isWindowActive(const std::vector<CStdString>& tokens) {
-  if (tokens.size() != 3 || tokens[2].Find('.') >= 0) return false;
-  CStdString windowName = tokens[1];
-  CStdString containerName = tokens[2];
-  windowName.Trim();
-  containerName.Trim();
-  wxWindow* window = WindowRegistry::GetWindowByName(windowName);
-  wxWindow* container = WindowRegistry::GetWindowByName(containerName);
-  return window && container && window->IsShown() && container->IsShown() &&
-         window->GetParent() == container;
-}
 
 // In the order they are tested.
 const char* const kConditionNames[] = {"true",
