@@ -222,6 +222,17 @@ CStdString ResolveTextWith(const CStdString& text, Resolver& resolver) {
       } else {
         ++resolution.references;
         value = ResolveTextWith(resolver.Lookup(key), resolver);
+        // A long value that stands in many places would multiply the text past the bound at
+        // once.
+        size_t places = 0;
+        for (int at = result.Find(reference.c_str()); at >= 0;
+             at = result.Find(reference.c_str(), at + static_cast<int>(reference.size())))
+          ++places;
+        if (value.size() > reference.size() &&
+            (value.size() - reference.size()) * places + result.size() > kMaxResolvedCharacters) {
+          if (resolution.stoppedAt.IsEmpty()) resolution.stoppedAt = reference;
+          value = "#" + key + "#";
+        }
       }
       result.Replace(reference.c_str(), value.c_str());
       resolution.characters += result.size();

@@ -1,6 +1,7 @@
 // Zip archives: listing and extraction under a destination, where every listed entry must lie.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <windows.h>
 
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DWORD length =
         GetFullPathNameA((kDestination + name).c_str(), sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full) continue;
+    // "." names the destination itself, which has no trailing backslash.
+    if (CStdString(full).CompareNoCase(
+            std::string(kDestination, sizeof kDestination - 2).c_str()) == 0)
+      continue;
     if (CStdString(full)
             .Left(static_cast<int>(sizeof kDestination - 1))
             .CompareNoCase(kDestination) != 0)
