@@ -60,17 +60,13 @@ bool ResolveComputerName(const std::string& host, std::string* name) {
     *name = local;
     return true;
   }
-  Database& db = Machine::Get().State();
-  std::string found;
-  const bool known = db.Read([&] {
-    Query query(db, "SELECT name FROM computers WHERE folded = ? AND id <> 0");
-    query.Bind(FoldedText(Utf8FromAnsi(host)));
-    if (!query.Next()) return false;
-    found = query.Text(0);
-    return true;
-  });
-  if (known) *name = AnsiFromUtf8(found);
-  return known;
+  // By name only: the network's address lookup is no host name.
+  const std::string wanted = Utf8FromAnsi(host);
+  network::Computer computer;
+  if (!network::FindComputer(wanted, &computer) || FoldedText(computer.name) != FoldedText(wanted))
+    return false;
+  *name = AnsiFromUtf8(computer.name);
+  return true;
 }
 
 }  // namespace winsim
