@@ -374,7 +374,9 @@ bool SetIniFileValue(const CStdString& file, const CStdString& section, const CS
     if (line.IsEmpty() || IsComment(line)) continue;
     if (IsSectionHeader(line)) {
       CStdString name = HeaderName(line);
-      inSection = name.Trim().CompareNoCase(section.c_str()) == 0;
+      // A read skips a header without a name: its lines stay in the section before it.
+      if (name.Trim().IsEmpty()) continue;
+      inSection = name.CompareNoCase(section.c_str()) == 0;
       if (inSection && insertAt == CStdString::npos) insertAt = i + 1;
       continue;
     }

@@ -83,6 +83,9 @@ TEST_F(IniFileActionTest, AppendAddsAnItemOnceAndUpdateSetsTheValue) {
        "; top\r\n[Main]\r\n; note\r\nList=a,b\r\n\r\n[Next]\r\nZ=1\r\n", nullptr},
       {"IniFile,UPDATE,C:\\Dir\\app.ini,main,Added,v", "[Main]\r\nA=1\r\n; end\r\n\r\n[Next]\r\n",
        "[Main]\r\nA=1\r\nAdded=v\r\n; end\r\n\r\n[Next]\r\n", nullptr},
+      // A header without a name is skipped on reading: the key after it is still Main's.
+      {"IniFile,UPDATE,C:\\Dir\\app.ini,Main,B,2", "[Main]\r\nA=1\r\n[ ]\r\nB=1\r\n",
+       "[Main]\r\nA=1\r\n[ ]\r\nB=2\r\n", nullptr},
       {"IniFile,UPDATE,C:\\Dir\\app.ini,Main,A,2", Utf16("[Main]\r\nA=1\r\n"),
        Utf16("[Main]\r\nA=2\r\n"), nullptr},
       {"IniFile,UPDATE,C:\\Dir\\New\\app.ini,Main,Key,v,,surplus", "", "[Main]\r\nKey=v\r\n",
