@@ -43,6 +43,11 @@ void RedirectClicks(TextWindow* label, wxWindow* owner) {
   label->Bind(wxEVT_LEFT_UP, forward);
 }
 
+// Whether a leave event took the pointer out of the control, not just onto its label.
+bool LeftControl(const wxWindow* control, const wxMouseEvent& event) {
+  return !control->GetClientRect().Contains(event.GetPosition());
+}
+
 }  // namespace
 
 CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& label,
@@ -66,6 +71,31 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     pressed_ = inside_ = false;
     Refresh();
+  });
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_) {
+      inside_ = true;
+      drawnDown_ = false;
+      Refresh();
+    }
+    event.Skip();
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_ && LeftControl(this, event)) {
+      inside_ = false;
+      drawnDown_ = false;
+      Refresh();
+    }
+    event.Skip();
+  });
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    Refresh();
+    event.Skip();
+  });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    releaseCapture();
+    Refresh();
+    event.Skip();
   });
 }
 
@@ -239,6 +269,18 @@ void RadioButton::SetValue(bool value) {
   Refresh();
 }
 
+std::vector<int> RadioGroupIds(int id) {
+  const auto radioAt = [](int at) {
+    return dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(at));
+  };
+  int first = id;
+  while (radioAt(first) && !radioAt(first)->IsGroupStart() && radioAt(first - 1)) --first;
+  std::vector<int> group;
+  for (int at = first; radioAt(at) && (at == first || !radioAt(at)->IsGroupStart()); ++at)
+    group.push_back(at);
+  return group;
+}
+
 void RadioButton::OnLeftDown(wxMouseEvent&) {
   if (!HasCapture()) CaptureMouse();
   pressed_ = inside_ = drawnDown_ = true;
@@ -315,6 +357,22 @@ ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wx
     if (HasCapture()) ReleaseMouse();
     pressed_ = false;
     Refresh();
+    event.Skip();
+  });
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_) {
+      inside_ = true;
+      Refresh();
+    } else if (data_->mouseOverFocus) {
+      SetFocus();
+    }
+    event.Skip();
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_ && LeftControl(this, event)) {
+      inside_ = false;
+      Refresh();
+    }
     event.Skip();
   });
 }

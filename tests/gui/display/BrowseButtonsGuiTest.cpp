@@ -1,0 +1,155 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "../TemplateFixture.h"
+#include "gui/BaseApp.h"
+#include "gui/BrowseButtons.h"
+#include "gui/TextControls.h"
+#include "gui/WindowScript.h"
+
+namespace {
+
+using namespace winsim::testing;
+
+// Answers each dialog with the next path and remembers how it was asked.
+class ScriptedChooser : public BrowseChooser {
+ public:
+  CStdString ChooseFile(wxWindow* parent, const CStdString& title, const CStdString& wildcard,
+                        long style) override {
+    asked.push_back(std::string("file|") + title.c_str() + "|" + wildcard.c_str());
+    styles.push_back(style);
+    parents.push_back(parent);
+    return next();
+  }
+  CStdString ChooseDirectory(wxWindow* parent, const CStdString& title, long style) override {
+    asked.push_back(std::string("folder|") + title.c_str());
+    styles.push_back(style);
+    parents.push_back(parent);
+    return next();
+  }
+  CStdString next() {
+    if (answers.empty()) return CStdString();
+    CStdString answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+
+  std::vector<CStdString> answers;
+  std::vector<std::string> asked;
+  std::vector<long> styles;
+  std::vector<wxWindow*> parents;
+};
+
+class ClickRecorder : public WindowScript {
+ public:
+  bool ParseSection(const CStdString& section) override {
+    if (section.Find(".ButtonClick") >= 0) sections.push_back(section);
+    return true;
+  }
+  bool RunQueued(wxWindow*) override { return true; }
+  std::vector<std::string> sections;
+};
+
+// A window whose file and folder buttons write into the edit box "Target", and a button whose
+// edit box is made after it.
+class BrowseButtonsGuiTest : public TemplateFixture {
+ protected:
+  void SetUp() override {
+    TemplateFixture::SetUp();
+    machine_.WriteFile("C:\\Suite\\Config\\NLS\\en.nls",
+                       "[Global]\nFileBrowse=Choose a file\nDirBrowse=Choose a folder\n");
+    NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
+    SetBrowseChooser(&chooser_);
+    SetWindowScript(&clicks_);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
+    parent_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    WriteConfig(
+        "uninstall.xml",
+        "<GUI>\n"
+        " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n"
+        "  <EditBox ID=\"Target\"><CAPTION>start</CAPTION></EditBox>\n"
+        "  <Button ID=\"File\" TYPE=\"FILEBROWSE\" EDITBOXID=\"target\"><WILDCARD>*.inf</WILDCARD>"
+        "</Button>\n"
+        "  <Button ID=\"Folder\" TYPE=\"DIRBROWSE\" EDITBOXID=\"Target\"></Button>\n"
+        "  <Button ID=\"Saver\" TYPE=\"FILEBROWSE\" EDITBOXID=\"Later\"><STYLE>TE_READONLY</STYLE>"
+        "</Button>\n"
+        "  <EditBox ID=\"Later\"></EditBox>\n"
+        " </Window>\n"
+        "</GUI>\n");
+    ASSERT_TRUE(App()->BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
+    page_ = App()->GetTemplateElement("ROOT", "Page")->CreateWindow(parent_, App());
+    ASSERT_NE(page_, nullptr);
+  }
+  void TearDown() override {
+    SetBrowseChooser(nullptr);
+    SetWindowScript(nullptr);
+    frame_->Destroy();
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+    TemplateFixture::TearDown();
+  }
+
+  static BaseApp* App() { return static_cast<BaseApp*>(wxTheApp); }
+  static void Click(const char* name) {
+    auto* button = dynamic_cast<ExtButton*>(WindowRegistry::GetWindowByName(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->Click();
+  }
+  static CStdString Value(const char* name) {
+    return WindowRegistry::GetValue(WindowRegistry::GetId(name));
+  }
+  static wxString Shown(const char* name) {
+    return static_cast<EditBox*>(WindowRegistry::GetWindowByName(name))->GetValue();
+  }
+
+  ScriptedChooser chooser_;
+  ClickRecorder clicks_;
+  wxFrame* frame_ = nullptr;
+  wxPanel* parent_ = nullptr;
+  wxWindow* page_ = nullptr;
+};
+
+// The choice reaches the edit box and its value before the click's section runs; a cancelled
+// dialog leaves both as they were, and the click runs all the same.
+TEST_F(BrowseButtonsGuiTest, AChoiceFillsTheEditBoxBeforeTheClickRuns) {
+  chooser_.answers = {"C:\\Drivers\\laser.inf", "", "D:\\Out"};
+  Click("File");
+  EXPECT_EQ(Shown("Target"), "C:\\Drivers\\laser.inf");
+  EXPECT_EQ(Value("Target"), "C:\\Drivers\\laser.inf");
+  Click("File");  // cancelled
+  EXPECT_EQ(Shown("Target"), "C:\\Drivers\\laser.inf");
+  Click("Folder");
+  EXPECT_EQ(Shown("Target"), "D:\\Out");
+  EXPECT_EQ(Value("Target"), "D:\\Out");
+  EXPECT_EQ(clicks_.sections,
+            (std::vector<std::string>{"Page.File.ButtonClick", "Page.File.ButtonClick",
+                                      "Page.Folder.ButtonClick"}));
+  EXPECT_EQ(chooser_.asked,
+            (std::vector<std::string>{"file|Choose a file|*.inf", "file|Choose a file|*.inf",
+                                      "folder|Choose a folder"}));
+  EXPECT_EQ(chooser_.parents, (std::vector<wxWindow*>{page_, page_, page_}));
+  // The stored defaults: open and change to the folder; a new-folder button.
+  EXPECT_EQ(chooser_.styles, (std::vector<long>{wxFD_OPEN | wxFD_CHANGE_DIR,
+                                                wxFD_OPEN | wxFD_CHANGE_DIR, wxDD_DEFAULT_STYLE}));
+}
+
+// The edit box is looked up when the button is made: one made later is never written.
+TEST_F(BrowseButtonsGuiTest, AnEditBoxMadeAfterTheButtonIsNotWritten) {
+  chooser_.answers = {"C:\\new.txt"};
+  Click("Saver");
+  EXPECT_EQ(Shown("Later"), "");
+  EXPECT_EQ(Value("Later"), "");
+  // The template's stored style (0x10, the file must exist) goes to the dialog.
+  EXPECT_EQ(chooser_.styles, std::vector<long>{wxFD_FILE_MUST_EXIST});
+  EXPECT_EQ(clicks_.sections, std::vector<std::string>{"Page.Saver.ButtonClick"});
+}
+
+}  // namespace
