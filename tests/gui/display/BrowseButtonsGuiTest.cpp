@@ -3,17 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
-#include <wx/frame.h>
-#include <wx/panel.h>
 
-#include "../TemplateFixture.h"
-#include "gui/BaseApp.h"
+#include "WindowFixture.h"
 #include "gui/BrowseButtons.h"
 #include "gui/TextControls.h"
-#include "gui/WindowScript.h"
 
 namespace {
 
@@ -48,29 +43,17 @@ class ScriptedChooser : public BrowseChooser {
   std::vector<wxWindow*> parents;
 };
 
-class ClickRecorder : public WindowScript {
- public:
-  bool ParseSection(const CStdString& section) override {
-    if (section.Find(".ButtonClick") >= 0) sections.push_back(section);
-    return true;
-  }
-  bool RunQueued(wxWindow*) override { return true; }
-  std::vector<std::string> sections;
-};
-
 // A window whose file and folder buttons write into the edit box "Target", and a button whose
 // edit box is made after it.
-class BrowseButtonsGuiTest : public TemplateFixture {
+class BrowseButtonsGuiTest : public WindowFixture {
  protected:
   void SetUp() override {
-    TemplateFixture::SetUp();
+    WindowFixture::SetUp();
     machine_.WriteFile("C:\\Suite\\Config\\NLS\\en.nls",
                        "[Global]\nFileBrowse=Choose a file\nDirBrowse=Choose a folder\n");
     NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
     SetBrowseChooser(&chooser_);
-    SetWindowScript(&clicks_);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
-    parent_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    SetWindowScript(&sections_);
     WriteConfig(
         "uninstall.xml",
         "<GUI>\n"
@@ -84,20 +67,15 @@ class BrowseButtonsGuiTest : public TemplateFixture {
         "  <EditBox ID=\"Later\"></EditBox>\n"
         " </Window>\n"
         "</GUI>\n");
-    ASSERT_TRUE(App()->BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
-    page_ = App()->GetTemplateElement("ROOT", "Page")->CreateWindow(parent_, App());
+    page_ = MakeRootWindow("Page");
     ASSERT_NE(page_, nullptr);
+    sections_.sections.clear();
   }
   void TearDown() override {
     SetBrowseChooser(nullptr);
-    SetWindowScript(nullptr);
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-    TemplateFixture::TearDown();
+    WindowFixture::TearDown();
   }
 
-  static BaseApp* App() { return static_cast<BaseApp*>(wxTheApp); }
   static void Click(const char* name) {
     auto* button = dynamic_cast<ExtButton*>(WindowRegistry::GetWindowByName(name));
     ASSERT_NE(button, nullptr) << name;
@@ -111,9 +89,7 @@ class BrowseButtonsGuiTest : public TemplateFixture {
   }
 
   ScriptedChooser chooser_;
-  ClickRecorder clicks_;
-  wxFrame* frame_ = nullptr;
-  wxPanel* parent_ = nullptr;
+  SectionRecorder sections_;
   wxWindow* page_ = nullptr;
 };
 
@@ -129,8 +105,10 @@ TEST_F(BrowseButtonsGuiTest, AChoiceFillsTheEditBoxBeforeTheClickRuns) {
   Click("Folder");
   EXPECT_EQ(Shown("Target"), "D:\\Out");
   EXPECT_EQ(Value("Target"), "D:\\Out");
-  EXPECT_EQ(clicks_.sections,
-            (std::vector<std::string>{"Page.File.ButtonClick", "Page.File.ButtonClick",
+  // The edit box tells its change before the button's click runs.
+  EXPECT_EQ(sections_.sections,
+            (std::vector<std::string>{"Page.Target.EditChange", "Page.File.ButtonClick",
+                                      "Page.File.ButtonClick", "Page.Target.EditChange",
                                       "Page.Folder.ButtonClick"}));
   EXPECT_EQ(chooser_.asked,
             (std::vector<std::string>{"file|Choose a file|*.inf", "file|Choose a file|*.inf",
@@ -149,7 +127,7 @@ TEST_F(BrowseButtonsGuiTest, AnEditBoxMadeAfterTheButtonIsNotWritten) {
   EXPECT_EQ(Value("Later"), "");
   // The template's stored style (0x10, the file must exist) goes to the dialog.
   EXPECT_EQ(chooser_.styles, std::vector<long>{wxFD_FILE_MUST_EXIST});
-  EXPECT_EQ(clicks_.sections, std::vector<std::string>{"Page.Saver.ButtonClick"});
+  EXPECT_EQ(sections_.sections, std::vector<std::string>{"Page.Saver.ButtonClick"});
 }
 
 }  // namespace

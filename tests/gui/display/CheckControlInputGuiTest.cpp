@@ -8,7 +8,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "../TemplateFixture.h"
+#include "WindowFixture.h"
 #include "gui/CheckControls.h"
 #include "gui/ControlData.h"
 #include "gui/WindowEvents.h"
@@ -18,24 +18,15 @@ namespace {
 using namespace winsim::testing;
 
 // Input on a shown window, as the toolkit delivers it to the control.
-class CheckControlInputGuiTest : public TemplateFixture {
+class CheckControlInputGuiTest : public WindowFixture {
  protected:
   void SetUp() override {
-    TemplateFixture::SetUp();
-    frame_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
-    parent_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    WindowFixture::SetUp();
     for (int number : {kCheckboxCheckEventNumber, kRadioSelectEventNumber})
       parent_->Bind(wxEventTypeTag<wxCommandEvent>(number), [this](wxCommandEvent&) { ++events_; });
     parent_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ++events_; });
     frame_->Show();
   }
-  void TearDown() override {
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-    TemplateFixture::TearDown();
-  }
-
   // Steps: d/u left button down/up inside, l the pointer leaves, e it comes back, S/s space
   // down/up, R Enter down, a the key "a" down and up.
   static void Play(wxWindow* control, const std::string& steps) {
@@ -90,8 +81,6 @@ class CheckControlInputGuiTest : public TemplateFixture {
     return count;
   }
 
-  wxFrame* frame_ = nullptr;
-  wxPanel* parent_ = nullptr;
   int events_ = 0;
 };
 
@@ -140,7 +129,9 @@ TEST_F(CheckControlInputGuiTest, InputChangesTheValueAndTellsTheWindow) {
       control = new ExtButton(parent_, id, &data, wxPoint(0, 0), wxSize(80, 24), 0);
     TakeEvents();  // a check box tells its start
     Play(control, c.steps);
-    if (check) EXPECT_EQ(check->GetValue(), c.value) << c.kind << " " << c.steps;
+    if (check) {
+      EXPECT_EQ(check->GetValue(), c.value) << c.kind << " " << c.steps;
+    }
     EXPECT_EQ(TakeEvents(), c.events) << c.kind << " " << c.steps;
     if (control->HasCapture()) control->ReleaseMouse();
     delete control;

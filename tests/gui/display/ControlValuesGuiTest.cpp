@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "../TemplateFixture.h"
+#include "WindowFixture.h"
 #include "gui/BaseApp.h"
 #include "gui/CheckControls.h"
 #include "gui/ControlValues.h"
@@ -19,12 +19,10 @@ using namespace winsim::testing;
 
 // One of each control the script sets by value: a check box, two radio groups, a masked and a
 // plain edit box, an HTML text and a plain text.
-class ControlValuesGuiTest : public TemplateFixture {
+class ControlValuesGuiTest : public WindowFixture {
  protected:
   void SetUp() override {
-    TemplateFixture::SetUp();
-    frame_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
-    parent_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    WindowFixture::SetUp();
     WriteConfig("uninstall.xml",
                 "<GUI>\n"
                 " <CheckBox ID=\"Agree\"><CAPTION>Agree</CAPTION><SIZE>120,20</SIZE></CheckBox>\n"
@@ -43,14 +41,6 @@ class ControlValuesGuiTest : public TemplateFixture {
     WindowRegistry::SetWindow(
         id, new StandardText(parent_, id, "", wxPoint(0, 0), wxSize(100, 20), wxTE_MULTILINE));
   }
-  void TearDown() override {
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-    TemplateFixture::TearDown();
-  }
-
-  static BaseApp* App() { return static_cast<BaseApp*>(wxTheApp); }
   static CStdString Value(const char* name) {
     return WindowRegistry::GetValue(WindowRegistry::GetId(name));
   }
@@ -72,8 +62,6 @@ class ControlValuesGuiTest : public TemplateFixture {
     return values;
   }
 
-  wxFrame* frame_ = nullptr;
-  wxPanel* parent_ = nullptr;
   std::vector<wxWindow*> windows_;
 };
 

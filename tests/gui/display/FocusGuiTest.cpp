@@ -3,41 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/panel.h>
-
-#include "../TemplateFixture.h"
-#include "gui/BaseApp.h"
+#include "WindowFixture.h"
 #include "gui/CheckControls.h"
-#include "gui/ControlTemplate.h"
-#include "gui/WindowScript.h"
 #include "gui/Windows.h"
 
 namespace {
 
 using namespace winsim::testing;
 
-// Records the event sections the windows parse (not their ".EnableControls" and ".Init").
-class RecordingScript : public WindowScript {
- public:
-  bool ParseSection(const CStdString& section) override {
-    if (section.Find(".EnableControls") < 0 && section.Find(".Init") < 0)
-      sections.push_back(section);
-    return true;
-  }
-  bool RunQueued(wxWindow*) override { return true; }
-  std::vector<std::string> sections;
-};
-
 // A window with an edit box, the default button "Go" and another button "Help".
-class FocusGuiTest : public TemplateFixture {
+class FocusGuiTest : public WindowFixture {
  protected:
   void SetUp() override {
-    TemplateFixture::SetUp();
+    WindowFixture::SetUp();
     SetWindowScript(&script_);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
-    parent_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
     WriteConfig("uninstall.xml",
                 "<GUI>\n"
                 " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n"
@@ -46,20 +25,10 @@ class FocusGuiTest : public TemplateFixture {
                 "  <Button ID=\"Help\"><CAPTION>Help</CAPTION></Button>\n"
                 " </Window>\n"
                 "</GUI>\n");
-    ASSERT_TRUE(App()->BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
-    page_ = App()->GetTemplateElement("ROOT", "Page")->CreateWindow(parent_, App());
-    ASSERT_NE(dynamic_cast<ChildWindow*>(page_), nullptr);
+    ASSERT_NE(dynamic_cast<ChildWindow*>(MakeRootWindow("Page")), nullptr);
     script_.sections.clear();
   }
-  void TearDown() override {
-    SetWindowScript(nullptr);
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-    TemplateFixture::TearDown();
-  }
 
-  static BaseApp* App() { return static_cast<BaseApp*>(wxTheApp); }
   static wxWindow* Get(const char* name) { return WindowRegistry::GetWindowByName(name); }
   static ExtButton* Go() { return static_cast<ExtButton*>(Get("Go")); }
   // The control takes the focus, as the toolkit would tell it.
@@ -78,10 +47,7 @@ class FocusGuiTest : public TemplateFixture {
     control->GetEventHandler()->ProcessEvent(event);
   }
 
-  RecordingScript script_;
-  wxFrame* frame_ = nullptr;
-  wxPanel* parent_ = nullptr;
-  wxWindow* page_ = nullptr;
+  SectionRecorder script_;
 };
 
 // "OnFocus" runs once per change of the focused control; a button of the default button's

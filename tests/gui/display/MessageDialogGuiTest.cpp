@@ -5,7 +5,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-#include "../TemplateFixture.h"
+#include "WindowFixture.h"
 #include "gui/MessageDialog.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
@@ -14,16 +14,8 @@ namespace {
 
 using namespace winsim::testing;
 
-class MessageDialogGuiTest : public TemplateFixture {
+class MessageDialogGuiTest : public WindowFixture {
  protected:
-  void TearDown() override {
-    wxTheApp->SetTopWindow(nullptr);
-    if (frame_) frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-    TemplateFixture::TearDown();
-  }
-
   // Shows a box without parent answered with the word; the toolkit id it returned and the type
   // the system saw.
   static std::pair<int, unsigned> Show(long style, const char* answer) {
@@ -33,8 +25,6 @@ class MessageDialogGuiTest : public TemplateFixture {
     const auto boxes = winsim::JournalEntries("MessageBox");
     return {id, boxes.empty() ? 0u : boxes.back()["type"].get<unsigned>()};
   }
-
-  wxFrame* frame_ = nullptr;
 };
 
 // Without a parent the program's shown top window owns the box; with none shown the box is
@@ -42,7 +32,6 @@ class MessageDialogGuiTest : public TemplateFixture {
 TEST_F(MessageDialogGuiTest, TheShownTopWindowOwnsABoxWithoutParent) {
   EXPECT_EQ(Show(0x4, "ok"),
             std::make_pair(static_cast<int>(wxID_OK), static_cast<unsigned>(MB_OK | MB_TASKMODAL)));
-  frame_ = new wxFrame(nullptr, wxID_ANY, "Suite");
   wxTheApp->SetTopWindow(frame_);
   EXPECT_EQ(Show(0x4, "ok").second, static_cast<unsigned>(MB_OK | MB_TASKMODAL));  // hidden
   frame_->Show();
