@@ -62,7 +62,7 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
                           wxSize(client.GetWidth() - boxSize_ - 10, client.GetHeight() - 3),
                           kLabelStyle);
   RedirectClicks(label_, this);
-  SetLabelText(label);
+  SetLabelCaption(label);
   Bind(wxEVT_PAINT, &CheckControl::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnLeftDown(event); });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
@@ -99,7 +99,7 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
   });
 }
 
-void CheckControl::SetLabelText(const CStdString& text) {
+void CheckControl::SetLabelCaption(const CStdString& text) {
   labelText_ = text;
   label_->SetText(text, "");
   label_->Show();
@@ -409,13 +409,15 @@ bool ExtButton::Show(bool show) {
   wxWindow* before = WindowRegistry::GetDefaultButton();
   const bool changed = wxControl::Show(show);
   wxWindow* after = WindowRegistry::GetDefaultButton();
-  if ((show && after == this) || (!show && before == this)) {
-    SetDefaultLook(show);
-    if (!show) {
-      if (auto* next = dynamic_cast<ExtButton*>(after)) next->SetDefaultLook(true);
-    } else if (auto* previous = dynamic_cast<ExtButton*>(before); previous && previous != this) {
-      previous->SetDefaultLook(false);
-    }
+  if (!((show && after == this) || (!show && before == this))) return changed;
+  // A focused button of the new default's window keeps the look the focus gave it.
+  auto* focused = dynamic_cast<ExtButton*>(wxWindow::FindFocus());
+  if (focused && after && focused->GetParent() == after->GetParent()) return changed;
+  SetDefaultLook(show);
+  if (!show) {
+    if (auto* next = dynamic_cast<ExtButton*>(after)) next->SetDefaultLook(true);
+  } else if (auto* previous = dynamic_cast<ExtButton*>(before); previous && previous != this) {
+    previous->SetDefaultLook(false);
   }
   return changed;
 }

@@ -16,7 +16,7 @@ class CheckControl : public wxControl {
  public:
   bool GetValue() const { return value_; }
   // Shows the text in the label window.
-  void SetLabelText(const CStdString& text);
+  void SetLabelCaption(const CStdString& text);
   const CStdString& GetLabelCaption() const { return labelText_; }
   bool Enable(bool enable = true) override;
   // Posts the control's event (CheckboxCheck or RadioSelect) to the parent.

@@ -26,7 +26,7 @@ void SetCheckBoxValue(int id, CheckBox* box, const CStdString& value) {
     return;
   }
   const CStdString label = ResolveText(word);
-  if (!label.IsEmpty()) box->SetLabelText(label);
+  if (!label.IsEmpty()) box->SetLabelCaption(label);
 }
 
 // "true" selects the named button of its group, "false" the group's first; every button of the
@@ -35,7 +35,7 @@ void SetRadioButtonValue(int id, RadioButton* button, const CStdString& value) {
   const CStdString word = CheckWord(value);
   if (!word.EqualsNoCase("true") && !word.EqualsNoCase("false")) {
     const CStdString label = ResolveText(word);
-    if (!label.IsEmpty()) button->SetLabelText(label);
+    if (!label.IsEmpty()) button->SetLabelCaption(label);
     return;
   }
   const std::vector<int> group = RadioGroupIds(id);

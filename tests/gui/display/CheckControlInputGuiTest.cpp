@@ -153,4 +153,33 @@ TEST_F(CheckControlInputGuiTest, ButtonStateFollowsFocusPressAndEnable) {
   TakeEvents();
 }
 
+// Hiding the default button moves the default look to the next default button, unless a
+// button of that window has the focus.
+TEST_F(CheckControlInputGuiTest, HidingTheDefaultMovesItsLookUnlessABesideButtonHasTheFocus) {
+  ButtonData defaults;
+  defaults.defaultButton = true;
+  ButtonData plain;
+  for (bool focusBeside : {false, true}) {
+    auto* first = new ExtButton(parent_, WindowRegistry::Register("First"), &defaults,
+                                wxPoint(0, 0), wxSize(80, 24), 0);
+    auto* second = new ExtButton(parent_, WindowRegistry::Register("Second"), &defaults,
+                                 wxPoint(90, 0), wxSize(80, 24), 0);
+    auto* beside = new ExtButton(parent_, WindowRegistry::Register("Beside"), &plain,
+                                 wxPoint(180, 0), wxSize(80, 24), 0);
+    first->SetDefaultLook(true);
+    if (focusBeside) {
+      beside->SetFocus();
+      while (wxTheApp->Pending()) wxTheApp->Dispatch();
+      ASSERT_EQ(wxWindow::FindFocus(), beside);
+    }
+    first->Show(false);
+    EXPECT_EQ(WindowRegistry::GetDefaultButton(), second) << focusBeside;
+    EXPECT_EQ(first->GetDefaultLook(), focusBeside) << focusBeside;
+    EXPECT_EQ(second->GetDefaultLook(), !focusBeside) << focusBeside;
+    for (wxWindow* button : {static_cast<wxWindow*>(first), static_cast<wxWindow*>(second),
+                             static_cast<wxWindow*>(beside)})
+      delete button;
+  }
+}
+
 }  // namespace
