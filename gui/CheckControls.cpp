@@ -43,6 +43,11 @@ void RedirectClicks(TextWindow* label, wxWindow* owner) {
   label->Bind(wxEVT_LEFT_UP, forward);
 }
 
+// Whether a leave event took the pointer out of the control, not just onto its label.
+bool LeftControl(const wxWindow* control, const wxMouseEvent& event) {
+  return !control->GetClientRect().Contains(event.GetPosition());
+}
+
 }  // namespace
 
 CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& label,
@@ -57,7 +62,7 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
                           wxSize(client.GetWidth() - boxSize_ - 10, client.GetHeight() - 3),
                           kLabelStyle);
   RedirectClicks(label_, this);
-  SetLabelText(label);
+  SetLabelCaption(label);
   Bind(wxEVT_PAINT, &CheckControl::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnLeftDown(event); });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
@@ -67,9 +72,34 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
     pressed_ = inside_ = false;
     Refresh();
   });
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_) {
+      inside_ = true;
+      drawnDown_ = false;
+      Refresh();
+    }
+    event.Skip();
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_ && LeftControl(this, event)) {
+      inside_ = false;
+      drawnDown_ = false;
+      Refresh();
+    }
+    event.Skip();
+  });
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    Refresh();
+    event.Skip();
+  });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    releaseCapture();
+    Refresh();
+    event.Skip();
+  });
 }
 
-void CheckControl::SetLabelText(const CStdString& text) {
+void CheckControl::SetLabelCaption(const CStdString& text) {
   labelText_ = text;
   label_->SetText(text, "");
   label_->Show();
@@ -239,6 +269,18 @@ void RadioButton::SetValue(bool value) {
   Refresh();
 }
 
+std::vector<int> RadioGroupIds(int id) {
+  const auto radioAt = [](int at) {
+    return dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(at));
+  };
+  int first = id;
+  while (radioAt(first) && !radioAt(first)->IsGroupStart() && radioAt(first - 1)) --first;
+  std::vector<int> group;
+  for (int at = first; radioAt(at) && (at == first || !radioAt(at)->IsGroupStart()); ++at)
+    group.push_back(at);
+  return group;
+}
+
 void RadioButton::OnLeftDown(wxMouseEvent&) {
   if (!HasCapture()) CaptureMouse();
   pressed_ = inside_ = drawnDown_ = true;
@@ -317,6 +359,22 @@ ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wx
     Refresh();
     event.Skip();
   });
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_) {
+      inside_ = true;
+      Refresh();
+    } else if (data_->mouseOverFocus) {
+      SetFocus();
+    }
+    event.Skip();
+  });
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+    if (pressed_ && LeftControl(this, event)) {
+      inside_ = false;
+      Refresh();
+    }
+    event.Skip();
+  });
 }
 
 ExtButton::~ExtButton() {
@@ -351,13 +409,15 @@ bool ExtButton::Show(bool show) {
   wxWindow* before = WindowRegistry::GetDefaultButton();
   const bool changed = wxControl::Show(show);
   wxWindow* after = WindowRegistry::GetDefaultButton();
-  if ((show && after == this) || (!show && before == this)) {
-    SetDefaultLook(show);
-    if (!show) {
-      if (auto* next = dynamic_cast<ExtButton*>(after)) next->SetDefaultLook(true);
-    } else if (auto* previous = dynamic_cast<ExtButton*>(before); previous && previous != this) {
-      previous->SetDefaultLook(false);
-    }
+  if (!((show && after == this) || (!show && before == this))) return changed;
+  // A focused button of the new default's window keeps the look the focus gave it.
+  auto* focused = dynamic_cast<ExtButton*>(wxWindow::FindFocus());
+  if (focused && after && focused->GetParent() == after->GetParent()) return changed;
+  SetDefaultLook(show);
+  if (!show) {
+    if (auto* next = dynamic_cast<ExtButton*>(after)) next->SetDefaultLook(true);
+  } else if (auto* previous = dynamic_cast<ExtButton*>(before); previous && previous != this) {
+    previous->SetDefaultLook(false);
   }
   return changed;
 }

@@ -2,6 +2,8 @@
 // check box and the radio button, each with an HTML label.
 #pragma once
 
+#include <vector>
+
 #include <wx/control.h>
 
 #include "common/StdString.h"
@@ -14,7 +16,8 @@ class CheckControl : public wxControl {
  public:
   bool GetValue() const { return value_; }
   // Shows the text in the label window.
-  void SetLabelText(const CStdString& text);
+  void SetLabelCaption(const CStdString& text);
+  const CStdString& GetLabelCaption() const { return labelText_; }
   bool Enable(bool enable = true) override;
   // Posts the control's event (CheckboxCheck or RadioSelect) to the parent.
   virtual void NotifyParent() = 0;
@@ -74,6 +77,10 @@ class RadioButton : public CheckControl {
 
   bool groupStart_;
 };
+
+// The registry ids of the radio group of a button, in order: back from its id while the windows
+// are radio buttons, to the first that starts a group, then forward to the next group start.
+std::vector<int> RadioGroupIds(int id);
 
 class ExtButton : public wxControl {
  public:

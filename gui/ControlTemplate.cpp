@@ -5,9 +5,11 @@
 #include <wx/statbox.h>
 #include <wx/window.h>
 
+#include "BrowseButtons.h"
 #include "CheckControls.h"
 #include "ControlData.h"
 #include "ElementAttributes.h"
+#include "FocusHandler.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
 #include "Tree.h"
@@ -26,6 +28,9 @@ constexpr int kGaugeRange = 100;
 constexpr int kGaugeStyle = 0x2000020;
 constexpr int kStaticBoxStyle = 0;
 constexpr int kButtonStyle = 0x200000;
+// The dialogs' stored styles: open a file and change to its folder; a new-folder button.
+constexpr int kFileBrowseStyle = 0x41;
+constexpr int kDirBrowseStyle = 0x80;
 constexpr int kCheckStyle = 0x200000;
 constexpr int kEditBoxStyle = 0;
 constexpr int kRadioButtonStyle = 0;
@@ -41,6 +46,8 @@ bool HasControlClass(int kind) {
     case kKindGauge:
     case kKindStaticBox:
     case kKindButton:
+    case kKindDirBrowse:
+    case kKindFileBrowse:
     case kKindCheckBox:
     case kKindEditBox:
     case kKindRadioButton:
@@ -116,6 +123,15 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
       window = new ExtButton(parent, id, dynamic_cast<ButtonData*>(data), position, size,
                              styleOr(kButtonStyle));
       break;
+    case kKindFileBrowse:
+      // The template's style is the dialog's; the button makes its own.
+      window = new FileBrowse(parent, id, dynamic_cast<BrowseButtonData*>(data), position, size,
+                              GetNlsString("FileBrowse"), style == -1 ? kFileBrowseStyle : style);
+      break;
+    case kKindDirBrowse:
+      window = new DirBrowse(parent, id, dynamic_cast<BrowseButtonData*>(data), position, size,
+                             GetNlsString("DirBrowse"), style == -1 ? kDirBrowseStyle : style);
+      break;
     case kKindCheckBox:
       // The box starts cleared: its registry value is "false" before it reads it.
       WindowRegistry::SetValue(id, "false");
@@ -160,6 +176,7 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
     default:
       break;
   }
+  if (!window) return nullptr;
 
   ApplyExtendedStyle(window, extendedStyle);
   if (rtl && extendedStyle == 0) ApplyRtlLayout(window);
@@ -169,6 +186,7 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
     const wxRect rect = window->GetRect();
     window->Move(parent->GetClientSize().GetWidth() - rect.x - rect.width, rect.y);
   }
+  AttachFocusHandler(window);
   WindowRegistry::SetWindow(id, window);
   return window;
 }

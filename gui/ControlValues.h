@@ -5,7 +5,9 @@
 
 #include "common/StdString.h"
 
-// Action "SetValue": a static box's label becomes the resolved value, as does its registry value.
+// Action "SetValue": a check box or radio button takes "true"/"false" ("1"/"0") as its state and
+// any other word, resolved, as its label; a radio button's whole group follows. Text controls
+// and static boxes show the resolved value, which becomes their registry value.
 void SetControlValue(const CStdString& name, const CStdString& value);
 // Action "AddValue".
 void AddControlValue(const CStdString& name, const CStdString& row, bool refresh);

@@ -1,9 +1,14 @@
 #include "MessageDialog.h"
 
+#include <wx/app.h>
 #include <wx/thread.h>
+#include <wx/toplevel.h>
 
 #include <windows.h>
 #include <winsim/MessageBoxes.h>
+
+#include "common/LanguageCodes.h"
+#include "common/NlsFile.h"
 
 namespace {
 
@@ -76,7 +81,7 @@ MessageDialog::MessageDialog(wxWindow* parent, const CStdString& message, const 
       caption_(caption),
       style_(style) {}
 
-unsigned MessageDialog::BoxType(long style, bool hasOwner) {
+unsigned MessageDialog::BoxType(long style, bool hasOwner, bool rightToLeft) {
   unsigned type = MB_OK;
   if (style & kOk) {
     type = (style & kCancel) ? MB_OKCANCEL : MB_OK;
@@ -95,13 +100,28 @@ unsigned MessageDialog::BoxType(long style, bool hasOwner) {
   }
   if (style & kStayOnTop) type |= MB_TOPMOST;
   if (!hasOwner) type |= MB_TASKMODAL;
+  if (rightToLeft) type |= MB_RTLREADING | MB_RIGHT;
   return type;
 }
 
+wxWindow* MessageDialog::FindOwner() {
+  if (wxWindow* parent = GetParent()) return parent;
+  // Windows are only looked at on the main thread; a box of another thread has no owner.
+  if (!wxThread::IsMain() || !wxTheApp) return nullptr;
+  wxWindow* candidate = wxGetActiveWindow();
+  if (!candidate) candidate = wxTheApp->GetTopWindow();
+  if (!candidate || candidate == this || !candidate->IsShown()) return nullptr;
+  return candidate;
+}
+
 int MessageDialog::ShowModal() {
-  wxWindow* owner = GetParent();
-  const int answer =
-      MessageBoxA(nullptr, message_.c_str(), caption_.c_str(), BoxType(style_, owner != nullptr));
+  // Before the first window exists, events already posted (a window's start-up work) go first.
+  if (wxThread::IsMain() && wxTheApp && !wxTheApp->GetTopWindow()) {
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+  }
+  const bool hasOwner = FindOwner() != nullptr;
+  const unsigned type = BoxType(style_, hasOwner, IsRtlLanguage(NlsFile::GetLanguage()));
+  const int answer = MessageBoxA(nullptr, message_.c_str(), caption_.c_str(), type);
   switch (answer) {
     case IDOK:
       return wxID_OK;

@@ -13,12 +13,19 @@ class MessageDialog : public wxMessageDialog {
                 const wxPoint& position = wxDefaultPosition);
 
   // The toolkit id of the pressed button: wxID_OK, wxID_YES, wxID_NO, else wxID_CANCEL.
+  // Shown through MessageBoxA on any thread.
   int ShowModal() override;
 
-  // The MessageBoxA type for the toolkit style bits.
-  static unsigned BoxType(long style, bool hasOwner);
+  // The MessageBoxA type for the toolkit style bits: task-modal without an owner, read and
+  // aligned right to left for such a language.
+  static unsigned BoxType(long style, bool hasOwner, bool rightToLeft);
 
  private:
+  // The parent; without one the program's window in the foreground, else its top window, when
+  // shown; null when none fits. The box is never the toolkit's own, so the owner only decides
+  // its modality.
+  wxWindow* FindOwner();
+
   CStdString message_;
   CStdString caption_;
   long style_;

@@ -21,6 +21,7 @@ struct Registry {
   std::map<int, Entry> entries;
   int next = WindowRegistry::kFirstId;
   std::vector<wxWindow*> buttons;
+  int lastFocused = -1;
 };
 
 Registry& State() {
@@ -128,10 +129,19 @@ wxWindow* WindowRegistry::GetDefaultButton() {
   return nullptr;
 }
 
+bool WindowRegistry::TakeFocus(int id) {
+  Registry& registry = State();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  if (id == registry.lastFocused) return false;
+  registry.lastFocused = id;
+  return true;
+}
+
 void WindowRegistry::Reset() {
   Registry& registry = State();
   std::lock_guard<std::mutex> guard(registry.lock);
   registry.entries.clear();
   registry.buttons.clear();
   registry.next = kFirstId;
+  registry.lastFocused = -1;
 }

@@ -41,6 +41,10 @@ class WindowRegistry {
   static void RemoveButton(wxWindow* button);
   static wxWindow* GetDefaultButton();
 
+  // Records the id of the control that took the focus; false when it is the one recorded
+  // last, so a window hears of each change once.
+  static bool TakeFocus(int id);
+
   // Forgets every entry and button and starts the ids again (tests).
   static void Reset();
 };

@@ -102,6 +102,7 @@ ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* applicati
   Bind(EVT_CHECKBOX_CHECK, &ChildWindow::OnCheckboxCheck, this);
   Bind(EVT_RADIO_SELECT, &ChildWindow::OnRadioSelect, this);
   Bind(EVT_LINK_CLICKED, &ChildWindow::OnLinkClicked, this);
+  Bind(wxEVT_SET_FOCUS, &ChildWindow::OnFocus, this);
 
   if (application) {
     if (const ControlTemplateList* controls = application->GetTemplate(windowName_))
@@ -188,21 +189,26 @@ void ChildWindow::OnCheckboxCheck(wxCommandEvent& event) {
 }
 
 void ChildWindow::OnRadioSelect(wxCommandEvent& event) {
-  // Every button of the group: back to its group start, forward to the next one.
+  for (int member : RadioGroupIds(event.GetId())) {
+    auto* button = static_cast<RadioButton*>(WindowRegistry::GetWindow(member));
+    WindowRegistry::SetValue(member, button->GetValue() ? "true" : "false");
+  }
+  RunEvent(event.GetId(), "RadioSelect");
+}
+
+void ChildWindow::OnFocus(wxFocusEvent& event) {
+  // The panel's own focus goes on to the toolkit, which hands it to a child; a control's focus,
+  // handed up by its focus handler, stops here.
+  if (event.GetEventObject() == this) event.Skip();
   const int id = event.GetId();
-  int first = id;
-  while (true) {
-    auto* button = dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(first));
-    if (!button || button->IsGroupStart()) break;
-    if (!dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(first - 1))) break;
-    --first;
+  wxWindow* focused = WindowRegistry::GetWindow(id);
+  if (!focused) return;
+  if (auto* button = dynamic_cast<ExtButton*>(WindowRegistry::GetDefaultButton())) {
+    // A focused button of the default button's window shows itself as the one Enter presses.
+    auto* focusedButton = dynamic_cast<ExtButton*>(focused);
+    button->SetDefaultLook(!(focusedButton && focusedButton->GetParent() == button->GetParent()));
   }
-  for (int at = first;; ++at) {
-    auto* button = dynamic_cast<RadioButton*>(WindowRegistry::GetWindow(at));
-    if (!button || (at != first && button->IsGroupStart())) break;
-    WindowRegistry::SetValue(at, button->GetValue() ? "true" : "false");
-  }
-  RunEvent(id, "RadioSelect");
+  if (WindowRegistry::TakeFocus(id)) RunEvent(id, "OnFocus");
 }
 
 void ChildWindow::OnLinkClicked(wxCommandEvent& event) {

@@ -55,6 +55,8 @@ class ChildWindow : public wxScrolledWindow {
   void OnCheckboxCheck(wxCommandEvent& event);
   void OnRadioSelect(wxCommandEvent& event);
   void OnLinkClicked(wxCommandEvent& event);
+  // The default button's look, and "OnFocus" once per change of the focused control.
+  void OnFocus(wxFocusEvent& event);
 
   CStdString windowName_;
   std::unique_ptr<wxBitmap> background_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <windows.h>
+#include <wx/splitter.h>
 #include <wx/window.h>
 
 #include "ScriptBlock.h"
@@ -22,6 +23,7 @@
 #include "gui/ControlTemplate.h"
 #include "gui/ControlValues.h"
 #include "gui/MessageDialog.h"
+#include "gui/SplitterPanes.h"
 #include "gui/WindowRegistry.h"
 #include "gui/WindowScript.h"
 #include "gui/Windows.h"
@@ -454,6 +456,47 @@ bool Initialize(BaseApp* application, ScriptExtension* extension, const CStdStri
   return current.script.Load(path.GetFullPath());
 }
 
+namespace {
+
+bool isPane(const CStdString& pane, const char* one, const char* other) {
+  return isKeyword(pane, one) || isKeyword(pane, other);
+}
+
+// Puts the window into a pane of the splitter and answers the window that held the pane before
+// (the same window when it was there already), null when the pane was empty.
+wxWindow* changePane(wxSplitterWindow* splitter, const CStdString& pane, wxWindow* replacement) {
+  const bool first = isPane(pane, "left", "top");
+  if (!first && !isPane(pane, "right", "bottom")) return nullptr;
+  replacement->Reparent(splitter);
+  wxWindow* previous = first ? GetSplitterFirstPane(splitter, false)
+                             : (splitter->IsSplit() ? GetSplitterSecondPane(splitter) : nullptr);
+  if (first && !splitter->IsSplit() && !previous) {
+    splitter->Initialize(replacement);
+    splitter->SetSashPosition(splitter->GetSashPosition());
+    replacement->Show();
+    return nullptr;
+  }
+  if (!first && !splitter->IsSplit()) {
+    wxWindow* only = GetSplitterFirstPane(splitter, true);
+    const int sash = splitter->GetSashPosition();
+    // The splitter class itself swaps the panes of a mirrored vertical split.
+    if (splitter->GetSplitMode() == wxSPLIT_VERTICAL)
+      splitter->SplitVertically(only, replacement, sash);
+    else
+      splitter->SplitHorizontally(only, replacement, sash);
+    replacement->Show();
+    return nullptr;
+  }
+  if (previous && previous != replacement) {
+    previous->Hide();
+    splitter->ReplaceWindow(previous, replacement);
+    replacement->Show();
+  }
+  return previous;
+}
+
+}  // namespace
+
 void ChangeWindow(wxWindow* window, const CStdString& name, const CStdString& target,
                   bool capture) {
   BaseApp* application = state().application;
@@ -462,9 +505,16 @@ void ChangeWindow(wxWindow* window, const CStdString& name, const CStdString& ta
     if (const ControlTemplate* element = application->GetTemplateElement("ROOT", name))
       replacement = element->CreateWindow(window, application);
   }
-  if (target.Find('.') >= 0) {
-    // A splitter's pane: the splitter window and the window history come with their classes.
-    static_cast<void>(capture);
+  const int dot = target.Find('.');
+  if (dot >= 0) {
+    auto* splitter =
+        dynamic_cast<wxSplitterWindow*>(WindowRegistry::GetWindowByName(target.Left(dot)));
+    if (!replacement || !splitter) return;
+    wxWindow* previous = changePane(splitter, target.Mid(dot + 1), replacement);
+    // The history lets "GoBack" put the window that held the pane back.
+    if (capture && application && previous)
+      application->GetWindowHistory().push_back(WindowRegistry::GetName(previous->GetId()) + "," +
+                                                target);
     return;
   }
   wxWindow* replaced = WindowRegistry::GetWindowByName(target);

@@ -95,25 +95,32 @@ TEST(EditMaskTest, IpGroupsAreRightAlignedAndAtMost255) {
 }
 
 TEST(MessageDialogStyleTest, ToolkitStylesMapToBoxTypes) {
+  constexpr unsigned kRtl = MB_RTLREADING | MB_RIGHT;
   const struct {
     long style;
     bool owner;
+    bool rtl;
     unsigned type;
   } cases[] = {
-      {0x4, true, MB_OK},
-      {0x14, true, MB_OKCANCEL},
-      {0xA, true, MB_YESNO},
-      {0x1A, true, MB_YESNOCANCEL},
-      {0x8a, false, MB_YESNO | MB_DEFBUTTON2 | MB_TASKMODAL},
-      {0x101, false, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL},  // neither OK nor Yes/No
-      {0x804, true, MB_OK | MB_ICONINFORMATION},
-      {0x200, true, MB_OK | MB_ICONHAND},
-      {0x40A, true, MB_YESNO | MB_ICONQUESTION},
-      {0x300, true, MB_OK | MB_ICONEXCLAMATION},  // exclamation wins over the stop sign
-      {0x8004, true, MB_OK | MB_TOPMOST},
+      {0x4, true, false, MB_OK},
+      {0x14, true, false, MB_OKCANCEL},
+      {0xA, true, false, MB_YESNO},
+      {0x1A, true, false, MB_YESNOCANCEL},
+      {0x8a, false, false, MB_YESNO | MB_DEFBUTTON2 | MB_TASKMODAL},
+      {0x101, false, false, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL},  // neither OK nor Yes/No
+      {0x804, true, false, MB_OK | MB_ICONINFORMATION},
+      {0x200, true, false, MB_OK | MB_ICONHAND},
+      {0x40A, true, false, MB_YESNO | MB_ICONQUESTION},
+      {0x300, true, false, MB_OK | MB_ICONEXCLAMATION},  // exclamation wins over the stop sign
+      {0x8004, true, false, MB_OK | MB_TOPMOST},
+      {0x84, true, false, MB_OK},  // no-default only counts for Yes and No
+      {0x1A | 0x80, true, false, MB_YESNOCANCEL | MB_DEFBUTTON2},
+      {0xA, true, true, MB_YESNO | kRtl},
+      {0x8a, false, true, MB_YESNO | MB_DEFBUTTON2 | MB_TASKMODAL | kRtl},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MessageDialog::BoxType(c.style, c.owner), c.type) << std::hex << c.style;
+    EXPECT_EQ(MessageDialog::BoxType(c.style, c.owner, c.rtl), c.type)
+        << std::hex << c.style << (c.rtl ? " rtl" : "");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <wx/panel.h>
 #include <wx/statbox.h>
 
-#include "../TemplateFixture.h"
+#include "WindowFixture.h"
 #include "gui/BaseApp.h"
 #include "gui/CheckControls.h"
 #include "gui/TextControls.h"
@@ -26,25 +26,7 @@ namespace {
 
 using namespace winsim::testing;
 
-class FactoryGuiTest : public TemplateFixture {
- protected:
-  void SetUp() override {
-    TemplateFixture::SetUp();
-    frame_ = new wxFrame(nullptr, wxID_ANY, "test", wxDefaultPosition, wxSize(400, 300));
-    parent_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
-  }
-  void TearDown() override {
-    frame_->Destroy();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessIdle();
-    TemplateFixture::TearDown();
-  }
-
-  static BaseApp* App() { return static_cast<BaseApp*>(wxTheApp); }
-
-  wxFrame* frame_ = nullptr;
-  wxPanel* parent_ = nullptr;
-};
+class FactoryGuiTest : public WindowFixture {};
 
 // Every kind the factory makes, from a small template, registered by name with its value.
 TEST_F(FactoryGuiTest, MakesEveryKnownKindRegisteredByName) {

@@ -3,9 +3,12 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/splitter.h>
 
 #include "ScriptFixture.h"
 #include "ScriptTestApp.h"
+#include "common/NlsFile.h"
+#include "gui/SplitterPanes.h"
 #include "gui/WindowRegistry.h"
 
 namespace {
@@ -32,8 +35,11 @@ class WindowActionsGuiTest : public ScriptFixture {
     ScriptFixture::TearDown();
   }
 
+  // Registers the window under the name and its id, as the factory does.
   static wxWindow* Add(const char* name, wxWindow* window) {
-    WindowRegistry::SetWindow(WindowRegistry::Register(name), window);
+    const int id = WindowRegistry::Register(name);
+    window->SetId(id);
+    WindowRegistry::SetWindow(id, window);
     return window;
   }
 
@@ -80,6 +86,97 @@ TEST_F(WindowActionsGuiTest, ChangeWindowPutsTheWindowInTheTargetsPlace) {
   EXPECT_EQ(right_->GetClientSize(), wxSize(200, 120));
   RunSection("Missing");
   EXPECT_TRUE(right_->IsShown());
+}
+
+// A splitter's panes: the first fills an empty splitter, the second splits it in its mode, a
+// taken pane swaps its window; with capture the window that held the pane is
+// remembered for "GoBack".
+TEST_F(WindowActionsGuiTest, ChangeWindowFillsSplitterPanesAndRemembersWhatTheyHeld) {
+  auto* split = static_cast<wxSplitterWindow*>(
+      Add("Split", new wxSplitterWindow(body_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200))));
+  split->SetSplitMode(wxSPLIT_VERTICAL);
+  wxWindow* other = Add("Other", new wxPanel(frame_, wxID_ANY));
+  auto* tall = static_cast<wxSplitterWindow*>(
+      Add("Tall", new wxSplitterWindow(body_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200))));
+  tall->SetSplitMode(wxSPLIT_HORIZONTAL);
+  wxWindow* top = Add("Top", new wxPanel(tall, wxID_ANY));
+  tall->Initialize(top);
+  LoadScript(
+      {"[Fill]", "ChangeWindow(Left, Split.left, capture)",
+       "ChangeWindow(Right, Split.RIGHT, capture)", "[Swap]",
+       "ChangeWindow(Other, Split.right, capture)", "ChangeWindow(Left, Split.left, capture)",
+       "ChangeWindow(Right, Split.middle, capture)", "ChangeWindow(Right, Gone.left)", "[Back]",
+       "GoBack()", "[Below]", "ChangeWindow(Other, Tall.bottom)"},
+      &wxGetApp());
+  std::vector<CStdString>& history = wxGetApp().GetWindowHistory();
+  history.clear();
+
+  RunSection("Fill");
+  ASSERT_TRUE(split->IsSplit());
+  EXPECT_EQ(split->GetWindow1(), left_);
+  EXPECT_EQ(split->GetWindow2(), right_);
+  EXPECT_EQ(split->GetSplitMode(), wxSPLIT_VERTICAL);
+  EXPECT_EQ(right_->GetParent(), split);
+  EXPECT_TRUE(right_->IsShown());
+  EXPECT_TRUE(history.empty());  // both panes were empty
+
+  RunSection("Swap");
+  EXPECT_EQ(split->GetWindow2(), other);
+  EXPECT_TRUE(other->IsShown());
+  EXPECT_FALSE(right_->IsShown());
+  EXPECT_EQ(split->GetWindow1(), left_);
+  EXPECT_EQ(history, (std::vector<CStdString>{"Right,Split.right", "Left,Split.left"}));
+
+  history.pop_back();
+  RunSection("Back");
+  EXPECT_EQ(split->GetWindow2(), right_);
+  EXPECT_TRUE(right_->IsShown());
+  EXPECT_FALSE(other->IsShown());
+  EXPECT_TRUE(history.empty());
+
+  RunSection("Below");
+  ASSERT_TRUE(tall->IsSplit());
+  EXPECT_EQ(tall->GetSplitMode(), wxSPLIT_HORIZONTAL);
+  EXPECT_EQ(tall->GetWindow1(), top);
+  EXPECT_EQ(tall->GetWindow2(), other);
+}
+
+// Under a right-to-left language a vertical split shows the toolkit's second window on the
+// left; a horizontal one keeps its order.
+TEST_F(WindowActionsGuiTest, MirroredSplitsSwapWhatTheUserSeesAsFirstAndSecond) {
+  machine_.WriteFile("C:\\NLS\\ar.nls", "[Global]\nHello=Marhaba\n");
+  NlsFile::LoadFile("C:\\NLS\\ar.nls", "ar");
+  auto* split = new wxSplitterWindow(body_, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+  const struct {
+    wxSplitMode mode;
+    bool split;
+    bool mirrored;
+    wxWindow* first;
+    wxWindow* firstWithFallback;
+    wxWindow* second;
+  } cases[] = {
+      {wxSPLIT_VERTICAL, true, true, left_, left_, right_},
+      {wxSPLIT_VERTICAL, false, true, nullptr, right_, right_},
+      {wxSPLIT_HORIZONTAL, true, false, right_, right_, left_},
+      {wxSPLIT_HORIZONTAL, false, false, right_, right_, nullptr},
+  };
+  left_->Reparent(split);
+  right_->Reparent(split);
+  for (const auto& c : cases) {
+    if (split->IsSplit()) split->Unsplit(left_);
+    split->SetSplitMode(c.mode);
+    // The toolkit's first window is the right one, as a mirrored splitter lays it.
+    if (c.split)
+      split->SplitVertically(right_, left_, 100);
+    else
+      split->Initialize(right_);
+    split->SetSplitMode(c.mode);
+    EXPECT_EQ(IsSplitterMirrored(split), c.mirrored) << c.mode << c.split;
+    EXPECT_EQ(GetSplitterFirstPane(split, false), c.first) << c.mode << c.split;
+    EXPECT_EQ(GetSplitterFirstPane(split, true), c.firstWithFallback) << c.mode << c.split;
+    EXPECT_EQ(GetSplitterSecondPane(split), c.second) << c.mode << c.split;
+  }
+  NlsFile::Reset();
 }
 
 }  // namespace
