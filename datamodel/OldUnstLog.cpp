@@ -17,29 +17,12 @@ namespace {
 const char kLegacyRegistryKey[] = "Software\\Corvane\\UnstLog";
 
 // The conversion tables name the product's own legacy tools and are supplied as data with the
-// product; each list ends with an empty entry. This release carries none of those rows.
-struct RenameRow {
-  const char* legacyName;
-  const char* currentName;
-};
-const RenameRow kRenames[] = {{"", ""}};
-
+// product. This release carries none of those rows.
+const LegacyLogTables::Rename kRenames[] = {{"", ""}};
 const char* const kQualifiedPrefixes[] = {""};
-
-struct MoveRow {
-  const char* sourceSection;
-  const char* sourceKey;
-  const char* targetSection;
-  const char* targetKey;
-};
-const MoveRow kMoves[] = {{"", "", "", ""}};
-
-struct StartMenuRow {
-  const char* legacyKey;
-  const char* targetSection;
-  const char* entryType;
-};
-const StartMenuRow kStartMenu[] = {{"", "", ""}};
+const LegacyLogTables::Move kMoves[] = {{"", "", "", ""}};
+const LegacyLogTables::StartMenuEntry kStartMenu[] = {{"", "", ""}};
+const char* const kFolderCleanup[] = {""};
 
 struct SchedulerRow {
   const char* legacyKey;
@@ -51,8 +34,6 @@ const SchedulerRow kScheduler[] = {
     {"_dir", "BaseDir"},
     {"", ""},
 };
-
-const char* const kFolderCleanup[] = {""};
 
 CStdString WithQualifier(const char* text, const CStdString& qualifier) {
   CStdString result = text;
@@ -68,13 +49,24 @@ CStdString TakeValue(IniSection& section, const CStdString& key) {
   return value;
 }
 
-}  // namespace
-
-OldUnstLog::OldUnstLog() : IniFile(false), legacyFile_(SystemPath(19)) {
-  legacyFile_.SetFileName("Cvnfiles.log");
+PathObject DefaultLegacyFile() {
+  PathObject file = SystemPath(19);
+  file.SetFileName("Cvnfiles.log");
+  return file;
 }
 
-OldUnstLog::OldUnstLog(const PathObject& legacyFile) : IniFile(false), legacyFile_(legacyFile) {}
+}  // namespace
+
+const LegacyLogTables& LegacyLogTables::Product() {
+  static const LegacyLogTables tables{kRenames, kQualifiedPrefixes, kMoves, kStartMenu,
+                                      kFolderCleanup};
+  return tables;
+}
+
+OldUnstLog::OldUnstLog() : OldUnstLog(DefaultLegacyFile()) {}
+
+OldUnstLog::OldUnstLog(const PathObject& legacyFile, const LegacyLogTables& tables)
+    : IniFile(false), legacyFile_(legacyFile), tables_(tables) {}
 
 void OldUnstLog::loadFromRegistryAndFile() {
   ReadFromRegistry();
@@ -96,18 +88,22 @@ void OldUnstLog::removeLegacyLog() {
   FileOp::Remove(legacyFile_, 0);
 }
 
+bool OldUnstLog::legacyLogExists() {
+  return Registry().KeyExists("HKLM", kLegacyRegistryKey) || FileOp::Exists(DefaultLegacyFile());
+}
+
 void OldUnstLog::qualify(CStdString& sectionName) const {
   if (sectionName.Find(',') < 0 && !qualifier_.IsEmpty()) sectionName += "," + qualifier_;
 }
 
 void OldUnstLog::normalizeSectionName(CStdString& sectionName) const {
-  for (const RenameRow* row = kRenames; row->legacyName[0] != '\0'; ++row) {
+  for (const LegacyLogTables::Rename* row = tables_.renames; row->legacyName[0] != '\0'; ++row) {
     if (sectionName.CompareNoCase(row->legacyName) == 0) {
       sectionName = row->currentName;
       break;
     }
   }
-  for (const char* const* prefix = kQualifiedPrefixes; (*prefix)[0] != '\0'; ++prefix) {
+  for (const char* const* prefix = tables_.qualifiedPrefixes; (*prefix)[0] != '\0'; ++prefix) {
     const CStdString start = sectionName.Left(static_cast<int>(std::strlen(*prefix)));
     if (start.CompareNoCase(*prefix) == 0) {
       qualify(sectionName);
@@ -167,7 +163,7 @@ void OldUnstLog::normalize() {
 }
 
 void OldUnstLog::applyMoveTable() {
-  for (const MoveRow* row = kMoves; row->sourceSection[0] != '\0'; ++row) {
+  for (const LegacyLogTables::Move* row = tables_.moves; row->sourceSection[0] != '\0'; ++row) {
     const CStdString sourceSection = WithQualifier(row->sourceSection, qualifier_);
     const CStdString sourceKey = WithQualifier(row->sourceKey, qualifier_);
     const CStdString targetSection = WithQualifier(row->targetSection, qualifier_);
@@ -203,7 +199,8 @@ void OldUnstLog::setSharedFlags(const CStdString& sectionName, std::vector<CStdS
 void OldUnstLog::convertStartMenu() {
   IniSection* startMenu = FindSection("StartMenu");
   if (!startMenu) return;
-  for (const StartMenuRow* row = kStartMenu; row->legacyKey[0] != '\0'; ++row) {
+  for (const LegacyLogTables::StartMenuEntry* row = tables_.startMenu; row->legacyKey[0] != '\0';
+       ++row) {
     const CStdString value = TakeValue(*startMenu, row->legacyKey);
     if (!value.IsEmpty())
       SetValue(WithQualifier(row->targetSection, qualifier_), value, row->entryType);
@@ -222,14 +219,16 @@ void OldUnstLog::convertScheduler() {
   IniSection* scheduler = FindSection("Scheduler_DIR");
   if (!scheduler) return;
   for (const SchedulerRow* row = kScheduler; row->legacyKey[0] != '\0'; ++row) {
-    const CStdString value = TakeValue(*scheduler, row->legacyKey);
+    // A release that already spelled the key as today keeps it.
+    CStdString value = TakeValue(*scheduler, row->legacyKey);
+    if (value.IsEmpty()) value = TakeValue(*scheduler, row->currentKey);
     if (!value.IsEmpty()) SetValue("Scheduler_Special", row->currentKey, value);
   }
   RemoveSection("Scheduler_DIR", false);
 }
 
 void OldUnstLog::cleanupFolders() {
-  for (const char* const* name = kFolderCleanup; (*name)[0] != '\0'; ++name) {
+  for (const char* const* name = tables_.folderCleanup; (*name)[0] != '\0'; ++name) {
     IniSection* section = FindSection(*name);
     if (!section) continue;
     for (const CStdString& key : SectionKeys(*section)) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <memory>
 
 #include "OldUnstLog.h"
 #include "common/DebugLog.h"
@@ -90,6 +91,10 @@ PathObject UninstallLog::LegacyUserLogPath() {
   return path;
 }
 
+bool UninstallLog::hasLegacyLogs() {
+  return FileOp::Exists(LegacyUserLogPath()) || OldUnstLog::legacyLogExists();
+}
+
 bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   Read(LogFilePath());
   loaded_ = true;
@@ -101,15 +106,17 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
     legacy.convertAll(*this);
     importedUserLog_ = true;
   }
+  std::unique_ptr<OldUnstLog> legacy;
   if (importRegistryLog) {
-    OldUnstLog legacy;
-    legacy.setQualifier(qualifier_);
-    legacy.loadFromRegistryAndFile();
-    legacy.convertAll(*this);
-    if (commit) legacy.removeLegacyLog();
+    legacy = std::make_unique<OldUnstLog>();
+    legacy->setQualifier(qualifier_);
+    legacy->loadFromRegistryAndFile();
+    legacy->convertAll(*this);
   }
   fixupComponentTree();
-  if (commit) Save();
+  // The legacy registry log and log file go only once the log that holds their contents is
+  // written; removing them first would lose them when the write fails.
+  if (commit && Save() && legacy) legacy->removeLegacyLog();
   return true;
 }
 

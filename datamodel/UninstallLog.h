@@ -28,7 +28,7 @@ class UninstallLog : public IniFile {
   explicit UninstallLog(int mode);
 
   // Reads the log file, imports the legacy logs, fixes the component tree; with commit saves
-  // the result and drops what was imported. Always true.
+  // the result and, once that succeeded, drops what was imported. Always true.
   bool Load(bool importRegistryLog, bool commit);
   bool Read(const PathObject& path);
   // Removes the file instead when the log is marked empty.
@@ -39,6 +39,9 @@ class UninstallLog : public IniFile {
 
   static PathObject LogFilePath();
   static PathObject LegacyUserLogPath();
+  // Whether any legacy log is there to import: "CvnFiles.usr", "Cvnfiles.log" or the registry
+  // log.
+  static bool hasLegacyLogs();
 
   static void splitQualifiedName(const CStdString& qualifiedName, CStdString& name,
                                  CStdString& qualifier);
