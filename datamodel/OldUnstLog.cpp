@@ -122,7 +122,12 @@ void OldUnstLog::ReadFromRegistry() {
     const LONG code =
         RegEnumKeyExA(root, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
     if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) break;
-    name[sizeof name - 1] = '\0';  // a name cut short by ERROR_MORE_DATA may lack its end
+    // A name that does not fit is not copied out: there is no name to open it by.
+    if (code == ERROR_MORE_DATA) {
+      GetDebugLog() << "OldUnstLog::ReadFromRegistry: the name of subkey " << index
+                    << " is longer than " << sizeof name - 1 << " characters, skipped" << std::endl;
+      continue;
+    }
     HKEY subKey = nullptr;
     const LONG opened = RegOpenKeyExA(root, name, 0, KEY_READ, &subKey);
     if (opened != ERROR_SUCCESS) {

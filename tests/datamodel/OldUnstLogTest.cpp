@@ -181,6 +181,24 @@ TEST_F(OldUnstLogTest, EachLegacyKindIsALegacyLogToImport) {
   EXPECT_TRUE(UninstallLog::hasLegacyLogs());
 }
 
+// A subkey whose name does not fit in the enumeration's buffer cannot be opened by its name: it
+// is skipped with a line, and the walk goes on.
+TEST_F(OldUnstLogTest, ASubkeyWithATooLongNameIsLoggedAndSkipped) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRegistryLog + "\\A_Files", "C:\\a.dll", "1");
+  const std::string longName(1100, 'L');
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRegistryLog + "\\" + longName, "C:\\long.dll", "1");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRegistryLog + "\\Z_Files", "C:\\z.dll", "1");
+
+  OldUnstLog legacy;
+  legacy.loadFromRegistryAndFile();
+  EXPECT_EQ(Sections(legacy), (Names{"A_Files", "Z_Files"}));
+  EXPECT_EQ(Keys(legacy, "A_Files"), Names{"C:\\a.dll"});
+  EXPECT_EQ(Keys(legacy, "Z_Files"), Names{"C:\\z.dll"});
+  EXPECT_TRUE(
+      Logged("OldUnstLog::ReadFromRegistry: the name of subkey 1 is longer than 1023 characters, "
+             "skipped"));
+}
+
 // A committed import whose log cannot be written keeps the legacy logs, which still hold what
 // was imported.
 TEST_F(OldUnstLogTest, ACommitThatCannotWriteTheLogKeepsTheLegacyLogs) {
