@@ -49,6 +49,12 @@ CStdString TakeValue(IniSection& section, const CStdString& key) {
   return value;
 }
 
+bool ReadsBackAsSection(const CStdString& name) {
+  CStdString trimmed = name;
+  trimmed.Trim();
+  return !trimmed.IsEmpty() && trimmed == name && name.find_first_of("\r\n") == CStdString::npos;
+}
+
 PathObject DefaultLegacyFile() {
   PathObject file = SystemPath(19);
   file.SetFileName("Cvnfiles.log");
@@ -128,6 +134,13 @@ void OldUnstLog::ReadFromRegistry() {
                     << " is longer than " << sizeof name - 1 << " characters, skipped" << std::endl;
       continue;
     }
+    // The registry log ends up in the uninstall log file: a name or value that would not read
+    // back from it as written would change what that file lists.
+    if (!ReadsBackAsSection(name)) {
+      GetDebugLog() << "OldUnstLog::ReadFromRegistry: the name of subkey " << index
+                    << " would not read back as a section name, skipped" << std::endl;
+      continue;
+    }
     HKEY subKey = nullptr;
     const LONG opened = RegOpenKeyExA(root, name, 0, KEY_READ, &subKey);
     if (opened != ERROR_SUCCESS) {
@@ -151,7 +164,13 @@ void OldUnstLog::ReadFromRegistry() {
       trimmed.Trim();
       if (trimmed.IsEmpty() || type != REG_SZ) continue;
       data[dataLength] = 0;
-      section->SetValue(valueName, reinterpret_cast<const char*>(data));
+      const CStdString value = reinterpret_cast<const char*>(data);
+      if (!ReadsBackAsKey(valueName) || value.find_first_of("\r\n") != CStdString::npos) {
+        GetDebugLog() << "OldUnstLog::ReadFromRegistry: entry " << valueIndex << " of subkey "
+                      << name << " would not read back as written, skipped" << std::endl;
+        continue;
+      }
+      section->SetValue(valueName, value);
     }
     RegCloseKey(subKey);
   }

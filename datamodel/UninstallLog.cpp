@@ -42,16 +42,6 @@ const FixupRow kFixups[] = {
     {"", "", "", ""},
 };
 
-// An item is an INI key: it must read back as the same key, or a removal would later act on
-// another path than the one installed.
-bool ReadsBackAsKey(const CStdString& item) {
-  if (item.IsEmpty() || item[0] == ';' || item[0] == '#') return false;
-  if (item.find_first_of("=\r\n") != CStdString::npos) return false;
-  CStdString trimmed = item;
-  trimmed.Trim();
-  return trimmed == item;
-}
-
 std::vector<CStdString> SplitCommaList(const CStdString& text) {
   std::vector<CStdString> items;
   StringTokenizer(text, ',', StringTokenizer::kTrimFirst).Tokenize(items);
@@ -65,6 +55,14 @@ bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name
     if (held.CompareNoCase(name.c_str()) == 0) return true;
   }
   return false;
+}
+
+bool ReadsBackAsKey(const CStdString& key) {
+  if (key.IsEmpty() || key[0] == ';' || key[0] == '#') return false;
+  if (key.find_first_of("=\r\n") != CStdString::npos) return false;
+  CStdString trimmed = key;
+  trimmed.Trim();
+  return trimmed == key;
 }
 
 std::vector<CStdString> SectionKeys(IniSection& section) {

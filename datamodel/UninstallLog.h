@@ -103,6 +103,10 @@ class UninstallLog : public IniFile {
   bool loaded_ = false;
 };
 
+// Whether the text, written as an INI key, reads back as the same key. An item of the log is a
+// key: one that read back as another would make a removal act on another path than the one
+// installed.
+bool ReadsBackAsKey(const CStdString& key);
 // The keys of a section in key order; a walk of its own, so callers may change the section.
 std::vector<CStdString> SectionKeys(IniSection& section);
 // Whether one of the names equals the name without regard to case.

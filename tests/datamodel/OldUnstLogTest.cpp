@@ -181,6 +181,39 @@ TEST_F(OldUnstLogTest, EachLegacyKindIsALegacyLogToImport) {
   EXPECT_TRUE(UninstallLog::hasLegacyLogs());
 }
 
+// The registry log is written into the uninstall log file: what would not read back from it as
+// written is skipped with a line, so that it cannot add items, components or sections there.
+TEST_F(OldUnstLogTest, RegistryEntriesThatWouldNotReadBackAreSkipped) {
+  const std::string files = kRegistryLog + "\\Legacy_Files";
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case refused[] = {
+      {"C:\\a=b.dll", "1"},
+      {"C:\\padded.dll ", "1"},
+      {";C:\\comment.dll", "1"},
+      {"C:\\x.dll\n[Install]\nEvil", "1"},
+      {"C:\\value.dll", "1\r\n[Install]\r\nEvil=1"},
+  };
+  for (const Case& c : refused) WriteRegistryText(HKEY_LOCAL_MACHINE, files, c.name, c.value);
+  WriteRegistryText(HKEY_LOCAL_MACHINE, files, "C:\\kept.dll", "1");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRegistryLog + "\\Evil\n[Install]", "C:\\e.dll", "1");
+
+  OldUnstLog legacy;
+  legacy.loadFromRegistryAndFile();
+  EXPECT_EQ(Sections(legacy), Names{"Legacy_Files"});
+  EXPECT_EQ(Keys(legacy, "Legacy_Files"), Names{"C:\\kept.dll"});
+  for (int index = 0; index < 5; ++index) {
+    EXPECT_TRUE(Logged("OldUnstLog::ReadFromRegistry: entry " + std::to_string(index) +
+                       " of subkey Legacy_Files would not read back as written, skipped"))
+        << index;
+  }
+  EXPECT_TRUE(
+      Logged("OldUnstLog::ReadFromRegistry: the name of subkey 0 would not read back as "
+             "a section name, skipped"));
+}
+
 // A subkey whose name does not fit in the enumeration's buffer cannot be opened by its name: it
 // is skipped with a line, and the walk goes on.
 TEST_F(OldUnstLogTest, ASubkeyWithATooLongNameIsLoggedAndSkipped) {
