@@ -17,29 +17,12 @@ namespace {
 const char kLegacyRegistryKey[] = "Software\\Corvane\\UnstLog";
 
 // The conversion tables name the product's own legacy tools and are supplied as data with the
-// product; each list ends with an empty entry. This release carries none of those rows.
-struct RenameRow {
-  const char* legacyName;
-  const char* currentName;
-};
-const RenameRow kRenames[] = {{"", ""}};
-
+// product. This release carries none of those rows.
+const LegacyLogTables::Rename kRenames[] = {{"", ""}};
 const char* const kQualifiedPrefixes[] = {""};
-
-struct MoveRow {
-  const char* sourceSection;
-  const char* sourceKey;
-  const char* targetSection;
-  const char* targetKey;
-};
-const MoveRow kMoves[] = {{"", "", "", ""}};
-
-struct StartMenuRow {
-  const char* legacyKey;
-  const char* targetSection;
-  const char* entryType;
-};
-const StartMenuRow kStartMenu[] = {{"", "", ""}};
+const LegacyLogTables::Move kMoves[] = {{"", "", "", ""}};
+const LegacyLogTables::StartMenuEntry kStartMenu[] = {{"", "", ""}};
+const char* const kFolderCleanup[] = {""};
 
 struct SchedulerRow {
   const char* legacyKey;
@@ -51,8 +34,6 @@ const SchedulerRow kScheduler[] = {
     {"_dir", "BaseDir"},
     {"", ""},
 };
-
-const char* const kFolderCleanup[] = {""};
 
 CStdString WithQualifier(const char* text, const CStdString& qualifier) {
   CStdString result = text;
@@ -68,13 +49,30 @@ CStdString TakeValue(IniSection& section, const CStdString& key) {
   return value;
 }
 
-}  // namespace
-
-OldUnstLog::OldUnstLog() : IniFile(false), legacyFile_(SystemPath(19)) {
-  legacyFile_.SetFileName("Cvnfiles.log");
+bool ReadsBackAsSection(const CStdString& name) {
+  CStdString trimmed = name;
+  trimmed.Trim();
+  return !trimmed.IsEmpty() && trimmed == name && name.find_first_of("\r\n") == CStdString::npos;
 }
 
-OldUnstLog::OldUnstLog(const PathObject& legacyFile) : IniFile(false), legacyFile_(legacyFile) {}
+PathObject DefaultLegacyFile() {
+  PathObject file = SystemPath(19);
+  file.SetFileName("Cvnfiles.log");
+  return file;
+}
+
+}  // namespace
+
+const LegacyLogTables& LegacyLogTables::Product() {
+  static const LegacyLogTables tables{kRenames, kQualifiedPrefixes, kMoves, kStartMenu,
+                                      kFolderCleanup};
+  return tables;
+}
+
+OldUnstLog::OldUnstLog() : OldUnstLog(DefaultLegacyFile()) {}
+
+OldUnstLog::OldUnstLog(const PathObject& legacyFile, const LegacyLogTables& tables)
+    : IniFile(false), legacyFile_(legacyFile), tables_(tables) {}
 
 void OldUnstLog::loadFromRegistryAndFile() {
   ReadFromRegistry();
@@ -96,18 +94,22 @@ void OldUnstLog::removeLegacyLog() {
   FileOp::Remove(legacyFile_, 0);
 }
 
+bool OldUnstLog::legacyLogExists() {
+  return Registry().KeyExists("HKLM", kLegacyRegistryKey) || FileOp::Exists(DefaultLegacyFile());
+}
+
 void OldUnstLog::qualify(CStdString& sectionName) const {
   if (sectionName.Find(',') < 0 && !qualifier_.IsEmpty()) sectionName += "," + qualifier_;
 }
 
 void OldUnstLog::normalizeSectionName(CStdString& sectionName) const {
-  for (const RenameRow* row = kRenames; row->legacyName[0] != '\0'; ++row) {
+  for (const LegacyLogTables::Rename* row = tables_.renames; row->legacyName[0] != '\0'; ++row) {
     if (sectionName.CompareNoCase(row->legacyName) == 0) {
       sectionName = row->currentName;
       break;
     }
   }
-  for (const char* const* prefix = kQualifiedPrefixes; (*prefix)[0] != '\0'; ++prefix) {
+  for (const char* const* prefix = tables_.qualifiedPrefixes; (*prefix)[0] != '\0'; ++prefix) {
     const CStdString start = sectionName.Left(static_cast<int>(std::strlen(*prefix)));
     if (start.CompareNoCase(*prefix) == 0) {
       qualify(sectionName);
@@ -126,7 +128,19 @@ void OldUnstLog::ReadFromRegistry() {
     const LONG code =
         RegEnumKeyExA(root, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
     if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) break;
-    name[sizeof name - 1] = '\0';  // a name cut short by ERROR_MORE_DATA may lack its end
+    // A name that does not fit is not copied out: there is no name to open it by.
+    if (code == ERROR_MORE_DATA) {
+      GetDebugLog() << "OldUnstLog::ReadFromRegistry: the name of subkey " << index
+                    << " is longer than " << sizeof name - 1 << " characters, skipped" << std::endl;
+      continue;
+    }
+    // The registry log ends up in the uninstall log file: a name or value that would not read
+    // back from it as written would change what that file lists.
+    if (!ReadsBackAsSection(name)) {
+      GetDebugLog() << "OldUnstLog::ReadFromRegistry: the name of subkey " << index
+                    << " would not read back as a section name, skipped" << std::endl;
+      continue;
+    }
     HKEY subKey = nullptr;
     const LONG opened = RegOpenKeyExA(root, name, 0, KEY_READ, &subKey);
     if (opened != ERROR_SUCCESS) {
@@ -150,7 +164,13 @@ void OldUnstLog::ReadFromRegistry() {
       trimmed.Trim();
       if (trimmed.IsEmpty() || type != REG_SZ) continue;
       data[dataLength] = 0;
-      section->SetValue(valueName, reinterpret_cast<const char*>(data));
+      const CStdString value = reinterpret_cast<const char*>(data);
+      if (!ReadsBackAsKey(valueName) || value.find_first_of("\r\n") != CStdString::npos) {
+        GetDebugLog() << "OldUnstLog::ReadFromRegistry: entry " << valueIndex << " of subkey "
+                      << name << " would not read back as written, skipped" << std::endl;
+        continue;
+      }
+      section->SetValue(valueName, value);
     }
     RegCloseKey(subKey);
   }
@@ -167,7 +187,7 @@ void OldUnstLog::normalize() {
 }
 
 void OldUnstLog::applyMoveTable() {
-  for (const MoveRow* row = kMoves; row->sourceSection[0] != '\0'; ++row) {
+  for (const LegacyLogTables::Move* row = tables_.moves; row->sourceSection[0] != '\0'; ++row) {
     const CStdString sourceSection = WithQualifier(row->sourceSection, qualifier_);
     const CStdString sourceKey = WithQualifier(row->sourceKey, qualifier_);
     const CStdString targetSection = WithQualifier(row->targetSection, qualifier_);
@@ -203,7 +223,8 @@ void OldUnstLog::setSharedFlags(const CStdString& sectionName, std::vector<CStdS
 void OldUnstLog::convertStartMenu() {
   IniSection* startMenu = FindSection("StartMenu");
   if (!startMenu) return;
-  for (const StartMenuRow* row = kStartMenu; row->legacyKey[0] != '\0'; ++row) {
+  for (const LegacyLogTables::StartMenuEntry* row = tables_.startMenu; row->legacyKey[0] != '\0';
+       ++row) {
     const CStdString value = TakeValue(*startMenu, row->legacyKey);
     if (!value.IsEmpty())
       SetValue(WithQualifier(row->targetSection, qualifier_), value, row->entryType);
@@ -222,14 +243,16 @@ void OldUnstLog::convertScheduler() {
   IniSection* scheduler = FindSection("Scheduler_DIR");
   if (!scheduler) return;
   for (const SchedulerRow* row = kScheduler; row->legacyKey[0] != '\0'; ++row) {
-    const CStdString value = TakeValue(*scheduler, row->legacyKey);
+    // A release that already spelled the key as today keeps it.
+    CStdString value = TakeValue(*scheduler, row->legacyKey);
+    if (value.IsEmpty()) value = TakeValue(*scheduler, row->currentKey);
     if (!value.IsEmpty()) SetValue("Scheduler_Special", row->currentKey, value);
   }
   RemoveSection("Scheduler_DIR", false);
 }
 
 void OldUnstLog::cleanupFolders() {
-  for (const char* const* name = kFolderCleanup; (*name)[0] != '\0'; ++name) {
+  for (const char* const* name = tables_.folderCleanup; (*name)[0] != '\0'; ++name) {
     IniSection* section = FindSection(*name);
     if (!section) continue;
     for (const CStdString& key : SectionKeys(*section)) {

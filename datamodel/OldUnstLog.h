@@ -8,17 +8,50 @@
 
 class UninstallLog;
 
+// The product's names for its legacy sections: which are renamed, which belong to the product
+// itself (and get its qualifier), which keys move, which start-menu entries become which items,
+// and which folder entries are dropped. Each list ends with an empty entry; "%s" in a move or
+// start-menu text stands for the qualifier.
+struct LegacyLogTables {
+  struct Rename {
+    const char* legacyName;
+    const char* currentName;
+  };
+  struct Move {
+    const char* sourceSection;
+    const char* sourceKey;
+    const char* targetSection;
+    const char* targetKey;
+  };
+  struct StartMenuEntry {
+    const char* legacyKey;
+    const char* targetSection;
+    const char* entryType;
+  };
+  const Rename* renames;
+  const char* const* qualifiedPrefixes;
+  const Move* moves;
+  const StartMenuEntry* startMenu;
+  const char* const* folderCleanup;
+
+  // The rows this product carries.
+  static const LegacyLogTables& Product();
+};
+
 class OldUnstLog : public IniFile {
  public:
   // The legacy log file "Cvnfiles.log" of the system directory.
   OldUnstLog();
-  explicit OldUnstLog(const PathObject& legacyFile);
+  explicit OldUnstLog(const PathObject& legacyFile,
+                      const LegacyLogTables& tables = LegacyLogTables::Product());
 
   void setQualifier(const CStdString& qualifier) { qualifier_ = qualifier; }
   void loadFromRegistryAndFile();
   void loadFromFile();
   void convertAll(UninstallLog& target);
   void removeLegacyLog();
+  // Whether the legacy registry log or the legacy log file of the system directory is there.
+  static bool legacyLogExists();
 
   void qualify(CStdString& sectionName) const;
   void normalizeSectionName(CStdString& sectionName) const;
@@ -35,4 +68,5 @@ class OldUnstLog : public IniFile {
 
   CStdString qualifier_ = "No_OEM";
   PathObject legacyFile_;
+  const LegacyLogTables& tables_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <memory>
 
 #include "OldUnstLog.h"
 #include "common/DebugLog.h"
@@ -41,16 +42,6 @@ const FixupRow kFixups[] = {
     {"", "", "", ""},
 };
 
-// An item is an INI key: it must read back as the same key, or a removal would later act on
-// another path than the one installed.
-bool ReadsBackAsKey(const CStdString& item) {
-  if (item.IsEmpty() || item[0] == ';' || item[0] == '#') return false;
-  if (item.find_first_of("=\r\n") != CStdString::npos) return false;
-  CStdString trimmed = item;
-  trimmed.Trim();
-  return trimmed == item;
-}
-
 std::vector<CStdString> SplitCommaList(const CStdString& text) {
   std::vector<CStdString> items;
   StringTokenizer(text, ',', StringTokenizer::kTrimFirst).Tokenize(items);
@@ -64,6 +55,14 @@ bool ContainsNoCase(const std::vector<CStdString>& names, const CStdString& name
     if (held.CompareNoCase(name.c_str()) == 0) return true;
   }
   return false;
+}
+
+bool ReadsBackAsKey(const CStdString& key) {
+  if (key.IsEmpty() || key[0] == ';' || key[0] == '#') return false;
+  if (key.find_first_of("=\r\n") != CStdString::npos) return false;
+  CStdString trimmed = key;
+  trimmed.Trim();
+  return trimmed == key;
 }
 
 std::vector<CStdString> SectionKeys(IniSection& section) {
@@ -90,6 +89,10 @@ PathObject UninstallLog::LegacyUserLogPath() {
   return path;
 }
 
+bool UninstallLog::hasLegacyLogs() {
+  return FileOp::Exists(LegacyUserLogPath()) || OldUnstLog::legacyLogExists();
+}
+
 bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   Read(LogFilePath());
   loaded_ = true;
@@ -101,15 +104,17 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
     legacy.convertAll(*this);
     importedUserLog_ = true;
   }
+  std::unique_ptr<OldUnstLog> legacy;
   if (importRegistryLog) {
-    OldUnstLog legacy;
-    legacy.setQualifier(qualifier_);
-    legacy.loadFromRegistryAndFile();
-    legacy.convertAll(*this);
-    if (commit) legacy.removeLegacyLog();
+    legacy = std::make_unique<OldUnstLog>();
+    legacy->setQualifier(qualifier_);
+    legacy->loadFromRegistryAndFile();
+    legacy->convertAll(*this);
   }
   fixupComponentTree();
-  if (commit) Save();
+  // The legacy registry log and log file go only once the log that holds their contents is
+  // written; removing them first would lose them when the write fails.
+  if (commit && Save() && legacy) legacy->removeLegacyLog();
   return true;
 }
 

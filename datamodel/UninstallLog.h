@@ -28,7 +28,7 @@ class UninstallLog : public IniFile {
   explicit UninstallLog(int mode);
 
   // Reads the log file, imports the legacy logs, fixes the component tree; with commit saves
-  // the result and drops what was imported. Always true.
+  // the result and, once that succeeded, drops what was imported. Always true.
   bool Load(bool importRegistryLog, bool commit);
   bool Read(const PathObject& path);
   // Removes the file instead when the log is marked empty.
@@ -39,6 +39,9 @@ class UninstallLog : public IniFile {
 
   static PathObject LogFilePath();
   static PathObject LegacyUserLogPath();
+  // Whether any legacy log is there to import: "CvnFiles.usr", "Cvnfiles.log" or the registry
+  // log.
+  static bool hasLegacyLogs();
 
   static void splitQualifiedName(const CStdString& qualifiedName, CStdString& name,
                                  CStdString& qualifier);
@@ -100,6 +103,10 @@ class UninstallLog : public IniFile {
   bool loaded_ = false;
 };
 
+// Whether the text, written as an INI key, reads back as the same key. An item of the log is a
+// key: one that read back as another would make a removal act on another path than the one
+// installed.
+bool ReadsBackAsKey(const CStdString& key);
 // The keys of a section in key order; a walk of its own, so callers may change the section.
 std::vector<CStdString> SectionKeys(IniSection& section);
 // Whether one of the names equals the name without regard to case.

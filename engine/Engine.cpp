@@ -1,6 +1,7 @@
-// The suite's engine library as this system knows it: it reads the uninstall script, logs what
-// the script marks for removal, removes the marked printers and drivers with the ports and
-// monitors they alone used, and answers whether a reboot is needed.
+// The suite's engine library as this system knows it: it reads the uninstall script, takes the
+// logs of older releases into the uninstall log, logs what the script marks for removal, removes
+// the marked printers and drivers with the ports and monitors they alone used, and answers whether
+// a reboot is needed.
 //
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
 // handling of that answer can be seen on the demo machine.
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "EngineExports.h"
+#include "LegacyLogs.h"
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
@@ -87,6 +89,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
                   << std::endl;
     return false;
   }
+  LegacyLogs::TakeOver();
   LogRemovals(data, "Uninstall", "component");
   LogRemovals(data, "Printers", "printer");
   LogRemovals(data, "Drivers", "driver");

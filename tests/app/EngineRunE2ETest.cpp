@@ -32,10 +32,12 @@ class EngineRunTest : public DemoMachineFixture {
 
 TEST_F(EngineRunTest, SilentRunWritesTheScriptAndCallsTheEngineInOrder) {
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log", "/L:de", "A=1"}), 0);
-  // The demo's uninstall log lists the components; the uninstaller itself gets no key. The
-  // spooler's suite printers (one busy) and the suite drivers without printers come first.
+  // The demo's uninstall log lists the components (with the one of the older release's
+  // "CvnFiles.usr"); the uninstaller itself gets no key. The spooler's suite printers (one
+  // busy) and the suite drivers without printers come first.
   EXPECT_EQ(ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf"),
-            "[Uninstall]\r\nPrinters=2\r\nDrivers=2\r\nPrinterTools=2\r\nSuiteFonts=2\r\n\r\n"
+            "[Uninstall]\r\nPrinters=2\r\nDrivers=2\r\nPrinterTools=2\r\nQuickPrint=2\r\n"
+            "SuiteFonts=2\r\n\r\n"
             "[Printers]\r\nCorvane LaserPro 5100=3\r\nCorvane LaserPro 5200=2\r\n\r\n"
             "[Drivers]\r\nCorvane ColorJet 300 PCL6=2\r\nCorvane LaserPro 5100 PS=2\r\n\r\n"
             "[PrinterTools]\r\nPrintManager=2\r\nStatusMonitor=2\r\n\r\n"
@@ -51,6 +53,7 @@ TEST_F(EngineRunTest, SilentRunWritesTheScriptAndCallsTheEngineInOrder) {
       "Engine::DoUninstallA: remove component Printers",
       "Engine::DoUninstallA: remove component Drivers",
       "Engine::DoUninstallA: remove component PrinterTools",
+      "Engine::DoUninstallA: remove component QuickPrint",
       "Engine::DoUninstallA: remove component SuiteFonts",
       "Engine::DoUninstallA: remove printer Corvane LaserPro 5200",
       "Engine::DoUninstallA: remove driver Corvane ColorJet 300 PCL6",
