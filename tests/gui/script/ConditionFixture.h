@@ -35,6 +35,13 @@ struct ConditionCase {
   bool expected;
 };
 
+// A condition that stores into a variable: what it answers and what the variable holds then.
+struct StoringCase {
+  const char* condition;
+  bool expected;
+  const char* value;
+};
+
 class ConditionFixture : public winsim::testing::LoggedMachineFixture {
  protected:
   void SetUp() override {
@@ -60,6 +67,15 @@ class ConditionFixture : public winsim::testing::LoggedMachineFixture {
   void ExpectConditions(const std::vector<ConditionCase>& cases, bool withContext = true) {
     for (const ConditionCase& c : cases)
       EXPECT_EQ(Eval(c.condition, withContext), c.expected) << c.condition << "\n" << Log();
+  }
+
+  // Each case starts with the variable holding "before".
+  void ExpectStored(const char* variable, const std::vector<StoringCase>& cases) {
+    for (const StoringCase& c : cases) {
+      variables_[variable] = "before";
+      EXPECT_EQ(Eval(c.condition), c.expected) << c.condition << "\n" << Log();
+      EXPECT_EQ(variables_[variable], c.value) << c.condition;
+    }
   }
 
   // A control of that name holding the value, as the windows record it.

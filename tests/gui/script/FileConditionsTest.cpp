@@ -73,21 +73,13 @@ TEST_F(FileConditionsTest, IsDirectoryValidMakesTheDirectoryOrNamesItInvalid) {
   LoadLanguage("INVALID_DIR=Invalid folder\r\n");
   EXPECT_TRUE(Eval("IsDirectoryValid(C:\\Target\\Sub)"));
   EXPECT_TRUE(machine_.FileExists("C:\\Target\\Sub"));
-  const struct {
-    const char* condition;
-    bool expected;
-    const char* message;
-  } cases[] = {
-      {"IsDirectoryValid(Relative,None,Message)", false, "Invalid folder"},
-      {"IsDirectoryValid(Z:\\Unwritable,None,Message)", false, "Invalid folder"},
-      {"IsDirectoryValid(<tools>!,None,Message)", false, "Invalid folder"},
-      {"IsDirectoryValid(<tools>\\,None,Message)", true, "before"},
-  };
-  for (const auto& c : cases) {
-    variables_["Message"] = "before";
-    EXPECT_EQ(Eval(c.condition), c.expected) << c.condition;
-    EXPECT_EQ(variables_["Message"], c.message) << c.condition;
-  }
+  ExpectStored("Message",
+               {
+                   {"IsDirectoryValid(Relative,None,Message)", false, "Invalid folder"},
+                   {"IsDirectoryValid(Z:\\Unwritable,None,Message)", false, "Invalid folder"},
+                   {"IsDirectoryValid(<tools>!,None,Message)", false, "Invalid folder"},
+                   {"IsDirectoryValid(<tools>\\,None,Message)", true, "before"},
+               });
   EXPECT_TRUE(machine_.FileExists("C:\\Tools"));
 }
 

@@ -91,43 +91,25 @@ class PrinterQueriesTest : public PrinterConditionsTest {
 };
 
 TEST_F(PrinterQueriesTest, IsAbleToSetADefaultNeedsOneDriverWithOnePrinter) {
-  const struct {
-    const char* condition;
-    bool expected;
-    const char* printer;
-  } cases[] = {
-      // The default stream's driver is installed: it alone counts.
-      {"IsAbleToSetADefault(Laser 5100,Printer)", true, "Office"},
-      {"IsAbleToSetADefault(Jet 300,Printer)", false, "before"},
-      {"IsAbleToSetADefault(Laser 5200,Printer)", false, "before"},
-      {"IsAbleToSetADefault(Laser 5300,Printer)", false, "before"},
-      // Without it, the other streams' drivers.
-      {"IsAbleToSetADefault(Dual,Printer)", true, "Dual printer"},
-      {"IsAbleToSetADefault(Unknown,Printer)", false, "before"},
-  };
-  for (const auto& c : cases) {
-    variables_["Printer"] = "before";
-    EXPECT_EQ(Eval(c.condition), c.expected) << c.condition;
-    EXPECT_EQ(variables_["Printer"], c.printer) << c.condition;
-  }
+  ExpectStored("Printer", {
+                              // The default stream's driver is installed: it alone counts.
+                              {"IsAbleToSetADefault(Laser 5100,Printer)", true, "Office"},
+                              {"IsAbleToSetADefault(Jet 300,Printer)", false, "before"},
+                              {"IsAbleToSetADefault(Laser 5200,Printer)", false, "before"},
+                              {"IsAbleToSetADefault(Laser 5300,Printer)", false, "before"},
+                              // Without it, the other streams' drivers.
+                              {"IsAbleToSetADefault(Dual,Printer)", true, "Dual printer"},
+                              {"IsAbleToSetADefault(Unknown,Printer)", false, "before"},
+                          });
 }
 
 TEST_F(PrinterQueriesTest, DoesDriverExistsGivesThePortOfItsFirstPrinterByName) {
-  const struct {
-    const char* condition;
-    bool expected;
-    const char* port;
-  } cases[] = {
-      {"DoesDriverExists(laser 5100 pcl,Port)", true, "USB001"},
-      {"DoesDriverExists(Jet 300 PS,Port)", true, "LPT1:"},
-      {"DoesDriverExists(Laser 5100 PS,Port)", true, "before"},
-      {"DoesDriverExists(Laser 9000 PCL,Port)", false, "before"},
-  };
-  for (const auto& c : cases) {
-    variables_["Port"] = "before";
-    EXPECT_EQ(Eval(c.condition), c.expected) << c.condition;
-    EXPECT_EQ(variables_["Port"], c.port) << c.condition;
-  }
+  ExpectStored("Port", {
+                           {"DoesDriverExists(laser 5100 pcl,Port)", true, "USB001"},
+                           {"DoesDriverExists(Jet 300 PS,Port)", true, "LPT1:"},
+                           {"DoesDriverExists(Laser 5100 PS,Port)", true, "before"},
+                           {"DoesDriverExists(Laser 9000 PCL,Port)", false, "before"},
+                       });
 }
 
 TEST_F(PrinterQueriesTest, IsSharedNameValidWhenNoPrinterSharesTheName) {
