@@ -10,7 +10,7 @@
 #include "common/VariableMap.h"
 
 struct ScriptSection;
-// The installer's table of component records that some conditions read; this program has none.
+// The installer's component records that some conditions read (ScriptComponentTable.h).
 struct ScriptComponentTable;
 
 struct ScriptStatement {
@@ -45,6 +45,12 @@ class ScriptBlock {
   static void tokenize(CStdString& line, std::vector<CStdString>& tokens);
 
   bool evalCondition(const CStdString& condition);
+  // The operators of "CheckValue" and its relatives: "eq", "ne", "lt", "gt" on texts without
+  // regard to case, "includes", "begins", "ends" on the first occurrence of the right text; a
+  // right operand "empty" is the empty text. Any other operator is false.
+  static bool compareStrings(CStdString left, CStdString right, const CStdString& op);
+  // "eq", "ne", "lt", "gt"; any other operator is false.
+  static bool compareNumbers(int left, const CStdString& op, int right);
 
   const std::vector<std::unique_ptr<ScriptStatement>>& GetStatements() const { return statements_; }
 
