@@ -3,7 +3,8 @@
 // machine) never runs: CreateProcess journals it and it finishes with an exit code after a run
 // time that the machine chose for its name. An executable (ELF) file inside the machine runs
 // for real, with its command line split by the Windows rules, in the given current directory
-// and with WINSIM_ROOT naming this machine.
+// and with WINSIM_ROOT naming this machine. A batch file on the machine without a chosen
+// outcome carries out its deletions when the process that started it exits.
 #pragma once
 
 #include <string>
