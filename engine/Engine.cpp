@@ -1,6 +1,7 @@
 // The suite's engine library as this system knows it: it reads the uninstall script, logs what
 // the script marks for removal, removes the marked printers and drivers with the ports and
-// monitors they alone used, and answers whether a reboot is needed.
+// monitors they alone used and the marked components with what the uninstall log records for
+// them, and answers whether a reboot is needed.
 //
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
 // handling of that answer can be seen on the demo machine.
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ComponentRemoval.h"
 #include "EngineExports.h"
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
@@ -91,6 +93,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   LogRemovals(data, "Printers", "printer");
   LogRemovals(data, "Drivers", "driver");
   SpoolerRemoval(data).Run();
+  ComponentRemoval(data).Run();
 
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_rebootAlert = DefinesAskForReboot(defines);
