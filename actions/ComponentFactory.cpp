@@ -7,10 +7,10 @@
 #include "InstallComponent.h"
 #include "UninstallerComponent.h"
 #include "common/DebugLog.h"
-#include "common/FileOp.h"
 #include "common/OSInfo.h"
 #include "common/StringTokenizer.h"
 #include "datamodel/CifFile.h"
+#include "datamodel/ComponentInfo.h"
 #include "datamodel/ProductIni.h"
 #include "datamodel/UninstallLog.h"
 
@@ -138,21 +138,13 @@ std::unique_ptr<InstallComponent> CustomFactory::createObject(const CStdString& 
       return nullptr;
     }
   }
-  const auto value = [main](const char* key) {
-    CStdString text;
-    main->GetValue(key, text);
-    return text;
-  };
+  const auto value = [main](const char* key) { return ComponentValue(*main, key); };
 
   const CStdString sourceLocation = value("SourceLocation");
-  if (!sourceLocation.IsEmpty()) {
-    PathObject directory;
-    directory.SetDirectory(sourceLocation);
-    if (!FileOp::DirExists(directory, false)) {
-      GetDebugLog() << "CustomFactory::createObject: Component " << sectionName
-                    << " source location does not exist: " << sourceLocation << std::endl;
-      return nullptr;
-    }
+  if (!SourceLocationExists(sourceLocation)) {
+    GetDebugLog() << "CustomFactory::createObject: Component " << sectionName
+                  << " source location does not exist: " << sourceLocation << std::endl;
+    return nullptr;
   }
   const CStdString version = value("Version");
   const CStdString oemCommon = value("OEMCommon");

@@ -1,5 +1,7 @@
 #include "Killer.h"
 
+#include <functional>
+
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/SortedList.h"
@@ -88,35 +90,33 @@ void Killer::removeLoggedItems() {
   removeLoggedLinks();
 }
 
-void Killer::removeLoggedFiles() {
-  CStdStringList files;
-  log_.getItems(UninstallLog::kFile, component_, files);
-  for (const CStdString& file : files) {
-    log_.removeItem(UninstallLog::kFile, component_, file);
-    if (log_.countItemUsers(UninstallLog::kFile, file) == 0 &&
-        canRemoveSharedFile(file, CStdString()))
-      FileOp::Remove(PathObject(file), 0);
-    else
-      GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared file " << file
+void Killer::removeItems(int type, const char* what,
+                         const std::function<bool(const CStdString&)>& remove) {
+  CStdStringList items;
+  log_.getItems(type, component_, items);
+  for (const CStdString& item : items) {
+    log_.removeItem(type, component_, item);
+    if (log_.countItemUsers(type, item) != 0 || !remove(item))
+      GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared " << what << " " << item
                     << std::endl;
     advance();
   }
+}
 
-  CStdStringList directories;
-  log_.getItems(UninstallLog::kDirectory, component_, directories);
-  for (const CStdString& directory : directories) {
-    log_.removeItem(UninstallLog::kDirectory, component_, directory);
-    if (log_.countItemUsers(UninstallLog::kDirectory, directory) != 0) {
-      GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared dir " << directory
-                    << std::endl;
-    } else if (IsProtectedDirectory(directory)) {
+void Killer::removeLoggedFiles() {
+  removeItems(UninstallLog::kFile, "file", [](const CStdString& file) {
+    if (!canRemoveSharedFile(file, CStdString())) return false;
+    FileOp::Remove(PathObject(file), 0);
+    return true;
+  });
+  removeItems(UninstallLog::kDirectory, "dir", [](const CStdString& directory) {
+    if (IsProtectedDirectory(directory))
       GetDebugLog() << "Killer::removeLoggedFiles: refusing to wipe out " << directory
                     << ", a root or a folder of Windows" << std::endl;
-    } else {
+    else
       WipeOutDirectory(DirectoryPath(directory));
-    }
-    advance();
-  }
+    return true;
+  });
 
   const CStdString baseDir = log_.getSpecialValue(component_, "BaseDir");
   if (baseDir.IsEmpty()) return;
@@ -140,38 +140,22 @@ void Killer::splitRegistryEntry(const CStdString& item, CStdString& root, CStdSt
 
 void Killer::removeLoggedRegistry() {
   Registry registry;
-  CStdStringList values;
-  log_.getItems(UninstallLog::kRegistryValue, component_, values);
-  for (const CStdString& item : values) {
-    log_.removeItem(UninstallLog::kRegistryValue, component_, item);
-    if (log_.countItemUsers(UninstallLog::kRegistryValue, item) == 0) {
-      CStdString root, key, value;
-      splitRegistryEntry(item, root, key, value);
-      if (!value.IsEmpty()) registry.DeleteValue(root, key, value);
-      registry.DeleteEmptyKey(root, key, true);
-    } else {
-      GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared registry " << item
-                    << std::endl;
-    }
-    advance();
-  }
-
-  CStdStringList keys;
-  log_.getItems(UninstallLog::kRegistryKey, component_, keys);
-  for (const CStdString& item : keys) {
-    log_.removeItem(UninstallLog::kRegistryKey, component_, item);
+  removeItems(UninstallLog::kRegistryValue, "registry", [&registry](const CStdString& item) {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
-    if (log_.countItemUsers(UninstallLog::kRegistryKey, item) == 0 && !key.IsEmpty()) {
-      registry.DeleteKeyTree(root, key);
-      const CStdString parent = ParentKey(key);
-      if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
-    } else {
-      GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared reg key " << item
-                    << std::endl;
-    }
-    advance();
-  }
+    if (!value.IsEmpty()) registry.DeleteValue(root, key, value);
+    registry.DeleteEmptyKey(root, key, true);
+    return true;
+  });
+  removeItems(UninstallLog::kRegistryKey, "reg key", [&registry](const CStdString& item) {
+    CStdString root, key, value;
+    splitRegistryEntry(item, root, key, value);
+    if (key.IsEmpty()) return false;
+    registry.DeleteKeyTree(root, key);
+    const CStdString parent = ParentKey(key);
+    if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
+    return true;
+  });
 }
 
 void Killer::removeLoggedLinks() {

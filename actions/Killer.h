@@ -3,6 +3,7 @@
 // still logs stay in place, as do files the host declares shared in SharedFileTable.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -40,6 +41,11 @@ class Killer {
 
  private:
   void advance();
+  // Takes each item of the type out of the component's log; remove runs for an item that no
+  // component logs any more. An item still logged elsewhere, or one remove answers false for,
+  // stays with a line naming it as shared.
+  void removeItems(int type, const char* what,
+                   const std::function<bool(const CStdString&)>& remove);
 
   UninstallLog& log_;
   CStdString component_;

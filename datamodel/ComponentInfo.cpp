@@ -65,6 +65,19 @@ Requirement ParseRequirement(const CStdString& value) {
 
 }  // namespace
 
+CStdString ComponentValue(const CifSection& section, const char* key) {
+  CStdString value;
+  section.GetValue(key, value);
+  return value;
+}
+
+bool SourceLocationExists(const CStdString& sourceLocation) {
+  if (sourceLocation.IsEmpty()) return true;
+  PathObject directory;
+  directory.SetDirectory(sourceLocation);
+  return FileOp::DirExists(directory, false);
+}
+
 CStdString ComponentInfo::getShortName() const {
   return LastDottedPart(name_);
 }
@@ -110,21 +123,13 @@ bool ComponentInfo::readCompStatus(const PathObject& cifPath) {
                   << name_ << ", CIF=" << cifFile_ << std::endl;
     return false;
   }
-  const auto value = [main](const char* key) {
-    CStdString text;
-    main->GetValue(key, text);
-    return text;
-  };
+  const auto value = [main](const char* key) { return ComponentValue(*main, key); };
 
   const CStdString source = value("SourceLocation");
-  if (!source.IsEmpty()) {
-    PathObject directory;
-    directory.SetDirectory(source);
-    if (!FileOp::DirExists(directory, false)) {
-      GetDebugLog() << "ComponentInfo::readCompStatus: Could not find SOURCE_LOCATION = " << source
-                    << " for component " << name_ << ", CIF=" << cifFile_ << std::endl;
-      return false;
-    }
+  if (!SourceLocationExists(source)) {
+    GetDebugLog() << "ComponentInfo::readCompStatus: Could not find SOURCE_LOCATION = " << source
+                  << " for component " << name_ << ", CIF=" << cifFile_ << std::endl;
+    return false;
   }
 
   const CStdString adminRights = value("AdminRights");

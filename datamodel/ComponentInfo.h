@@ -13,6 +13,13 @@
 #include "common/PathObject.h"
 #include "common/StdString.h"
 
+class CifSection;
+
+// The value of a component description's key, defines resolved; empty when missing.
+CStdString ComponentValue(const CifSection& section, const char* key);
+// A component's "SourceLocation" is empty or names an existing directory.
+bool SourceLocationExists(const CStdString& sourceLocation);
+
 class ComponentInfo {
  public:
   explicit ComponentInfo(const CStdString& name) : name_(name) {}

@@ -10,6 +10,7 @@
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
+#include "winsim/Processes.h"
 #include "winsim/Text.h"
 
 namespace winsim {

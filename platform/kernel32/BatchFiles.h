@@ -9,9 +9,7 @@
 namespace winsim {
 
 bool IsBatchFile(const std::string& windowsPath);
-// Runs the batch file's deletions when this process exits.
+// Runs the batch file's deletions (winsim::RunBatchFileDeletions) when this process exits.
 void RunBatchFileAtExit(const std::string& windowsPath);
-// What RunBatchFileAtExit does at exit, at once.
-void RunBatchFileDeletions(const std::string& windowsPath);
 
 }  // namespace winsim

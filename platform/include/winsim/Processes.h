@@ -24,4 +24,8 @@ void SetProgramOutcome(const std::string& program, unsigned exitCode, unsigned r
 // 2n+1 give n backslashes and a literal quote, other backslashes are literal.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
+// What a batch file started on the machine does when the starting process exits, at once: its
+// "del" and "rmdir" lines, each journaled ("BatchCommand"); everything else is passed over.
+void RunBatchFileDeletions(const std::string& windowsPath);
+
 }  // namespace winsim

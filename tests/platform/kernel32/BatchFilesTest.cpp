@@ -1,12 +1,10 @@
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "MachineFixture.h"
+#include "WindowsSetup.h"
 #include "winsim/Files.h"
 #include "winsim/Journal.h"
 #include "winsim/Processes.h"
@@ -14,27 +12,13 @@
 namespace {
 
 using winsim::testing::MachineFixture;
+using winsim::testing::RunOnMachine;
 
 class BatchFilesTest : public MachineFixture {
  protected:
   // Runs the test's child program on the machine: it starts the batch file and exits.
-  DWORD RunChildStarting(const std::string& batch) {
-    const std::filesystem::path host = machine_.Host("C:\\Tools\\child.exe");
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(WINSIM_CHILD, host);
-    chmod(host.c_str(), 0755);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    std::string line = "C:\\Tools\\child.exe batch=" + batch;
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               "C:\\Tools", &startup, &info));
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-    DWORD code = 12345;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return code;
+  int RunChildStarting(const std::string& batch) {
+    return RunOnMachine(machine_, WINSIM_CHILD, "C:\\Tools\\child.exe", "batch=" + batch);
   }
 };
 
@@ -49,7 +33,7 @@ TEST_F(BatchFilesTest, TheDeletionsOfABatchFileRunWhenTheProcessThatStartedItExi
                                 "\\uninstall.exe\" goto :Repeat0\r\n\r\ndel \"" + dir +
                                 "\\Engine.dll\"\r\ndel \"C:\\Held\\held.dll\"\r\nrmdir \"" + dir +
                                 "\"\r\ndel \"" + batch + "\"\r\n");
-  EXPECT_EQ(RunChildStarting(batch), 0u);
+  EXPECT_EQ(RunChildStarting(batch), 0);
 
   EXPECT_FALSE(machine_.FileExists(dir));
   EXPECT_FALSE(machine_.FileExists(batch));
@@ -73,7 +57,7 @@ TEST_F(BatchFilesTest, ABatchFileWithAChosenOutcomeDoesNothing) {
   machine_.WriteFile("C:\\Data\\keep.txt", "x");
   machine_.WriteFile("C:\\WINDOWS\\Temp\\clean.bat", "del \"C:\\Data\\keep.txt\"\r\n");
   winsim::SetProgramOutcome("clean.bat", 0);
-  EXPECT_EQ(RunChildStarting("C:\\WINDOWS\\Temp\\clean.bat"), 0u);
+  EXPECT_EQ(RunChildStarting("C:\\WINDOWS\\Temp\\clean.bat"), 0);
   EXPECT_TRUE(machine_.FileExists("C:\\Data\\keep.txt"));
   EXPECT_TRUE(winsim::JournalEntries("BatchCommand").empty());
 }
