@@ -6,11 +6,6 @@
 
 GuiTransfer* CurrentGuiTransfer = nullptr;
 
-UninstallLog& GlobalUninstallLog() {
-  static UninstallLog log(2);
-  return log;
-}
-
 void Action::logItem(int itemType, CStdString component, const CStdString& item) {
   if (logFlag_) GlobalUninstallLog().addItem(itemType, component, item);
 }

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "common/StdString.h"
-
-class UninstallLog;
+#include "datamodel/GlobalUninstallLog.h"
 
 class Action {
  public:
@@ -57,6 +56,3 @@ class GuiTransfer {
 };
 
 extern GuiTransfer* CurrentGuiTransfer;
-
-// The engine-side uninstall log that actions record into; empty until its owner loads it.
-UninstallLog& GlobalUninstallLog();

@@ -10,9 +10,19 @@
 #include "ActionSource.h"
 #include "common/StdString.h"
 
+class CifFile;
+class IniFile;
+class InstallComponent;
+
+// The install script that the engine runs; components read their language from it.
+extern IniFile* CurrentInstallScript;
+
 class InstallFactory {
  public:
   virtual ~InstallFactory() = default;
+  // A new component with its five action sets, or null.
+  virtual std::unique_ptr<InstallComponent> doMake(const CStdString& componentName,
+                                                   CifFile& cif) = 0;
   // A new action, or null when the keyword names none that can be built.
   virtual std::unique_ptr<Action> makeAction(const CStdString& keyword,
                                              std::vector<CStdString> parameters) = 0;
@@ -28,6 +38,13 @@ struct ActionKeyword {
 
 class CustomFactory : public InstallFactory {
  public:
+  // componentName: an optional dotted path, the section name and an optional "#instance".
+  std::unique_ptr<InstallComponent> doMake(const CStdString& componentName, CifFile& cif) override;
+  // The component of the main section, without its action sets; null when it cannot be made
+  // here.
+  std::unique_ptr<InstallComponent> createObject(const CStdString& componentName,
+                                                 const CStdString& sectionName, CifFile& cif,
+                                                 const CStdString& instanceName);
   std::unique_ptr<Action> makeAction(const CStdString& keyword,
                                      std::vector<CStdString> parameters) override;
 

@@ -34,6 +34,8 @@ class FileAction : public Action {
   bool equals(const Action& other) const override;
 
   static std::unique_ptr<Action> Make(std::vector<CStdString> parameters);
+  // The path the action puts its file at.
+  const CStdString& getDestination() const { return destination_; }
 
   bool createPath(const CStdString& path);
   // counting: only add 1 to the weight per file that would be copied or removed.

@@ -167,14 +167,26 @@ bool IsWow64() {
   return isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+bool RunsOnThisWindows(const std::vector<CStdString>& platforms) {
+  if (platforms.empty()) return true;
+  std::vector<CStdString> tags;
+  OSInfo().GetOSTags(tags);
+  for (const CStdString& platform : platforms)
+    for (const CStdString& tag : tags)
+      if (platform == tag) return true;
+  return false;
+}
+
 int GetPhysicalMemoryMB() {
-  static const int megabytes = [] {
-    MEMORYSTATUS status{};
-    status.dwLength = sizeof status;
-    GlobalMemoryStatus(&status);
-    return static_cast<int>(status.dwTotalPhys >> 20);
-  }();
+  static const int megabytes = QueryPhysicalMemoryMB();
   return megabytes;
+}
+
+int QueryPhysicalMemoryMB() {
+  MEMORYSTATUS status{};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatus(&status);
+  return static_cast<int>(status.dwTotalPhys >> 20);
 }
 
 int GetDiskFreeSpaceMB(const CStdString& directory) {

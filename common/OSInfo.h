@@ -56,10 +56,15 @@ class OSInfo {
   bool is64Bit_ = false;
 };
 
+// Whether one of the names equals (with case) an OS tag of the running Windows; an empty list
+// names every Windows.
+bool RunsOnThisWindows(const std::vector<CStdString>& platforms);
 // True when the process runs on 64-bit Windows.
 bool IsWow64();
 // Total physical memory in megabytes; computed once for the process.
 int GetPhysicalMemoryMB();
+// The same, asked anew.
+int QueryPhysicalMemoryMB();
 // Megabytes available to the caller on the directory's volume; 0 when unknown.
 int GetDiskFreeSpaceMB(const CStdString& directory);
 // The processor's maximum clock speed in MHz, computed once for the process; 0 when neither

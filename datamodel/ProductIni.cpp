@@ -1,6 +1,7 @@
 #include "datamodel/ProductIni.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "common/ConfigDirectory.h"
@@ -9,6 +10,7 @@
 #include "common/IniFile.h"
 #include "common/NlsFile.h"
 #include "common/SystemPath.h"
+#include "datamodel/ComponentInfo.h"
 #include "datamodel/DriversIni.h"
 #include "datamodel/DriversIniBuilder.h"
 
@@ -228,9 +230,33 @@ bool InitializeDriversIni(bool readCatalogue) {
 }
 
 void SetSystemRequirementVariables(ComponentInfoMap* components, VariableMap* variables) {
-  // Component status is not part of this program yet; the uninstaller never asks for it.
-  (void)components;
-  (void)variables;
+  std::unique_ptr<ComponentInfoMap> made;
+  if (!components) {
+    made = std::make_unique<ComponentInfoMap>();
+    components = made.get();
+  }
+  components->SetComponentInfos();
+  // The product needs an administrator unless every component says it does not.
+  bool adminRights = true;
+  for (const auto& entry : *components)
+    if (entry.first.CompareNoCase("PRODUCT") != 0)
+      adminRights = adminRights && entry.second->getAdminRights();
+  auto* product = dynamic_cast<ProductStatus*>(components->find("PRODUCT"));
+  if (!product) return;
+  product->setAdminRights(adminRights);
+  product->getStatus();
+  if (!variables) return;
+  const struct {
+    const char* requirement;
+    const char* variable;
+  } kRequirements[] = {
+      {"ProcessorSpeed", "SYSREQ_CPU"}, {"Memory", "SYSREQ_MEMORY"}, {"DiskSpace", "SYSREQ_SPACE"}};
+  for (const auto& row : kRequirements)
+    (*variables)[row.variable] = product->getRecommendedValue(row.requirement);
+  for (const auto& row : kRequirements)
+    (*variables)[CStdString(row.variable) + "MIN"] = product->getMinimumValue(row.requirement);
+  for (const auto& row : kRequirements)
+    (*variables)[CStdString(row.variable) + "ACCEPT"] = product->getAcceptValue(row.requirement);
 }
 
 PathObject GetConfigDirectory() {

@@ -1,7 +1,7 @@
 // The suite's engine library as this system knows it: it reads the uninstall script, takes the
 // logs of older releases into the uninstall log, logs what the script marks for removal, removes
-// the marked printers and drivers with the ports and monitors they alone used, and answers whether
-// a reboot is needed.
+// the marked printers and drivers with the ports and monitors they alone used and the marked
+// components with what the uninstall log records for them, and answers whether a reboot is needed.
 //
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
 // handling of that answer can be seen on the demo machine.
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ComponentRemoval.h"
 #include "EngineExports.h"
 #include "LegacyLogs.h"
 #include "SpoolerRemoval.h"
@@ -94,6 +95,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   LogRemovals(data, "Printers", "printer");
   LogRemovals(data, "Drivers", "driver");
   SpoolerRemoval(data).Run();
+  ComponentRemoval(data).Run();
 
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_rebootAlert = DefinesAskForReboot(defines);

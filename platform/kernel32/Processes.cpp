@@ -19,6 +19,7 @@
 #include "machine/Database.h"
 #include "machine/FileState.h"
 #include "machine/KernelTable.h"
+#include "kernel32/BatchFiles.h"
 #include "kernel32/RunHandles.h"
 #include "advapi32/Tokens.h"
 #include "kernel32/Waiting.h"
@@ -497,6 +498,8 @@ BOOL StartProcess(const char* function, const std::string& token, LPCSTR lpAppli
     // expand does its work unless a test stands in for it with an outcome of its own.
     if (!outcome.chosen && setupapi::IsExpandProgram(program.token))
       outcome.exitCode = setupapi::RunExpandProgram(SplitCommandLine(commandLine), directory);
+    if (!outcome.chosen && program.onMachine && IsBatchFile(program.windowsPath))
+      RunBatchFileAtExit(program.windowsPath);
     state = std::make_shared<ProcessState>(g_nextSimulatedId.fetch_add(8), outcome.exitCode,
                                            ClockNow() + outcome.runMilliseconds);
   }

@@ -47,18 +47,17 @@ TEST_F(LegacyLogTest, TheEngineTakesEachOlderLogIntoTheUninstallLogAndRemovesIt)
   ASSERT_EQ(RegistryLogKeys(), "1\n");
 
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  // The run removes what the script marked (the user log's QuickPrint among them, with its
+  // start-menu entry); what the engine took over arrived after the script was made and stays.
   EXPECT_EQ(Section(kLog, "Install"),
-            (Lines{"Uninstaller,CorvanePrinterSuite=1", "PrinterTools,CorvanePrinterSuite=1",
-                   "SuiteFonts=1", "QuickPrint=1", "ScanCenter=1", "PhotoStudio=1"}));
+            (Lines{"Uninstaller,CorvanePrinterSuite=1", "ScanCenter=1", "PhotoStudio=1"}));
   // Each older component is the product's: shared, installed by it.
-  for (const char* component : {"QuickPrint", "ScanCenter", "PhotoStudio"}) {
+  for (const char* component : {"ScanCenter", "PhotoStudio"}) {
     EXPECT_EQ(Section(kLog, std::string(component) + "_Special"),
               (Lines{"Shared=1", "InstalledBy=CorvanePrinterSuite"}))
         << component;
   }
-  EXPECT_EQ(Section(kLog, "QuickPrint_Start"),
-            Lines{"C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Corvane\\"
-                  "QuickPrint.lnk=1"});
+  EXPECT_EQ(Section(kLog, "QuickPrint_Start"), Lines{});
   EXPECT_EQ(Section(kLog, "ScanCenter_Reg"), Lines{"HKLM\\SOFTWARE\\Corvane\\ScanCenter=2"});
   EXPECT_EQ(Section(kLog, "PhotoStudio_Files"),
             (Lines{"C:\\Program Files\\Corvane\\Photo Studio\\studio.exe=1",
@@ -74,17 +73,15 @@ TEST_F(LegacyLogTest, TheEngineTakesEachOlderLogIntoTheUninstallLogAndRemovesIt)
 }
 
 // The uninstaller's own reading takes "CvnFiles.usr" in at once; what the engine took over is
-// listed from the next run, once, and that run leaves the log as it was.
+// listed from the next run, once (the first run removed the rest), and that run removes it too.
 TEST_F(LegacyLogTest, TheImportedComponentsAreListedOnce) {
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
   EXPECT_EQ(Section(kScript, "Uninstall"),
             (Lines{"Printers=2", "Drivers=2", "PrinterTools=2", "QuickPrint=2", "SuiteFonts=2"}));
-  const std::string committed = ReadFile(kLog);
 
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
-  EXPECT_EQ(Section(kScript, "Uninstall"), (Lines{"Printers=2", "PhotoStudio=2", "PrinterTools=2",
-                                                  "QuickPrint=2", "ScanCenter=2", "SuiteFonts=2"}));
-  EXPECT_EQ(ReadFile(kLog), committed);
+  EXPECT_EQ(Section(kScript, "Uninstall"), (Lines{"Printers=2", "PhotoStudio=2", "ScanCenter=2"}));
+  EXPECT_EQ(Section(kLog, "Install"), Lines{"Uninstaller,CorvanePrinterSuite=1"});
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // machine) never runs: CreateProcess journals it and it finishes with an exit code after a run
 // time that the machine chose for its name. An executable (ELF) file inside the machine runs
 // for real, with its command line split by the Windows rules, in the given current directory
-// and with WINSIM_ROOT naming this machine.
+// and with WINSIM_ROOT naming this machine. A batch file on the machine without a chosen
+// outcome carries out its deletions when the process that started it exits.
 #pragma once
 
 #include <string>
@@ -22,5 +23,9 @@ void SetProgramOutcome(const std::string& program, unsigned exitCode, unsigned r
 // outside double quotes, 2n backslashes before a quote give n backslashes and the quote groups,
 // 2n+1 give n backslashes and a literal quote, other backslashes are literal.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// What a batch file started on the machine does when the starting process exits, at once: its
+// "del" and "rmdir" lines, each journaled ("BatchCommand"); everything else is passed over.
+void RunBatchFileDeletions(const std::string& windowsPath);
 
 }  // namespace winsim

@@ -2,7 +2,8 @@
 // writes the arguments it received and the machine it was given to "child-out.txt" in its
 // current directory (as the platform sees it), then exits with the code of an argument "exit=N",
 // or waits forever when an argument is "wait". With an argument "probe" it also writes what the
-// platform shows it: its current directory and the error of a look at drive Z:.
+// platform shows it: its current directory and the error of a look at drive Z:. An argument
+// "batch=PATH" starts that batch file, hidden, before the program exits.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,16 @@ int main(int argc, char** argv) {
     std::fprintf(out, "%s\n", argv[i]);
     if (std::strncmp(argv[i], "exit=", 5) == 0) exitCode = std::atoi(argv[i] + 5);
     if (std::strcmp(argv[i], "wait") == 0) wait = true;
+    if (std::strncmp(argv[i], "batch=", 6) == 0) {
+      char commandLine[MAX_PATH + 2] = "";
+      std::snprintf(commandLine, sizeof commandLine, "\"%s\"", argv[i] + 6);
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        exitCode = 98;
+    }
     if (std::strcmp(argv[i], "probe") == 0) {
       char current[MAX_PATH] = "";
       GetCurrentDirectoryA(sizeof current, current);

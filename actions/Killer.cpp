@@ -1,0 +1,173 @@
+#include "Killer.h"
+
+#include <functional>
+
+#include "common/DebugLog.h"
+#include "common/FileOp.h"
+#include "common/SortedList.h"
+#include "common/StringTokenizer.h"
+#include "common/SystemPath.h"
+#include "common/system/Registry.h"
+#include "common/system/Shortcut.h"
+#include "datamodel/UninstallLog.h"
+
+namespace {
+
+CStdString Lower(CStdString text) {
+  text.MakeLower();
+  return text;
+}
+
+CStdString WithoutTrailingBackslash(CStdString path) {
+  path.TrimRight('\\');
+  return path;
+}
+
+PathObject DirectoryPath(const CStdString& directory) {
+  PathObject path;
+  path.SetDirectory(directory);
+  return path;
+}
+
+CStdString ParentKey(const CStdString& key) {
+  const int slash = key.ReverseFind('\\');
+  return slash < 0 ? CStdString() : key.Left(slash);
+}
+
+}  // namespace
+
+SharedFileMap& SharedFileTable() {
+  static SharedFileMap table;
+  return table;
+}
+
+bool canRemoveSharedFile(const CStdString& path, const CStdString& component) {
+  const auto found = SharedFileTable().find(Lower(path));
+  if (found == SharedFileTable().end() || found->second.empty()) return true;
+  return found->second.size() == 1 && found->second.front().CompareNoCase(component.c_str()) == 0;
+}
+
+bool IsProtectedDirectory(const CStdString& directory) {
+  const CStdString path = WithoutTrailingBackslash(directory);
+  CStdString root;
+  CStdString rest;
+  SplitPathRoot(path, root, rest);
+  if (root.IsEmpty() || WithoutTrailingBackslash(rest).IsEmpty()) return true;
+  std::vector<PathObject> wellKnown;
+  // Windows, system, fonts, INF, temp, program files, common files, the users' documents and
+  // application data, the desktops and start menus of the user and of all users.
+  for (int code : {23, 19, 9, 20, 22, 14, 1, 27, 29}) wellKnown.push_back(SystemPath(code));
+  for (bool allUsers : {true, false}) {
+    for (int code : {3, 18}) wellKnown.push_back(SystemPath(code, allUsers));
+    // The profile folder that holds the desktop, and the folder of all profiles.
+    const PathObject profile = SystemPath(3, allUsers).GetParent();
+    wellKnown.push_back(profile);
+    wellKnown.push_back(profile.GetParent());
+  }
+  for (const PathObject& known : wellKnown) {
+    if (known.HasDirectory() && known.GetFullPath().CompareNoCase(path.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+Killer::Killer(UninstallLog& log, const CStdString& component, GuiTransfer* progress)
+    : log_(log), component_(component), progress_(progress) {}
+
+void Killer::advance() {
+  if (progress_) progress_->advance(1);
+}
+
+int Killer::countLoggedItems() const {
+  CStdStringList items;
+  for (int type = UninstallLog::kFile; type <= UninstallLog::kShortcutFolder; ++type)
+    log_.getItems(type, component_, items);
+  return static_cast<int>(items.size());
+}
+
+void Killer::removeLoggedItems() {
+  removeLoggedFiles();
+  removeLoggedRegistry();
+  removeLoggedLinks();
+}
+
+void Killer::removeItems(int type, const char* what,
+                         const std::function<bool(const CStdString&)>& remove) {
+  CStdStringList items;
+  log_.getItems(type, component_, items);
+  for (const CStdString& item : items) {
+    log_.removeItem(type, component_, item);
+    if (log_.countItemUsers(type, item) != 0 || !remove(item))
+      GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared " << what << " " << item
+                    << std::endl;
+    advance();
+  }
+}
+
+void Killer::removeLoggedFiles() {
+  removeItems(UninstallLog::kFile, "file", [](const CStdString& file) {
+    if (!canRemoveSharedFile(file, CStdString())) return false;
+    FileOp::Remove(PathObject(file), 0);
+    return true;
+  });
+  removeItems(UninstallLog::kDirectory, "dir", [](const CStdString& directory) {
+    if (IsProtectedDirectory(directory))
+      GetDebugLog() << "Killer::removeLoggedFiles: refusing to wipe out " << directory
+                    << ", a root or a folder of Windows" << std::endl;
+    else
+      WipeOutDirectory(DirectoryPath(directory));
+    return true;
+  });
+
+  const CStdString baseDir = log_.getSpecialValue(component_, "BaseDir");
+  if (baseDir.IsEmpty()) return;
+  PathObject current = DirectoryPath(WithoutTrailingBackslash(baseDir));
+  if (!RemoveEmptyDir(current, true)) return;
+  for (PathObject parent = current.GetParent();
+       parent.GetDirectory().Find('\\') >= 0 && RemoveEmptyDir(parent, false);
+       parent = parent.GetParent()) {
+  }
+}
+
+void Killer::splitRegistryEntry(const CStdString& item, CStdString& root, CStdString& key,
+                                CStdString& value) {
+  std::vector<CStdString> parts;
+  StringTokenizer(item, ',', StringTokenizer::kStripQuotes).Tokenize(parts);
+  parts.resize(3);
+  root = parts[0].Trim();
+  key = parts[1].Trim();
+  value = parts[2].Trim();
+}
+
+void Killer::removeLoggedRegistry() {
+  Registry registry;
+  removeItems(UninstallLog::kRegistryValue, "registry", [&registry](const CStdString& item) {
+    CStdString root, key, value;
+    splitRegistryEntry(item, root, key, value);
+    if (!value.IsEmpty()) registry.DeleteValue(root, key, value);
+    registry.DeleteEmptyKey(root, key, true);
+    return true;
+  });
+  removeItems(UninstallLog::kRegistryKey, "reg key", [&registry](const CStdString& item) {
+    CStdString root, key, value;
+    splitRegistryEntry(item, root, key, value);
+    if (key.IsEmpty()) return false;
+    registry.DeleteKeyTree(root, key);
+    const CStdString parent = ParentKey(key);
+    if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
+    return true;
+  });
+}
+
+void Killer::removeLoggedLinks() {
+  for (int type : {UninstallLog::kShortcut, UninstallLog::kShortcutFolder}) {
+    CStdStringList links;
+    log_.getItems(type, component_, links);
+    for (const CStdString& item : links) {
+      const PathObject itemPath(WithoutTrailingBackslash(item));
+      RemoveLink(type == UninstallLog::kShortcut ? itemPath
+                                                 : DirectoryPath(itemPath.GetFullPath()));
+      RemoveEmptyShortcutFolders(DirectoryPath(itemPath.GetDirectory()));
+      advance();
+    }
+  }
+}

@@ -1,0 +1,53 @@
+// Removal of what the uninstall log records for one component: files, directories, registry
+// values and keys, shortcuts and their folders. Items that another component (of any product)
+// still logs stay in place, as do files the host declares shared in SharedFileTable.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "Action.h"
+#include "common/PathObject.h"
+#include "common/StdString.h"
+
+class UninstallLog;
+
+// Lower-case file path -> the components that share it; filled by the engine's host.
+using SharedFileMap = std::map<CStdString, std::vector<CStdString>>;
+SharedFileMap& SharedFileTable();
+// True when no other component than the given one is declared to share the file.
+bool canRemoveSharedFile(const CStdString& path, const CStdString& component);
+
+// Directories a logged directory item must never name, since removing one wipes out the
+// computer: relative paths, drive and share roots, and the folders Windows keeps for itself,
+// its programs and its users.
+bool IsProtectedDirectory(const CStdString& directory);
+
+class Killer {
+ public:
+  Killer(UninstallLog& log, const CStdString& component, GuiTransfer* progress);
+
+  // The distinct items of every removable type logged for the component.
+  int countLoggedItems() const;
+  void removeLoggedItems();
+  void removeLoggedFiles();
+  void removeLoggedRegistry();
+  void removeLoggedLinks();
+
+  // root, key, value name of "root,key,value" (quotes stripped, trimmed).
+  static void splitRegistryEntry(const CStdString& item, CStdString& root, CStdString& key,
+                                 CStdString& value);
+
+ private:
+  void advance();
+  // Takes each item of the type out of the component's log; remove runs for an item that no
+  // component logs any more. An item still logged elsewhere, or one remove answers false for,
+  // stays with a line naming it as shared.
+  void removeItems(int type, const char* what,
+                   const std::function<bool(const CStdString&)>& remove);
+
+  UninstallLog& log_;
+  CStdString component_;
+  GuiTransfer* progress_;
+};

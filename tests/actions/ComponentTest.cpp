@@ -1,0 +1,526 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+#include <winsim/Files.h>
+#include <winsim/Journal.h>
+
+#include "LoggedMachineFixture.h"
+#include "TestActions.h"
+#include "actions/CustomFactory.h"
+#include "actions/InstallComponent.h"
+#include "actions/Killer.h"
+#include "actions/UninstallerComponent.h"
+#include "common/FileOp.h"
+#include "common/Reboot.h"
+#include "common/system/Registry.h"
+#include "datamodel/CifFile.h"
+#include "datamodel/DriversIni.h"
+#include "datamodel/ProductIni.h"
+#include "datamodel/UninstallLog.h"
+
+namespace {
+
+using namespace winsim::testing;
+using actions_test::PerformLog;
+using actions_test::RecordingTransfer;
+using actions_test::ScriptedAction;
+
+const char kCif[] = "C:\\Suite\\Config\\comp.cif";
+const char kConfig[] = "C:\\Suite\\Config";
+
+class ComponentTest : public LoggedMachineFixture {
+ protected:
+  void SetUp() override {
+    LoggedMachineFixture::SetUp();
+    Reset();
+    PathObject config;
+    config.SetDirectory(kConfig);
+    ProductIni::SetConfigDirectory(config);
+    machine_.WriteFile(std::string(kConfig) + "\\product.ini",
+                       "[GENERAL]\nProductKey=SUITE\n[ARP_INFORMATION]\nDisplayName=Printer "
+                       "Suite\nPublisher=Corvane\nHelpLink=\n");
+    ProductIni::Read(std::string(kConfig) + "\\product.ini");
+    Log().setQualifier("SUITE");
+  }
+  void TearDown() override {
+    Reset();
+    LoggedMachineFixture::TearDown();
+  }
+  static void Reset() {
+    ProductIni::Reset();
+    DriversIni::Reset();
+    GlobalUninstallLog().Clear();
+    GlobalUninstallLog().setQualifier("");
+    GlobalUninstallLog().setLogIsEmpty(false);
+    ZombieList.clear();
+    RebootRequired = false;
+    SharedFileTable().clear();
+    KeepUninstallerTable().clear();
+  }
+  static UninstallLog& Log() { return GlobalUninstallLog(); }
+
+  // The component of the name, built from the description file's text.
+  std::unique_ptr<InstallComponent> Make(const std::string& name, const std::string& cifText) {
+    machine_.WriteFile(kCif, cifText);
+    CifFile cif(true);
+    cif.SetFileName(kCif);
+    return CustomFactory().doMake(name, cif);
+  }
+
+  static std::unique_ptr<GenericComponent> Plain(const std::string& name) {
+    return std::make_unique<GenericComponent>(name, "", "", "", false, std::vector<CStdString>{},
+                                              std::vector<CStdString>{}, std::vector<CStdString>{},
+                                              std::vector<CStdString>{}, std::vector<CStdString>{});
+  }
+
+  static void AddScripted(ActionSet& set, const std::string& name, PerformLog* performed,
+                          ScriptedAction::Script script = {}) {
+    set.add(std::make_unique<ScriptedAction>(name, performed, script));
+  }
+};
+
+TEST_F(ComponentTest, TheFactorySplitsTheComponentNameAndFillsTheSets) {
+  const char cif[] =
+      "[Printer]\nVersion=2.1\nRequires=Base, Fonts\nSubComponents=A,B\n"
+      "[Printer_Actions]\nMutex,Create,M1\nMutex,Create,M2\n"
+      "[Printer_Uninstall]\nMutex,Create,M3\n";
+  const struct {
+    const char* name;
+    const char* instance;
+    const char* fullName;
+  } cases[] = {
+      {"Drivers.Printer#Second", "Second", "Drivers.Printer#Second"},
+      {"Printer", "Printer", ""},
+      {"Printer#printer", "printer", ""},  // the instance is the section without regard to case
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<InstallComponent> made = Make(c.name, cif);
+    auto* component = dynamic_cast<GenericComponent*>(made.get());
+    ASSERT_NE(component, nullptr) << c.name;
+    EXPECT_EQ(component->getName(), c.instance);
+    EXPECT_EQ(component->getFullName(), c.fullName);
+    EXPECT_EQ(component->getVersion(), "2.1");
+    EXPECT_EQ(component->getRequires(), (std::vector<CStdString>{"Base", "Fonts"}));
+    EXPECT_EQ(component->getSubComponentNames(), (std::vector<CStdString>{"A", "B"}));
+    EXPECT_EQ(component->getActions().size(), 2u);
+    EXPECT_EQ(component->getUninstallActions().size(), 1u);
+    EXPECT_TRUE(component->getLog());
+    EXPECT_FALSE(component->getPlaceHolder());
+  }
+  EXPECT_NE(dynamic_cast<UninstallerComponent*>(Make("uninstaller", "[Uninstaller]\n").get()),
+            nullptr);
+  EXPECT_EQ(dynamic_cast<UninstallerComponent*>(Make("Printer", cif).get()), nullptr);
+}
+
+TEST_F(ComponentTest, TheFactoryRefusesWhatCannotBeMade) {
+  const struct {
+    const char* cif;
+    const char* line;
+  } cases[] = {
+      {"[Other]\n",
+       "CustomFactory::createObject: Could not find main section for component "
+       "Printer, CIF=C:\\Suite\\Config\\comp.cif"},
+      {"[Printer]\nPlatform=xp\n",
+       "CustomFactory::createObject: Component Printer cannot run on this platform."},
+      {"[Printer]\nSourceLocation=C:\\Nowhere\n",
+       "CustomFactory::createObject: Component Printer source location does not exist: "
+       "C:\\Nowhere"},
+      {"[Printer]\n[Printer_ExtReq]\n1,GT:NUM,2,No\n",
+       "CustomFactory::createObject: External requirements not satisfied for component Printer"},
+      {"[Printer]\n[Printer_Uninstall]\nNoSuchAction,1\n",
+       "CustomFactory::doMake: Fatal error making action lists for component Printer"},
+  };
+  for (const auto& c : cases) {
+    ClearLog();
+    EXPECT_EQ(Make("Printer", c.cif), nullptr) << c.cif;
+    EXPECT_TRUE(Logged(c.line)) << c.cif;
+  }
+  EXPECT_NE(Make("Printer", "[Printer]\nPlatform=XP, X64\n"), nullptr);
+}
+
+TEST_F(ComponentTest, TheInstalledVersionDecidesWhetherTheComponentInstalls) {
+  const struct {
+    const char* version;
+    const char* installed;
+    bool allowed;
+  } cases[] = {
+      {"2.99", "3.0", false}, {"", "3.0", true},       {"3.0", "", true},     {"2.1", "2.1", true},
+      {"2.1.1", "2.1", true}, {"2.1", "2.1.1", false}, {"2.10", "2.9", true},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\WINDOWS\\system32\\CvnFiles.ulf",
+                       std::string("[Printer_Special,SUITE]\nVersion=") + c.installed + "\n");
+    auto made = Make("Printer", std::string("[Printer]\nVersion=") + c.version + "\n");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(static_cast<GenericComponent&>(*made).getInstallAllowed(), c.allowed)
+        << c.version << " over " << c.installed;
+  }
+}
+
+TEST_F(ComponentTest, InstallRunsTheSetUnlessANewerVersionIsThereAndDropsUnloggedComponents) {
+  PerformLog performed;
+  auto parent = Plain("Parent");
+  AddScripted(parent->getActions(), "parent", &performed);
+  auto child = Plain("Child");
+  AddScripted(child->getActions(), "child", &performed);
+  parent->addSubComponent(std::move(child));
+  parent->setInstallAllowed(false);
+  parent->setLog(false);
+  Log().AddComponent("Parent", "Install", false);
+
+  EXPECT_TRUE(parent->Install());
+  EXPECT_EQ(performed, PerformLog{"child"});
+  EXPECT_TRUE(
+      Logged("ParentInstall: An newer version of the component already exists on the "
+             "disk."));
+  EXPECT_TRUE(Logged("GenericComponent::Install: not logging component Parent"));
+  EXPECT_FALSE(Log().isInstalled("Parent", true));
+}
+
+TEST_F(ComponentTest, AFrozenInstallIsResumedByTheNextInstall) {
+  PerformLog performed;
+  auto component = Plain("Comp");
+  AddScripted(component->getActions(), "first", &performed);
+  AddScripted(component->getActions(), "waits", &performed, {true, false, true, 0});
+  AddScripted(component->getActions(), "last", &performed);
+  component->Install();
+  EXPECT_EQ(performed, (PerformLog{"first", "waits"}));
+  component->Install();
+  EXPECT_EQ(performed, (PerformLog{"first", "waits", "waits", "last"}));
+  const std::vector<std::string> lines = LogLines();
+  bool unfreezing = false;
+  for (const std::string& line : lines)
+    unfreezing = unfreezing || line.rfind("[--Un-freezing Comp : ", 0) == 0;
+  EXPECT_TRUE(unfreezing);
+}
+
+TEST_F(ComponentTest, UninstallRemovesTheLoggedItemsUnlessTheSetFails) {
+  machine_.WriteFile("C:\\Suite\\a.dll", "a");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kFile, "Comp", "C:\\Suite\\a.dll");
+
+  PerformLog performed;
+  auto failing = Plain("Comp");
+  AddScripted(failing->getUninstallActions(), "fails", &performed, {false, true, false, 0});
+  EXPECT_FALSE(failing->Uninstall());
+  EXPECT_TRUE(Logged("Comp: Failed to uninstall component!"));
+  EXPECT_TRUE(machine_.FileExists("C:\\Suite\\a.dll"));
+  EXPECT_TRUE(Log().isInstalled("Comp", true));
+
+  auto working = Plain("Comp");
+  RecordingTransfer transfer;
+  working->setProgress(&transfer);
+  AddScripted(working->getUninstallActions(), "works", &performed);
+  EXPECT_TRUE(working->Uninstall());
+  EXPECT_EQ(performed, (PerformLog{"fails", "works"}));
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite\\a.dll"));
+  EXPECT_FALSE(Log().isInstalled("Comp", true));
+  EXPECT_EQ(transfer.advanced, std::vector<int>{1});  // the one removed file
+}
+
+TEST_F(ComponentTest, ASharedComponentOfAnotherProductOnlyLosesThisProductsRegistration) {
+  Log().AddComponent("Fonts", "Install", true);
+  Log().setSpecialValue("Fonts", "InstalledBy", "OTHER");
+  PerformLog performed;
+  auto fonts = Plain("Fonts");
+  AddScripted(fonts->getUninstallActions(), "runs", &performed);
+  EXPECT_TRUE(fonts->Uninstall());
+  EXPECT_TRUE(performed.empty());
+  EXPECT_TRUE(Logged("GenericComponent::Uninstall: Not removing shared component Fonts"));
+}
+
+TEST_F(ComponentTest, FindComponentSearchesEachSubtreeBeforeTheNextSibling) {
+  auto root = Plain("Root");
+  auto first = Plain("First");
+  auto inner = Plain("Target");
+  inner->setFullName("inner");
+  first->addSubComponent(std::move(inner));
+  root->addSubComponent(std::move(first));
+  root->addSubComponent(Plain("TARGET"));
+  EXPECT_EQ(static_cast<GenericComponent*>(root->findComponent("target", true))->getFullName(),
+            "inner");
+  EXPECT_EQ(root->findComponent("target", false)->getName(), "TARGET");
+  EXPECT_EQ(root->findComponent("none", true), nullptr);
+}
+
+class KillerTest : public ComponentTest {};
+
+TEST_F(KillerTest, FilesOthersStillUseStayAndLeaveOnlyThisComponentsLog) {
+  for (const char* file : {"C:\\Suite\\own.dll", "C:\\Suite\\both.dll", "C:\\Suite\\declared.dll"})
+    machine_.WriteFile(file, "x");
+  Log().AddComponent("Comp", "Install", false);
+  for (const char* file : {"C:\\Suite\\own.dll", "C:\\Suite\\both.dll", "C:\\Suite\\declared.dll"})
+    Log().addItem(UninstallLog::kFile, "Comp", file);
+  Log().setQualifier("OTHER");
+  Log().AddComponent("Theirs", "Install", false);
+  Log().addItem(UninstallLog::kFile, "Theirs", "C:\\Suite\\both.dll");
+  Log().setQualifier("SUITE");
+  SharedFileTable()["c:\\suite\\declared.dll"] = {"Comp", "Theirs"};
+
+  Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite\\own.dll"));
+  EXPECT_TRUE(machine_.FileExists("C:\\Suite\\both.dll"));
+  EXPECT_TRUE(machine_.FileExists("C:\\Suite\\declared.dll"));
+  EXPECT_TRUE(
+      Logged("Killer::removeLoggedFiles: not yet removing shared file C:\\Suite\\both.dll"));
+  EXPECT_FALSE(Log().hasItem(UninstallLog::kFile, "Comp", "C:\\Suite\\both.dll"));
+  Log().setQualifier("OTHER");
+  EXPECT_TRUE(Log().hasItem(UninstallLog::kFile, "Theirs", "C:\\Suite\\both.dll"));
+}
+
+TEST_F(KillerTest, SharedFileTableDecision) {
+  SharedFileTable()["c:\\a.dll"] = {};
+  SharedFileTable()["c:\\b.dll"] = {"Comp"};
+  SharedFileTable()["c:\\c.dll"] = {"Comp", "Other"};
+  const struct {
+    const char* path;
+    const char* component;
+    bool removable;
+  } cases[] = {
+      {"C:\\none.dll", "", true}, {"C:\\A.dll", "", true},      {"C:\\b.dll", "comp", true},
+      {"C:\\b.dll", "", false},   {"C:\\c.dll", "Comp", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(canRemoveSharedFile(c.path, c.component), c.removable) << c.path << c.component;
+}
+
+TEST_F(KillerTest, LoggedDirectoriesAreWipedOutButNeverRootsOrWindowsFolders) {
+  const struct {
+    const char* directory;
+    bool wiped;
+  } cases[] = {
+      {"C:\\Suite\\Data", true},
+      {"C:\\Suite\\Data\\", true},
+      {"C:\\", false},
+      {"C:", false},
+      {"Suite\\Data", false},
+      {"\\\\SERVER\\share", false},
+      {"C:\\WINDOWS", false},
+      {"C:\\windows\\System32\\", false},
+      {"C:\\Program Files", false},
+      {"C:\\Program Files\\Common Files", false},
+      {"C:\\Documents and Settings\\Anna", false},
+      {"C:\\Documents and Settings", false},
+      {"C:\\Documents and Settings\\All Users\\Desktop", false},
+  };
+  for (const auto& c : cases) {
+    machine_.WriteFile("C:\\Suite\\Data\\file.txt", "x");
+    Log().AddComponent("Comp", "Install", false);
+    Log().addItem(UninstallLog::kDirectory, "Comp", c.directory);
+    ClearLog();
+    Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+    EXPECT_EQ(!machine_.FileExists("C:\\Suite\\Data\\file.txt"), c.wiped) << c.directory;
+    EXPECT_EQ(Logged(std::string("Killer::removeLoggedFiles: refusing to wipe out ") + c.directory +
+                     ", a root or a folder of Windows"),
+              !c.wiped)
+        << c.directory;
+  }
+}
+
+TEST_F(KillerTest, TheBaseDirectoryAndItsEmptiedParentsGoUpToTheFirstThatHoldsSomething) {
+  machine_.WriteFile("C:\\P\\keep.txt", "x");
+  machine_.WriteFile("C:\\P\\Q\\R\\S\\gone.txt", "x");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kFile, "Comp", "C:\\P\\Q\\R\\S\\gone.txt");
+  Log().setSpecialValue("Comp", "BaseDir", "C:\\P\\Q\\R");
+  Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+  EXPECT_FALSE(machine_.FileExists("C:\\P\\Q"));
+  EXPECT_TRUE(machine_.FileExists("C:\\P\\keep.txt"));
+}
+
+TEST_F(KillerTest, RegistryItemsGoWithTheirEmptiedKeys) {
+  Registry registry;
+  ASSERT_TRUE(registry.CreateKey("HKLM", "SOFTWARE\\Corvane\\Suite\\Empty"));
+  ASSERT_TRUE(registry.CreateKey("HKLM", "SOFTWARE\\Corvane\\Tree\\Deep"));
+  RegistryValue text;
+  text.type = RegistryValue::kText;
+  text.text = "C:\\Suite";
+  ASSERT_TRUE(registry.WriteValue("HKLM", "SOFTWARE\\Corvane\\Suite", "Path", text));
+  ASSERT_TRUE(registry.WriteValue("HKLM", "SOFTWARE\\Corvane\\Tree\\Deep", "X", text));
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kRegistryValue, "Comp", "HKLM,SOFTWARE\\Corvane\\Suite\\Empty,");
+  Log().addItem(UninstallLog::kRegistryValue, "Comp", "HKLM,SOFTWARE\\Corvane\\Suite,Path");
+  Log().addItem(UninstallLog::kRegistryKey, "Comp", "HKLM,SOFTWARE\\Corvane\\Tree");
+  RecordingTransfer transfer;
+  Killer(Log(), "Comp", &transfer).removeLoggedRegistry();
+  EXPECT_FALSE(registry.KeyExists("HKLM", "SOFTWARE\\Corvane"));
+  EXPECT_TRUE(registry.KeyExists("HKLM", "SOFTWARE\\Microsoft"));
+  EXPECT_EQ(transfer.advanced, (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(KillerTest, ShortcutsAndTheirEmptiedFoldersGo) {
+  const std::string programs = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs";
+  machine_.WriteFile(programs + "\\Corvane\\Suite\\Tool.lnk", "x");
+  machine_.WriteFile(programs + "\\Corvane\\Folder\\Other.lnk", "x");
+  machine_.WriteFile(programs + "\\Keep.lnk", "x");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kShortcut, "Comp", programs + "\\Corvane\\Suite\\Tool.lnk");
+  Log().addItem(UninstallLog::kShortcutFolder, "Comp", programs + "\\Corvane\\Folder");
+  EXPECT_EQ(Killer(Log(), "Comp", nullptr).countLoggedItems(), 2);
+  Killer(Log(), "Comp", nullptr).removeLoggedLinks();
+  EXPECT_FALSE(machine_.FileExists(programs + "\\Corvane"));
+  EXPECT_TRUE(machine_.FileExists(programs + "\\Keep.lnk"));
+}
+
+// An uninstaller component whose scanner answer the test gives.
+class TestUninstaller : public UninstallerComponent {
+ public:
+  TestUninstaller() : UninstallerComponent("Uninstaller", "", "", "", false, {}, {}, {}, {}, {}) {}
+  bool scanner = false;
+
+ protected:
+  bool isScannerPresent() override { return scanner; }
+};
+
+class UninstallerTest : public ComponentTest {
+ protected:
+  const std::string kDir = "C:\\Program Files\\Corvane\\Uninstall";
+  void SetUp() override {
+    ComponentTest::SetUp();
+    machine_.WriteFile(kDir + "\\uninstall.exe", "exe");
+    machine_.WriteFile(kDir + "\\Engine.dll", "dll");
+    machine_.WriteFile("C:\\WINDOWS\\system32\\driver.dll", "dll");
+    machine_.WriteFile("C:\\WINDOWS\\Temp\\other.tmp", "");
+    LogUninstallerFiles();
+    ZombieMode = true;
+  }
+  void LogUninstallerFiles() {
+    Log().AddComponent("Uninstaller", "Install", false);
+    for (const std::string& file : {kDir + "\\uninstall.exe", kDir + "\\Engine.dll"})
+      Log().addItem(UninstallLog::kFile, "Uninstaller", file);
+    Log().addItem(UninstallLog::kDirectory, "Uninstaller", kDir);
+  }
+  void TearDown() override {
+    ZombieMode = false;
+    ComponentTest::TearDown();
+  }
+  static std::vector<nlohmann::json> BatchStarts() {
+    std::vector<nlohmann::json> starts;
+    for (const nlohmann::json& entry : winsim::JournalEntries("CreateProcess"))
+      if (entry["commandLine"].get<std::string>().find("cvntemp.bat") != std::string::npos)
+        starts.push_back(entry);
+    return starts;
+  }
+};
+
+TEST_F(UninstallerTest, TheUninstallerStaysWhileAnythingKeepsIt) {
+  const struct {
+    const char* reason;
+    bool otherComponent, keepEntry, scanner;
+  } cases[] = {
+      {"another component", true, false, false},
+      {"a keep entry", false, true, false},
+      {"a scanner", false, false, true},
+  };
+  for (const auto& c : cases) {
+    if (c.otherComponent) Log().AddComponent("Tools", "Install", false);
+    KeepUninstallerTable().clear();
+    if (c.keepEntry) KeepUninstallerTable().push_back({"Host", true});
+    KeepUninstallerTable().push_back({"Other", false});
+    TestUninstaller uninstaller;
+    uninstaller.scanner = c.scanner;
+    EXPECT_TRUE(uninstaller.Uninstall()) << c.reason;
+    EXPECT_TRUE(machine_.FileExists(kDir + "\\uninstall.exe")) << c.reason;
+    Log().RemoveComponent("Tools", false);
+  }
+}
+
+TEST_F(UninstallerTest, ItsOwnFilesInUseGoWithTheHiddenBatchFile) {
+  winsim::SetFileInUse(kDir + "\\uninstall.exe", winsim::FileUse::kDeleteDenied);
+  winsim::SetFileInUse(kDir + "\\Engine.dll", winsim::FileUse::kDeleteDenied);
+  TestUninstaller uninstaller;
+  EXPECT_TRUE(uninstaller.Uninstall());
+  const std::vector<nlohmann::json> starts = BatchStarts();
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0]["commandLine"], "\"C:\\WINDOWS\\Temp\\cvntemp.bat\"");
+  EXPECT_EQ(starts[0]["creationFlags"], IDLE_PRIORITY_CLASS);
+  EXPECT_EQ(starts[0]["showCommand"], SW_HIDE);
+  EXPECT_EQ(starts[0]["directory"], "C:\\WINDOWS\\Temp");
+  EXPECT_TRUE(ZombieList.empty());
+  EXPECT_FALSE(RebootRequired);
+  EXPECT_TRUE(Log().getLogIsEmpty());
+  EXPECT_TRUE(
+      Logged("! Reboot Required: Must reboot to fully remove uninstaller files. Inside "
+             "UninstallerComponent::deleteWithBatchFile."));
+  EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\Temp\\cvntemp.bat"),
+            ":Repeat0\r\ndel \"" + kDir + "\\Engine.dll\"\r\nif exist \"" + kDir +
+                "\\Engine.dll\" goto :Repeat0\r\n\r\n:Repeat1\r\ndel \"" + kDir +
+                "\\uninstall.exe\"\r\nif exist \"" + kDir +
+                "\\uninstall.exe\" goto :Repeat1\r\n\r\nrmdir \"" + kDir +
+                "\"\r\ndel \"C:\\WINDOWS\\Temp\\cvntemp.bat\"\r\n");
+}
+
+TEST_F(UninstallerTest, AnyOtherFileInUseOrAPendingRebootLeavesTheZombiesToTheReboot) {
+  const struct {
+    const char* reason;
+    bool driverInUse;
+    bool rebootBefore;
+  } cases[] = {
+      {"a driver file in use", true, false},
+      {"a reboot already pending", false, true},
+  };
+  for (const auto& c : cases) {
+    LogUninstallerFiles();
+    winsim::SetFileInUse(kDir + "\\uninstall.exe", winsim::FileUse::kDeleteDenied);
+    if (c.driverInUse) {
+      winsim::SetFileInUse("C:\\WINDOWS\\system32\\driver.dll", winsim::FileUse::kDeleteDenied);
+      Log().addItem(UninstallLog::kFile, "Uninstaller", "C:\\WINDOWS\\system32\\driver.dll");
+    }
+    RebootRequired = c.rebootBefore;
+    TestUninstaller uninstaller;
+    EXPECT_TRUE(uninstaller.Uninstall()) << c.reason;
+    EXPECT_TRUE(BatchStarts().empty()) << c.reason;
+    EXPECT_TRUE(ZombieList.empty()) << c.reason;
+    EXPECT_TRUE(RebootRequired) << c.reason;  // the zombies wait for the reboot
+  }
+}
+
+TEST_F(UninstallerTest, BatchLinesNumberTheFilesInTheListsOrder) {
+  PathObject directory;
+  directory.SetDirectory("C:\\U");
+  EXPECT_EQ(
+      UninstallerBatchLines({PathObject("C:\\U\\a.exe"), PathObject("C:\\U\\b.dll"), directory},
+                            "C:\\T\\cvntemp.bat"),
+      (std::vector<CStdString>{":Repeat0", "del \"C:\\U\\a.exe\"",
+                               "if exist \"C:\\U\\a.exe\" goto :Repeat0", "", ":Repeat1",
+                               "del \"C:\\U\\b.dll\"", "if exist \"C:\\U\\b.dll\" goto :Repeat1",
+                               "", "rmdir \"C:\\U\"", "del \"C:\\T\\cvntemp.bat\""}));
+}
+
+TEST_F(UninstallerTest, InstallAddsTheAddRemoveProgramsEntryWithTheQuotedProgramPath) {
+  TestUninstaller uninstaller;
+  CustomFactory factory;
+  uninstaller.getActions().add(
+      factory.makeAction("File", {"COPY", "C:\\Src\\a.txt", ".exe"}));  // not taken
+  uninstaller.getActions().add(
+      factory.makeAction("File", {"COPY", "C:\\Src\\uninstall.exe", kDir + "\\uninstall.exe"}));
+  machine_.WriteFile("C:\\Src\\uninstall.exe", "exe");
+  uninstaller.addToRemovePrograms();
+  FindExeOperator findExe;
+  uninstaller.getActions().forEach(findExe);
+  EXPECT_EQ(findExe.getPath(), kDir + "\\uninstall.exe");
+  ASSERT_EQ(uninstaller.getActions().size(), 6u);  // two files, four values (HelpLink is empty)
+  for (size_t i = 2; i < 6; ++i) uninstaller.getActions().at(i).Perform();
+  Registry registry;
+  const CStdString key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\SUITE";
+  EXPECT_EQ(registry.ReadValueAsString("HKLM", key, "UninstallString"),
+            "\"" + kDir + "\\uninstall.exe\"");
+  EXPECT_EQ(registry.ReadValueAsString("HKLM", key, "DisplayIcon"), kDir + "\\uninstall.exe");
+  EXPECT_EQ(registry.ReadValueAsString("HKLM", key, "DisplayName"), "Printer Suite");
+  EXPECT_EQ(registry.ReadValueAsString("HKLM", key, "Publisher"), "Corvane");
+  EXPECT_FALSE(registry.ValueExists("HKLM", key, "HelpLink"));
+}
+
+TEST_F(UninstallerTest, InstallDoesNothingWithoutComponentsOfTheProduct) {
+  Log().RemoveComponent("Uninstaller", false);
+  TestUninstaller uninstaller;
+  PerformLog performed;
+  AddScripted(uninstaller.getActions(), "copy", &performed);
+  EXPECT_TRUE(uninstaller.Install());
+  EXPECT_TRUE(performed.empty());
+  EXPECT_EQ(uninstaller.getActions().size(), 1u);
+}
+
+}  // namespace

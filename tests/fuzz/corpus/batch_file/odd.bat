@@ -1,0 +1,5 @@
+@echo off
+RD C:\Fuzz\x
+DEL
+"del"
+rmdir ""
