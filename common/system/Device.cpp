@@ -223,15 +223,14 @@ CStdString Device::portName(HDEVINFO set, PSP_DEVINFO_DATA device) {
   return result;
 }
 
-std::vector<BYTE> Device::getDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
-                                            DWORD* size) {
+std::vector<BYTE> ReadDeviceProperty(GetDeviceRegistryPropertyFunction read, HDEVINFO set,
+                                     PSP_DEVINFO_DATA device, DWORD property, DWORD* size) {
   *size = 0;
   std::vector<BYTE> buffer;
   DWORD type = 0;
   DWORD needed = 0;
-  while (!getDeviceRegistryProperty_(set, device, property, &type,
-                                     buffer.empty() ? nullptr : buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), &needed)) {
+  while (!read(set, device, property, &type, buffer.empty() ? nullptr : buffer.data(),
+               static_cast<DWORD>(buffer.size()), &needed)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
       return std::vector<BYTE>();
     // One more NUL than asked for, so that a text read from it always ends.
@@ -242,14 +241,25 @@ std::vector<BYTE> Device::getDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA devic
   return buffer;
 }
 
+std::vector<CStdString> MultiStringItems(const std::vector<BYTE>& bytes, DWORD size) {
+  std::vector<CStdString> items;
+  for (size_t at = 0; at < size && at < bytes.size() && bytes[at];) {
+    items.emplace_back(reinterpret_cast<const char*>(bytes.data() + at));
+    at += items.back().size() + 1;
+  }
+  return items;
+}
+
+std::vector<BYTE> Device::getDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
+                                            DWORD* size) {
+  return ReadDeviceProperty(getDeviceRegistryProperty_, set, device, property, size);
+}
+
 bool Device::hasId(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property, const CStdString& id) {
   DWORD size = 0;
   const std::vector<BYTE> ids = getDeviceProperty(set, device, property, &size);
-  for (size_t at = 0; at < size && ids[at];) {
-    const CStdString item(reinterpret_cast<const char*>(ids.data() + at));
+  for (const CStdString& item : MultiStringItems(ids, size))
     if (item.CompareNoCase(id.c_str()) == 0) return true;
-    at += item.size() + 1;
-  }
   return false;
 }
 

@@ -10,6 +10,18 @@
 
 #include "common/StdString.h"
 
+// SetupDiGetDeviceRegistryPropertyA as a library hands it out.
+using GetDeviceRegistryPropertyFunction = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD,
+                                                        PBYTE, DWORD, PDWORD);
+
+// A device registry property read with that function into a buffer grown while the size the
+// call asks for grows (with room for a closing NUL pair); empty when a call fails otherwise.
+// size receives the property's own size.
+std::vector<BYTE> ReadDeviceProperty(GetDeviceRegistryPropertyFunction read, HDEVINFO set,
+                                     PSP_DEVINFO_DATA device, DWORD property, DWORD* size);
+// The texts of a multi-string property of that size, up to the first empty one.
+std::vector<CStdString> MultiStringItems(const std::vector<BYTE>& bytes, DWORD size);
+
 class Device {
  public:
   // What forEachDevice does with each device of the set.
@@ -75,8 +87,7 @@ class Device {
   using GetClassDevs = HDEVINFO(WINAPI*)(const GUID*, PCSTR, HWND, DWORD);
   using DestroyDeviceInfoList = BOOL(WINAPI*)(HDEVINFO);
   using CallClassInstaller = BOOL(WINAPI*)(DWORD, HDEVINFO, PSP_DEVINFO_DATA);
-  using GetDeviceRegistryProperty = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE,
-                                                  DWORD, PDWORD);
+  using GetDeviceRegistryProperty = GetDeviceRegistryPropertyFunction;
   using CreateDeviceInfo = BOOL(WINAPI*)(HDEVINFO, PCSTR, const GUID*, PCSTR, HWND, DWORD,
                                          PSP_DEVINFO_DATA);
   using CreateDeviceInfoList = HDEVINFO(WINAPI*)(const GUID*, HWND);
