@@ -1,21 +1,11 @@
 #include "ScanAction.h"
 
-#include <type_traits>
 #include <utility>
 
 #include "common/DebugLog.h"
 #include "common/OSInfo.h"
 #include "common/Reboot.h"
 #include "datamodel/DriversIni.h"
-
-namespace {
-
-template <class F>
-F Function(HMODULE module, const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-}  // namespace
 
 ScanAction::ScanAction(std::vector<CStdString> parameters) {
   parameters = FitParameters(std::move(parameters), 1);
@@ -26,19 +16,10 @@ ScanAction::ScanAction(std::vector<CStdString> parameters) {
     usable_ = false;
     return;
   }
-  auto look = [this](auto* slot, const char* name, const char* missing) {
-    *slot = Function<std::remove_pointer_t<decltype(slot)>>(setupApi_, name);
-    if (*slot) return;
-    GetDebugLog() << "ScanAction::ctor: no " << missing << " function!" << std::endl;
-    usable_ = false;
-  };
-  look(&enumDeviceInfo_, "SetupDiEnumDeviceInfo", "SetupDiEnumDeviceInfoA");
-  look(&getINFClass_, "SetupDiGetINFClassA", "SetupDiGetINFClassA");
-  look(&getClassDevs_, "SetupDiGetClassDevsA", "SetupDiGetClassDevsA");
-  look(&destroyDeviceInfoList_, "SetupDiDestroyDeviceInfoList", "SetupDiDestroyDeviceInfoListA");
-  look(&callClassInstaller_, "SetupDiCallClassInstaller", "SetupDiCallClassInstallerA");
-  look(&getDeviceRegistryProperty_, "SetupDiGetDeviceRegistryPropertyA",
-       "SetupDiGetDeviceRegistryPropertyA");
+  usable_ = setupDi_.LookUp(setupApi_, "ScanAction::ctor",
+                            {"SetupDiEnumDeviceInfoA", "SetupDiGetINFClassA",
+                             "SetupDiGetClassDevsA", "SetupDiDestroyDeviceInfoListA",
+                             "SetupDiCallClassInstallerA", "SetupDiGetDeviceRegistryPropertyA"});
 }
 
 ScanAction::~ScanAction() {
@@ -68,7 +49,7 @@ bool ScanAction::isDevicePresent() {
 
 bool ScanAction::enumerateDevices(bool remove) {
   // Every class, devices that are not present included.
-  HDEVINFO set = getClassDevs_(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES);
+  HDEVINFO set = setupDi_.getClassDevs(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES);
   if (set == INVALID_HANDLE_VALUE) {
     GetDebugLog() << "ScanAction::enumerateDevices: SetupDiGetClassDevs failed." << std::endl;
     return false;
@@ -76,10 +57,10 @@ bool ScanAction::enumerateDevices(bool remove) {
   bool matched = false;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
-  for (DWORD index = 0; enumDeviceInfo_(set, index, &device); ++index) {
+  for (DWORD index = 0; setupDi_.enumDeviceInfo(set, index, &device); ++index) {
     if (remove ? uninstallCallback(set, &device) : matchDevice(set, &device)) matched = true;
   }
-  destroyDeviceInfoList_(set);
+  setupDi_.destroyDeviceInfoList(set);
   if (remove && matched && OSInfo().Is9x()) {
     GetDebugLog() << "! Reboot Required: 9X scan install needs reboot. Inside "
                      "ScanAction::enumerateDevices."
@@ -92,7 +73,7 @@ bool ScanAction::enumerateDevices(bool remove) {
 bool ScanAction::matchDevice(HDEVINFO set, PSP_DEVINFO_DATA device) {
   DWORD size = 0;
   const std::vector<BYTE> ids =
-      ReadDeviceProperty(getDeviceRegistryProperty_, set, device, SPDRP_HARDWAREID, &size);
+      ReadDeviceProperty(setupDi_.getDeviceRegistryProperty, set, device, SPDRP_HARDWAREID, &size);
   for (const CStdString& id : MultiStringItems(ids, size))
     if (DriversIni::IsScanner(id)) return true;
   return false;
@@ -100,7 +81,7 @@ bool ScanAction::matchDevice(HDEVINFO set, PSP_DEVINFO_DATA device) {
 
 bool ScanAction::uninstallCallback(HDEVINFO set, PSP_DEVINFO_DATA device) {
   if (!matchDevice(set, device)) return false;
-  if (callClassInstaller_(DIF_REMOVE, set, device))
+  if (setupDi_.callClassInstaller(DIF_REMOVE, set, device))
     GetDebugLog() << "ScanAction::uninstallCallback: Successfully removed device." << std::endl;
   else
     GetDebugLog() << "ScanAction::uninstallCallback: Failed to remove device." << std::endl;

@@ -31,12 +31,6 @@ class ScanAction : public Action {
   virtual bool isDevicePresent();
 
  private:
-  using EnumDeviceInfo = BOOL(WINAPI*)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
-  using GetINFClass = BOOL(WINAPI*)(PCSTR, LPGUID, PSTR, DWORD, PDWORD);
-  using GetClassDevs = HDEVINFO(WINAPI*)(const GUID*, PCSTR, HWND, DWORD);
-  using DestroyDeviceInfoList = BOOL(WINAPI*)(HDEVINFO);
-  using CallClassInstaller = BOOL(WINAPI*)(DWORD, HDEVINFO, PSP_DEVINFO_DATA);
-
   // Walks every device of every class; true when one matched.
   bool enumerateDevices(bool remove);
   bool matchDevice(HDEVINFO set, PSP_DEVINFO_DATA device);
@@ -45,10 +39,5 @@ class ScanAction : public Action {
   int operation_ = kUnknown;
   bool usable_ = true;
   HMODULE setupApi_ = nullptr;
-  EnumDeviceInfo enumDeviceInfo_ = nullptr;
-  GetINFClass getINFClass_ = nullptr;
-  GetClassDevs getClassDevs_ = nullptr;
-  DestroyDeviceInfoList destroyDeviceInfoList_ = nullptr;
-  CallClassInstaller callClassInstaller_ = nullptr;
-  GetDeviceRegistryPropertyFunction getDeviceRegistryProperty_ = nullptr;
+  DeviceWalkFunctions setupDi_;
 };

@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_testing::FakeScriptHost;
+using app_testing::TreeLines;
 using Lines = std::vector<std::string>;
 using Item = TreeModel::Item;
 
@@ -69,21 +70,6 @@ class DemoUninstallTreeTest : public ::testing::Test {
     winsim::Machine::Reset();
   }
 
-  // Every item depth first: "path label state", " grey" when greyed, " ->name" per dependency.
-  Lines Items(Item from = TreeModel::kRoot) const {
-    Lines items;
-    for (Item item : tree_.GetChildren(from)) {
-      const TreeData* data = tree_.GetTreeData(item);
-      std::string line =
-          data->path + " " + tree_.GetLabel(item) + " " + std::to_string(tree_.GetItemState(item));
-      if (tree_.IsGrey(item)) line += " grey";
-      for (const CStdString& name : data->dependencies) line += " ->" + name;
-      items.push_back(line);
-      for (const std::string& below : Items(item)) items.push_back(below);
-    }
-    return items;
-  }
-
   std::string folder_;
   std::string savedDirectory_;
   FakeScriptHost host_;
@@ -94,19 +80,19 @@ class DemoUninstallTreeTest : public ::testing::Test {
 TEST_F(DemoUninstallTreeTest, TheTreeListsTheSuiteWithItsDependenciesBusyPrinterAndScanner) {
   script_.ReadSectionKeys("Uninstall");
   script_.PopulateTree(tree_, "");
-  EXPECT_EQ(Items(), (Lines{
-                         "Printers Printers 1",
-                         "Printers.Printer0 Corvane LaserPro 5100 4 grey",
-                         "Printers.Printer1 Corvane LaserPro 5200 1",
-                         "Drivers Printer drivers 1",
-                         "Drivers.Driver0 Corvane ColorJet 300 PCL6 1",
-                         "Drivers.Driver1 Corvane LaserPro 5100 PS 1",
-                         "PrinterTools Printer tools 1",
-                         "PrinterTools.PrintManager Print manager 1",
-                         "PrinterTools.StatusMonitor Status monitor 1",
-                         "SuiteFonts Suite fonts 1 ->PrinterTools",
-                         "scanner Corvane ScanDesk 200 scanner 1",
-                     }));
+  EXPECT_EQ(TreeLines(tree_), (Lines{
+                                  "Printers Printers 1",
+                                  "Printers.Printer0 Corvane LaserPro 5100 4 grey",
+                                  "Printers.Printer1 Corvane LaserPro 5200 1",
+                                  "Drivers Printer drivers 1",
+                                  "Drivers.Driver0 Corvane ColorJet 300 PCL6 1",
+                                  "Drivers.Driver1 Corvane LaserPro 5100 PS 1",
+                                  "PrinterTools Printer tools 1",
+                                  "PrinterTools.PrintManager Print manager 1",
+                                  "PrinterTools.StatusMonitor Status monitor 1",
+                                  "SuiteFonts Suite fonts 1 ->PrinterTools",
+                                  "scanner Corvane ScanDesk 200 scanner 1",
+                              }));
 
   // Choosing the fonts takes the tools that need them along; the busy printer stays out.
   tree_.CheckItem(tree_.FindItem("SuiteFonts", false), true, true, false);

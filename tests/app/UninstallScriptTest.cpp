@@ -17,6 +17,8 @@ namespace {
 
 using namespace winsim::testing;
 using app_testing::FakeScriptHost;
+using app_testing::IniLines;
+using app_testing::TreeLines;
 using Lines = std::vector<std::string>;
 using Item = TreeModel::Item;
 
@@ -52,6 +54,15 @@ class UninstallScriptTest : public LanguageMachineFixture {
     LanguageMachineFixture::TearDown();
   }
 
+  // The catalogue's scanner, plugged in.
+  void AddScanner() {
+    machine_.WriteFile("C:\\Config\\Drivers.ini", "[Scanners]\r\nS=USB\\VID_1A2B&PID_0C01\r\n");
+    ASSERT_TRUE(DriversIni::Initialize("C:\\Config\\Drivers.ini", nullptr));
+    AddBusDevice(machine_, {{"instance", "USB\\VID_1A2B&PID_0C01\\5&1"},
+                            {"class", "Image"},
+                            {"classGuid", "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}"},
+                            {"hardwareIds", {"USB\\VID_1A2B&PID_0C01"}}});
+  }
   int Run(const std::string& name, std::vector<CStdString> arguments) {
     return script_.RunCommand(name, arguments);
   }
@@ -129,7 +140,7 @@ TEST_F(UninstallScriptTest, WriteToScriptChainsItsSectionsAndWritesTheLastKey) {
     host_.data.Clear();
     std::vector<CStdString> arguments = c.arguments;
     EXPECT_EQ(script_.RunCommand("writetoscript", arguments), ScriptExtension::kHandled);
-    EXPECT_EQ(host_.Dump(), c.written) << c.arguments[0];
+    EXPECT_EQ(IniLines(host_.data), c.written) << c.arguments[0];
   }
   EXPECT_EQ(LogLines(), Lines{});
 }
@@ -142,7 +153,7 @@ TEST_F(UninstallScriptTest, WriteToScriptReportsAValueOrACountItCannotUse) {
                    "#Missing",
                    "ScriptControl::RunScript:WriteToScript: Invalid parameters."}));
   // The chain's section was made before the value failed; no key went in.
-  EXPECT_EQ(host_.Dump(), (Lines{"[Uninstall]", "Printers=2", "[A]"}));
+  EXPECT_EQ(IniLines(host_.data), (Lines{"[Uninstall]", "Printers=2", "[A]"}));
 }
 
 TEST_F(UninstallScriptTest, VariablesAreSetAndFormatted) {
@@ -191,12 +202,7 @@ TEST_F(UninstallScriptTest, PrinterBusyAsksTheQueue) {
 }
 
 TEST_F(UninstallScriptTest, RunUnInstallActionTellsWhetherTheActionSucceeded) {
-  machine_.WriteFile("C:\\Config\\Drivers.ini", "[Scanners]\r\nS=USB\\VID_1A2B&PID_0C01\r\n");
-  ASSERT_TRUE(DriversIni::Initialize("C:\\Config\\Drivers.ini", nullptr));
-  AddBusDevice(machine_, {{"instance", "USB\\VID_1A2B&PID_0C01\\5&1"},
-                          {"class", "Image"},
-                          {"classGuid", "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}"},
-                          {"hardwareIds", {"USB\\VID_1A2B&PID_0C01"}}});
+  AddScanner();
   host_.variables["Operation"] = "UNINSTALL";
   const struct {
     std::vector<CStdString> arguments;
@@ -281,21 +287,6 @@ class UninstallTreeTest : public UninstallScriptTest {
     host_.log.setSpecialValue("A", "RequiredBy", "Y,X,y");
     ClearLog();
   }
-  // Every item depth first: "path label state" plus " grey" when greyed and " ->names" for
-  // its dependencies.
-  Lines Items(Item from = TreeModel::kRoot) const {
-    Lines items;
-    for (Item item : tree_.GetChildren(from)) {
-      const TreeData* data = tree_.GetTreeData(item);
-      std::string line =
-          data->path + " " + tree_.GetLabel(item) + " " + std::to_string(tree_.GetItemState(item));
-      if (tree_.IsGrey(item)) line += " grey";
-      for (const CStdString& name : data->dependencies) line += " ->" + name;
-      items.push_back(line);
-      for (const std::string& below : Items(item)) items.push_back(below);
-    }
-    return items;
-  }
 
   TreeModel tree_{"Uninstall"};
 };
@@ -307,17 +298,17 @@ TEST_F(UninstallTreeTest, EveryEntryBecomesAnItemWithWhatLiesBelowIt) {
   script_.PopulateTree(tree_, "info", [&](Item last) {
     expanded.push_back(tree_.GetItemPath(tree_.GetParent(last)));
   });
-  EXPECT_EQ(Items(), (Lines{
-                         "Printers Printers 1",
-                         "Printers.Printer0 Office 4 grey",
-                         "Printers.Printer1 Hall 1",
-                         "A Component A 1 ->X ->Y",
-                         "A.B Component B 1",
-                         "A.B.D Component D 1",
-                         "A.C Component C 1",
-                         "Drivers Printer drivers 1",
-                         "Drivers.Driver0 Generic Text 1",
-                     }));
+  EXPECT_EQ(TreeLines(tree_), (Lines{
+                                  "Printers Printers 1",
+                                  "Printers.Printer0 Office 4 grey",
+                                  "Printers.Printer1 Hall 1",
+                                  "A Component A 1 ->X ->Y",
+                                  "A.B Component B 1",
+                                  "A.B.D Component D 1",
+                                  "A.C Component C 1",
+                                  "Drivers Printer drivers 1",
+                                  "Drivers.Driver0 Generic Text 1",
+                              }));
   EXPECT_EQ(expanded, (Lines{"Printers", "Printers", "A.B", "A", "Drivers"}));
   EXPECT_TRUE(tree_.IsItemDisabled(tree_.FindItem("Printers.Printer0", false)));
   EXPECT_EQ(tree_.GetTreeData(tree_.FindItem("A.C", false))->extra, "info");
@@ -346,15 +337,10 @@ TEST_F(UninstallTreeTest, ASecondFillAddsTheItemsAgainButNotTheKeys) {
 }
 
 TEST_F(UninstallTreeTest, APresentScannerComesLast) {
-  machine_.WriteFile("C:\\Config\\Drivers.ini", "[Scanners]\r\nS=USB\\VID_1A2B&PID_0C01\r\n");
-  ASSERT_TRUE(DriversIni::Initialize("C:\\Config\\Drivers.ini", nullptr));
-  AddBusDevice(machine_, {{"instance", "USB\\VID_1A2B&PID_0C01\\5&1"},
-                          {"class", "Image"},
-                          {"classGuid", "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}"},
-                          {"hardwareIds", {"USB\\VID_1A2B&PID_0C01"}}});
+  AddScanner();
   script_.ReadSectionKeys("Uninstall");
   script_.PopulateTree(tree_, "");
-  EXPECT_EQ(Items().back(), "scanner Scanner 1");
+  EXPECT_EQ(TreeLines(tree_).back(), "scanner Scanner 1");
   EXPECT_EQ(LogLinesFrom("UninstallScript::"),
             Lines{"UninstallScript::PopulateTree: scanner found."});
 }
@@ -362,12 +348,12 @@ TEST_F(UninstallTreeTest, APresentScannerComesLast) {
 TEST_F(UninstallTreeTest, NothingLeftToChooseLeavesOnlyTheUninstaller) {
   host_.data.Clear();
   EXPECT_EQ(Run("PopulateUninstallTree", {"Tree", "x"}), ScriptExtension::kHandled);
-  EXPECT_EQ(host_.Dump(), (Lines{"[Uninstall]", "Uninstaller=1"}));
+  EXPECT_EQ(IniLines(host_.data), (Lines{"[Uninstall]", "Uninstaller=1"}));
   EXPECT_TRUE(script_.GetKeys().empty());
   // More than two arguments: nothing at all.
   host_.data.Clear();
   EXPECT_EQ(Run("PopulateUninstallTree", {"Tree", "x", "y"}), ScriptExtension::kHandled);
-  EXPECT_EQ(host_.Dump(), Lines{});
+  EXPECT_EQ(IniLines(host_.data), Lines{});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 
 using namespace winsim::testing;
 using app_testing::FakeScriptHost;
+using app_testing::IniLines;
 using Lines = std::vector<std::string>;
 using Item = TreeModel::Item;
 
@@ -182,19 +183,19 @@ TEST_F(UninstallScriptGuiTest, TheTreeIsFilledCountedAndWrittenBack) {
   model.CheckItem(model.FindItem("A.B", false), true, true, false);
   host_.data.Clear();
   EXPECT_EQ(Run("WriteTreeToScript", {"Choices"}), ScriptExtension::kHandled);
-  EXPECT_EQ(host_.Dump(), (Lines{"[Uninstall]", "A=2", "[A]", "B=2"}));
+  EXPECT_EQ(IniLines(host_.data), (Lines{"[Uninstall]", "A=2", "[A]", "B=2"}));
   // A filtered section takes the items' texts.
   model.GetTreeData(model.FindItem("A.B", false))->text = "chosen";
   host_.data.Clear();
   EXPECT_EQ(Run("WriteTreeToScript", {"Choices", "X|A"}), ScriptExtension::kHandled);
-  EXPECT_EQ(host_.Dump(), (Lines{"[Uninstall]", "A=2", "[A]", "B=chosen"}));
+  EXPECT_EQ(IniLines(host_.data), (Lines{"[Uninstall]", "A=2", "[A]", "B=chosen"}));
 }
 
 TEST_F(UninstallScriptGuiTest, WritingATreeThatDoesNotExistWritesNothingAndSaysSo) {
   host_.data.Clear();
   EXPECT_EQ(Run("WriteTreeToScript", {"NoTree"}), ScriptExtension::kHandled);
   EXPECT_EQ(Run("WriteTreeToScript", {"ScriptPath", "A"}), ScriptExtension::kHandled);
-  EXPECT_EQ(host_.Dump(), Lines{});
+  EXPECT_EQ(IniLines(host_.data), Lines{});
   EXPECT_EQ(LogLines(), (Lines{"UninstallScript::WriteTreeToScript: no tree NoTree, nothing "
                                "written.",
                                "UninstallScript::WriteTreeToScript: no tree ScriptPath, "
