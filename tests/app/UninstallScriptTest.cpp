@@ -186,6 +186,11 @@ TEST_F(UninstallScriptTest, VariablesAreSetAndFormatted) {
   }
 }
 
+TEST(FormatWithValues, AWidthBeyondAnyTextIsCapped) {
+  EXPECT_EQ(FormatWithValues("%99999999999999999999s", {"x"}), std::string(65535, ' ') + "x");
+  EXPECT_EQ(FormatWithValues("%.99999999999999999999s", {"xyz"}), "xyz");
+}
+
 TEST_F(UninstallScriptTest, PrinterBusyAsksTheQueue) {
   host_.variables["Name"] = "Office";
   const struct {

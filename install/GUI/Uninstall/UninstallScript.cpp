@@ -31,7 +31,7 @@ using Item = TreeModel::Item;
 constexpr long kStyleStopOk = 0x204;
 // The command event that asks the top window to change the language; nothing handles it.
 constexpr int kChangeLanguageEvent = 8010;
-// Width and precision of a conversion are read up to this many characters.
+// A wider width or precision counts as this: the script asks for a text, not for memory.
 constexpr long kMaxFieldWidth = 1 << 16;
 
 // Every piece between the separators, blanks kept.
@@ -52,10 +52,6 @@ CStdString Join(const std::vector<CStdString>& pieces, const char* separator) {
 
 Tree* NamedTree(const CStdString& name) {
   return dynamic_cast<Tree*>(WindowRegistry::GetWindowByName(name));
-}
-
-bool IsCommandTrue(const CStdString& value) {
-  return value.CompareNoCase("true") == 0;
 }
 
 long ReadField(const CStdString& part, size_t& at) {
@@ -294,7 +290,7 @@ int UninstallScript::WriteToScript(const Arguments& arguments) {
                   << valueArgument << std::endl;
     return kHandled;
   }
-  if (IsCommandTrue(value))
+  if (value.CompareNoCase("true") == 0)
     value = "1";
   else if (value.CompareNoCase("false") == 0)
     value = "0";
