@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "FakeScriptHost.h"
 #include "LoggedMachineFixture.h"
 #include "WindowsSetup.h"
@@ -225,6 +227,26 @@ TEST_F(UninstallScriptTest, RunUnInstallActionTellsWhetherTheActionSucceeded) {
   EXPECT_EQ(Run("RunUnInstallAction", {"R", "Reboot"}), ScriptExtension::kHandled);
   EXPECT_EQ(host_.variables["R"], "false");  // too few arguments: untouched since the last case
   RebootRequired = false;
+}
+
+TEST_F(UninstallScriptTest, ALibraryFunctionGetsEachOfItsArgumentsResolvedApart) {
+  machine_.WriteFile("C:\\Suite\\tool.dll", ReadHostFile(RUN_LIBRARY));
+  // Held by the test too, so that what the call handed it is still there afterwards.
+  HMODULE library = LoadLibraryA("C:\\Suite\\tool.dll");
+  ASSERT_NE(library, nullptr);
+  host_.variables["Tool"] = "C:\\Suite\\tool.dll";
+  host_.variables["A"] = "x";
+  host_.variables["B"] = "y.z";
+  EXPECT_EQ(Run("RunUnInstallAction", {"R", "runlibfunction", "!Tool", "Succeed", "!A|!B|%Hello%"}),
+            ScriptExtension::kHandled);
+  EXPECT_EQ(host_.variables["R"], "true");
+  using LastCall = const char* (*)();
+  auto lastCall =
+      reinterpret_cast<LastCall>(reinterpret_cast<void (*)()>(GetProcAddress(library, "LastCall")));
+  ASSERT_NE(lastCall, nullptr);
+  const std::string call = lastCall();
+  EXPECT_EQ(call.substr(call.find('|')), "|x|y.z|Hello");
+  FreeLibrary(library);
 }
 
 TEST_F(UninstallScriptTest, CommandsAreTakenWithoutRegardToCaseAndOthersAreLeftToTheRunner) {

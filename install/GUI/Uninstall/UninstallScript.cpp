@@ -375,12 +375,16 @@ int UninstallScript::RunUnInstallAction(const Arguments& arguments) {
   if (arguments.size() < 3) return kHandled;
   const CStdString& keyword = arguments[1];
   std::vector<CStdString> parameters(arguments.begin() + 2, arguments.end());
-  for (CStdString& parameter : parameters) parameter = resolved(parameter);
-  if (keyword.CompareNoCase("RunLibFunction") == 0) {
-    // The library function's own arguments, each resolved on its own.
-    std::vector<CStdString> pieces = SplitAt(parameters.back(), '|');
-    for (CStdString& piece : pieces) piece = resolved(piece);
-    parameters.back() = Join(pieces, "|");
+  const bool library = keyword.CompareNoCase("RunLibFunction") == 0;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (library && i + 1 == parameters.size()) {
+      // The library function's own arguments, each resolved on its own.
+      std::vector<CStdString> pieces = SplitAt(parameters[i], '|');
+      for (CStdString& piece : pieces) piece = resolved(piece);
+      parameters[i] = Join(pieces, "|");
+    } else {
+      parameters[i] = resolved(parameters[i]);
+    }
   }
   std::unique_ptr<Action> action = CustomFactory().makeAction(keyword, parameters);
   const bool succeeded = action && action->Perform();
