@@ -9,6 +9,7 @@
 #include "PortAction.h"
 #include "ProgramActions.h"
 #include "RegistryAction.h"
+#include "ScanAction.h"
 #include "TextFileAction.h"
 #include "UnzipAction.h"
 #include "common/DebugLog.h"
@@ -45,7 +46,7 @@ const std::vector<ActionKeyword> kKeywords = {
     {"RunProgram", 4, BuildRunProgram<false>},
     {"RunProgramAsUser", 4, BuildRunProgram<true>},  // RunProgram with the limited user token
     {"RunLibFunction", 3, Build<RunLibAction>},
-    {"Scan", 1, nullptr},
+    {"Scan", 1, &ScanAction::Make},
     {"Shortcut", 8, nullptr},
     {"Service", 8, Build<ServiceAction>},
     {"TextFile", 4, &TextFileAction::Make},

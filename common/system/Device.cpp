@@ -26,6 +26,27 @@ constexpr DWORD kPortNameLength = 260;
 
 }  // namespace
 
+bool DeviceWalkFunctions::LookUp(HMODULE setupApi, const char* owner,
+                                 const char* const (&logged)[6]) {
+  bool found = true;
+  size_t index = 0;
+  auto look = [&](auto* slot, const char* name) {
+    *slot = Function<std::remove_pointer_t<decltype(slot)>>(setupApi, name);
+    if (!*slot) {
+      GetDebugLog() << owner << ": no " << logged[index] << " function!" << std::endl;
+      found = false;
+    }
+    ++index;
+  };
+  look(&enumDeviceInfo, "SetupDiEnumDeviceInfo");
+  look(&getINFClass, "SetupDiGetINFClassA");
+  look(&getClassDevs, "SetupDiGetClassDevsA");
+  look(&destroyDeviceInfoList, "SetupDiDestroyDeviceInfoList");
+  look(&callClassInstaller, "SetupDiCallClassInstaller");
+  look(&getDeviceRegistryProperty, "SetupDiGetDeviceRegistryPropertyA");
+  return found;
+}
+
 Device::Device() {
   ctor();
 }
@@ -43,13 +64,11 @@ void Device::ctor() {
     GetDebugLog() << "Device::ctor: no " << missing << " function!" << std::endl;
     ok_ = false;
   };
-  look(&enumDeviceInfo_, "SetupDiEnumDeviceInfo", "SetupDiEnumDeviceInfo");
-  look(&getINFClass_, "SetupDiGetINFClassA", "SetupDiGetINFClassA");
-  look(&getClassDevs_, "SetupDiGetClassDevsA", "SetupDiGetClassDevsA");
-  look(&destroyDeviceInfoList_, "SetupDiDestroyDeviceInfoList", "SetupDiDestroyDeviceInfoListA");
-  look(&callClassInstaller_, "SetupDiCallClassInstaller", "SetupDiCallClassInstallerA");
-  look(&getDeviceRegistryProperty_, "SetupDiGetDeviceRegistryPropertyA",
-       "SetupDiGetDeviceRegistryPropertyA");
+  if (!walk_.LookUp(setupApi_, "Device::ctor",
+                    {"SetupDiEnumDeviceInfo", "SetupDiGetINFClassA", "SetupDiGetClassDevsA",
+                     "SetupDiDestroyDeviceInfoListA", "SetupDiCallClassInstallerA",
+                     "SetupDiGetDeviceRegistryPropertyA"}))
+    ok_ = false;
   look(&createDeviceInfo_, "SetupDiCreateDeviceInfoA", "SetupDiCreateDeviceInfoW");
   look(&createDeviceInfoList_, "SetupDiCreateDeviceInfoList", "SetupDiCreateDeviceInfoList");
   look(&setDeviceRegistryProperty_, "SetupDiSetDeviceRegistryPropertyA",
@@ -95,9 +114,9 @@ bool Device::removeRootDevices(const CStdString& id) {
 
 bool Device::infClass(const CStdString& inf, GUID* guid, CStdString* name) {
   DWORD size = 0;
-  if (!getINFClass_(inf.c_str(), guid, nullptr, 0, &size) || size == 0) return false;
+  if (!walk_.getINFClass(inf.c_str(), guid, nullptr, 0, &size) || size == 0) return false;
   std::vector<char> buffer(size);
-  if (!getINFClass_(inf.c_str(), guid, buffer.data(), size, &size)) return false;
+  if (!walk_.getINFClass(inf.c_str(), guid, buffer.data(), size, &size)) return false;
   *name = buffer.data();
   return true;
 }
@@ -111,14 +130,14 @@ bool Device::forEachDevice(CStdString* text, int mode, const CStdString& id, DWO
   if (inf) hasClass = infClass(*inf, &classGuid, &className);
   DWORD setFlags = (flags & kPresentOnly) ? DIGCF_PRESENT : 0;
   if (!hasClass) setFlags |= DIGCF_ALLCLASSES;
-  HDEVINFO set = getClassDevs_(hasClass ? &classGuid : nullptr, nullptr, nullptr, setFlags);
+  HDEVINFO set = walk_.getClassDevs(hasClass ? &classGuid : nullptr, nullptr, nullptr, setFlags);
   if (set == reinterpret_cast<HDEVINFO>(INVALID_HANDLE_VALUE)) return false;
   bool answer = false;
   CStdString collected;
   if (mode == kReadPortName && text) text->clear();
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
-  for (DWORD index = 0; enumDeviceInfo_(set, index, &device); ++index) {
+  for (DWORD index = 0; walk_.enumDeviceInfo(set, index, &device); ++index) {
     if (!(flags & kIncludeRoot)) {
       DWORD size = 0;
       const std::vector<BYTE> enumerator =
@@ -155,7 +174,7 @@ bool Device::forEachDevice(CStdString* text, int mode, const CStdString& id, DWO
     }
     if (stop) break;
   }
-  destroyDeviceInfoList_(set);
+  walk_.destroyDeviceInfoList(set);
   if (mode == kAppendPortNames && text) *text = collected;
   return answer;
 }
@@ -169,7 +188,7 @@ bool Device::removeDevice(HDEVINFO set, PSP_DEVINFO_DATA device, int mode, const
             0 ||
         !hasHardwareId(set, device, id))
       return false;
-    callClassInstaller_(DIF_REMOVE, set, device);
+    walk_.callClassInstaller(DIF_REMOVE, set, device);
     return false;
   }
   if (mode == kRemoveRoot) {
@@ -180,12 +199,12 @@ bool Device::removeDevice(HDEVINFO set, PSP_DEVINFO_DATA device, int mode, const
         CStdString(reinterpret_cast<const char*>(enumerator.data())).CompareNoCase("ROOT") != 0 ||
         !hasHardwareId(set, device, id))
       return false;
-    if (!callClassInstaller_(DIF_REMOVE, set, device))
+    if (!walk_.callClassInstaller(DIF_REMOVE, set, device))
       GetDebugLog() << "Failed to remove root device" << std::endl;
     return true;
   }
   if (!hasHardwareId(set, device, id)) return false;
-  if (callClassInstaller_(DIF_REMOVE, set, device))
+  if (walk_.callClassInstaller(DIF_REMOVE, set, device))
     GetDebugLog() << "Device was removed successfully: " << id << std::endl;
   else
     GetDebugLog() << "Failed to remove device " << id << std::endl;
@@ -223,15 +242,14 @@ CStdString Device::portName(HDEVINFO set, PSP_DEVINFO_DATA device) {
   return result;
 }
 
-std::vector<BYTE> Device::getDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
-                                            DWORD* size) {
+std::vector<BYTE> ReadDeviceProperty(GetDeviceRegistryPropertyFunction read, HDEVINFO set,
+                                     PSP_DEVINFO_DATA device, DWORD property, DWORD* size) {
   *size = 0;
   std::vector<BYTE> buffer;
   DWORD type = 0;
   DWORD needed = 0;
-  while (!getDeviceRegistryProperty_(set, device, property, &type,
-                                     buffer.empty() ? nullptr : buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), &needed)) {
+  while (!read(set, device, property, &type, buffer.empty() ? nullptr : buffer.data(),
+               static_cast<DWORD>(buffer.size()), &needed)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
       return std::vector<BYTE>();
     // One more NUL than asked for, so that a text read from it always ends.
@@ -242,14 +260,25 @@ std::vector<BYTE> Device::getDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA devic
   return buffer;
 }
 
+std::vector<CStdString> MultiStringItems(const std::vector<BYTE>& bytes, DWORD size) {
+  std::vector<CStdString> items;
+  for (size_t at = 0; at < size && at < bytes.size() && bytes[at];) {
+    items.emplace_back(reinterpret_cast<const char*>(bytes.data() + at));
+    at += items.back().size() + 1;
+  }
+  return items;
+}
+
+std::vector<BYTE> Device::getDeviceProperty(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
+                                            DWORD* size) {
+  return ReadDeviceProperty(walk_.getDeviceRegistryProperty, set, device, property, size);
+}
+
 bool Device::hasId(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property, const CStdString& id) {
   DWORD size = 0;
   const std::vector<BYTE> ids = getDeviceProperty(set, device, property, &size);
-  for (size_t at = 0; at < size && ids[at];) {
-    const CStdString item(reinterpret_cast<const char*>(ids.data() + at));
+  for (const CStdString& item : MultiStringItems(ids, size))
     if (item.CompareNoCase(id.c_str()) == 0) return true;
-    at += item.size() + 1;
-  }
   return false;
 }
 
@@ -310,10 +339,10 @@ bool Device::createRootDevice() {
     ids.push_back(0);
     setDeviceRegistryProperty_(set, &device, SPDRP_HARDWAREID, ids.data(),
                                static_cast<DWORD>(ids.size()));
-    created = callClassInstaller_(DIF_REGISTERDEVICE, set, &device) != FALSE;
+    created = walk_.callClassInstaller(DIF_REGISTERDEVICE, set, &device) != FALSE;
   }
   if (!created) GetDebugLog() << "Failed to create root device for " << hardwareId_ << std::endl;
-  destroyDeviceInfoList_(set);
+  walk_.destroyDeviceInfoList(set);
   return created;
 }
 

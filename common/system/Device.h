@@ -10,6 +10,38 @@
 
 #include "common/StdString.h"
 
+// SetupDiGetDeviceRegistryPropertyA as a library hands it out.
+using GetDeviceRegistryPropertyFunction = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD,
+                                                        PBYTE, DWORD, PDWORD);
+
+// A device registry property read with that function into a buffer grown while the size the
+// call asks for grows (with room for a closing NUL pair); empty when a call fails otherwise.
+// size receives the property's own size.
+std::vector<BYTE> ReadDeviceProperty(GetDeviceRegistryPropertyFunction read, HDEVINFO set,
+                                     PSP_DEVINFO_DATA device, DWORD property, DWORD* size);
+// The texts of a multi-string property of that size, up to the first empty one.
+std::vector<CStdString> MultiStringItems(const std::vector<BYTE>& bytes, DWORD size);
+
+// The SetupAPI functions that walk the machine's devices, looked up in a loaded "SetupApi.dll".
+struct DeviceWalkFunctions {
+  using EnumDeviceInfo = BOOL(WINAPI*)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
+  using GetINFClass = BOOL(WINAPI*)(PCSTR, LPGUID, PSTR, DWORD, PDWORD);
+  using GetClassDevs = HDEVINFO(WINAPI*)(const GUID*, PCSTR, HWND, DWORD);
+  using DestroyDeviceInfoList = BOOL(WINAPI*)(HDEVINFO);
+  using CallClassInstaller = BOOL(WINAPI*)(DWORD, HDEVINFO, PSP_DEVINFO_DATA);
+
+  // Looks each up by its name; one that is missing logs "<owner>: no <its logged name>
+  // function!", the logged names given in the order of the members. False when one is missing.
+  bool LookUp(HMODULE setupApi, const char* owner, const char* const (&logged)[6]);
+
+  EnumDeviceInfo enumDeviceInfo = nullptr;
+  GetINFClass getINFClass = nullptr;
+  GetClassDevs getClassDevs = nullptr;
+  DestroyDeviceInfoList destroyDeviceInfoList = nullptr;
+  CallClassInstaller callClassInstaller = nullptr;
+  GetDeviceRegistryPropertyFunction getDeviceRegistryProperty = nullptr;
+};
+
 class Device {
  public:
   // What forEachDevice does with each device of the set.
@@ -70,13 +102,6 @@ class Device {
   bool hasCompatibleId(HDEVINFO set, PSP_DEVINFO_DATA device, const CStdString& id);
 
  private:
-  using EnumDeviceInfo = BOOL(WINAPI*)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
-  using GetINFClass = BOOL(WINAPI*)(PCSTR, LPGUID, PSTR, DWORD, PDWORD);
-  using GetClassDevs = HDEVINFO(WINAPI*)(const GUID*, PCSTR, HWND, DWORD);
-  using DestroyDeviceInfoList = BOOL(WINAPI*)(HDEVINFO);
-  using CallClassInstaller = BOOL(WINAPI*)(DWORD, HDEVINFO, PSP_DEVINFO_DATA);
-  using GetDeviceRegistryProperty = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE,
-                                                  DWORD, PDWORD);
   using CreateDeviceInfo = BOOL(WINAPI*)(HDEVINFO, PCSTR, const GUID*, PCSTR, HWND, DWORD,
                                          PSP_DEVINFO_DATA);
   using CreateDeviceInfoList = HDEVINFO(WINAPI*)(const GUID*, HWND);
@@ -101,12 +126,7 @@ class Device {
   CStdString alternateInf_;
   bool ok_ = true;
   HMODULE setupApi_ = nullptr;
-  EnumDeviceInfo enumDeviceInfo_ = nullptr;
-  GetINFClass getINFClass_ = nullptr;
-  GetClassDevs getClassDevs_ = nullptr;
-  DestroyDeviceInfoList destroyDeviceInfoList_ = nullptr;
-  CallClassInstaller callClassInstaller_ = nullptr;
-  GetDeviceRegistryProperty getDeviceRegistryProperty_ = nullptr;
+  DeviceWalkFunctions walk_;
   CreateDeviceInfo createDeviceInfo_ = nullptr;
   CreateDeviceInfoList createDeviceInfoList_ = nullptr;
   SetDeviceRegistryProperty setDeviceRegistryProperty_ = nullptr;

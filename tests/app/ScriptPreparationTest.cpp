@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeScriptHost.h"
 #include "LoggedMachineFixture.h"
 #include "install/GUI/Uninstall/ScriptPreparation.h"
 #include "common/SystemPath.h"
@@ -60,15 +61,7 @@ class ScriptPreparationTest : public LoggedMachineFixture {
     ScriptPreparation(script_, log_, printers).prepareUninstallScript();
     return Dump();
   }
-  Lines Dump() const {
-    Lines lines;
-    for (const auto& section : script_.GetSections()) {
-      lines.push_back("[" + section->GetName() + "]");
-      for (const CStdString& key : SectionKeys(*section))
-        lines.push_back(key + "=" + script_.GetValue(section->GetName(), key));
-    }
-    return lines;
-  }
+  Lines Dump() const { return app_testing::IniLines(script_); }
 
   IniFile script_{false};
   UninstallLog log_{2};

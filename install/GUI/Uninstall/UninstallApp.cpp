@@ -152,13 +152,18 @@ bool UninstallApp::runScriptFile() {
   return false;
 }
 
+PathObject UninstallApp::GetEnginePath() const {
+  PathObject path = SystemPath(kProgramDirectory);
+  path.SetFileName(kEngineFileName);
+  return path;
+}
+
 void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString& gauge,
                              const CStdString& statusControl,
                              const CStdString& /*secondGauge: the progress channel's*/, bool wait,
                              bool useGui) {
   const bool hasControls = !progressWindow.empty() || !gauge.empty() || !statusControl.empty();
-  PathObject enginePath = SystemPath(kProgramDirectory);
-  enginePath.SetFileName(kEngineFileName);
+  const PathObject enginePath = GetEnginePath();
   if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
 
   // Loaded for the whole call; a worker thread that outlives it holds its own load.
@@ -187,7 +192,7 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
 
 bool UninstallApp::startGui() {
   wxInitAllImageHandlers();
-  const bool scriptLoaded = ScriptControl::Initialize(this, nullptr, baseName_ + ".cgf");
+  const bool scriptLoaded = ScriptControl::Initialize(this, &scriptExtension_, baseName_ + ".cgf");
   if (!scriptLoaded)
     GetDebugLog() << "UninstallApp::OnInit: ScriptControl::Initialize() failed." << std::endl;
   if (!buildTemplates() && !scriptLoaded) {

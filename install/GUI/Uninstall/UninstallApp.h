@@ -11,11 +11,12 @@
 #include "common/system/Mutex.h"
 #include "datamodel/UninstallLog.h"
 #include "EngineRunner.h"
+#include "UninstallScript.h"
 #include "gui/BaseApp.h"
 
 class FrameWindow;
 
-class UninstallApp : public BaseApp {
+class UninstallApp : public BaseApp, public UninstallScript::Host {
  public:
   UninstallApp();
   ~UninstallApp() override;
@@ -35,12 +36,15 @@ class UninstallApp : public BaseApp {
   const CStdString& GetLanguage() const { return language_; }
   const CStdString& GetBaseName() const { return baseName_; }
   const CStdString& GetDefinesText() const { return definesText_; }
-  VariableMap& GetVariables() { return *variables_; }
+  VariableMap& GetVariables() override { return *variables_; }
   std::vector<CStdString>& GetExitPrograms() { return exitPrograms_; }
   bool IsSilent() const { return silent_; }
-  IniFile& GetScriptData() { return scriptData_; }
-  UninstallLog& GetUninstallLog() { return uninstallLog_; }
-  bool GetRebootAlert() const { return engineRuns_->GetRebootAlert(); }
+  IniFile& GetScriptData() override { return scriptData_; }
+  UninstallLog& GetUninstallLog() override { return uninstallLog_; }
+  bool GetRebootAlert() const override { return engineRuns_->GetRebootAlert(); }
+  // "engine.dll" in the program's directory.
+  PathObject GetEnginePath() const override;
+  UninstallScript& GetScriptExtension() { return scriptExtension_; }
   // What the engine runs report; a run that did not wait has ended once it is idle.
   EngineRunState& GetEngineRuns() { return *engineRuns_; }
 
@@ -53,7 +57,7 @@ class UninstallApp : public BaseApp {
 
   void runEngine(const CStdString& progressWindow, const CStdString& gauge,
                  const CStdString& statusControl, const CStdString& secondGauge, bool wait,
-                 bool useGui);
+                 bool useGui) override;
 
  protected:
   // The toolkit skips OnExit when OnInit fails; the exit still runs here.
@@ -89,6 +93,8 @@ class UninstallApp : public BaseApp {
   FrameWindow* mainFrame_ = nullptr;
   // Held by the running instance from start-up to OnExit.
   Mutex singleInstance_;
+  // The script's own commands and references, over this application.
+  UninstallScript scriptExtension_{*this};
 };
 
 wxDECLARE_APP(UninstallApp);

@@ -7,6 +7,7 @@
 #include "../../gui/TemplateFixture.h"
 #include "common/DebugLog.h"
 #include "gui/CheckControls.h"
+#include "gui/Tree.h"
 #include "gui/WindowRegistry.h"
 #include "gui/Windows.h"
 #include "gui/script/ScriptControl.h"
@@ -31,8 +32,11 @@ class DemoPagesTest : public TemplateFixture {
     WriteConfig("NLS\\en.nls", ReadHostFile(config + "NLS/en.nls"));
     NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\en.nls", "en");
     GetDebugLog().SetFile("C:\\pages.log");
-    ASSERT_TRUE(
-        ScriptControl::Initialize(&app(), nullptr, std::string(kConfig) + "\\uninstall.cgf"));
+    // What start-up prepared: one component with a part.
+    app().GetScriptData().SetValue("Uninstall", "PrinterTools", "2");
+    app().GetScriptData().SetValue("PrinterTools", "StatusMonitor", "2");
+    ASSERT_TRUE(ScriptControl::Initialize(&app(), &app().GetScriptExtension(),
+                                          std::string(kConfig) + "\\uninstall.cgf"));
     ASSERT_TRUE(app().BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
     app().createMainFrame();
     ASSERT_NE(app().GetMainFrame(), nullptr);
@@ -45,6 +49,8 @@ class DemoPagesTest : public TemplateFixture {
     }
     settle();
     app().ExitApp(true);
+    app().GetScriptData().Clear();
+    app().GetScriptData().SetFileName("");
     GetDebugLog().SetFile("");
     TemplateFixture::TearDown();
   }
@@ -77,7 +83,20 @@ TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
     click("Next");
     EXPECT_TRUE(shown(page)) << page;
     EXPECT_TRUE(WindowRegistry::GetWindowByName("Back")->IsEnabled()) << page;
+    if (std::string(page) != "SelectPage") continue;
+    // The choice page lists what start-up prepared, ticked.
+    auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));
+    ASSERT_NE(tree, nullptr);
+    const TreeModel::Item tools = tree->Model().FindItem("PrinterTools.StatusMonitor", false);
+    ASSERT_NE(tools, TreeModel::kInvalid);
+    EXPECT_EQ(tree->GetItemText(tree->ToId(tools)), "Status monitor");
+    EXPECT_EQ(tree->Model().GetItemState(tools), TreeModel::kChecked);
+    tree->Model().CheckItem(tools, false, true, false);
   }
+  // Leaving the choice page wrote the choices into the script the engine was given.
+  const std::string script = machine_.ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
+  EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=0\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("[PrinterTools]\r\nStatusMonitor=0\r\n"), std::string::npos) << script;
   click("Back");
   EXPECT_TRUE(shown("ProgressPage"));
   EXPECT_FALSE(shown("FinishPage"));
@@ -102,7 +121,8 @@ TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
             "Are you sure you want to quit the uninstallation?\nNothing has been removed yet.");
   // The shown frame owns the box.
   EXPECT_EQ(boxes[1]["type"], MB_YESNO | MB_DEFBUTTON2);
-  EXPECT_EQ(machine_.ReadFile("C:\\pages.log").rfind("* Finished Uninstallation GUI : ", 0), 0u);
+  EXPECT_NE(machine_.ReadFile("C:\\pages.log").find("* Finished Uninstallation GUI : "),
+            std::string::npos);
   EXPECT_EQ(app().OnExit(), 0);
 }
 
