@@ -90,6 +90,7 @@ TEST_F(DemoUninstallTreeTest, TheTreeListsTheSuiteWithItsDependenciesBusyPrinter
                                   "PrinterTools Printer tools 1",
                                   "PrinterTools.PrintManager Print manager 1",
                                   "PrinterTools.StatusMonitor Status monitor 1",
+                                  "QuickPrint Quick print 1",
                                   "SuiteFonts Suite fonts 1 ->PrinterTools",
                                   "scanner Corvane ScanDesk 200 scanner 1",
                               }));
