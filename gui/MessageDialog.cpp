@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <winsim/MessageBoxes.h>
 
+#include "common/MainThreadQueue.h"
+
 namespace {
 
 // wxWidgets 2.x style bits, as the templates and the code store them.
@@ -19,8 +21,11 @@ constexpr long kIconInformation = 0x800;
 constexpr long kStayOnTop = 0x8000;
 
 int PresentWithToolkit(const std::string& text, const std::string& caption, unsigned type) {
-  // Only the main thread may show a window; other threads take the default answer.
-  if (!wxThread::IsMain()) return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+  // Only the main thread may show a window: another thread waits for its answer, or takes the
+  // default answer once the main thread has stopped taking work.
+  if (!wxThread::IsMain())
+    return GetMainThreadQueue().Ask([=] { return PresentWithToolkit(text, caption, type); },
+                                    (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK);
   long style = 0;
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -99,9 +104,13 @@ unsigned MessageDialog::BoxType(long style, bool hasOwner) {
 }
 
 int MessageDialog::ShowModal() {
-  wxWindow* owner = GetParent();
+  return Show(message_, caption_, style_, GetParent() != nullptr);
+}
+
+int MessageDialog::Show(const CStdString& message, const CStdString& caption, long style,
+                        bool hasOwner) {
   const int answer =
-      MessageBoxA(nullptr, message_.c_str(), caption_.c_str(), BoxType(style_, owner != nullptr));
+      MessageBoxA(nullptr, message.c_str(), caption.c_str(), BoxType(style, hasOwner));
   switch (answer) {
     case IDOK:
       return wxID_OK;

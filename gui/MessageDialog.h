@@ -17,6 +17,9 @@ class MessageDialog : public wxMessageDialog {
 
   // The MessageBoxA type for the toolkit style bits.
   static unsigned BoxType(long style, bool hasOwner);
+  // The box without a window object of its own, so any thread may ask for it: the toolkit's
+  // dialog, when one is needed, is shown by the main thread while the caller waits.
+  static int Show(const CStdString& message, const CStdString& caption, long style, bool hasOwner);
 
  private:
   CStdString message_;
