@@ -66,6 +66,8 @@ bool IpcHandler::Initialize(bool client) {
                                   kMappingName);
     if (mapping_ && GetLastError() == ERROR_ALREADY_EXISTS) {
       GetDebugLog() << "IpcHandler::Initialize: another server has the channel." << std::endl;
+      // Held, the mapping would outlive its server and turn away the next one.
+      Close();
       return false;
     }
   }

@@ -17,6 +17,7 @@
 #include "gui/TextControls.h"
 #include "gui/WindowRegistry.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Journal.h"
 #include "winsim/Paths.h"
 
 namespace {
@@ -176,6 +177,19 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   ASSERT_NE(wxGetApp().GetProgressChannel(), nullptr);
   EXPECT_TRUE(wxGetApp().GetProgressChannel()->IsOpen());
   frame->Destroy();
+}
+
+TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABox) {
+  if (RanOnAFreshMachine()) return;
+  wxGetApp().GetScriptData().SetFileName("C:\\missing.isf");
+  const int threadsBefore = winsim::testing::ProcessThreadCount();
+  wxGetApp().runEngine("", "Gauge", "Status", "", true, true);
+  // The box has a thread of its own; the channel listens on.
+  winsim::testing::WaitForProcessThreads(threadsBefore + 1);
+  const auto boxes = winsim::JournalEntries("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["caption"], "Uninstall");
+  EXPECT_EQ(boxes[0]["text"], "The uninstall script cannot be read: C:\\missing.isf");
 }
 
 }  // namespace

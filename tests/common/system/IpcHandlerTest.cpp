@@ -140,10 +140,10 @@ TEST_F(IpcHandlerTest, OneServerAtATime) {
   }
   EXPECT_EQ(first.Requests(), (std::vector<IpcRequest>{{kIpcStatusText, "still here", 0}}));
 
-  // Once the first has closed, the channel opens again.
+  // Once the first has closed, the channel opens again, while the failed server still lives.
   first.Close();
-  second.Close();
-  EXPECT_TRUE(second.Initialize(false));
+  RecordingServer third;
+  EXPECT_TRUE(third.Initialize(false));
 }
 
 TEST_F(IpcHandlerTest, SignalsLeftByAnEndedRunAnswerNoRequestOfTheNextServer) {
