@@ -73,7 +73,7 @@ bool IpcHandler::Initialize(bool client) {
   }
   // Each object in turn; an end that lacks one applies nothing and sends nothing.
   void* view = nullptr;
-  const bool opened = mapping_ && (client ? free_ != nullptr : true) &&
+  const bool opened = mapping_ && (!client || free_) &&
                       (view = MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, kIpcRecordSize)) &&
                       (exec_ = CreateEventA(nullptr, FALSE, FALSE, kExecName)) &&
                       (done_ = CreateEventA(nullptr, FALSE, FALSE, kDoneName));
