@@ -5,6 +5,7 @@
 //
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
 // handling of that answer can be seen on the demo machine.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 #include "common/StringTokenizer.h"
+#include "common/system/IpcHandler.h"
 
 namespace {
 
@@ -28,6 +30,18 @@ std::vector<CStdString> g_earlyLines;
 CStdString g_language;
 int g_testMode = 0;
 bool g_rebootAlert = false;
+// The uninstaller's progress window, opened by SetupGuiIpc; null when there is none to report to.
+std::unique_ptr<IpcClient> g_progress;
+
+void Report(int type, const CStdString& text, int value) {
+  if (g_progress) g_progress->SendRequest(type, text, value);
+}
+
+// The sections whose marked entries the run removes, with the word that names an entry.
+const struct {
+  const char* section;
+  const char* what;
+} kRemovals[] = {{"Uninstall", "component"}, {"Printers", "printer"}, {"Drivers", "driver"}};
 
 bool DefinesAskForReboot(const CStdString& definesText) {
   StringTokenizer lines(definesText, '\n');
@@ -37,16 +51,16 @@ bool DefinesAskForReboot(const CStdString& definesText) {
   return false;
 }
 
-// Logs every entry of a section that the script marks for removal.
-void LogRemovals(const IniFile& script, const char* sectionName, const char* what) {
+// The keys of a section that the script marks for removal.
+std::vector<CStdString> MarkedEntries(const IniFile& script, const char* sectionName) {
+  std::vector<CStdString> keys;
   IniSection* section = script.FindSection(sectionName);
-  if (!section) return;
+  if (!section) return keys;
   CStdString key;
   CStdString value;
-  for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
-    if (value == kRemove)
-      GetDebugLog() << "Engine::DoUninstallA: remove " << what << " " << key << std::endl;
-  }
+  for (section->Reset(); section->GetCurrentValue(key, value); section->Next())
+    if (value == kRemove) keys.push_back(key);
+  return keys;
 }
 
 }  // namespace
@@ -54,6 +68,9 @@ void LogRemovals(const IniFile& script, const char* sectionName, const char* wha
 void SetupGuiIpc() {
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_earlyLines.push_back("Engine::SetupGuiIpc");
+  // Without a progress window the run reports nothing.
+  g_progress = std::make_unique<IpcClient>();
+  if (!g_progress->Initialize(true)) g_progress.reset();
 }
 
 void SetLanguageA(const char* language) {
@@ -88,14 +105,31 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   if (!data.Read(script)) {
     GetDebugLog() << "Engine::DoUninstallA: cannot read the uninstall script " << script
                   << std::endl;
+    Report(kIpcMessage, "Uninstall\nThe uninstall script cannot be read: " + script, 0);
+    g_progress.reset();
     return false;
   }
   LegacyLogs::TakeOver();
-  LogRemovals(data, "Uninstall", "component");
-  LogRemovals(data, "Printers", "printer");
-  LogRemovals(data, "Drivers", "driver");
+  // The first gauge counts every removal, the second those of one section.
+  std::vector<std::vector<CStdString>> marked;
+  int total = 0;
+  for (const auto& removal : kRemovals) {
+    marked.push_back(MarkedEntries(data, removal.section));
+    total += static_cast<int>(marked.back().size());
+  }
+  Report(kIpcGaugeRange, "", total);
+  for (size_t i = 0; i < marked.size(); ++i) {
+    Report(kIpcSecondGaugeReset, "", static_cast<int>(marked[i].size()));
+    for (const CStdString& key : marked[i]) {
+      GetDebugLog() << "Engine::DoUninstallA: remove " << kRemovals[i].what << " " << key
+                    << std::endl;
+      Report(kIpcStatusText, CStdString("Removing ") + kRemovals[i].what + " " + key, 0);
+      Report(kIpcStep, "", 1);
+    }
+  }
   SpoolerRemoval(data).Run();
   ComponentRemoval(data).Run();
+  g_progress.reset();
 
   std::lock_guard<std::mutex> guard(g_stateMutex);
   g_rebootAlert = DefinesAskForReboot(defines);

@@ -6,14 +6,20 @@
 #include "GuiElement.h"
 #include "MessageDialog.h"
 #include "MessagePump.h"
+#include "common/MainThreadQueue.h"
 #include "common/NlsFile.h"
 
 BaseApp::BaseApp() {
   InstallMessageBoxPresenter();
   InstallMessagePump();
+  // Work of other threads runs in the event loop, in the order it came.
+  GetMainThreadQueue().Open();
+  GetMainThreadQueue().SetWakeUp([this] { CallAfter([] { GetMainThreadQueue().RunPending(); }); });
 }
 
-BaseApp::~BaseApp() = default;
+BaseApp::~BaseApp() {
+  GetMainThreadQueue().SetWakeUp(nullptr);
+}
 
 void BaseApp::ExitApp(bool prompt) {
   exitPrompt_ = prompt;

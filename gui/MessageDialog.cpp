@@ -9,6 +9,7 @@
 
 #include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
+#include "common/MainThreadQueue.h"
 
 namespace {
 
@@ -24,8 +25,11 @@ constexpr long kIconInformation = 0x800;
 constexpr long kStayOnTop = 0x8000;
 
 int PresentWithToolkit(const std::string& text, const std::string& caption, unsigned type) {
-  // Only the main thread may show a window; other threads take the default answer.
-  if (!wxThread::IsMain()) return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+  // Only the main thread may show a window: another thread waits for its answer, or takes the
+  // default answer once the main thread has stopped taking work.
+  if (!wxThread::IsMain())
+    return GetMainThreadQueue().Ask([=] { return PresentWithToolkit(text, caption, type); },
+                                    (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK);
   long style = 0;
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -119,9 +123,13 @@ int MessageDialog::ShowModal() {
   if (wxThread::IsMain() && wxTheApp && !wxTheApp->GetTopWindow()) {
     while (wxTheApp->Pending()) wxTheApp->Dispatch();
   }
-  const bool hasOwner = FindOwner() != nullptr;
-  const unsigned type = BoxType(style_, hasOwner, IsRtlLanguage(NlsFile::GetLanguage()));
-  const int answer = MessageBoxA(nullptr, message_.c_str(), caption_.c_str(), type);
+  return Show(message_, caption_, style_, FindOwner() != nullptr);
+}
+
+int MessageDialog::Show(const CStdString& message, const CStdString& caption, long style,
+                        bool hasOwner) {
+  const unsigned type = BoxType(style, hasOwner, IsRtlLanguage(NlsFile::GetLanguage()));
+  const int answer = MessageBoxA(nullptr, message.c_str(), caption.c_str(), type);
   switch (answer) {
     case IDOK:
       return wxID_OK;

@@ -19,6 +19,9 @@ class MessageDialog : public wxMessageDialog {
   // The MessageBoxA type for the toolkit style bits: task-modal without an owner, read and
   // aligned right to left for such a language.
   static unsigned BoxType(long style, bool hasOwner, bool rightToLeft);
+  // The box without a window object of its own, so any thread may ask for it: the toolkit's
+  // dialog, when one is needed, is shown by the main thread while the caller waits.
+  static int Show(const CStdString& message, const CStdString& caption, long style, bool hasOwner);
 
  private:
   // The parent; without one the program's window in the foreground, else its top window, when

@@ -261,7 +261,21 @@ void PopupWindow::InitDialog() {
 }
 
 int PopupWindow::ShowModal() {
-  return built_ ? wxDialog::ShowModal() : 0;
+  if (!built_) return 0;
+  if (endRequested_) {
+    endRequested_ = false;
+    return endCode_;
+  }
+  return wxDialog::ShowModal();
+}
+
+void PopupWindow::RequestEnd(int code) {
+  if (IsModal()) {
+    EndModal(code);
+    return;
+  }
+  endRequested_ = true;
+  endCode_ = code;
 }
 
 const wxEventTypeTag<wxCommandEvent> EVT_LINK_CLICKED(kLinkClickedEventNumber);

@@ -70,8 +70,11 @@ class PopupWindow : public wxDialog {
   PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* application);
   ~PopupWindow() override;
 
-  // Modal only when built; 0 at once otherwise.
+  // Modal only when built; 0 at once otherwise. After RequestEnd it returns that code at once.
   int ShowModal() override;
+  // Main thread: ends the modal loop, or, when it has not started yet, the next one as soon as
+  // it is asked for, so that a worker that ends first does not leave it running.
+  void RequestEnd(int code);
   void InitDialog() override;
   bool IsBuilt() const { return built_; }
 
@@ -80,6 +83,8 @@ class PopupWindow : public wxDialog {
   wxWindow* content_ = nullptr;
   bool ownsContent_ = false;
   bool built_ = false;
+  bool endRequested_ = false;
+  int endCode_ = 0;
   int registryId_ = -1;
   wxPoint contentPosition_;
   wxWindow* contentParent_ = nullptr;

@@ -1,8 +1,12 @@
 #include "EngineRunner.h"
 
 #include <wx/app.h>
+#include <wx/gauge.h>
 
 #include "common/DebugLog.h"
+#include "common/MainThreadQueue.h"
+#include "gui/WindowRegistry.h"
+#include "gui/Windows.h"
 
 namespace {
 
@@ -125,11 +129,13 @@ bool EngineRunParams::Run(EngineRunState& state) {
 }
 
 EngineThread::EngineThread(std::unique_ptr<EngineRunParams> params, const CStdString& gaugeName,
-                           bool joinable, std::shared_ptr<EngineRunState> state)
+                           bool joinable, std::shared_ptr<EngineRunState> state,
+                           int progressWindowId)
     : wxThread(joinable ? wxTHREAD_JOINABLE : wxTHREAD_DETACHED),
       params_(std::move(params)),
       gaugeName_(gaugeName),
-      state_(std::move(state)) {
+      state_(std::move(state)),
+      progressWindowId_(progressWindowId) {
   state_->BeginRun();
 }
 
@@ -141,10 +147,24 @@ EngineThread::~EngineThread() {
 wxThread::ExitCode EngineThread::Entry() {
   params_->Run(*state_);
   params_.reset();
-  // Wake the main thread's message wait.
+  // The windows belong to the main thread; the end comes after every change the engine asked
+  // for, and a window whose modal loop has not started yet ends as soon as it starts.
+  GetMainThreadQueue().Post([gaugeName = gaugeName_, id = progressWindowId_] {
+    auto* popup = dynamic_cast<PopupWindow*>(WindowRegistry::GetWindow(id));
+    if (!popup) {
+      wxWindow* gauge = WindowRegistry::GetWindowByName(gaugeName);
+      if (dynamic_cast<wxGauge*>(gauge) && gauge->GetParent())
+        popup = dynamic_cast<PopupWindow*>(gauge->GetParent()->GetParent());
+    }
+    if (!popup) return;
+    popup->RequestEnd(wxID_OK);
+    if (wxWindow* parent = popup->GetParent()) parent->Refresh();
+  });
   wxWakeUpIdle();
   // The last use of the state: whoever waits for the run may go on once it has ended.
   state_->EndRun();
   state_.reset();
+  finished_ = true;
+  GetMainThreadQueue().Wake();
   return nullptr;
 }

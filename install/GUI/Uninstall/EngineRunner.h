@@ -3,6 +3,7 @@
 // calling thread when there is nothing to show.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -79,12 +80,17 @@ class EngineRunParams {
 };
 
 // The worker thread of a GUI run. It keeps the run's state alive until it has stored its answer,
-// whoever else still holds it.
+// whoever else still holds it. When the run is over it has the main thread end the progress
+// window: the run's own (the registry id of the popup it shows), else the popup that holds the
+// gauge.
 class EngineThread : public wxThread {
  public:
   EngineThread(std::unique_ptr<EngineRunParams> params, const CStdString& gaugeName, bool joinable,
-               std::shared_ptr<EngineRunState> state);
+               std::shared_ptr<EngineRunState> state, int progressWindowId = -1);
   ~EngineThread() override;
+
+  // Set as the last step of the run; a waiting caller may then join the thread.
+  bool HasFinished() const { return finished_; }
 
  protected:
   ExitCode Entry() override;
@@ -93,4 +99,6 @@ class EngineThread : public wxThread {
   std::unique_ptr<EngineRunParams> params_;
   CStdString gaugeName_;
   std::shared_ptr<EngineRunState> state_;
+  int progressWindowId_;
+  std::atomic<bool> finished_{false};
 };

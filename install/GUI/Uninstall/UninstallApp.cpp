@@ -7,7 +7,9 @@
 #include "CommandLine.h"
 #include "EngineRunner.h"
 #include "ScriptPreparation.h"
+#include "IpcGui.h"
 #include "common/DebugLog.h"
+#include "common/MainThreadQueue.h"
 #include "common/NlsFile.h"
 #include "common/Reboot.h"
 #include "common/SystemPath.h"
@@ -159,9 +161,8 @@ PathObject UninstallApp::GetEnginePath() const {
 }
 
 void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString& gauge,
-                             const CStdString& statusControl,
-                             const CStdString& /*secondGauge: the progress channel's*/, bool wait,
-                             bool useGui) {
+                             const CStdString& statusControl, const CStdString& secondGauge,
+                             bool wait, bool useGui) {
   const bool hasControls = !progressWindow.empty() || !gauge.empty() || !statusControl.empty();
   const PathObject enginePath = GetEnginePath();
   if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
@@ -177,16 +178,30 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
     params->Run(*engineRuns_);
     return;
   }
-  auto* thread = new EngineThread(std::move(params), gauge, wait, engineRuns_);
+  // The last run's channel gives way; a second server elsewhere leaves this run without
+  // progress.
+  progressChannel_.reset();
+  progressChannel_ = std::make_unique<IpcGui>(gauge, statusControl, secondGauge, false);
+  progressChannel_->Initialize(false);
+
+  std::unique_ptr<PopupWindow> popup;
+  if (!progressWindow.empty() && !wait)
+    popup = std::make_unique<PopupWindow>(GetTopWindow(), progressWindow, this);
+  auto* thread =
+      new EngineThread(std::move(params), gauge, wait, engineRuns_, popup ? popup->GetId() : -1);
   if (thread->Run() != wxTHREAD_NO_ERROR) {
     GetDebugLog() << "UninstallApp::runEngine: cannot start the engine thread." << std::endl;
     delete thread;
     return;
   }
   if (wait) {
-    // Joinable: the wait keeps dispatching window messages on this thread.
-    thread->Wait(wxTHREAD_WAIT_YIELD);
+    // The windows' changes are made here while the engine runs.
+    GetMainThreadQueue().RunUntil([thread] { return thread->HasFinished(); });
+    thread->Wait();
     delete thread;
+  } else if (popup) {
+    // Ended by the engine thread, also when the run is over before the loop starts.
+    popup->ShowModal();
   }
 }
 
@@ -233,6 +248,9 @@ void UninstallApp::createMainFrame() {
 }
 
 int UninstallApp::OnExit() {
+  progressChannel_.reset();
+  // Boxes still waiting for this thread take their default answers.
+  GetMainThreadQueue().Close();
   // Harmless when it was never owned.
   singleInstance_.Release();
   return BaseApp::OnExit();

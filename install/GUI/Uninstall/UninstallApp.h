@@ -11,6 +11,7 @@
 #include "common/system/Mutex.h"
 #include "datamodel/UninstallLog.h"
 #include "EngineRunner.h"
+#include "IpcGui.h"
 #include "UninstallScript.h"
 #include "gui/BaseApp.h"
 
@@ -48,13 +49,17 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   // What the engine runs report; a run that did not wait has ended once it is idle.
   EngineRunState& GetEngineRuns() { return *engineRuns_; }
 
-  // One engine run (see EngineRunner.h): with GUI controls named and useGui set, on a worker
-  // thread that the caller waits for (wait) or that runs on its own; otherwise on this thread.
   // The main frame from the element "MAIN" of the template "ROOT", shown unless an exit was
   // requested meanwhile; nothing without that element.
   void createMainFrame();
   FrameWindow* GetMainFrame() const { return mainFrame_; }
 
+  // The progress channel of the last GUI run; null before the first.
+  IpcGui* GetProgressChannel() const { return progressChannel_.get(); }
+
+  // One engine run (see EngineRunner.h): with GUI controls named and useGui set, on a worker
+  // thread that the caller waits for (wait) or that runs on its own, reporting through a new
+  // progress channel; otherwise on this thread.
   void runEngine(const CStdString& progressWindow, const CStdString& gauge,
                  const CStdString& statusControl, const CStdString& secondGauge, bool wait,
                  bool useGui) override;
@@ -80,6 +85,8 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   // Shared with the engine threads, which may outlive this object.
   std::shared_ptr<EngineRunState> engineRuns_;
   std::vector<CStdString> exitPrograms_;
+  // The progress channel of the last GUI run, open until the next one or the end.
+  std::unique_ptr<IpcGui> progressChannel_;
   std::unique_ptr<VariableMap> variables_;
   // Loaded by the script preparation at start-up.
   UninstallLog uninstallLog_{2};

@@ -7,11 +7,17 @@
 
 #include <windows.h>
 
+#include <wx/frame.h>
+#include <wx/gauge.h>
+
 #include "ChildProcess.h"
 #include "MachineFixture.h"
 #include "ProcessThreads.h"
 #include "common/DebugLog.h"
+#include "gui/TextControls.h"
+#include "gui/WindowRegistry.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Journal.h"
 #include "winsim/Paths.h"
 
 namespace {
@@ -125,7 +131,8 @@ TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
             RunLines("C:\\nowait.isf", "C:\\nowait.log",
                      {"Engine::DoUninstallA: remove component Printers"}));
   EXPECT_FALSE(wxGetApp().GetRebootAlert());
-  winsim::testing::WaitForProcessThreads(threadsBefore);
+  // The run's progress channel listens until the next run.
+  winsim::testing::WaitForProcessThreads(threadsBefore + 1);
 }
 
 TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
@@ -142,6 +149,47 @@ TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
   EXPECT_EQ(LogLines("C:\\second.log"), RunLines("C:\\second.isf", "C:\\second.log",
                                                  {"Engine::DoUninstallA: remove printer Office"}));
   EXPECT_FALSE(wxGetApp().GetEngineRuns().IsRunning());
+}
+
+TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
+  if (RanOnAFreshMachine()) return;
+  Prepare("C:\\progress.isf",
+          "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=2\r\n\r\n"
+          "[Printers]\r\nOffice=2\r\nHome=2\r\nKept=0\r\n",
+          "C:\\progress.log");
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* gauge = new wxGauge(frame, wxID_ANY, 100);
+  auto* second = new wxGauge(frame, wxID_ANY, 100);
+  auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  WindowRegistry::SetWindow(WindowRegistry::Register("RunGauge"), gauge);
+  WindowRegistry::SetWindow(WindowRegistry::Register("RunGauge2"), second);
+  WindowRegistry::SetWindow(WindowRegistry::Register("RunStatus"), status);
+
+  // The main thread makes the changes while it waits; they are all made when the call returns.
+  wxGetApp().runEngine("", "RunGauge", "RunStatus", "RunGauge2", true, true);
+
+  // Three removals in all; the second gauge counts those of the last section, none.
+  EXPECT_EQ(gauge->GetRange(), 3);
+  EXPECT_EQ(gauge->GetValue(), 3);
+  EXPECT_EQ(second->GetRange(), 0);
+  EXPECT_EQ(status->GetText(), "Removing printer Home");
+  // The channel stays open until the next run.
+  ASSERT_NE(wxGetApp().GetProgressChannel(), nullptr);
+  EXPECT_TRUE(wxGetApp().GetProgressChannel()->IsOpen());
+  frame->Destroy();
+}
+
+TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABox) {
+  if (RanOnAFreshMachine()) return;
+  wxGetApp().GetScriptData().SetFileName("C:\\missing.isf");
+  const int threadsBefore = winsim::testing::ProcessThreadCount();
+  wxGetApp().runEngine("", "Gauge", "Status", "", true, true);
+  // The box has a thread of its own; the channel listens on.
+  winsim::testing::WaitForProcessThreads(threadsBefore + 1);
+  const auto boxes = winsim::JournalEntries("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["caption"], "Uninstall");
+  EXPECT_EQ(boxes[0]["text"], "The uninstall script cannot be read: C:\\missing.isf");
 }
 
 }  // namespace
