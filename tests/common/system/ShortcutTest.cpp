@@ -172,4 +172,23 @@ TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {
   EXPECT_TRUE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Other.LNK"));
 }
 
+TEST_F(ShortcutTest, EmptiedFoldersStopAtTheBaseTheLinkWasPlacedUnder) {
+  // The Send To folder is no protected folder: only the base keeps it.
+  const std::string sendTo = std::string(kProfile) + "\\SendTo";
+  const std::string tools = sendTo + "\\Suite\\Tools";
+  machine_.WriteFile(tools + "\\x", "x");
+  DeleteFileA((tools + "\\x").c_str());
+  RemoveEmptyShortcutFolders(Folder(tools), Folder(sendTo));
+  EXPECT_FALSE(Exists(sendTo + "\\Suite"));
+  EXPECT_TRUE(Exists(sendTo));
+
+  // A folder outside the base is left alone, as is the base given as the folder itself.
+  machine_.WriteFile(std::string(kProfile) + "\\Other\\x", "x");
+  DeleteFileA((std::string(kProfile) + "\\Other\\x").c_str());
+  RemoveEmptyShortcutFolders(Folder(std::string(kProfile) + "\\Other"), Folder(sendTo));
+  RemoveEmptyShortcutFolders(Folder(sendTo), Folder(sendTo));
+  EXPECT_TRUE(Exists(std::string(kProfile) + "\\Other"));
+  EXPECT_TRUE(Exists(sendTo));
+}
+
 }  // namespace
