@@ -4,15 +4,15 @@
 #include <cstring>
 #include <utility>
 
-#include "common/DebugLog.h"
-#include "common/NlsFile.h"
-#include "common/OSInfo.h"
-#include "common/system/PrinterOp.h"
-#include "common/system/SpoolerControl.h"
 #include "DriverComponent.h"
 #include "DriverList.h"
+#include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/NlsFile.h"
+#include "common/OSInfo.h"
 #include "common/SystemPath.h"
+#include "common/system/PrinterOp.h"
+#include "common/system/SpoolerControl.h"
 #include "datamodel/DriversIni.h"
 
 namespace {

@@ -1,6 +1,4 @@
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,10 +141,7 @@ class BidiUnstTest : public MessageActionTest {
  protected:
   void SetUp() override {
     MessageActionTest::SetUp();
-    std::ifstream in(BIDI_ENGINE_LIBRARY, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    machine_.WriteFile("C:\\Suite\\dqm.dll", bytes.str());
+    machine_.WriteFile("C:\\Suite\\dqm.dll", ReadHostFile(BIDI_ENGINE_LIBRARY));
     AddServices(machine_, {{{"name", "cvndqms"}, {"state", "running"}}});
     // Held while the test runs, so that the action loads this very copy.
     engine_ = LoadLibraryA("C:\\Suite\\dqm.dll");
@@ -195,10 +190,7 @@ TEST_F(BidiUnstTest, TheEngineIsUnregisteredAndItsServiceStopped) {
 }
 
 TEST_F(BidiUnstTest, AFailureIsFatalForTheSetAndLeavesTheServiceRunning) {
-  std::ifstream in(RUN_LIBRARY, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  machine_.WriteFile("C:\\Suite\\other.dll", bytes.str());
+  machine_.WriteFile("C:\\Suite\\other.dll", ReadHostFile(RUN_LIBRARY));
   struct Case {
     const char* line;
     int outcome;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "ActionLine.h"
+#include "LinkFields.h"
 #include "WindowsSetup.h"
 #include "datamodel/UninstallLog.h"
 
@@ -30,21 +31,6 @@ class ShortcutActionTest : public ActionLineFixture {
   static bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
-  // The link's target; empty when it cannot be read.
-  static std::string TargetOf(const std::string& link) {
-    IShellLinkA* shellLink = nullptr;
-    IPersistFile* file = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&shellLink))))
-      return "";
-    shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    const std::wstring wide(link.begin(), link.end());
-    char target[MAX_PATH] = "";
-    if (SUCCEEDED(file->Load(wide.c_str(), 0))) shellLink->GetPath(target, MAX_PATH, nullptr, 0);
-    file->Release();
-    shellLink->Release();
-    return target;
-  }
   static Lines RecordedLinks() {
     CStdStringList items;
     GlobalUninstallLog().getItems(UninstallLog::kShortcut, "Suite", items);
@@ -57,7 +43,7 @@ TEST_F(ShortcutActionTest, AStartMenuLinkIsMadeRecordedAndRemovedWithItsEmptiedF
   ASSERT_TRUE(
       Run("Shortcut,ADD,STARTMENU\\Programs\\Tools,AllUsers,C:\\Suite\\tool.exe,Tool,,"
           "/x,Suite tool"));
-  EXPECT_EQ(TargetOf(tools + "\\Tool.LNK"), "C:\\Suite\\tool.exe");
+  EXPECT_EQ(ReadLinkFields(tools + "\\Tool.LNK"), "C:\\Suite\\tool.exe|/x|C:\\Suite|Suite tool|,0");
   EXPECT_EQ(RecordedLinks(), Lines{tools + "\\Tool.LNK"});
 
   ASSERT_TRUE(Run("Shortcut,DELETE,STARTMENU\\Programs\\Tools\\Tool,AllUsers"));
@@ -68,7 +54,7 @@ TEST_F(ShortcutActionTest, AStartMenuLinkIsMadeRecordedAndRemovedWithItsEmptiedF
 
 TEST_F(ShortcutActionTest, APlainFolderTakesTheTargetFromTheThirdParameter) {
   ASSERT_TRUE(Run("Shortcut,ADD,C:\\Suite\\Links,C:\\Suite\\tool.exe,Tool"));
-  EXPECT_EQ(TargetOf("C:\\Suite\\Links\\Tool.LNK"), "C:\\Suite\\tool.exe");
+  EXPECT_EQ(ReadLinkFields("C:\\Suite\\Links\\Tool.LNK"), "C:\\Suite\\tool.exe||C:\\Suite||,0");
   // Deleting there names no link: the bare ".lnk" of the folder, and no folder goes.
   machine_.WriteFile("C:\\Suite\\Links\\.lnk", "x");
   DeleteFileA("C:\\Suite\\Links\\Tool.LNK");
