@@ -6,10 +6,12 @@
 #include "CopyInfAction.h"
 #include "FileAction.h"
 #include "IniFileAction.h"
+#include "MessageActions.h"
 #include "PortAction.h"
 #include "ProgramActions.h"
 #include "RegistryAction.h"
 #include "ScanAction.h"
+#include "ShortcutAction.h"
 #include "TextFileAction.h"
 #include "UnzipAction.h"
 #include "common/DebugLog.h"
@@ -47,16 +49,16 @@ const std::vector<ActionKeyword> kKeywords = {
     {"RunProgramAsUser", 4, BuildRunProgram<true>},  // RunProgram with the limited user token
     {"RunLibFunction", 3, Build<RunLibAction>},
     {"Scan", 1, &ScanAction::Make},
-    {"Shortcut", 8, nullptr},
+    {"Shortcut", 8, Build<ShortcutAction>},
     {"Service", 8, Build<ServiceAction>},
     {"TextFile", 4, &TextFileAction::Make},
     {"Unzip", 3, &UnzipAction::Make},
     {"CopyInf", 4, &CopyInfAction::Make},
     {"Port", 8, &PortAction::Make},
-    {"PostMessage", 3, nullptr},
-    {"BidiUnst", 1, nullptr},
+    {"PostMessage", 3, Build<PostMessageAction>},
+    {"BidiUnst", 1, Build<BidiUnstAction>},
     {"Wait", 2, Build<WaitAction>},
-    {"WindowsMessage", 2, nullptr},
+    {"WindowsMessage", 2, Build<WindowsMessageAction>},
     {"CabFile", 6, &CabFileAction::Make},
 };
 

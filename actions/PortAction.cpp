@@ -4,11 +4,16 @@
 #include <cstring>
 #include <utility>
 
+#include "DriverComponent.h"
+#include "DriverList.h"
 #include "common/DebugLog.h"
+#include "common/FileOp.h"
 #include "common/NlsFile.h"
 #include "common/OSInfo.h"
+#include "common/SystemPath.h"
 #include "common/system/PrinterOp.h"
 #include "common/system/SpoolerControl.h"
+#include "datamodel/DriversIni.h"
 
 namespace {
 
@@ -310,11 +315,12 @@ bool MonitorAction::Perform() {
       deletePortMonitor(monitor_);
       return true;
     case kAssociate:
-    case kDisassociate:
-      // Re-adding the suite's drivers with another monitor is not carried by this build.
-      GetDebugLog() << "MonitorAction::Perform: driver association is not available in this build"
-                    << std::endl;
+    case kDisassociate: {
+      const DWORD level = OSInfo().Is2000OrLater() ? 6 : 3;
+      associate(level, operation_ == kDisassociate);
+      if (operation_ == kAssociate) checkBidi();
       return true;
+    }
     default:
       return true;
   }
@@ -393,4 +399,76 @@ void MonitorAction::deletePortMonitor(const CStdString& monitor) {
       GetDebugLog() << "MonitorAction::deletePortMonitor: DeleteMonitor of " << monitor
                     << " failed with code " << error << std::endl;
   }
+}
+
+void MonitorAction::associate(DWORD level, bool disassociate) {
+  DWORD needed = 0;
+  DWORD count = 0;
+  EnumPrinterDriversA(nullptr, nullptr, level, nullptr, 0, &needed, &count);
+  if (needed == 0) return;
+  std::vector<BYTE> buffer(needed, 0);
+  if (!EnumPrinterDriversA(nullptr, nullptr, level, buffer.data(), needed, &needed, &count)) {
+    GetDebugLog() << "MonitorAction::associate: EnumPrinterDrivers failed with code "
+                  << GetLastError() << std::endl;
+    return;
+  }
+  const size_t stride = level == 6 ? sizeof(DRIVER_INFO_6A) : sizeof(DRIVER_INFO_3A);
+  for (DWORD i = 0; i < count; ++i) {
+    BYTE* record = buffer.data() + i * stride;
+    auto* driver = reinterpret_cast<DRIVER_INFO_3A*>(record);
+    if (!driver->pName || !isOwnDriver(driver->pName, driverList_, disassociate)) continue;
+    const CStdString current = driver->pMonitorName ? driver->pMonitorName : "";
+    const bool tied = current.CompareNoCase(monitor_.c_str()) == 0;
+    if (disassociate) {
+      if (!tied) continue;
+      driver->pMonitorName = nullptr;
+    } else {
+      if (tied && !current.empty()) continue;
+      driver->pMonitorName = const_cast<LPSTR>(monitor_.c_str());
+    }
+    DriverComponent::UpdatePrinterDriver(record, level);
+  }
+}
+
+void MonitorAction::checkBidi() {
+  std::vector<BYTE> buffer;
+  DWORD count = 0;
+  if (!PrinterOp::EnumPrinters(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, buffer, count)) {
+    GetDebugLog() << "MonitorAction::checkBidi: EnumPrinters returned: " << GetLastError()
+                  << std::endl;
+    return;
+  }
+  auto* printers = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    PRINTER_INFO_2A& printer = printers[i];
+    if (!printer.pDriverName || !isOwnDriver(printer.pDriverName, driverList_, false)) continue;
+    const char* name = printer.pPrinterName ? printer.pPrinterName : "";
+    PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE handle = nullptr;
+    if (!OpenPrinterA(const_cast<LPSTR>(name), &handle, &defaults)) {
+      GetDebugLog() << "MonitorAction::checkBidi: OpenPrinter of printer " << name
+                    << " failed with code " << GetLastError() << std::endl;
+      continue;
+    }
+    printer.Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    if (!SetPrinterA(handle, 2, reinterpret_cast<LPBYTE>(&printer), 0))
+      GetDebugLog() << "MonitorAction::checkBidi: SetPrinter of printer " << name
+                    << " failed with code " << GetLastError() << std::endl;
+    ClosePrinter(handle);
+  }
+}
+
+bool MonitorAction::isOwnDriver(const CStdString& driver, int list, bool useCatalogue) const {
+  if (IsDriverListed(driver, GlobalUninstallLog(), list)) return true;
+  if (useCatalogue && DriversIni::IsKnownDriver(driver, nullptr, nullptr)) return true;
+  PathObject file;
+  file.SetDirectory(SystemPath(0).GetDirectory());
+  file.AppendDirectory("Install");
+  file.AppendDirectory("Config");
+  file.SetFileName("DriverUnst.ini");
+  if (!FileOp::Exists(file)) return false;
+  DriversIni catalogue(file.GetFullPath());
+  if (!catalogue.IsKnownDriver(driver)) return false;
+  const int level = catalogue.GetNWLevel(driver);
+  return level == list || (level == 0 && list == -1);
 }

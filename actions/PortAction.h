@@ -70,6 +70,15 @@ class MonitorAction : public Action {
 
   static std::unique_ptr<Action> Make(std::vector<CStdString> parameters);
 
+  // Ties the suite's drivers of the current environment to the monitor (each re-added with it),
+  // or unties those tied to it.
+  void associate(DWORD level, bool disassociate);
+  // Turns on bidirectional printing for every printer of one of the suite's drivers.
+  void checkBidi();
+  // Whether the driver is the suite's: in the uninstall log's driver list N, in the driver
+  // catalogue (with useCatalogue), or in "DriverUnst.ini" of the installation with level N.
+  bool isOwnDriver(const CStdString& driver, int list, bool useCatalogue) const;
+
  private:
   int operation_ = kNone;
   CStdString monitor_;

@@ -27,6 +27,15 @@ bool IsProtectedFolder(const PathObject& path) {
   return false;
 }
 
+// Whether the folder lies below the base folder (not the base itself).
+bool LiesInside(const PathObject& folder, const PathObject& base) {
+  const CStdString directory = folder.GetDirectory();
+  const CStdString baseDirectory = base.GetDirectory();
+  return directory.size() > baseDirectory.size() + 1 && directory[baseDirectory.size()] == '\\' &&
+         directory.Left(static_cast<int>(baseDirectory.size()))
+                 .CompareNoCase(baseDirectory.c_str()) == 0;
+}
+
 }  // namespace
 
 void Shortcut::SetLinkPath(const PathObject& folder, const CStdString& name) {
@@ -108,10 +117,11 @@ bool RemoveLink(const PathObject& path) {
   return true;
 }
 
-void RemoveEmptyShortcutFolders(const PathObject& folder) {
+void RemoveEmptyShortcutFolders(const PathObject& folder, const PathObject& base) {
   PathObject current;
   current.SetDirectory(folder.GetDirectory());
   while (current.HasDirectory()) {
+    if (base.HasDirectory() && !LiesInside(current, base)) return;
     PathObject pattern = current;
     pattern.SetFileName("*.*");
     for (FileFinder finder(pattern); finder.IsValid(); finder.Next())

@@ -39,5 +39,7 @@ class Shortcut {
 // and start-menu programs folders themselves, of the user and of all users, are refused.
 bool RemoveLink(const PathObject& path);
 // Removes the folder while it is empty, then its parents in turn, up to the first that holds
-// anything or is refused.
-void RemoveEmptyShortcutFolders(const PathObject& folder);
+// anything or is refused. With a base folder (the start menu, desktop or Send To folder the
+// link was placed under) only folders inside the base go: the base itself and what lies above
+// it stay.
+void RemoveEmptyShortcutFolders(const PathObject& folder, const PathObject& base = PathObject());

@@ -120,6 +120,11 @@ CREATE TABLE windows(
   visible INTEGER NOT NULL
 ) STRICT;
 CREATE INDEX windows_by_process ON windows(process, id);
+CREATE TABLE window_messages(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE
+) STRICT;
 CREATE TABLE services(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   computer INTEGER NOT NULL REFERENCES computers(id) ON DELETE CASCADE,

@@ -210,7 +210,7 @@ BOOL WINAPI DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDrive
   if (!pDriverName || !*pDriverName) return Fail(ERROR_INVALID_PARAMETER);
   const winsim::WindowsVersion windows = winsim::MachineWindows();
   std::vector<std::string> deleteFiles;
-  const BOOL done = WriteCall("DeletePrinterDriverExA", [&](Database& db) -> DWORD {
+  const BOOL done = DeleteCall("DeletePrinterDriverExA", [&](Database& db, Removed& gone) -> DWORD {
     std::vector<spooler::Driver> removed;
     size_t remaining = 0;
     for (spooler::Driver& driver : spooler::DriversNamed(db, environment, Utf8(pDriverName))) {
@@ -224,7 +224,13 @@ BOOL WINAPI DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDrive
     if (remaining == 0 && environment == spooler::NativeEnvironment(windows) &&
         spooler::PrinterUsesDriver(db, Utf8(pDriverName)))
       return ERROR_PRINTER_DRIVER_IN_USE;
-    for (const spooler::Driver& driver : removed) spooler::RemoveDriver(db, driver.id);
+    for (const spooler::Driver& driver : removed) {
+      spooler::RemoveDriver(db, driver.id);
+      gone.push_back({{"call", "DeletePrinterDriver"},
+                      {"driver", driver.name},
+                      {"environment", driver.environment},
+                      {"version", driver.version}});
+    }
     if (!(dwDeleteFlag & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES))) return ERROR_SUCCESS;
     std::set<std::string> kept;
     for (const spooler::Driver& other : spooler::Drivers(db, std::string()))

@@ -33,19 +33,25 @@ DWORD AddPortFor(Database& db, const spooler::Monitor& monitor, const std::strin
              : static_cast<DWORD>(ERROR_INVALID_PARAMETER);
 }
 
-DWORD DeletePortFor(Database& db, const spooler::Monitor& monitor, const std::string& name) {
+json PortRemoved(const spooler::Port& port) {
+  return {{"call", "DeletePort"}, {"port", port.name}, {"monitor", port.monitor}};
+}
+
+DWORD DeletePortFor(Database& db, const spooler::Monitor& monitor, const std::string& name,
+                    Removed& removed) {
   spooler::Port port;
   // A monitor knows only its own ports.
   if (!spooler::FindPort(db, name, &port) || !winsim::SameNameNoCase(port.monitor, monitor.name))
     return ERROR_UNKNOWN_PORT;
   if (spooler::PortInUse(db, port.name)) return ERROR_BUSY;
   spooler::RemovePort(db, port.id);
+  removed.push_back(PortRemoved(port));
   return ERROR_SUCCESS;
 }
 
 // The Standard TCP/IP Port monitor's commands.
 DWORD TcpIpCommand(Database& db, const spooler::Monitor& monitor, const std::string& command,
-                   const BYTE* input, DWORD size) {
+                   const BYTE* input, DWORD size, Removed& removed) {
   if (command == "AddPort") {
     if (!input || size < sizeof(PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
     PORT_DATA_1 data;
@@ -65,21 +71,21 @@ DWORD TcpIpCommand(Database& db, const spooler::Monitor& monitor, const std::str
     if (!input || size < sizeof(DELETE_PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
     DELETE_PORT_DATA_1 data;
     std::memcpy(&data, input, sizeof data);
-    return DeletePortFor(db, monitor, Utf8FromUnits(data.psztPortName, MAX_PORTNAME_LEN));
+    return DeletePortFor(db, monitor, Utf8FromUnits(data.psztPortName, MAX_PORTNAME_LEN), removed);
   }
   return ERROR_INVALID_PARAMETER;
 }
 
 // The Local Port monitor's commands take the port's name as UTF-16 text.
 DWORD LocalCommand(Database& db, const spooler::Monitor& monitor, const std::string& command,
-                   const BYTE* input, DWORD size) {
+                   const BYTE* input, DWORD size, Removed& removed) {
   if (command != "AddPort" && command != "DeletePort") return ERROR_INVALID_PARAMETER;
   if (!input || size < sizeof(char16_t)) return ERROR_INVALID_PARAMETER;
   std::vector<char16_t> units(size / sizeof(char16_t) + 1, 0);
   std::memcpy(units.data(), input, size / sizeof(char16_t) * sizeof(char16_t));
   const std::string name = Utf8FromUnits(units.data(), units.size());
   return command == "AddPort" ? AddPortFor(db, monitor, name, json::object())
-                              : DeletePortFor(db, monitor, name);
+                              : DeletePortFor(db, monitor, name, removed);
 }
 
 }  // namespace
@@ -124,11 +130,12 @@ BOOL WINAPI AddPortA(LPSTR pName, HWND /*hWnd*/, LPSTR pMonitorName) {
 BOOL WINAPI DeletePortA(LPSTR pName, HWND /*hWnd*/, LPSTR pPortName) {
   if (!winsim::SpoolerCallStarts("DeletePortA", pName)) return FALSE;
   if (!IsAdmin()) return Fail(ERROR_ACCESS_DENIED);
-  return WriteCall("DeletePortA", [&](Database& db) -> DWORD {
+  return DeleteCall("DeletePortA", [&](Database& db, Removed& removed) -> DWORD {
     spooler::Port port;
     if (!spooler::FindPort(db, Utf8(pPortName), &port)) return ERROR_UNKNOWN_PORT;
     if (spooler::PortInUse(db, port.name)) return ERROR_BUSY;
     spooler::RemovePort(db, port.id);
+    removed.push_back(PortRemoved(port));
     return ERROR_SUCCESS;
   });
 }
@@ -191,12 +198,16 @@ BOOL WINAPI DeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName) 
   std::string environment;
   if (pEnvironment && !spooler::CanonicalEnvironment(Utf8(pEnvironment), &environment))
     return Fail(ERROR_INVALID_ENVIRONMENT);
-  return WriteCall("DeleteMonitorA", [&](Database& db) -> DWORD {
+  return DeleteCall("DeleteMonitorA", [&](Database& db, Removed& removed) -> DWORD {
     spooler::Monitor monitor;
     if (!spooler::FindMonitor(db, Utf8(pMonitorName), &monitor)) return ERROR_UNKNOWN_PRINT_MONITOR;
-    for (const spooler::Port& port : spooler::PortsOfMonitor(db, monitor.name))
+    const std::vector<spooler::Port> ports = spooler::PortsOfMonitor(db, monitor.name);
+    for (const spooler::Port& port : ports)
       if (spooler::PortInUse(db, port.name)) return ERROR_PRINT_MONITOR_IN_USE;
     spooler::RemoveMonitor(db, monitor.id);
+    // Its ports go with it.
+    for (const spooler::Port& port : ports) removed.push_back(PortRemoved(port));
+    removed.push_back({{"call", "DeleteMonitor"}, {"monitor", monitor.name}});
     return ERROR_SUCCESS;
   });
 }
@@ -216,11 +227,12 @@ BOOL WINAPI XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, PBYTE pInputData, DWORD c
     return TRUE;
   }
   DWORD status = ERROR_INVALID_PARAMETER;
-  const BOOL written = WriteCall("XcvDataW", [&](Database& db) -> DWORD {
+  const BOOL written = DeleteCall("XcvDataW", [&](Database& db, Removed& removed) -> DWORD {
     spooler::Monitor monitor;
     if (!spooler::FindMonitor(db, object.monitor, &monitor)) return ERROR_INVALID_HANDLE;
-    status = monitor.xcv == "tcpip" ? TcpIpCommand(db, monitor, command, pInputData, cbInputData)
-                                    : LocalCommand(db, monitor, command, pInputData, cbInputData);
+    status = monitor.xcv == "tcpip"
+                 ? TcpIpCommand(db, monitor, command, pInputData, cbInputData, removed)
+                 : LocalCommand(db, monitor, command, pInputData, cbInputData, removed);
     // The call itself succeeds whatever the monitor answered; a refusal changes nothing.
     return status == ERROR_SUCCESS ? static_cast<DWORD>(ERROR_SUCCESS) : status;
   });

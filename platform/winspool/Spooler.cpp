@@ -405,11 +405,12 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   if (!winsim::SpoolerCallStarts("DeletePrinter")) return FALSE;
   PrinterObject object;
   if (!PrinterOf(hPrinter, DELETE, &object)) return FALSE;
-  return WriteCall("DeletePrinter", [&](Database& db) -> DWORD {
+  return DeleteCall("DeletePrinter", [&](Database& db, Removed& removed) -> DWORD {
     spooler::Printer printer;
     if (!spooler::LoadPrinter(db, object.printer, &printer)) return ERROR_INVALID_HANDLE;
     if (spooler::JobCount(db, printer.id) == 0) {
       spooler::RemovePrinter(db, printer.id);
+      removed.push_back({{"call", "DeletePrinter"}, {"printer", printer.name}});
       return ERROR_SUCCESS;
     }
     printer.status |= PRINTER_STATUS_PENDING_DELETION;

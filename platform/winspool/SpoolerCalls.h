@@ -10,6 +10,7 @@
 
 #include "machine/Database.h"
 #include "windows.h"
+#include "winsim/Journal.h"
 #include "winsim/Machine.h"
 
 namespace winsim {
@@ -97,6 +98,23 @@ template <class F>
 BOOL WriteCall(const char* operation, F&& fn) {
   const DWORD code = winsim::WriteCall(State(), operation, fn);
   return code == ERROR_SUCCESS ? TRUE : Fail(code);
+}
+
+// Journal entries of the items a call removed ({"call": "DeletePrinter", "printer": ...}).
+using Removed = std::vector<json>;
+
+// A WriteCall that removes spooler items: fn(db, removed) adds an entry for each item it removes,
+// journaled only once the transaction is kept.
+template <class F>
+BOOL DeleteCall(const char* operation, F&& fn) {
+  Removed removed;
+  const BOOL kept = WriteCall(operation, [&](Database& db) -> DWORD {
+    removed.clear();
+    return fn(db, removed);
+  });
+  if (kept)
+    for (const json& entry : removed) JournalAppend(entry);
+  return kept;
 }
 
 // The environment a call names: the caller's own for null, every one ("") for "all"; false for

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "LinkFields.h"
 #include "LoggedMachineFixture.h"
 #include "common/SystemPath.h"
 #include "common/system/Shortcut.h"
@@ -28,33 +29,6 @@ class ShortcutTest : public LoggedMachineFixture {
   void TearDown() override {
     CoUninitialize();
     LoggedMachineFixture::TearDown();
-  }
-
-  // What the link file holds, one field a line; "no link" when it cannot be read.
-  static std::string ReadLink(const std::string& path) {
-    IShellLinkA* link = nullptr;
-    IPersistFile* file = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-      return "no object";
-    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    std::wstring wide(path.begin(), path.end());
-    std::string fields = "no link";
-    if (SUCCEEDED(file->Load(wide.c_str(), 0))) {
-      char target[MAX_PATH], arguments[INFOTIPSIZE], directory[MAX_PATH], description[INFOTIPSIZE],
-          icon[MAX_PATH];
-      int index = 0;
-      link->GetPath(target, MAX_PATH, nullptr, 0);
-      link->GetArguments(arguments, INFOTIPSIZE);
-      link->GetWorkingDirectory(directory, MAX_PATH);
-      link->GetDescription(description, INFOTIPSIZE);
-      link->GetIconLocation(icon, MAX_PATH, &index);
-      fields = std::string(target) + "|" + arguments + "|" + directory + "|" + description + "|" +
-               icon + "," + std::to_string(index);
-    }
-    file->Release();
-    link->Release();
-    return fields;
   }
 
   bool Exists(const std::string& path) {
@@ -94,7 +68,7 @@ TEST_F(ShortcutTest, LinksAreMadeInTheMachinesFolders) {
     if (*c.icon) shortcut.SetIcon(PathObject(CStdString(c.icon)), 2);
     ASSERT_TRUE(shortcut.CreateLink()) << c.folder;
     EXPECT_EQ(shortcut.GetLinkFile().GetFullPath(), c.folder + "\\Suite.LNK");
-    EXPECT_EQ(ReadLink(c.folder + "\\Suite.LNK"), c.fields);
+    EXPECT_EQ(ReadLinkFields(c.folder + "\\Suite.LNK"), c.fields);
     EXPECT_EQ(winsim::JournalEntries("SHChangeNotify").back()["path"], c.folder);
   }
 }
@@ -170,6 +144,25 @@ TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {
   RemoveEmptyShortcutFolders(Folder(std::string(kAllUsersPrograms) + "\\Other\\Empty"));
   EXPECT_FALSE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Empty"));
   EXPECT_TRUE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Other.LNK"));
+}
+
+TEST_F(ShortcutTest, EmptiedFoldersStopAtTheBaseTheLinkWasPlacedUnder) {
+  // The Send To folder is no protected folder: only the base keeps it.
+  const std::string sendTo = std::string(kProfile) + "\\SendTo";
+  const std::string tools = sendTo + "\\Suite\\Tools";
+  machine_.WriteFile(tools + "\\x", "x");
+  DeleteFileA((tools + "\\x").c_str());
+  RemoveEmptyShortcutFolders(Folder(tools), Folder(sendTo));
+  EXPECT_FALSE(Exists(sendTo + "\\Suite"));
+  EXPECT_TRUE(Exists(sendTo));
+
+  // A folder outside the base is left alone, as is the base given as the folder itself.
+  machine_.WriteFile(std::string(kProfile) + "\\Other\\x", "x");
+  DeleteFileA((std::string(kProfile) + "\\Other\\x").c_str());
+  RemoveEmptyShortcutFolders(Folder(std::string(kProfile) + "\\Other"), Folder(sendTo));
+  RemoveEmptyShortcutFolders(Folder(sendTo), Folder(sendTo));
+  EXPECT_TRUE(Exists(std::string(kProfile) + "\\Other"));
+  EXPECT_TRUE(Exists(sendTo));
 }
 
 }  // namespace
