@@ -8,6 +8,7 @@
 #include "CheckControls.h"
 #include "ControlData.h"
 #include "ElementAttributes.h"
+#include "ListControls.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
 #include "Tree.h"
@@ -47,6 +48,12 @@ bool HasControlClass(int kind) {
     case kKindWindow:
     case kKindStaticText:
     case kKindTree:
+    case kKindComboBox:
+    case kKindListBox:
+    case kKindMenu:
+    case kKindGrid:
+    case kKindSplitter:
+    case kKindImageListBox:
       return true;
     default:
       return false;
@@ -158,8 +165,11 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
                         dynamic_cast<const TreeControlData*>(data));
       break;
     default:
+      window = CreateListControl(kind, parent, id, data, position, size, style);
       break;
   }
+  // A splitter without its data makes nothing; its name stays registered.
+  if (!window) return nullptr;
 
   ApplyExtendedStyle(window, extendedStyle);
   if (rtl && extendedStyle == 0) ApplyRtlLayout(window);

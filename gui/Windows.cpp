@@ -10,6 +10,7 @@
 #include "CheckControls.h"
 #include "ControlData.h"
 #include "ControlTemplate.h"
+#include "ListControls.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
 #include "WindowEvents.h"
@@ -50,6 +51,12 @@ void SetWindowScript(WindowScript* script) {
 
 WindowScript* GetWindowScript() {
   return windowScript();
+}
+
+CStdString ResolveScriptString(const CStdString& text) {
+  CStdString resolved;
+  WindowScript* script = GetWindowScript();
+  return script && script->ResolveString(text, resolved) ? resolved : text;
 }
 
 FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
@@ -102,6 +109,7 @@ ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* applicati
   Bind(EVT_CHECKBOX_CHECK, &ChildWindow::OnCheckboxCheck, this);
   Bind(EVT_RADIO_SELECT, &ChildWindow::OnRadioSelect, this);
   Bind(EVT_LINK_CLICKED, &ChildWindow::OnLinkClicked, this);
+  BindListControlEvents(this);
 
   if (application) {
     if (const ControlTemplateList* controls = application->GetTemplate(windowName_))
