@@ -54,6 +54,7 @@ bool HasControlClass(int kind) {
     case kKindGrid:
     case kKindSplitter:
     case kKindImageListBox:
+    case kKindAviWindow:
       return true;
     default:
       return false;

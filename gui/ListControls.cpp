@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "AviWindow.h"
 #include "BitmapList.h"
 #include "BoxDataWaitThread.h"
 #include "ControlData.h"
@@ -38,6 +39,7 @@ constexpr int kImageDisableOn = 3;
 constexpr int kComboBoxStyle = 0x18;
 constexpr int kListBoxStyle = 0x2020;
 constexpr int kGridStyle = 0x2040000;
+constexpr int kAviWindowStyle = 0x80000;
 constexpr int kBitmapListStyle = static_cast<int>(0x88000000);
 
 std::vector<CStdString> Split(const CStdString& text, char separator, uint32_t flags) {
@@ -542,6 +544,9 @@ wxWindow* CreateListControl(int kind, wxWindow* parent, int id, ControlData* dat
       grid->FillFromData();
       return grid;
     }
+    case kKindAviWindow:
+      return new AviWindow(parent, data, position, size,
+                           styleOr(StyleTarget::kControl, kAviWindowStyle));
     case kKindImageListBox:
       return new BitmapListBox(parent, id, data, position,
                                styleOr(StyleTarget::kControl, kBitmapListStyle), "bitmapListBox");

@@ -163,7 +163,7 @@ class SplitterWindow : public wxSplitterWindow {
 };
 
 // The factory's part for the list kinds (combo box, list, menu, grid, language pictures,
-// splitter): null for any
+// splitter) and the animation: null for any
 // other kind, and for a splitter without splitter data. style -1 is the kind's default.
 wxWindow* CreateListControl(int kind, wxWindow* parent, int id, ControlData* data,
                             const wxPoint& position, const wxSize& size, int style);

@@ -12,7 +12,10 @@
 #include <wx/utils.h>
 
 #include "../TemplateFixture.h"
+#include "AviFiles.h"
 #include "WindowsSetup.h"
+#include "gui/AviWindow.h"
+#include "winsim/Clock.h"
 #include "gui/BaseApp.h"
 #include "gui/BitmapList.h"
 #include "gui/BoxDataWaitThread.h"
@@ -515,6 +518,41 @@ TEST_F(ListControlsGuiTest, TestPageCentresThePictureWithItsBorder) {
   PrintTestPage missing("Office Laser", "C:\\Suite\\none.bmp");
   const wxImage blank = RenderTestPage(missing, 100, 100);
   EXPECT_EQ(blank.GetRed(50, 50), 255);
+}
+
+TEST_F(ListControlsGuiTest, AnimationLoopsAndStartsAgainWhenShown) {
+  winsim::SetManualClock(true);
+  AviClipSpec spec;
+  for (uint8_t n = 0; n < 3; ++n) spec.frames.push_back(PlainFrame({n, n, n, n}, 2, 2));
+  machine_.WriteFile("C:\\Clips\\search.avi", MakeAviClip(spec));
+  const std::vector<wxWindow*> windows = Make(
+      " <AviWindow ID=\"Searching\"><FILENAME>C:\\Clips\\search.avi</FILENAME>"
+      "<SIZE>2,2</SIZE></AviWindow>\n"
+      " <AviWindow ID=\"Broken\"><FILENAME>C:\\Clips\\none.avi</FILENAME></AviWindow>\n");
+  auto* animation = dynamic_cast<AviWindow*>(windows[0]);
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->GetShownFrame(), 0);
+  winsim::AdvanceClock(150);
+  EXPECT_EQ(animation->GetShownFrame(), 1);
+  winsim::AdvanceClock(200);
+  EXPECT_EQ(animation->GetShownFrame(), 0);  // looped
+  winsim::AdvanceClock(100);
+
+  // Hidden, it stands; shown again, it plays from the first frame.
+  animation->Show(false);
+  EXPECT_EQ(animation->GetShownFrame(), 1);
+  winsim::AdvanceClock(100);
+  EXPECT_EQ(animation->GetShownFrame(), 1);
+  animation->Show(true);
+  EXPECT_EQ(animation->GetShownFrame(), 0);
+  winsim::AdvanceClock(100);
+  EXPECT_EQ(animation->GetShownFrame(), 1);
+
+  // A file that does not open shows nothing.
+  auto* broken = dynamic_cast<AviWindow*>(windows[1]);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->GetShownFrame(), -1);
+  winsim::ResetClock();
 }
 
 }  // namespace
