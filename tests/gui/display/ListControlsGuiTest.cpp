@@ -13,6 +13,7 @@
 
 #include "../TemplateFixture.h"
 #include "AviFiles.h"
+#include "PrintQueues.h"
 #include "WindowsSetup.h"
 #include "gui/AviWindow.h"
 #include "winsim/Clock.h"
@@ -474,30 +475,15 @@ TEST_F(BitmapListGuiTest, SetValueChoosesTheLanguageElseEnglishElseTheFirst) {
 }
 
 TEST_F(ListControlsGuiTest, TestPagePrintsAsAJobOfThePrinter) {
-  AddSpooler(
-      machine_,
-      {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}}}},
-       {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
-       {"drivers",
-        {{{"name", "Generic Text"},
-          {"driverPath", "TEXT.DLL"},
-          {"dataFile", "TEXT.GPD"},
-          {"configFile", "TEXTUI.DLL"}}}},
-       {"printers", {{{"name", "Office Laser"}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
+  AddTextPrinter(machine_, "Office Laser");
   machine_.WriteFile("C:\\Suite\\page.bmp", BitmapFile(300, 100, 0));
   EXPECT_EQ(PrintImageTestPage("Office Laser", "C:\\Suite\\page.bmp"), kPrintDone);
   EXPECT_EQ(PrintImageTestPage("Nowhere", "C:\\Suite\\page.bmp"), kPrintPrinterError);
 
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("Office Laser"), &printer, nullptr));
-  DWORD needed = 0;
-  DWORD count = 0;
-  EnumJobsA(printer, 0, 10, 1, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed);
-  ASSERT_TRUE(EnumJobsA(printer, 0, 10, 1, buffer.data(), needed, &needed, &count));
-  ClosePrinter(printer);
-  ASSERT_EQ(count, 1u);
-  const auto* job = reinterpret_cast<const JOB_INFO_1A*>(buffer.data());
+  std::vector<BYTE> buffer;
+  const std::vector<JOB_INFO_1A> jobs = PrinterJobs("Office Laser", &buffer);
+  ASSERT_EQ(jobs.size(), 1u);
+  const JOB_INFO_1A* job = &jobs[0];
   EXPECT_STREQ(job->pDocument, "Office Laser");
   EXPECT_EQ(job->TotalPages, 1u);
   EXPECT_EQ(job->Status, 0u);

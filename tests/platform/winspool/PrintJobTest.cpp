@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "MachineFixture.h"
-#include "WindowsSetup.h"
+#include "PrintQueues.h"
 
 namespace {
 
@@ -15,29 +15,12 @@ using namespace winsim::testing;
 class PrintJobTest : public MachineFixture {
  protected:
   void SetUp() override {
-    AddSpooler(machine_, {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}}}},
-                          {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
-                          {"drivers",
-                           {{{"name", "Generic Text"},
-                             {"driverPath", "TEXT.DLL"},
-                             {"dataFile", "TEXT.GPD"},
-                             {"configFile", "TEXTUI.DLL"}}}},
-                          {"printers",
-                           {{{"name", "Notes"}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
+    AddTextPrinter(machine_, "Notes");
     ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("Notes"), &printer_, nullptr));
   }
   void TearDown() override { ClosePrinter(printer_); }
 
-  std::vector<JOB_INFO_1A> Jobs() {
-    DWORD needed = 0;
-    DWORD count = 0;
-    EnumJobsA(printer_, 0, 10, 1, nullptr, 0, &needed, &count);
-    buffer_.assign(needed, 0);
-    if (!needed || !EnumJobsA(printer_, 0, 10, 1, buffer_.data(), needed, &needed, &count))
-      return {};
-    const auto* jobs = reinterpret_cast<const JOB_INFO_1A*>(buffer_.data());
-    return std::vector<JOB_INFO_1A>(jobs, jobs + count);
-  }
+  std::vector<JOB_INFO_1A> Jobs() { return PrinterJobs("Notes", &buffer_); }
 
   HANDLE printer_ = nullptr;
   std::vector<BYTE> buffer_;
