@@ -471,10 +471,7 @@ bool SplitterWindow::SplitVertically(wxWindow* first, wxWindow* second, int sash
 }
 
 bool SplitterWindow::AcceptsFocus() const {
-  if (!IsShown() || !IsEnabled()) return false;
-  for (const wxWindow* child : GetChildren())
-    if (child->AcceptsFocus()) return true;
-  return false;
+  return ContainerAcceptsFocus(this);
 }
 
 wxWindow* SplitterWindow::GetFirstPane(bool fallback) {

@@ -148,11 +148,15 @@ bool ChildWindow::Show(bool show) {
   return wxScrolledWindow::Show(show);
 }
 
-bool ChildWindow::AcceptsFocus() const {
-  if (!IsShown() || !IsEnabled()) return false;
-  for (const wxWindow* child : GetChildren())
+bool ContainerAcceptsFocus(const wxWindow* window) {
+  if (!window->IsShown() || !window->IsEnabled()) return false;
+  for (const wxWindow* child : window->GetChildren())
     if (child->AcceptsFocus()) return true;
   return false;
+}
+
+bool ChildWindow::AcceptsFocus() const {
+  return ContainerAcceptsFocus(this);
 }
 
 void ChildWindow::RunEvent(int id, const CStdString& event) {
