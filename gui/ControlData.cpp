@@ -1,5 +1,7 @@
 #include "ControlData.h"
 
+#include "BitmapList.h"
+
 #include <algorithm>
 
 #include <wx/image.h>
@@ -133,3 +135,6 @@ void PrinterBoxData::addModelRows(const CStdString& manufacturer) {
     }
   }
 }
+
+ImageListData::ImageListData() = default;
+ImageListData::~ImageListData() = default;

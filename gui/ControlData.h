@@ -9,6 +9,7 @@
 
 #include "common/StdString.h"
 
+class LangBitmapList;
 class wxImage;
 
 // A colour of a template: red, green and blue, or a system colour by its index (the toolkit's
@@ -130,10 +131,14 @@ class BrowseButtonData : public ButtonData {
 
 class ImageListData : public ControlData {
  public:
-  // The folder of the language pictures and the language codes found there (the language
-  // bitmap list loads them).
+  ImageListData();
+  ~ImageListData() override;
+
+  // The folder of the language pictures and the language codes found there, and the pictures
+  // loaded from them (null when the element made none).
   CStdString imageDirectory;
   std::vector<CStdString> languages;
+  std::unique_ptr<LangBitmapList> bitmaps;
   int visibleRows = 10;
 };
 

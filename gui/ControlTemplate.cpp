@@ -10,6 +10,7 @@
 #include "ControlData.h"
 #include "ElementAttributes.h"
 #include "FocusHandler.h"
+#include "ListControls.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
 #include "Tree.h"
@@ -54,6 +55,13 @@ bool HasControlClass(int kind) {
     case kKindWindow:
     case kKindStaticText:
     case kKindTree:
+    case kKindComboBox:
+    case kKindListBox:
+    case kKindMenu:
+    case kKindGrid:
+    case kKindSplitter:
+    case kKindImageListBox:
+    case kKindAviWindow:
       return true;
     default:
       return false;
@@ -174,8 +182,10 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
                         dynamic_cast<const TreeControlData*>(data));
       break;
     default:
+      window = CreateListControl(kind, parent, id, data, position, size, style);
       break;
   }
+  // A splitter without its data makes nothing; its name stays registered.
   if (!window) return nullptr;
 
   ApplyExtendedStyle(window, extendedStyle);

@@ -1,6 +1,11 @@
 #include "ControlValues.h"
 
 #include <wx/statbox.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+
+#include "ControlData.h"
+#include "ListControls.h"
 
 #include "CheckControls.h"
 #include "TextControls.h"
@@ -53,6 +58,7 @@ void SetRadioButtonValue(int id, RadioButton* button, const CStdString& value) {
 void SetControlValue(const CStdString& name, const CStdString& value) {
   const int id = WindowRegistry::GetId(name);
   wxWindow* window = WindowRegistry::GetWindow(id);
+  if (SetListControlValue(window, id, value)) return;
   if (auto* check = dynamic_cast<CheckBox*>(window)) {
     SetCheckBoxValue(id, check, value);
   } else if (auto* button = dynamic_cast<RadioButton*>(window)) {
@@ -76,21 +82,52 @@ void SetControlValue(const CStdString& name, const CStdString& value) {
   }
 }
 
-void AddControlValue(const CStdString& /*name*/, const CStdString& /*row*/, bool /*refresh*/) {
-  // Only combo boxes, list boxes and grids take rows; none is built yet.
+void AddControlValue(const CStdString& name, const CStdString& row, bool refresh) {
+  wxWindow* window = WindowRegistry::GetWindowByName(name);
+  if (auto* combo = dynamic_cast<ComboBox*>(window)) {
+    if (combo->GetSource()) combo->GetSource()->AddItem(row);
+    combo->Refill();
+  } else if (auto* list = dynamic_cast<ListBox*>(window)) {
+    if (list->GetSource()) list->GetSource()->AddItem(row);
+    list->Reload(refresh, false);
+  } else if (auto* grid = dynamic_cast<GridControl*>(window)) {
+    grid->AddRow(row);
+  }
 }
 
-void ClearControlItems(const CStdString& /*name*/) {
-  // Only combo boxes and list boxes are cleared; none is built yet.
+void ClearControlItems(const CStdString& name) {
+  wxWindow* window = WindowRegistry::GetWindowByName(name);
+  if (auto* combo = dynamic_cast<ComboBox*>(window)) {
+    if (combo->GetSource()) combo->GetSource()->ClearItems();
+    combo->Clear();
+  } else if (auto* list = dynamic_cast<ListBox*>(window)) {
+    if (list->GetSource()) list->GetSource()->ClearItems();
+    list->DeleteAllItems();
+  }
 }
 
-int GetControlItemCount(const CStdString& /*name*/) {
-  // Combo boxes, lists, trees, text controls and grids count; none is built yet.
+int GetControlItemCount(const CStdString& name) {
+  wxWindow* window = WindowRegistry::GetWindowByName(name);
+  if (auto* combo = dynamic_cast<wxComboBox*>(window)) return static_cast<int>(combo->GetCount());
+  if (auto* list = dynamic_cast<wxListCtrl*>(window)) return list->GetItemCount();
+  if (auto* tree = dynamic_cast<wxTreeCtrl*>(window)) return static_cast<int>(tree->GetCount());
+  if (auto* text = dynamic_cast<wxTextCtrl*>(window)) return text->GetLineLength(0);
+  if (auto* grid = dynamic_cast<GridControl*>(window)) return grid->GetNumberRows();
   return 0;
 }
 
-void RemoveListItem(const CStdString& /*name*/, const CStdString& /*text*/, bool /*refresh*/) {
-  // Only list boxes lose rows; none is built yet.
+void RemoveListItem(const CStdString& name, const CStdString& text, bool refresh) {
+  auto* list = dynamic_cast<ListBox*>(WindowRegistry::GetWindowByName(name));
+  if (!list) return;
+  const long row = list->FindItem(-1, text.ToWxString());
+  if (row == wxNOT_FOUND) return;
+  if (BoxData* source = list->GetSource()) {
+    std::vector<CStdString> rows = source->GetItems();
+    if (static_cast<size_t>(row) < rows.size()) rows.erase(rows.begin() + row);
+    source->SetItems(rows);
+  }
+  list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  list->Reload(refresh, false);
 }
 
 void SetControlMaxSize(const CStdString& /*name*/, const CStdString& /*text*/) {

@@ -7,6 +7,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "BitmapList.h"
+#include "ListSources.h"
 #include "common/DebugLog.h"
 #include "common/FileFinder.h"
 #include "common/FileOp.h"
@@ -67,8 +69,8 @@ bool HasListChildren(int kind) {
   return kind == kKindListBox || kind == kKindComboBox;
 }
 
-// The picture's bytes through the platform (a path on the machine), as an image; null when it
-// cannot be read or decoded.
+}  // namespace
+
 std::unique_ptr<wxImage> LoadPicture(const CStdString& path) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return nullptr;
@@ -82,8 +84,6 @@ std::unique_ptr<wxImage> LoadPicture(const CStdString& path) {
   if (!image->LoadFile(stream, wxBITMAP_TYPE_ANY) || !image->IsOk()) return nullptr;
   return image;
 }
-
-}  // namespace
 
 bool LoadTemplateFile(const PathObject& path, TemplateMap& map,
                       std::vector<std::unique_ptr<ControlData>>& records) {
@@ -308,8 +308,13 @@ std::unique_ptr<ControlData> GuiElement::makeData(int kind, const ControlTemplat
       return source;
     }
     case kKindGrid: {
-      // The language-mismatch grid's own source is not built yet: a plain grid stands in.
-      auto data = std::make_unique<GridData>();
+      const CStdString* type = FindAttribute("TYPE");
+      const bool mismatch = type && type->EqualsNoCase("LangMismatch");
+      std::unique_ptr<GridData> data;
+      if (mismatch)
+        data = std::make_unique<LanguageGridData>();
+      else
+        data = std::make_unique<GridData>();
       data->SetText(caption);
       data->SetData(attributes_.GetMaxSize());
       for (const CStdString& text : columns) {
@@ -317,6 +322,7 @@ std::unique_ptr<ControlData> GuiElement::makeData(int kind, const ControlTemplat
         ParseColumn(text, column);
         data->AddColumn(column);
       }
+      if (mismatch) data->Load();
       return data;
     }
     case kKindImageListBox:
@@ -384,10 +390,14 @@ std::unique_ptr<ControlData> GuiElement::makeListSource(const std::vector<CStdSt
   if (typeIs("MANUFACTURER")) return std::make_unique<ManufacturerBoxData>();
   if (typeIs("PRINTER")) return std::make_unique<PrinterBoxData>(true);
   if (typeIs("PRINTEREX")) return std::make_unique<PrinterBoxData>(false);
-  // The library and computer sources are not built yet: they start empty, as a script-filled
-  // list does.
-  if (typeIs("SCRIPT") || typeIs("CUSTOM") || typeIs("COMPUTER"))
-    return std::make_unique<BoxData>();
+  if (typeIs("CUSTOM")) {
+    PathObject library(attributes_.GetFileName());
+    if (!library.HasDirectory()) library.SetDirectory(SystemPath(10).GetDirectory());
+    return std::make_unique<DllBoxData>(library.GetFullPath(), attributes_.GetFunction(),
+                                        attributes_.GetFunctionParameters());
+  }
+  if (typeIs("COMPUTER")) return std::make_unique<ComputerBoxData>();
+  if (typeIs("SCRIPT")) return std::make_unique<BoxData>();
   auto source = std::make_unique<BoxData>();
   source->SetItems(items);
   return source;
@@ -421,6 +431,9 @@ std::unique_ptr<ControlData> GuiElement::makeImageList() {
   }
   data->SetData(attributes_.GetMaxSize());
   data->imageDirectory = directory.GetFullPath();
+  // A picture that cannot be read ends the list there; the element stands all the same.
+  data->bitmaps = std::make_unique<LangBitmapList>();
+  data->bitmaps->Load(data->imageDirectory, data->languages);
   if (attributes_.GetListSize() >= 0) data->visibleRows = attributes_.GetListSize();
   return data;
 }

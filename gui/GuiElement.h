@@ -66,3 +66,7 @@ class GuiElement : public XmlElement {
 // a well-formed template file, or an element fails.
 bool LoadTemplateFile(const PathObject& path, TemplateMap& map,
                       std::vector<std::unique_ptr<ControlData>>& records);
+
+// The picture's bytes through the platform (a path on the machine), as an image; null when it
+// cannot be read or decoded.
+std::unique_ptr<wxImage> LoadPicture(const CStdString& path);

@@ -6,6 +6,8 @@
 
 constexpr int kTreeCheckedEventNumber = 7010;
 constexpr int kImageListChangeEventNumber = 7020;
+// Enter or a double click in the language pictures; no window handles it.
+constexpr int kImageListActivateEventNumber = 6009;
 constexpr int kLinkClickedEventNumber = 7030;
 constexpr int kMenuClickEventNumber = 7040;
 constexpr int kRadioSelectEventNumber = 7777;

@@ -13,7 +13,13 @@ class WindowScript {
   virtual bool ParseSection(const CStdString& section) = 0;
   // Runs the queued actions on behalf of the window.
   virtual bool RunQueued(wxWindow* window) = 0;
+  // The runner's string resolution (the application's extension); false when it has none or
+  // the text does not resolve.
+  virtual bool ResolveString(const CStdString& /*text*/, CStdString& /*resolved*/) { return false; }
 };
 
 void SetWindowScript(WindowScript* script);
 WindowScript* GetWindowScript();
+
+// The text as the script's string resolution gives it; unchanged when nothing resolves it.
+CStdString ResolveScriptString(const CStdString& text);

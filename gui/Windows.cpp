@@ -10,6 +10,7 @@
 #include "CheckControls.h"
 #include "ControlData.h"
 #include "ControlTemplate.h"
+#include "ListControls.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
 #include "WindowEvents.h"
@@ -50,6 +51,12 @@ void SetWindowScript(WindowScript* script) {
 
 WindowScript* GetWindowScript() {
   return windowScript();
+}
+
+CStdString ResolveScriptString(const CStdString& text) {
+  CStdString resolved;
+  WindowScript* script = GetWindowScript();
+  return script && script->ResolveString(text, resolved) ? resolved : text;
 }
 
 FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
@@ -103,6 +110,7 @@ ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* applicati
   Bind(EVT_RADIO_SELECT, &ChildWindow::OnRadioSelect, this);
   Bind(EVT_LINK_CLICKED, &ChildWindow::OnLinkClicked, this);
   Bind(wxEVT_SET_FOCUS, &ChildWindow::OnFocus, this);
+  BindListControlEvents(this);
 
   if (application) {
     if (const ControlTemplateList* controls = application->GetTemplate(windowName_))
@@ -141,11 +149,15 @@ bool ChildWindow::Show(bool show) {
   return wxScrolledWindow::Show(show);
 }
 
-bool ChildWindow::AcceptsFocus() const {
-  if (!IsShown() || !IsEnabled()) return false;
-  for (const wxWindow* child : GetChildren())
+bool ContainerAcceptsFocus(const wxWindow* window) {
+  if (!window->IsShown() || !window->IsEnabled()) return false;
+  for (const wxWindow* child : window->GetChildren())
     if (child->AcceptsFocus()) return true;
   return false;
+}
+
+bool ChildWindow::AcceptsFocus() const {
+  return ContainerAcceptsFocus(this);
 }
 
 void ChildWindow::RunEvent(int id, const CStdString& event) {

@@ -31,6 +31,9 @@ class FrameWindow : public wxFrame {
   wxWindow* content_ = nullptr;
 };
 
+// A container takes the focus when it is shown and enabled and one of its children takes it.
+bool ContainerAcceptsFocus(const wxWindow* window);
+
 class ChildWindow : public wxScrolledWindow {
  public:
   ChildWindow(wxWindow* parent, ControlData* data, BaseApp* application, const wxPoint& position,

@@ -9,6 +9,7 @@
 #include "ScriptBlock.h"
 #include "ScriptExtension.h"
 #include "ScriptFile.h"
+#include "ScriptListActions.h"
 #include "ScriptTreeActions.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
@@ -372,6 +373,9 @@ class RunnerWindowScript : public WindowScript {
  public:
   bool ParseSection(const CStdString& section) override { return parseSection(section); }
   bool RunQueued(wxWindow* window) override { return RunScript(window); }
+  bool ResolveString(const CStdString& text, CStdString& resolved) override {
+    return resolveString(text, resolved);
+  }
 };
 
 struct BuiltIn {
@@ -388,11 +392,11 @@ const BuiltIn kBuiltIns[] = {
     {"ShowMessage", ShowMessage},
     {"SetValue", SetValue},
     {"SetMaxSize", SetMaxSize},
-    {"SetBoxParameters", nullptr},
-    {"RefreshGrid", nullptr},
+    {"SetBoxParameters", ListActions::SetBoxParameters},
+    {"RefreshGrid", ListActions::RefreshGrid},
     {"ClearControl", ClearControl},
     {"RemoveData", RemoveData},
-    {"UpdateListValue", nullptr},
+    {"UpdateListValue", ListActions::UpdateListValue},
     {"AddValue", AddValue},
     {"EnableWindow", EnableWindow},
     {"HideMainFrame", HideMainFrame},
@@ -400,7 +404,7 @@ const BuiltIn kBuiltIns[] = {
     {"ShowWindow", ShowWindow},
     {"PopupWindow", PopupWindow},
     {"ChangeWindow", ChangeWindow},
-    {"ShowMenu", nullptr},
+    {"ShowMenu", ListActions::ShowMenu},
     {"GoBack", GoBack},
     {"SetFocus", SetFocus},
     {"AddTreeItem", TreeActions::AddTreeItem},
@@ -416,7 +420,7 @@ const BuiltIn kBuiltIns[] = {
     {"RunSection", RunSection},
     {"MoveWindow", MoveWindow},
     {"ResizeWindow", ResizeWindow},
-    {"PrintTestPage", nullptr},
+    {"PrintTestPage", ListActions::PrintTestPage},
     {"OpenHelpFile", OpenHelpFile},
     {"RunProgram", RunProgram},
     {"RunProgramAsUser", RunProgramAsUser},

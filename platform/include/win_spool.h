@@ -294,6 +294,21 @@ BOOL WINAPI GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
 BOOL WINAPI SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // A printer with jobs waits for them: it is marked PRINTER_STATUS_PENDING_DELETION.
 BOOL WINAPI DeletePrinter(HANDLE hPrinter);
+typedef struct _DOC_INFO_1A {
+  LPSTR pDocName;
+  LPSTR pOutputFile;
+  LPSTR pDatatype;
+} DOC_INFO_1A, *PDOC_INFO_1A, *LPDOC_INFO_1A;
+
+// A document sent to a printer becomes a job of its queue: StartDocPrinterA (level 1) adds the
+// job, spooling, and answers its id; WritePrinter counts its bytes ("size" of the job's record)
+// and StartPagePrinter its pages; EndDocPrinter leaves it queued. One document per handle at a
+// time (ERROR_INVALID_PRINTER_STATE otherwise); a handle without a document cannot write (ERROR_SPL_NO_STARTDOC).
+DWORD WINAPI StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
+BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 // Level 1.
 BOOL WINAPI EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob,
                       DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);

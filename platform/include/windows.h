@@ -26,3 +26,4 @@
 #include "win_window.h"
 #include "win_message.h"
 #include "win_font.h"
+#include "win_mci.h"

@@ -1,0 +1,104 @@
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "ScriptFixture.h"
+#include "ScriptTestApp.h"
+#include "gui/ControlData.h"
+#include "gui/ControlTemplate.h"
+#include "gui/ListControls.h"
+#include "gui/WindowRegistry.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Rows = std::vector<CStdString>;
+using script_testing::ScriptFixture;
+
+// A source that keeps its parameters and counts its loads.
+class RecordingSource : public BoxData {
+ public:
+  void Load() override { ++loads; }
+  void SetParameters(const std::vector<CStdString>& given) override { parameters = given; }
+  int loads = 0;
+  std::vector<CStdString> parameters;
+};
+
+// A frame with a list "Files" (two columns) and a combo box "Kinds", each on a recording source.
+class ListActionsGuiTest : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    WindowRegistry::Reset();
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Main", wxDefaultPosition, wxSize(500, 400));
+    files_.AddColumn({"Name", 100});
+    files_.AddColumn({"Size", 60});
+    files_.SetItems({"a|1|x", "b|2|y"});
+    kinds_.SetItems({"Text|t"});
+    list_ = static_cast<ListBox*>(Make(kKindListBox, "Files", &files_));
+    combo_ = static_cast<ComboBox*>(Make(kKindComboBox, "Kinds", &kinds_));
+  }
+  void TearDown() override {
+    DestroyAndSettle(frame_);
+    WindowRegistry::Reset();
+    ScriptFixture::TearDown();
+  }
+  wxWindow* Make(int kind, const char* name, ControlData* data) {
+    ControlTemplate element;
+    element.kind = kind;
+    element.name = name;
+    element.data = data;
+    element.SetGeometry(0, 0, 200, 100);
+    return element.CreateWindow(frame_, nullptr);
+  }
+
+  wxFrame* frame_ = nullptr;
+  RecordingSource files_;
+  RecordingSource kinds_;
+  ListBox* list_ = nullptr;
+  ComboBox* combo_ = nullptr;
+};
+
+TEST_F(ListActionsGuiTest, UpdateListValueFillsCellsRowByRow) {
+  ASSERT_NE(list_, nullptr);
+  list_->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  LoadScript({"[S]", "UpdateListValue(Files, *, *, P|Q|R)", "UpdateListValue(Files, 1, 3, Z)",
+              "UpdateListValue(Files, 0)"});
+  const Lines lines = RunnerLines(RunSection("S"));
+  // Every column of the list's source (two), so the third field stays; a column beyond the
+  // rows' three fields changes nothing.
+  EXPECT_EQ(files_.GetItems(), (Rows{"P|Q|x", "R|2|y"}));
+  EXPECT_EQ(list_->GetItemText(1), "R");
+  EXPECT_EQ(list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+  EXPECT_EQ(lines, Lines{"ScriptControl::RunScript:UpdateListValue: Invalid parameters."});
+}
+
+TEST_F(ListActionsGuiTest, SetBoxParametersStoresAndRefreshes) {
+  ASSERT_TRUE(list_ && combo_);
+  const int listLoads = files_.loads;
+  const int comboLoads = kinds_.loads;
+  LoadScript({"[S]", "SetBoxParameters(Files, one|<tools>, keep)"});
+  RunSection("S");
+  EXPECT_EQ(files_.parameters, (Rows{"one", "C:\\Tools"}));
+  EXPECT_EQ(files_.loads, listLoads);
+
+  LoadScript({"[S]", "SetBoxParameters(Files, two, softRefresh)",
+              "SetBoxParameters(Kinds, three, refresh)"});
+  RunSection("S");
+  EXPECT_EQ(files_.parameters, Rows{"two"});
+  EXPECT_EQ(files_.loads, listLoads + 1);
+  EXPECT_EQ(kinds_.parameters, Rows{"three"});
+  EXPECT_EQ(kinds_.loads, comboLoads + 1);
+}
+
+TEST_F(ListActionsGuiTest, MenuAndPrintFailuresAreLogged) {
+  LoadScript({"[S]", "ShowMenu(Files)", "ShowMenu(Nowhere)",
+              "PrintTestPage(No printer, C:\\page.bmp)", "RefreshGrid(Files)"});
+  EXPECT_EQ(RunnerLines(RunSection("S")),
+            (Lines{"ScriptControl::RunScript:ShowMenu: Window is invalid : Files",
+                   "ScriptControl::RunScript:ShowMenu: Window is invalid : Nowhere",
+                   "ScriptControl::RunScript:PrintImageTestPage: Printer not setup properly"}));
+}
+
+}  // namespace
