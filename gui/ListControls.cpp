@@ -11,14 +11,13 @@
 #include "BoxDataWaitThread.h"
 #include "ControlData.h"
 #include "ControlTemplate.h"
+#include "SplitterPanes.h"
 #include "GuiElement.h"
 #include "StyleTranslation.h"
 #include "WindowEvents.h"
 #include "WindowRegistry.h"
 #include "WindowScript.h"
 #include "Windows.h"
-#include "common/LanguageCodes.h"
-#include "common/NlsFile.h"
 #include "common/StringTokenizer.h"
 
 const wxEventTypeTag<wxCommandEvent> EVT_MENU_CLICK(kMenuClickEventNumber);
@@ -462,7 +461,7 @@ SplitterWindow::~SplitterWindow() {
 }
 
 bool SplitterWindow::IsMirrored() const {
-  return IsRtlLanguage(NlsFile::GetLanguage()) && GetSplitMode() == wxSPLIT_VERTICAL;
+  return IsSplitterMirrored(this);
 }
 
 bool SplitterWindow::SplitVertically(wxWindow* first, wxWindow* second, int sashPosition) {
@@ -475,13 +474,11 @@ bool SplitterWindow::AcceptsFocus() const {
 }
 
 wxWindow* SplitterWindow::GetFirstPane(bool fallback) {
-  if (!IsMirrored()) return GetWindow1();
-  if (wxWindow* second = GetWindow2()) return second;
-  return fallback ? GetWindow1() : nullptr;
+  return GetSplitterFirstPane(this, fallback);
 }
 
 wxWindow* SplitterWindow::GetSecondPane() {
-  return IsMirrored() ? GetWindow1() : GetWindow2();
+  return GetSplitterSecondPane(this);
 }
 
 // The window's script events of the list controls.
@@ -556,9 +553,7 @@ wxWindow* CreateListControl(int kind, wxWindow* parent, int id, ControlData* dat
       if (splitterData->mode == wxSPLIT_VERTICAL || splitterData->mode == wxSPLIT_HORIZONTAL)
         splitter->SetSplitMode(splitterData->mode);
       int sash = splitterData->sashPosition;
-      if (IsRtlLanguage(NlsFile::GetLanguage()) && splitter->GetSplitMode() == wxSPLIT_VERTICAL &&
-          sash > 0)
-        sash = size.GetWidth() - sash;
+      if (splitter->IsMirrored() && sash > 0) sash = size.GetWidth() - sash;
       splitter->SetSashPosition(sash);
       if (splitterStyle & wxSP_NOSASH) splitter->SetSashInvisible(true);
       return splitter;

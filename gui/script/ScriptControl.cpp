@@ -462,18 +462,15 @@ bool Initialize(BaseApp* application, ScriptExtension* extension, const CStdStri
 
 namespace {
 
-bool isPane(const CStdString& pane, const char* one, const char* other) {
-  return isKeyword(pane, one) || isKeyword(pane, other);
-}
-
 // Puts the window into a pane of the splitter and answers the window that held the pane before
 // (the same window when it was there already), null when the pane was empty.
 wxWindow* changePane(wxSplitterWindow* splitter, const CStdString& pane, wxWindow* replacement) {
-  const bool first = isPane(pane, "left", "top");
-  if (!first && !isPane(pane, "right", "bottom")) return nullptr;
+  const SplitterPane named = SplitterPaneNamed(pane);
+  if (named == SplitterPane::kNone) return nullptr;
+  const bool first = named == SplitterPane::kFirst;
   replacement->Reparent(splitter);
-  wxWindow* previous = first ? GetSplitterFirstPane(splitter, false)
-                             : (splitter->IsSplit() ? GetSplitterSecondPane(splitter) : nullptr);
+  wxWindow* previous =
+      first ? GetSplitterFirstPane(splitter, false) : GetSplitterShownPane(splitter, named);
   if (first && !splitter->IsSplit() && !previous) {
     splitter->Initialize(replacement);
     splitter->SetSashPosition(splitter->GetSashPosition());

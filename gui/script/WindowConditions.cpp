@@ -1,12 +1,14 @@
 #include "WindowConditions.h"
 
+#include <wx/splitter.h>
 #include <wx/window.h>
 
 #include "ScriptControl.h"
-#include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "gui/ControlValues.h"
+#include "gui/ListControls.h"
 #include "gui/MessageDialog.h"
+#include "gui/SplitterPanes.h"
 #include "gui/Tree.h"
 #include "gui/WindowRegistry.h"
 
@@ -24,6 +26,14 @@ Tree* namedTree(const CStdString& name) {
   return dynamic_cast<Tree*>(WindowRegistry::GetWindowByName(name));
 }
 
+// The window is the named pane of the splitter, and both are shown.
+bool isSplitterPane(wxWindow* window, const CStdString& splitterName, const CStdString& pane) {
+  auto* splitter = dynamic_cast<wxSplitterWindow*>(WindowRegistry::GetWindowByName(splitterName));
+  if (!window || !splitter) return false;
+  return GetSplitterShownPane(splitter, SplitterPaneNamed(pane)) == window && window->IsShown() &&
+         splitter->IsShown();
+}
+
 }  // namespace
 
 bool resolveArgument(const CStdString& text, CStdString& resolved) {
@@ -39,22 +49,19 @@ int controlItemCount(const CStdString& name) {
   return GetControlItemCount(name);
 }
 
-bool findListItem(const CStdString& list, const CStdString&, bool&) {
-  // No list control is built yet: none can be asked.
-  GetDebugLog() << "ScriptBlock::evalCondition: CheckValue: No list control : " << list
-                << std::endl;
-  return false;
+bool findListItem(const CStdString& list, const CStdString& label, bool& found) {
+  auto* control = dynamic_cast<ListBox*>(WindowRegistry::GetWindowByName(list));
+  // Like every missing window, a missing list control is no message, only a false condition.
+  if (!control) return false;
+  found = control->FindItem(-1, label.ToWxString()) != wxNOT_FOUND;
+  return true;
 }
 
 bool isWindowActive(const std::vector<CStdString>& arguments) {
   if (arguments.size() != 2) return false;
-  if (arguments[1].Find('.') >= 0) {
-    // A splitter's pane comes with the splitter window, which is not built yet.
-    GetDebugLog() << "ScriptBlock::evalCondition: IsWindowActive: No splitter window : "
-                  << arguments[1] << std::endl;
-    return false;
-  }
   wxWindow* window = WindowRegistry::GetWindowByName(arguments[0]);
+  const int dot = arguments[1].Find('.');
+  if (dot >= 0) return isSplitterPane(window, arguments[1].Left(dot), arguments[1].Mid(dot + 1));
   wxWindow* container = WindowRegistry::GetWindowByName(arguments[1]);
   return window && container && window->IsShown() && container->IsShown() &&
          window->GetParent() == container;

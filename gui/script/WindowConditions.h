@@ -15,8 +15,8 @@ bool resolveArgument(const CStdString& text, CStdString& resolved);
 CStdString controlValue(const CStdString& name);
 // The number of items of the named control.
 int controlItemCount(const CStdString& name);
-// Whether the named list control has an item of that whole label; false, with a log line, when
-// there is no such list control.
+// Whether the named list control has an item of that whole label; false when there is no such
+// list control.
 bool findListItem(const CStdString& list, const CStdString& label, bool& found);
 
 // "IsWindowActive" (window, container).

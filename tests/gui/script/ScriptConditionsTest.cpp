@@ -109,13 +109,13 @@ TEST_F(ScriptConditionsTest, ListMembershipNeedsAListControl) {
   SetControl("Name", "Laser");
   for (const char* condition : {"CheckValue(Name,in,Models)", "CheckValue(Name,NOTIN,Models)"}) {
     EXPECT_FALSE(Eval(condition)) << condition;
-    EXPECT_EQ(TakeLogLines(), Lines{"ScriptBlock::evalCondition: CheckValue: No list control : "
-                                    "Models"});
+    // A missing window is no message.
+    EXPECT_TRUE(TakeLogLines().empty()) << condition;
   }
 }
 
-// No control counts items yet: every count is 0, compared as text by CheckSize and as a number
-// by CheckLength.
+// A name that no control has counts 0 items, compared as text by CheckSize and as a number by
+// CheckLength.
 TEST_F(ScriptConditionsTest, ItemCountsCompareAsTextOrNumber) {
   ExpectConditions({
       {"CheckSize(List,eq,0)", true},

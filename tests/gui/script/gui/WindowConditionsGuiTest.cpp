@@ -4,11 +4,14 @@
 #include <windows.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/splitter.h>
 
 #include "ConditionFixture.h"
 #include "ScriptTestApp.h"
 #include "gui/ControlData.h"
+#include "gui/ListControls.h"
 #include "gui/Tree.h"
+#include "common/NlsFile.h"
 #include "gui/script/ScriptFile.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
@@ -70,10 +73,99 @@ TEST_F(WindowConditionsGuiTest, IsWindowActiveWantsBothShownAndTheWindowInTheCon
       {"IsWindowActive(Welcome)", false},
   });
   EXPECT_TRUE(TakeLogLines().empty());
-  // A splitter's pane needs the splitter window, which is not built yet.
-  EXPECT_FALSE(Eval("IsWindowActive(Welcome,Split.left)"));
-  EXPECT_EQ(TakeLogLines(),
-            Lines{"ScriptBlock::evalCondition: IsWindowActive: No splitter window : Split.left"});
+}
+
+// "Split" shows "Index" and "Page" side by side, "Hidden" holds the hidden "Note" alone; under
+// a right-to-left language the toolkit's windows of the vertical split swap, the panes do not.
+TEST_F(WindowConditionsGuiTest, IsWindowActiveOnASplitterAsksThePaneTheUserSees) {
+  for (const char* language : {"en", "he"}) {
+    machine_.WriteFile(std::string("C:\\NLS\\") + language + ".nls", "[Global]\nHello=x\n");
+    NlsFile::LoadFile(std::string("C:\\NLS\\") + language + ".nls", language);
+    auto* split = new SplitterWindow(frame_, Register("Split"), wxPoint(0, 0), wxSize(300, 200), 0,
+                                     "splitterWindow");
+    Record("Split", split);
+    split->SetSplitMode(wxSPLIT_VERTICAL);
+    auto* index = new wxPanel(split, Register("Index"));
+    Record("Index", index);
+    auto* page = new wxPanel(split, Register("Page"));
+    Record("Page", page);
+    ASSERT_TRUE(split->SplitVertically(index, page, 100));
+    EXPECT_EQ(split->GetWindow1() == page, std::string(language) == "he");
+    auto* hidden = new SplitterWindow(frame_, Register("Hidden"), wxPoint(0, 0), wxSize(300, 200),
+                                      0, "splitterWindow");
+    Record("Hidden", hidden);
+    auto* note = new wxPanel(hidden, Register("Note"));
+    Record("Note", note);
+    hidden->Initialize(note);
+    ExpectConditions({
+        {"IsWindowActive(Index,Split.left)", true},
+        {"IsWindowActive(Index,split.TOP)", true},
+        {"IsWindowActive(Page,Split.right)", true},
+        {"IsWindowActive(Page,Split.bottom)", true},
+        {"IsWindowActive(Index,Split.right)", false},
+        {"IsWindowActive(Page,Split.left)", false},
+        {"IsWindowActive(Index,Split.middle)", false},
+        {"IsWindowActive(Index,Missing.left)", false},
+        {"IsWindowActive(Missing,Split.left)", false},
+        {"IsWindowActive(Welcome,Main.left)", false},
+    });
+    // The only pane of an unsplit splitter is its first.
+    ExpectConditions(
+        {{"IsWindowActive(Note,Hidden.left)", true}, {"IsWindowActive(Note,Hidden.right)", false}});
+    // Both the pane and the splitter must be shown.
+    page->Hide();
+    hidden->Hide();
+    ExpectConditions({{"IsWindowActive(Page,Split.right)", false},
+                      {"IsWindowActive(Index,Split.left)", true},
+                      {"IsWindowActive(Note,Hidden.left)", false}});
+    EXPECT_TRUE(TakeLogLines().empty()) << language;
+    split->Destroy();
+    hidden->Destroy();
+  }
+  NlsFile::Reset();
+}
+
+// "Printers" lists Laser, Jet and Referenced; values compare with the list's whole labels.
+TEST_F(WindowConditionsGuiTest, CheckValueInAndNotinLookForTheWholeLabelInAList) {
+  BoxData rows;
+  rows.SetItems({"Laser|lpt1", "Jet|usb", "Referenced|net"});
+  auto* list = new ListBox(frame_, Register("Printers"), &rows, wxPoint(0, 0), wxSize(200, 100), 0);
+  Record("Printers", list);
+  ASSERT_EQ(list->GetItemCount(), 3);
+  SetControl("Jet", "Jet");
+  SetControl("Part", "Lase");
+  SetControl("Empty", "");
+  ExpectConditions({
+      {"CheckValue(Jet,in,Printers)", true},
+      {"CheckValue(Jet,NOTIN,Printers)", false},
+      {"CheckValue(Part,in,Printers)", false},
+      {"CheckValue(Part,notin,Printers)", true},
+      {"CheckValue(Empty,in,Printers)", false},
+      {"CheckValue(Empty,notin,Printers)", true},
+      {"CheckValue(#Ref,in,Printers)", true},
+      {"CheckValue(Referenced,in,Printers)", false},
+      {"CheckValue(Missing,notin,Printers)", true},
+  });
+  EXPECT_TRUE(TakeLogLines().empty());
+  // A name that is no list control answers neither way.
+  ExpectConditions({
+      {"CheckValue(Jet,in,Choices)", false},
+      {"CheckValue(Jet,notin,Choices)", false},
+      {"CheckValue(Jet,notin,Nothing)", false},
+  });
+  EXPECT_TRUE(TakeLogLines().empty());
+  list->Destroy();
+}
+
+// The tree counts its root and the five items below it.
+TEST_F(WindowConditionsGuiTest, ItemCountsOfATreeCountEveryItem) {
+  ExpectConditions({
+      {"CheckLength(Choices,eq,6)", true},
+      {"CheckSize(Choices,eq,6)", true},
+      {"CheckSize(Choices,gt,10)", true},
+  });
+  tree_->Model().DeleteItem(tree_->Model().FindItem("Printers", false));
+  ExpectConditions({{"CheckLength(Choices,eq,3)", true}});
 }
 
 TEST_F(WindowConditionsGuiTest, TreeConditionsReadTheItemsCheckStates) {
