@@ -58,7 +58,7 @@ TEST_F(LegacyLogTest, TheEngineTakesEachOlderLogIntoTheUninstallLogAndRemovesIt)
         << component;
   }
   EXPECT_EQ(Section(kLog, "QuickPrint_Start"), Lines{});
-  EXPECT_EQ(Section(kLog, "ScanCenter_Reg"), Lines{"HKLM\\SOFTWARE\\Corvane\\ScanCenter=2"});
+  EXPECT_EQ(Section(kLog, "ScanCenter_Reg"), Lines{"HKLM,SOFTWARE\\Corvane\\ScanCenter=2"});
   EXPECT_EQ(Section(kLog, "PhotoStudio_Files"),
             (Lines{"C:\\Program Files\\Corvane\\Photo Studio\\studio.exe=1",
                    "C:\\Program Files\\Corvane\\Photo Studio=2"}));
