@@ -330,6 +330,17 @@ TEST_F(KillerTest, TheBaseDirectoryAndItsEmptiedParentsGoUpToTheFirstThatHoldsSo
   EXPECT_TRUE(machine_.FileExists("C:\\P\\keep.txt"));
 }
 
+// On a computer where the suite was all there was, the climb stops below Program Files.
+TEST_F(KillerTest, TheClimbFromTheBaseDirectoryLeavesTheFoldersOfWindows) {
+  machine_.WriteFile("C:\\Program Files\\Corvane\\Suite\\gone.txt", "x");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kFile, "Comp", "C:\\Program Files\\Corvane\\Suite\\gone.txt");
+  Log().setSpecialValue("Comp", "BaseDir", "C:\\Program Files\\Corvane\\Suite");
+  Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+  EXPECT_FALSE(machine_.FileExists("C:\\Program Files\\Corvane"));
+  EXPECT_TRUE(machine_.FileExists("C:\\Program Files"));
+}
+
 TEST_F(KillerTest, RegistryItemsGoWithTheirEmptiedKeys) {
   Registry registry;
   ASSERT_TRUE(registry.CreateKey("HKLM", "SOFTWARE\\Corvane\\Suite\\Empty"));
