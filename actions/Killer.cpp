@@ -121,9 +121,11 @@ void Killer::removeLoggedFiles() {
   const CStdString baseDir = log_.getSpecialValue(component_, "BaseDir");
   if (baseDir.IsEmpty()) return;
   PathObject current = DirectoryPath(WithoutTrailingBackslash(baseDir));
-  if (!RemoveEmptyDir(current, true)) return;
+  // An emptied Program Files or profile folder is Windows', never the suite's.
+  if (IsProtectedDirectory(current.GetFullPath()) || !RemoveEmptyDir(current, true)) return;
   for (PathObject parent = current.GetParent();
-       parent.GetDirectory().Find('\\') >= 0 && RemoveEmptyDir(parent, false);
+       parent.GetDirectory().Find('\\') >= 0 && !IsProtectedDirectory(parent.GetFullPath()) &&
+       RemoveEmptyDir(parent, false);
        parent = parent.GetParent()) {
   }
 }

@@ -50,6 +50,10 @@ void ComponentRemoval::Run() {
   PathObject productFile = ProductIni::GetConfigDirectory();
   productFile.SetFileName("product.ini");
   ProductIni::Read(productFile.GetFullPath());
+  // The uninstaller component asks the catalogue which devices are the suite's scanners.
+  CStdString useDriversIni;
+  ProductIni::GetValue("GENERAL", "UseDriversIni", useDriversIni);
+  ProductIni::InitializeDriversIni(useDriversIni.CompareNoCase("1") == 0);
   CStdString productKey;
   ProductIni::GetProductKey(productKey);
   UninstallLog& log = GlobalUninstallLog();

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "machine/FileState.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
@@ -30,6 +31,8 @@ void RunPending() {
     std::lock_guard<std::mutex> guard(g_pendingMutex);
     pending.swap(g_pending);
   }
+  // The program has ended as far as the batch file can tell: its files are free.
+  if (!pending.empty()) files::ReleaseMappedModules();
   // Only on the machine it was started on: a test's machine may be gone by the exit.
   for (const PendingBatch& batch : pending)
     if (Machine::Get().Root() == batch.machineRoot) RunBatchFileDeletions(batch.windowsPath);

@@ -146,6 +146,7 @@ BOOL DeleteResolved(const Target& target) {
   struct stat st {};
   if (!StatTarget(target, &st)) return FALSE;
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (IsElfFile(target.host) && IsMappedModule(st)) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD refusal = DeleteRefusal(LookupRecord(target.key))) return Fail(refusal);
   // The records go first: when that write fails, the file is still there as it was.
   if (DWORD error = ForgetRecords(target.key)) return Fail(error);

@@ -319,15 +319,29 @@ TEST_F(KillerTest, LoggedDirectoriesAreWipedOutButNeverRootsOrWindowsFolders) {
   }
 }
 
+// The climb stops at the first folder that holds something, and below the folders of Windows
+// (on a computer where the suite was all there was, Program Files is empty by then).
 TEST_F(KillerTest, TheBaseDirectoryAndItsEmptiedParentsGoUpToTheFirstThatHoldsSomething) {
+  const struct {
+    const char* file;
+    const char* baseDir;
+    const char* gone;
+    const char* kept;
+  } cases[] = {
+      {"C:\\P\\Q\\R\\S\\gone.txt", "C:\\P\\Q\\R", "C:\\P\\Q", "C:\\P\\keep.txt"},
+      {"C:\\Program Files\\Corvane\\Suite\\gone.txt", "C:\\Program Files\\Corvane\\Suite",
+       "C:\\Program Files\\Corvane", "C:\\Program Files"},
+  };
   machine_.WriteFile("C:\\P\\keep.txt", "x");
-  machine_.WriteFile("C:\\P\\Q\\R\\S\\gone.txt", "x");
-  Log().AddComponent("Comp", "Install", false);
-  Log().addItem(UninstallLog::kFile, "Comp", "C:\\P\\Q\\R\\S\\gone.txt");
-  Log().setSpecialValue("Comp", "BaseDir", "C:\\P\\Q\\R");
-  Killer(Log(), "Comp", nullptr).removeLoggedFiles();
-  EXPECT_FALSE(machine_.FileExists("C:\\P\\Q"));
-  EXPECT_TRUE(machine_.FileExists("C:\\P\\keep.txt"));
+  for (const auto& c : cases) {
+    machine_.WriteFile(c.file, "x");
+    Log().AddComponent("Comp", "Install", false);
+    Log().addItem(UninstallLog::kFile, "Comp", c.file);
+    Log().setSpecialValue("Comp", "BaseDir", c.baseDir);
+    Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+    EXPECT_FALSE(machine_.FileExists(c.gone)) << c.baseDir;
+    EXPECT_TRUE(machine_.FileExists(c.kept)) << c.baseDir;
+  }
 }
 
 TEST_F(KillerTest, RegistryItemsGoWithTheirEmptiedKeys) {

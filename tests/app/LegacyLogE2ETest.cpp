@@ -58,12 +58,13 @@ TEST_F(LegacyLogTest, TheEngineTakesEachOlderLogIntoTheUninstallLogAndRemovesIt)
         << component;
   }
   EXPECT_EQ(Section(kLog, "QuickPrint_Start"), Lines{});
-  EXPECT_EQ(Section(kLog, "ScanCenter_Reg"), Lines{"HKLM\\SOFTWARE\\Corvane\\ScanCenter=2"});
+  EXPECT_EQ(Section(kLog, "ScanCenter_Reg"), Lines{"HKLM,SOFTWARE\\Corvane\\ScanCenter=2"});
   EXPECT_EQ(Section(kLog, "PhotoStudio_Files"),
             (Lines{"C:\\Program Files\\Corvane\\Photo Studio\\studio.exe=1",
                    "C:\\Program Files\\Corvane\\Photo Studio=2"}));
   EXPECT_EQ(Section(kLog, "Uninstaller_Special,CorvanePrinterSuite"),
-            (Lines{"Version=10.5.0", "BaseGroup=Corvane"}));
+            (Lines{"Version=10.5.0", "BaseDir=C:\\Program Files\\Corvane\\Printer Suite",
+                   "BaseGroup=Corvane"}));
   EXPECT_EQ(Section(kLog, "Scheduler_Special"),
             (Lines{"SchedulerType=1", "BaseDir=C:\\Program Files\\Corvane\\Scheduler"}));
 

@@ -55,6 +55,19 @@ TEST_F(ModulesTest, LibraryFileLoadsAndItsFunctionsAreFound) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// Windows keeps a loaded library in use: deleting it fails until it is freed.
+TEST_F(ModulesTest, ALoadedLibraryCannotBeDeletedUntilItIsFreed) {
+  InstallLibrary("C:\\Lib\\loaded.dll");
+  InstallLibrary("C:\\Lib\\copy.dll");
+  HMODULE module = LoadLibraryA("C:\\Lib\\loaded.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_FALSE(DeleteFileA("C:\\Lib\\loaded.dll"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(DeleteFileA("C:\\Lib\\copy.dll")) << GetLastError();
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(DeleteFileA("C:\\Lib\\loaded.dll")) << GetLastError();
+}
+
 TEST_F(ModulesTest, LoadFailures) {
   machine_.WriteFile("C:\\Data\\notalib.dll", "MZ this is no shared object");
   const struct {

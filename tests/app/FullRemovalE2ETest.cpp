@@ -1,0 +1,267 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DemoRun.h"
+#include "MachineDatabase.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using winsim::testing::DemoMachineFixture;
+using winsim::testing::SplitLines;
+using winsim::testing::SqlOnMachine;
+using Lines = std::vector<std::string>;
+
+// Everything of the machine a removal may touch, one line per item, kind first: files and
+// folders of drive C: (shortcuts among them), registry keys and values, the spooler's
+// printers, drivers, ports and monitors, services and devices.
+const char* const kItemQueries[] = {
+    "WITH RECURSIVE k(id, path) AS (SELECT id, name FROM registry_keys WHERE parent IS NULL "
+    "UNION ALL SELECT r.id, k.path || '\\' || r.name FROM registry_keys r JOIN k ON r.parent = "
+    "k.id) SELECT 'key ' || path FROM k UNION ALL SELECT 'value ' || k.path || ',' || v.name "
+    "FROM registry_values v JOIN k ON v.key = k.id",
+    "SELECT 'printer ' || name FROM printers",
+    "SELECT 'driver ' || name FROM print_drivers",
+    "SELECT 'port ' || name FROM print_ports",
+    "SELECT 'monitor ' || name FROM print_monitors",
+    "SELECT 'service ' || name FROM services",
+    "SELECT 'device ' || instance || (CASE present WHEN 1 THEN '' ELSE ' (absent)' END) FROM "
+    "devices",
+};
+
+class FullRemovalTest : public DemoMachineFixture {
+ protected:
+  std::set<std::string> Snapshot() const {
+    std::set<std::string> items;
+    const fs::path drive = fs::path(root_) / "drive_c";
+    for (auto entry = fs::recursive_directory_iterator(drive);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+      std::string path = "C:\\" + fs::relative(entry->path(), drive).string();
+      std::replace(path.begin(), path.end(), '/', '\\');
+      items.insert((entry->is_directory() ? "folder " : "file ") + path);
+    }
+    for (const char* query : kItemQueries)
+      for (std::string line : SplitLines(SqlOnMachine(root_, query))) items.insert(line);
+    return items;
+  }
+  // What is in a and not in b, sorted.
+  static Lines Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
+    Lines rest;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
+    return rest;
+  }
+  // Runs the uninstaller with these arguments and sets gone_ and added_ to the items the run
+  // removed and made.
+  void Run(const std::vector<std::string>& arguments) {
+    const std::set<std::string> before = Snapshot();
+    ASSERT_EQ(RunUninstaller(arguments), 0);
+    after_ = Snapshot();
+    gone_ = Minus(before, after_);
+    added_ = Minus(after_, before);
+  }
+  // A script-file run with this script, as the windows hand it to the engine.
+  void RunScript(const std::string& uninstallSection) {
+    fs::create_directories(Host("C:\\Work"));
+    std::ofstream(Host("C:\\Work\\choice.isf"), std::ios::binary)
+        << "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\n"
+        << uninstallSection;
+    Run({"/I:C:\\Work\\choice.isf", "/O:x.log"});
+  }
+  // The scanner unplugged: nothing of the suite keeps the uninstaller then.
+  void UnplugScanner() const {
+    SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
+  }
+  // What the windows hand the engine once nothing else is left: the uninstaller itself.
+  static constexpr char kOnlyTheUninstaller[] = "Uninstaller=1\r\n";
+
+  std::set<std::string> after_;
+  Lines gone_;
+  Lines added_;
+};
+
+const char kSpool[] = "file C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+const char kArp[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kSuite[] = "C:\\Program Files\\Corvane\\Printer Suite";
+
+// Everything the suite's own log and printers name: the first silent run removes it all, with
+// the drivers' files that no other driver uses; the older logs it takes over wait for the next.
+Lines FirstRunRemovals() {
+  const std::string unstLog = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog";
+  const std::string run = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  Lines gone{
+      "driver Corvane ColorJet 300 PCL6",         "driver Corvane LaserPro 5100 PCL6",
+      "driver Corvane LaserPro 5100 PS",          "driver Corvane LaserPro 5200 PCL6",
+      "file C:\\WINDOWS\\system32\\CvnFiles.usr", "file C:\\WINDOWS\\system32\\Cvnfiles.log"};
+  for (const char* file :
+       {"CVCJ300.GPD", "CVLP5100.GPD", "CVLP5100.PPD", "CVLP5200.GPD", "CVPCL6.INI", "CVPCL6RD.DLL",
+        "CVPCL6UI.DLL", "CVPSUI.DLL", "PS5UI.DLL", "PSCRIPT5.DLL"})
+    gone.push_back(kSpool + std::string(file));
+  const Lines rest{"key " + unstLog,
+                   "key " + unstLog + "\\Install",
+                   "key " + unstLog + "\\ScanCenter_Reg",
+                   "key " + unstLog + "\\Scheduler_DIR",
+                   "key " + run,
+                   "monitor Corvane Port Monitor",
+                   "port CVN_192.168.1.21",
+                   "port IP_192.168.1.20",
+                   "printer Corvane LaserPro 5100",
+                   "printer Corvane LaserPro 5200",
+                   "value " + unstLog + "\\Install,ScanCenter",
+                   "value " + unstLog + "\\ScanCenter_Reg,HKLM,SOFTWARE\\Corvane\\ScanCenter",
+                   "value " + unstLog + "\\Scheduler_DIR,_dir",
+                   "value " + unstLog + "\\Scheduler_DIR,scheduler_type",
+                   "value " + run + ",CvnStatusMonitor"};
+  gone.insert(gone.end(), rest.begin(), rest.end());
+  return gone;
+}
+
+// The uninstaller's removal: its program, its configuration and their folders up to Program
+// Files, the uninstall log, and the Add/Remove Programs entry with the key it leaves empty.
+Lines UninstallerRemovals() {
+  const std::string suite = std::string("file ") + kSuite;
+  Lines gone;
+  for (const char* file : {"\\Config\\Drivers.ini",
+                           "\\Config\\Drivers\\VISTA64\\cvnpcl6.inf",
+                           "\\Config\\Drivers\\VISTA64\\cvnps.inf",
+                           "\\Config\\Drivers\\VISTA\\cvnpcl6.inf",
+                           "\\Config\\Drivers\\VISTA\\cvnps.inf",
+                           "\\Config\\Drivers\\WIN_2000\\cvnpcl6.inf",
+                           "\\Config\\Drivers\\WIN_2000\\cvnps.inf",
+                           "\\Config\\Drivers\\X64\\cvnpcl6.inf",
+                           "\\Config\\Drivers\\X64\\cvnps.inf",
+                           "\\Config\\Manuals.cif",
+                           "\\Config\\NLS\\Common.nls",
+                           "\\Config\\NLS\\LangConv.ini",
+                           "\\Config\\NLS\\OEM.nls",
+                           "\\Config\\NLS\\de.nls",
+                           "\\Config\\NLS\\en.nls",
+                           "\\Config\\PrinterDrivers.cif",
+                           "\\Config\\README.txt",
+                           "\\Config\\StatusMonitor.cif",
+                           "\\Config\\Suite.cif",
+                           "\\Config\\dialogs.xml",
+                           "\\Config\\install.map",
+                           "\\Config\\pages.xml",
+                           "\\Config\\product.ini",
+                           "\\Config\\uninstall.cgf",
+                           "\\Config\\uninstall.xml",
+                           "\\Config\\welcome.txt",
+                           "\\Uninstall\\.keep",
+                           "\\Uninstall\\engine.dll",
+                           "\\Uninstall\\uninstall.exe"})
+    gone.push_back(suite + file);
+  gone.push_back("file C:\\WINDOWS\\system32\\CvnFiles.ulf");
+  gone.push_back("folder C:\\Program Files\\Corvane");
+  for (const char* folder : {"", "\\Config", "\\Config\\Drivers", "\\Config\\Drivers\\VISTA",
+                             "\\Config\\Drivers\\VISTA64", "\\Config\\Drivers\\WIN_2000",
+                             "\\Config\\Drivers\\X64", "\\Config\\NLS", "\\Uninstall"})
+    gone.push_back(std::string("folder ") + kSuite + folder);
+  const std::string entry = std::string(kArp) + "\\CorvanePrinterSuite";
+  gone.push_back(std::string("key ") + kArp);
+  gone.push_back("key " + entry);
+  for (const char* value :
+       {"Comments", "DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink", "InstallLocation",
+        "NoModify", "NoRepair", "Publisher", "UninstallString"})
+    gone.push_back("value " + entry + "," + value);
+  return gone;
+}
+
+// The demo's user emptied the print queue first: a printer with jobs waiting is left alone
+// (SpoolerRemovalE2ETest).
+TEST_F(FullRemovalTest, UninstallingEverythingLeavesNothingOfTheSuiteAndTheUninstallerGoesLast) {
+  SqlOnMachine(root_, "DELETE FROM print_jobs");
+  UnplugScanner();
+  Run({"/S:", "/O:x.log"});
+  EXPECT_EQ(gone_, FirstRunRemovals());
+  EXPECT_EQ(added_, (Lines{"file C:\\WINDOWS\\Temp\\uninstall.isf", "file C:\\Work\\x.log",
+                           "folder C:\\Work"}));
+  // The older releases' components, listed from this run on.
+  Run({"/S:", "/O:x.log"});
+  EXPECT_EQ(gone_, (Lines{"key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane",
+                          "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\ScanCenter",
+                          "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\ScanCenter,Version"}));
+  EXPECT_EQ(added_, Lines{});
+
+  RunScript(kOnlyTheUninstaller);
+  EXPECT_EQ(gone_, UninstallerRemovals());
+  EXPECT_EQ(added_, Lines{});
+  // The uninstaller's own files went after it ended, through its batch file.
+  Lines batch;
+  for (const auto& entry : Journal("BatchCommand"))
+    batch.push_back(entry.value("command", "") + (entry.value("done", false) ? "" : " failed"));
+  const std::string suite = std::string("\"") + kSuite;
+  EXPECT_EQ(batch, (Lines{"del " + suite + "\\Uninstall\\engine.dll\"",
+                          "del " + suite + "\\Uninstall\\uninstall.exe\"",
+                          "rmdir " + suite + "\\Uninstall\"", "rmdir " + suite + "\"",
+                          "rmdir \"C:\\Program Files\\Corvane\"",
+                          "del \"C:\\WINDOWS\\Temp\\cvntemp.bat\""}));
+  // Nothing of the suite is left but the printers' devices, which are hardware.
+  for (const std::string& line : after_) {
+    if (line.find("Corvane") == std::string::npos) continue;
+    EXPECT_TRUE(line.rfind("device USBPRINT\\Corvane", 0) == 0 ||
+                line.find(" HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\"
+                          "Corvane") != std::string::npos)
+        << line;
+  }
+  EXPECT_TRUE(after_.count("folder C:\\Program Files"));
+  EXPECT_TRUE(after_.count("printer Reception InkJet"));
+  EXPECT_TRUE(after_.count("driver Brightline InkJet 40"));
+  EXPECT_TRUE(after_.count("port LPT1:"));
+}
+
+}  // namespace
+
+namespace {
+
+// A scanner of the suite still plugged in keeps the uninstaller and its Add/Remove Programs
+// entry, so that the scanner's software can be removed later.
+TEST_F(FullRemovalTest, ThePluggedInScannerKeepsTheUninstaller) {
+  RunScript("PrinterTools=2\r\nQuickPrint=2\r\nSuiteFonts=2\r\n");
+  RunScript("PhotoStudio=2\r\nScanCenter=2\r\n");
+  RunScript(kOnlyTheUninstaller);
+  EXPECT_EQ(gone_, Lines{});
+  EXPECT_EQ(added_, Lines{});
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  EXPECT_TRUE(after_.count(std::string("value ") + kArp + "\\CorvanePrinterSuite,UninstallString"));
+  EXPECT_TRUE(after_.count(std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe"));
+  EXPECT_NE(
+      ReadFile("C:\\WINDOWS\\system32\\CvnFiles.ulf").find("Uninstaller,CorvanePrinterSuite=1"),
+      std::string::npos);
+}
+
+// Removing one component removes only what its log names: the other components, the printers
+// and the uninstaller stay.
+TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
+  UnplugScanner();
+  RunScript("PrinterTools=2\r\n[PrinterTools]\r\nStatusMonitor=2\r\n");
+  EXPECT_EQ(
+      gone_,
+      (Lines{"file C:\\WINDOWS\\system32\\CvnFiles.usr", "file C:\\WINDOWS\\system32\\Cvnfiles.log",
+             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog",
+             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install",
+             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg",
+             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR",
+             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install,ScanCenter",
+             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg,HKLM,"
+             "SOFTWARE\\Corvane\\ScanCenter",
+             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR,_dir",
+             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR,"
+             "scheduler_type",
+             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
+             "CvnStatusMonitor"}));
+  const std::string log = ReadFile("C:\\WINDOWS\\system32\\CvnFiles.ulf");
+  for (const char* kept : {"Uninstaller,CorvanePrinterSuite=1", "SuiteFonts=1", "QuickPrint=1"})
+    EXPECT_NE(log.find(kept), std::string::npos) << kept;
+  EXPECT_EQ(log.find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
+  EXPECT_TRUE(after_.count("printer Corvane LaserPro 5200"));
+  EXPECT_TRUE(after_.count(std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe"));
+}
+
+}  // namespace
