@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libinih-dev
   xvfb xauth
+  # run-demo.sh without a display: its scripted user clicks and takes screenshots.
+  xdotool imagemagick
   # The clang build and the fuzz targets: libFuzzer and the sanitizers' runtimes, and the
   # symbolizer that puts source lines into their reports.
   clang libclang-rt-dev llvm

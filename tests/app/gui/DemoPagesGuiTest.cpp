@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include "../../gui/TemplateFixture.h"
+#include "PageSteps.h"
 #include "common/DebugLog.h"
 #include "gui/CheckControls.h"
 #include "gui/Tree.h"
@@ -18,6 +19,9 @@
 namespace {
 
 using namespace winsim::testing;
+using app_testing::Click;
+using app_testing::PageShown;
+using app_testing::Settle;
 
 // The demo's own templates, script and English texts, with the main frame built from them.
 class DemoPagesTest : public TemplateFixture {
@@ -47,7 +51,7 @@ class DemoPagesTest : public TemplateFixture {
       frame = app().GetMainFrame();
       if (frame) frame->Destroy();
     }
-    settle();
+    Settle();
     app().ExitApp(true);
     app().GetScriptData().Clear();
     app().GetScriptData().SetFileName("");
@@ -56,32 +60,16 @@ class DemoPagesTest : public TemplateFixture {
   }
 
   static UninstallApp& app() { return wxGetApp(); }
-  static void settle() {
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-  }
-  static void click(const char* button) {
-    auto* control = dynamic_cast<ExtButton*>(WindowRegistry::GetWindowByName(button));
-    ASSERT_NE(control, nullptr) << button;
-    control->Click();
-    settle();
-  }
-  static bool shown(const char* window) {
-    wxWindow* found = WindowRegistry::GetWindowByName(window);
-    return found && found->IsShown() &&
-           found->GetParent() == WindowRegistry::GetWindowByName("PageArea");
-  }
 };
 
 TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
   EXPECT_TRUE(app().GetMainFrame()->IsShown());
-  EXPECT_TRUE(shown("WelcomePage"));
+  EXPECT_TRUE(PageShown("WelcomePage"));
   EXPECT_FALSE(WindowRegistry::GetWindowByName("Back")->IsEnabled());
 
   for (const char* page : {"SelectPage", "ProgressPage", "FinishPage"}) {
-    click("Next");
-    EXPECT_TRUE(shown(page)) << page;
+    Click("Next");
+    EXPECT_TRUE(PageShown(page)) << page;
     EXPECT_TRUE(WindowRegistry::GetWindowByName("Back")->IsEnabled()) << page;
     if (std::string(page) != "SelectPage") continue;
     // The choice page lists what start-up prepared, ticked.
@@ -97,15 +85,15 @@ TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
   const std::string script = machine_.ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
   EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=0\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("[PrinterTools]\r\nStatusMonitor=0\r\n"), std::string::npos) << script;
-  click("Back");
-  EXPECT_TRUE(shown("ProgressPage"));
-  EXPECT_FALSE(shown("FinishPage"));
-  click("Next");
-  ASSERT_TRUE(shown("FinishPage"));
+  Click("Back");
+  EXPECT_TRUE(PageShown("ProgressPage"));
+  EXPECT_FALSE(PageShown("FinishPage"));
+  Click("Next");
+  ASSERT_TRUE(PageShown("FinishPage"));
 
   // Answered No: the frame stays and no footer is written.
   winsim::QueueMessageBoxAnswer("no");
-  click("Next");
+  Click("Next");
   ASSERT_NE(app().GetMainFrame(), nullptr);
   EXPECT_TRUE(app().GetMainFrame()->IsShown());
   EXPECT_FALSE(machine_.FileExists("C:\\pages.log") &&
@@ -113,7 +101,7 @@ TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
                    std::string::npos);
 
   winsim::QueueMessageBoxAnswer("yes");
-  click("Next");
+  Click("Next");
   EXPECT_EQ(app().GetMainFrame(), nullptr);
   const auto boxes = winsim::JournalEntries("MessageBox");
   ASSERT_EQ(boxes.size(), 2u);
@@ -127,12 +115,12 @@ TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
 }
 
 TEST_F(DemoPagesTest, CancelAsksOnEveryPage) {
-  click("Next");
+  Click("Next");
   winsim::QueueMessageBoxAnswer("no");
-  click("Cancel");
-  EXPECT_TRUE(shown("SelectPage"));
+  Click("Cancel");
+  EXPECT_TRUE(PageShown("SelectPage"));
   winsim::QueueMessageBoxAnswer("yes");
-  click("Cancel");
+  Click("Cancel");
   EXPECT_EQ(app().GetMainFrame(), nullptr);
 }
 

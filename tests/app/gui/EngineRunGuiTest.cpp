@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "MachineFixture.h"
+#include "PageSteps.h"
 #include "ProcessThreads.h"
 #include "common/DebugLog.h"
 #include "gui/TextControls.h"
@@ -23,19 +24,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using app_testing::ProgramLiesOnTheMachine;
 
 const char kScript[] = "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=2\r\n\r\n";
 
 // The application loads the engine from its own folder, and only a program on a drive of the
 // machine loads a library: this program, outside the machine (on drive Z:), runs the test again
-// as a copy of itself on a fresh machine, with the engine beside it.
-bool ProgramLiesOnTheMachine() {
-  char path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  return length > 0 && path[0] != 'Z';
-}
-
-// The exit code of the current test run by a copy of this program on a fresh machine.
+// as a copy of itself on a fresh machine, with the engine beside it. Returns the copy's exit code.
 int RunOnAFreshMachine() {
   winsim::testing::TestMachine machine;  // named by WINSIM_ROOT, and the current directory
   const fs::path self = fs::read_symlink("/proc/self/exe");

@@ -1,0 +1,122 @@
+#include <windows.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "../FakeScriptHost.h"
+#include "DemoRun.h"
+#include "MachineDatabase.h"
+#include "PageSteps.h"
+#include "gui/Tree.h"
+#include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/MessageBoxes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_testing::Click;
+using app_testing::PageShown;
+using app_testing::ProgramLiesOnTheMachine;
+using app_testing::Settle;
+using winsim::testing::DemoMachineFixture;
+using winsim::testing::SqlOnMachine;
+using Lines = std::vector<std::string>;
+
+const char kScriptGiven[] = "C:\\WINDOWS\\Temp\\uninstall.isf";
+
+// This test program, outside the machine, installs itself there as the uninstaller of a fresh
+// demo machine and runs the road in that copy, from start-up on as the user would.
+class DemoRoadTest : public DemoMachineFixture {
+ protected:
+  void SetUp() override {
+    if (!ProgramLiesOnTheMachine()) DemoMachineFixture::SetUp();
+  }
+  void TearDown() override {
+    if (!ProgramLiesOnTheMachine()) DemoMachineFixture::TearDown();
+  }
+
+  // The exit code of this test run by the copy of this program installed on the machine.
+  int RunInstalledCopy() {
+    fs::copy_file("/proc/self/exe", program_, fs::copy_options::overwrite_existing);
+    chmod(program_.c_str(), 0755);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return RunUninstaller(
+        {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
+  }
+  std::string Sql(const std::string& sql) const { return SqlOnMachine(root_, sql); }
+
+  static UninstallApp& app() { return wxGetApp(); }
+};
+
+// A fresh demo machine: the user keeps the LaserPro 5200 and the Quick print component, leaves
+// the rest ticked and presses Next through to the end. The busy LaserPro 5100 stays greyed.
+TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
+  if (ProgramLiesOnTheMachine()) {
+    char path[MAX_PATH * 4] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    UninstallApp::SetArguments({path});
+    ASSERT_TRUE(app().OnInit());
+    Settle();
+    ASSERT_TRUE(PageShown("WelcomePage"));
+
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));
+    ASSERT_NE(tree, nullptr);
+    TreeModel& model = tree->Model();
+    const Lines listed = {
+        "Printers Printers 2",
+        "Printers.Printer0 Corvane LaserPro 5100 4 grey",
+        "Printers.Printer1 Corvane LaserPro 5200 2",
+        "Drivers Printer drivers 2",
+        "Drivers.Driver0 Corvane ColorJet 300 PCL6 2",
+        "Drivers.Driver1 Corvane LaserPro 5100 PS 2",
+        "PrinterTools Printer tools 2 grey",
+        "PrinterTools.PrintManager Print manager 2 grey",
+        "PrinterTools.StatusMonitor Status monitor 2 grey",
+        "QuickPrint Quick print 2",
+        "SuiteFonts Suite fonts 2 ->PrinterTools",
+        "scanner Corvane ScanDesk 200 scanner 2",
+    };
+    EXPECT_EQ(app_testing::TreeLines(model), listed);
+    for (const char* kept : {"Printers.Printer1", "QuickPrint"}) {
+      const TreeModel::Item item = model.FindItem(kept, false);
+      ASSERT_NE(item, TreeModel::kInvalid) << kept;
+      model.CheckItem(item, false, true, false);
+    }
+
+    // Leaving the choice page hands the script to the engine and waits for its run.
+    Click("Next");
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    Click("Next");
+    ASSERT_TRUE(PageShown("FinishPage"));
+    winsim::QueueMessageBoxAnswer("yes");
+    Click("Next");
+    EXPECT_EQ(app().GetMainFrame(), nullptr);
+    EXPECT_EQ(app().OnExit(), 0);
+    return;
+  }
+
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  // The printers' branch holds nothing ticked any more; the busy printer is never removed.
+  EXPECT_EQ(ReadFile(kScriptGiven),
+            "[Uninstall]\r\nPrinters=0\r\nDrivers=2\r\nPrinterTools=2\r\nQuickPrint=0\r\n"
+            "SuiteFonts=2\r\nscanner=2\r\n\r\n"
+            "[Printers]\r\nCorvane LaserPro 5100=0\r\nCorvane LaserPro 5200=0\r\n\r\n"
+            "[Drivers]\r\nCorvane ColorJet 300 PCL6=2\r\nCorvane LaserPro 5100 PS=2\r\n\r\n"
+            "[PrinterTools]\r\nPrintManager=2\r\nStatusMonitor=2\r\n\r\n"
+            "[Version]\r\nScriptVersion=10.5.0\r\n\r\n");
+  EXPECT_EQ(Sql("SELECT name FROM printers ORDER BY name"),
+            "Corvane LaserPro 5100\nCorvane LaserPro 5200\nReception InkJet\n");
+  EXPECT_EQ(Sql("SELECT name FROM print_drivers ORDER BY name"),
+            "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5200 PCL6\n");
+  EXPECT_EQ(Sql("SELECT name FROM print_ports ORDER BY name"),
+            "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
+}
+
+}  // namespace
