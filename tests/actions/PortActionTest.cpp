@@ -66,15 +66,16 @@ class PortActionTest : public LoggedMachineFixture {
   static bool Perform(const std::vector<CStdString>& parameters) {
     return PortAction(parameters).Perform();
   }
-};
-
-TEST_F(PortActionTest, CreateAddsThePortThroughItsMonitorUnlessItIsThereAlready) {
-  struct Case {
+  // A port action's line, its result and the log lines it writes.
+  struct PortCase {
     std::vector<CStdString> parameters;
     bool result;
     Lines log;
   };
-  const Case cases[] = {
+};
+
+TEST_F(PortActionTest, CreateAddsThePortThroughItsMonitorUnlessItIsThereAlready) {
+  const PortCase cases[] = {
       {{"Create", "IP_3", "Standard TCP/IP Port", "", "10.0.0.3"}, true, {kRetry}},
       {{"create", "C:\\out.prn", "Local Port"}, true, {kRetry}},
       // Found by the port's description: no call reaches the monitor.
@@ -100,7 +101,7 @@ TEST_F(PortActionTest, CreateAddsThePortThroughItsMonitorUnlessItIsThereAlready)
        true,
        {kRetry, "PortAction::usePortApi: S_A exists."}},
   };
-  for (const Case& c : cases) {
+  for (const PortCase& c : cases) {
     ClearLog();
     EXPECT_EQ(Perform(c.parameters), c.result) << c.parameters[1];
     EXPECT_EQ(LogLines(), c.log) << c.parameters[1];
@@ -126,12 +127,7 @@ TEST_F(PortActionTest, ANetworkPortGetsTheDefaultNumberAndCommunityAndANameCutTo
 }
 
 TEST_F(PortActionTest, DeleteRemovesThePortAndFailsWhenTheMonitorKeepsIt) {
-  struct Case {
-    std::vector<CStdString> parameters;
-    bool result;
-    Lines log;
-  };
-  const Case cases[] = {
+  const PortCase cases[] = {
       {{"Delete", "IP_2", "Standard TCP/IP Port"}, true, {}},
       {{"Delete", "LPT1:", "Local Port"}, true, {}},
       // Already gone: what was wanted.
@@ -146,7 +142,7 @@ TEST_F(PortActionTest, DeleteRemovesThePortAndFailsWhenTheMonitorKeepsIt) {
        false,
        {"PortAction::delete(): Port S_A: OpenPrinter returned code 1801"}},
   };
-  for (const Case& c : cases) {
+  for (const PortCase& c : cases) {
     ClearLog();
     EXPECT_EQ(Perform(c.parameters), c.result) << c.parameters[1];
     EXPECT_EQ(LogLines(), c.log) << c.parameters[1];
