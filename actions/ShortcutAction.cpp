@@ -71,7 +71,6 @@ ShortcutAction::ShortcutAction(std::vector<CStdString> parameters) {
       directory = SystemPath(code, false).GetDirectory();
     const CStdString remaining = Without(location, first);
     folderPath = directory + remaining;
-    base_ = DirectoryOnly(directory);
     if (forceAllUsers && !OSInfo().Is9x()) findProfileFolders(directory, remaining);
     target_ = parameters[3];
     linkName_ = parameters[4];
@@ -87,8 +86,6 @@ ShortcutAction::ShortcutAction(std::vector<CStdString> parameters) {
   }
   linkFolder_ =
       code != 0 ? LinkFolder(folderPath, operation_ == kDelete) : DirectoryOnly(folderPath);
-  // Without a directory to start from, only the link's own folder is the base.
-  if (!base_.HasDirectory()) base_ = DirectoryOnly(linkFolder_.GetDirectory());
   targetFileName_ = PathObject(target_).GetFileName();
 }
 
@@ -111,16 +108,14 @@ void ShortcutAction::findProfileFolders(const CStdString& sendTo, const CStdStri
     const CStdString profileSendTo = finder.GetPath().GetFullPath() + element;
     if (!FileOp::Exists(PathObject(profileSendTo))) continue;
     profileFolders_.push_back(profileSendTo + remaining);
-    profileBases_.push_back(profileSendTo);
   }
 }
 
-std::vector<ShortcutAction::Place> ShortcutAction::places() const {
-  if (!forEveryProfile_) return {Place{linkFolder_, base_}};
-  std::vector<Place> result;
-  for (size_t i = 0; i < profileFolders_.size(); ++i)
-    result.push_back(Place{LinkFolder(profileFolders_[i], operation_ == kDelete),
-                           DirectoryOnly(profileBases_[i])});
+std::vector<PathObject> ShortcutAction::places() const {
+  if (!forEveryProfile_) return {linkFolder_};
+  std::vector<PathObject> result;
+  for (const CStdString& folder : profileFolders_)
+    result.push_back(LinkFolder(folder, operation_ == kDelete));
   return result;
 }
 
@@ -138,9 +133,9 @@ bool ShortcutAction::Perform() {
 bool ShortcutAction::addShortcut() {
   CoInitialize(nullptr);
   bool result = true;
-  for (const Place& place : places()) {
+  for (const PathObject& folder : places()) {
     Shortcut shortcut;
-    shortcut.SetLinkPath(DirectoryOnly(place.folder.GetDirectory()), linkName_);
+    shortcut.SetLinkPath(DirectoryOnly(folder.GetDirectory()), linkName_);
     shortcut.SetTarget(PathObject(target_));
     shortcut.SetIcon(PathObject(icon_), 0);
     shortcut.SetArguments(arguments_);
@@ -159,11 +154,11 @@ bool ShortcutAction::addShortcut() {
 
 bool ShortcutAction::removeShortcuts() {
   bool result = true;
-  for (const Place& place : places()) {
-    PathObject link = DirectoryOnly(place.folder.GetDirectory());
-    link.SetFileName(place.folder.GetFileName() + ".lnk");
+  for (const PathObject& folder : places()) {
+    PathObject link = DirectoryOnly(folder.GetDirectory());
+    link.SetFileName(folder.GetFileName() + ".lnk");
     result = RemoveLink(link);
-    RemoveEmptyShortcutFolders(DirectoryOnly(place.folder.GetDirectory()), place.base);
+    RemoveEmptyShortcutFolders(DirectoryOnly(folder.GetDirectory()));
   }
   return result;
 }

@@ -26,12 +26,9 @@ class ShortcutAction : public Action {
   bool removeShortcuts();
 
  private:
-  struct Place {
-    PathObject folder;  // the link folder (for a deletion with the link's name as file name)
-    PathObject base;    // the folder the location starts from: emptied folders go up to it
-  };
-  // One place, or one per user profile that has a Send To folder.
-  std::vector<Place> places() const;
+  // The link folder (for a deletion with the link's name as file name): one, or one per user
+  // profile that has a Send To folder.
+  std::vector<PathObject> places() const;
   void findProfileFolders(const CStdString& sendTo, const CStdString& remaining);
 
   CStdString target_;
@@ -43,8 +40,6 @@ class ShortcutAction : public Action {
   int operation_ = kNone;
   bool forEveryProfile_ = false;
   PathObject linkFolder_;
-  PathObject base_;
-  // Each profile's Send To folder with the rest of the location, and that Send To folder.
+  // Each profile's Send To folder with the rest of the location.
   std::vector<CStdString> profileFolders_;
-  std::vector<CStdString> profileBases_;
 };

@@ -18,22 +18,37 @@ std::vector<wchar_t> Wide(const CStdString& text) {
   return wide;
 }
 
-bool IsProtectedFolder(const PathObject& path) {
-  for (int code : {3, 18})
-    for (bool allUsers : {false, true}) {
-      const SystemPath folder(code, allUsers);
-      if (folder.HasDirectory() && folder == path) return true;
-    }
-  return false;
+PathObject DirectoryOnly(const CStdString& directory) {
+  PathObject folder;
+  folder.SetDirectory(directory);
+  return folder;
 }
 
-// Whether the folder lies below the base folder (not the base itself).
-bool LiesInside(const PathObject& folder, const PathObject& base) {
-  const CStdString directory = folder.GetDirectory();
-  const CStdString baseDirectory = base.GetDirectory();
-  return directory.size() > baseDirectory.size() + 1 && directory[baseDirectory.size()] == '\\' &&
-         directory.Left(static_cast<int>(baseDirectory.size()))
-                 .CompareNoCase(baseDirectory.c_str()) == 0;
+// Whether the directory is the base or lies below it.
+bool IsAtOrInside(const CStdString& directory, const CStdString& base) {
+  const size_t length = base.size();
+  return !base.empty() && directory.size() >= length &&
+         directory.Left(static_cast<int>(length)).CompareNoCase(base.c_str()) == 0 &&
+         (directory.size() == length || directory[length] == '\\');
+}
+
+// The Send To folder of the user profile the directory lies in, found as the shortcut action
+// finds every profile's: the folder two levels above the user's Send To holds the profiles.
+CStdString ProfileSendTo(const CStdString& directory) {
+  const CStdString sendTo = SystemPath(15).GetDirectory();
+  const size_t slash = sendTo.rfind('\\');
+  if (slash == CStdString::npos) return CStdString();
+  const CStdString profiles = DirectoryOnly(sendTo).GetParent().GetParent().GetDirectory();
+  if (directory.size() <= profiles.size() || !IsAtOrInside(directory, profiles))
+    return CStdString();
+  const size_t start = profiles.size() + 1;
+  const size_t end = directory.find('\\', start);
+  return directory.Left(static_cast<int>(end == CStdString::npos ? directory.size() : end)) +
+         sendTo.substr(slash);
+}
+
+bool IsProtectedFolder(const PathObject& path) {
+  return !path.HasFileName() && path.HasDirectory() && ShortcutLocation(path) == path;
 }
 
 }  // namespace
@@ -117,18 +132,31 @@ bool RemoveLink(const PathObject& path) {
   return true;
 }
 
-void RemoveEmptyShortcutFolders(const PathObject& folder, const PathObject& base) {
-  PathObject current;
-  current.SetDirectory(folder.GetDirectory());
-  while (current.HasDirectory()) {
-    if (base.HasDirectory() && !LiesInside(current, base)) return;
+PathObject ShortcutLocation(const PathObject& folder) {
+  const CStdString directory = folder.GetDirectory();
+  CStdString location;
+  const auto consider = [&](const CStdString& candidate) {
+    if (candidate.size() > location.size() && IsAtOrInside(directory, candidate))
+      location = candidate;
+  };
+  for (int code : {3, 18})
+    for (bool allUsers : {false, true}) consider(SystemPath(code, allUsers).GetDirectory());
+  consider(SystemPath(15).GetDirectory());
+  consider(ProfileSendTo(directory));
+  return location.empty() ? PathObject() : DirectoryOnly(location);
+}
+
+void RemoveEmptyShortcutFolders(const PathObject& folder) {
+  PathObject current = DirectoryOnly(folder.GetDirectory());
+  const PathObject location = ShortcutLocation(current);
+  // Only below the location: a folder outside every location is someone else's.
+  while (location.HasDirectory() &&
+         current.GetDirectory().size() > location.GetDirectory().size()) {
     PathObject pattern = current;
     pattern.SetFileName("*.*");
     for (FileFinder finder(pattern); finder.IsValid(); finder.Next())
       if (!finder.IsDots()) return;
     if (!RemoveLink(current)) return;
-    const PathObject parent = current.GetParent();
-    if (parent == current) return;  // a drive root is its own parent
-    current = parent;
+    current = current.GetParent();
   }
 }

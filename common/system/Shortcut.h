@@ -35,11 +35,15 @@ class Shortcut {
   int32_t iconIndex_ = 0;
 };
 
-// Deletes a link file, or a folder (a directory-only path) with everything in it. The desktop
-// and start-menu programs folders themselves, of the user and of all users, are refused.
+// The well-known folder that links are placed under and that holds this folder or is it: the
+// desktop or start-menu programs folder of the user or of all users, the user's Send To folder,
+// or the Send To folder of any user profile. Empty when none holds it.
+PathObject ShortcutLocation(const PathObject& folder);
+// Deletes a link file, or a folder (a directory-only path) with everything in it. The well-known
+// link folders themselves (see ShortcutLocation) are refused.
 bool RemoveLink(const PathObject& path);
 // Removes the folder while it is empty, then its parents in turn, up to the first that holds
-// anything or is refused. With a base folder (the start menu, desktop or Send To folder the
-// link was placed under) only folders inside the base go: the base itself and what lies above
-// it stay.
-void RemoveEmptyShortcutFolders(const PathObject& folder, const PathObject& base = PathObject());
+// anything or is refused. Only folders inside the well-known folder the link was placed under
+// go: that folder itself and what lies above it stay, and a folder outside every such folder
+// stays too.
+void RemoveEmptyShortcutFolders(const PathObject& folder);

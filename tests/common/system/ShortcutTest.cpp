@@ -108,6 +108,7 @@ TEST_F(ShortcutTest, RemoveLinkDeletesLinksAndFoldersButNotTheMenusThemselves) {
   ASSERT_TRUE(SetFileAttributesA((suite + "\\Remove.LNK").c_str(),
                                  FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   machine_.WriteFile(std::string(kProfile) + "\\Desktop\\Suite.LNK", "x");
+  machine_.WriteFile(std::string(kProfile) + "\\SendTo\\Suite.LNK", "x");
 
   EXPECT_TRUE(RemoveLink(PathObject(CStdString(suite + "\\Remove.LNK"))));
   EXPECT_FALSE(Exists(suite + "\\Remove.LNK"));
@@ -115,7 +116,8 @@ TEST_F(ShortcutTest, RemoveLinkDeletesLinksAndFoldersButNotTheMenusThemselves) {
   EXPECT_FALSE(Exists(suite));
 
   for (const std::string& menu :
-       {std::string(kAllUsersPrograms), std::string(kProfile) + "\\Desktop"}) {
+       {std::string(kAllUsersPrograms), std::string(kProfile) + "\\Desktop",
+        std::string(kProfile) + "\\SendTo"}) {
     EXPECT_FALSE(RemoveLink(Folder(menu))) << menu;
     EXPECT_TRUE(Exists(menu)) << menu;
   }
@@ -146,23 +148,58 @@ TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {
   EXPECT_TRUE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Other.LNK"));
 }
 
-TEST_F(ShortcutTest, EmptiedFoldersStopAtTheBaseTheLinkWasPlacedUnder) {
-  // The Send To folder is no protected folder: only the base keeps it.
+TEST_F(ShortcutTest, EmptiedFoldersStopAtTheFolderTheLinkWasPlacedUnder) {
+  const std::string profiles = "C:\\Documents and Settings";
   const std::string sendTo = std::string(kProfile) + "\\SendTo";
-  const std::string tools = sendTo + "\\Suite\\Tools";
-  machine_.WriteFile(tools + "\\x", "x");
-  DeleteFileA((tools + "\\x").c_str());
-  RemoveEmptyShortcutFolders(Folder(tools), Folder(sendTo));
-  EXPECT_FALSE(Exists(sendTo + "\\Suite"));
-  EXPECT_TRUE(Exists(sendTo));
+  const struct {
+    std::string emptied;  // made empty, then handed over
+    std::string gone;     // the highest folder removed, or none
+    std::string kept;     // the folder above it that stays
+  } cases[] = {
+      {sendTo + "\\Suite\\Tools", sendTo + "\\Suite", sendTo},
+      {sendTo, "", sendTo},
+      {profiles + "\\Bob\\SendTo\\Suite", profiles + "\\Bob\\SendTo\\Suite",
+       profiles + "\\Bob\\SendTo"},
+      {std::string(kProfile) + "\\Desktop\\Suite", std::string(kProfile) + "\\Desktop\\Suite",
+       std::string(kProfile) + "\\Desktop"},
+      {std::string(kProfile) + "\\Start Menu\\Programs\\Suite",
+       std::string(kProfile) + "\\Start Menu\\Programs\\Suite",
+       std::string(kProfile) + "\\Start Menu\\Programs"},
+      // Outside every folder links are placed under nothing goes.
+      {std::string(kProfile) + "\\Other", "", std::string(kProfile) + "\\Other"},
+      {profiles + "\\Bob\\Favorites\\Suite", "", profiles + "\\Bob\\Favorites\\Suite"},
+      {"C:\\Suite\\Links", "", "C:\\Suite\\Links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.emptied);
+    machine_.WriteFile(c.emptied + "\\x", "x");
+    DeleteFileA((c.emptied + "\\x").c_str());
+    RemoveEmptyShortcutFolders(Folder(c.emptied));
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(Exists(c.gone));
+    }
+    EXPECT_TRUE(Exists(c.kept));
+  }
+}
 
-  // A folder outside the base is left alone, as is the base given as the folder itself.
-  machine_.WriteFile(std::string(kProfile) + "\\Other\\x", "x");
-  DeleteFileA((std::string(kProfile) + "\\Other\\x").c_str());
-  RemoveEmptyShortcutFolders(Folder(std::string(kProfile) + "\\Other"), Folder(sendTo));
-  RemoveEmptyShortcutFolders(Folder(sendTo), Folder(sendTo));
-  EXPECT_TRUE(Exists(std::string(kProfile) + "\\Other"));
-  EXPECT_TRUE(Exists(sendTo));
+TEST_F(ShortcutTest, TheFolderALinkWasPlacedUnderIsFoundFromAnyFolderInIt) {
+  const std::string profiles = "C:\\Documents and Settings";
+  const struct {
+    std::string folder;
+    std::string location;  // empty: none
+  } cases[] = {
+      {std::string(kProfile) + "\\SendTo\\Suite", std::string(kProfile) + "\\SendTo"},
+      {std::string(kProfile) + "\\sendto", std::string(kProfile) + "\\SendTo"},
+      {profiles + "\\Bob\\SendTo\\A\\B", profiles + "\\Bob\\SendTo"},
+      {profiles + "\\All Users\\Desktop\\Suite", profiles + "\\All Users\\Desktop"},
+      {std::string(kAllUsersPrograms) + "\\Corvane", kAllUsersPrograms},
+      {std::string(kProfile) + "\\SendToo", ""},
+      {std::string(kProfile) + "\\Start Menu", ""},
+      {profiles, ""},
+      {"C:\\Suite", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShortcutLocation(Folder(c.folder)).GetDirectory(), c.location) << c.folder;
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "MachineFixture.h"
+#include "actions/Killer.h"
+#include "datamodel/UninstallLog.h"
+
+namespace {
+
+using winsim::testing::MachineFixture;
+using Paths = std::vector<std::string>;
+
+const std::string kProfiles = "C:\\Documents and Settings";
+const std::string kSendTo = kProfiles + "\\Anna\\SendTo";
+const std::string kPrograms = kProfiles + "\\All Users\\Start Menu\\Programs";
+
+class LoggedLinksTest : public MachineFixture {
+ protected:
+  static bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+};
+
+// The emptied folders above a logged link go up to the folder the link was placed under, as
+// when the shortcut action deletes it: that folder, and everything outside such a folder, stays.
+TEST_F(LoggedLinksTest, EmptiedFoldersGoUpToTheFolderTheLinkWasPlacedUnder) {
+  const struct {
+    std::string link;   // logged, and made on the machine
+    std::string other;  // another link made beside it, or none
+    Paths gone;
+    Paths kept;
+  } cases[] = {
+      {kSendTo + "\\Suite.LNK", "", {kSendTo + "\\Suite.LNK"}, {kSendTo}},
+      {kSendTo + "\\Suite\\Tool.LNK", "", {kSendTo + "\\Suite"}, {kSendTo}},
+      // Another profile's Send To, where "ForceAllUsers" placed a link.
+      {kProfiles + "\\Bob\\SendTo\\Suite\\Tool.LNK",
+       "",
+       {kProfiles + "\\Bob\\SendTo\\Suite"},
+       {kProfiles + "\\Bob\\SendTo"}},
+      {kProfiles + "\\All Users\\Desktop\\Suite.LNK",
+       "",
+       {kProfiles + "\\All Users\\Desktop\\Suite.LNK"},
+       {kProfiles + "\\All Users\\Desktop"}},
+      {kProfiles + "\\Anna\\Desktop\\Suite\\Tool.LNK",
+       "",
+       {kProfiles + "\\Anna\\Desktop\\Suite"},
+       {kProfiles + "\\Anna\\Desktop"}},
+      {kPrograms + "\\Corvane\\Suite\\Tool.LNK", "", {kPrograms + "\\Corvane"}, {kPrograms}},
+      {kPrograms + "\\Corvane\\Suite\\Tool.LNK",
+       kPrograms + "\\Corvane\\Other.LNK",
+       {kPrograms + "\\Corvane\\Suite"},
+       {kPrograms + "\\Corvane\\Other.LNK"}},
+      // A folder of a profile that links are not placed under, and a plain folder.
+      {kProfiles + "\\Bob\\Favorites\\Tool.LNK",
+       "",
+       {kProfiles + "\\Bob\\Favorites\\Tool.LNK"},
+       {kProfiles + "\\Bob\\Favorites"}},
+      {"C:\\Suite\\Links\\Tool.LNK", "", {"C:\\Suite\\Links\\Tool.LNK"}, {"C:\\Suite\\Links"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    machine_.WriteFile(c.link, "link");
+    if (!c.other.empty()) machine_.WriteFile(c.other, "link");
+    UninstallLog log(2);
+    log.setQualifier("SUITE");
+    log.AddComponent("Comp", "Install", false);
+    log.addItem(UninstallLog::kShortcut, "Comp", c.link);
+    Killer(log, "Comp", nullptr).removeLoggedLinks();
+    for (const std::string& path : c.gone) EXPECT_FALSE(Exists(path)) << path;
+    for (const std::string& path : c.kept) EXPECT_TRUE(Exists(path)) << path;
+  }
+}
+
+// A logged folder item that names a folder links are placed under is refused whole.
+TEST_F(LoggedLinksTest, ALoggedFolderThatIsAPlaceForLinksStays) {
+  for (const std::string& folder : {kSendTo, kProfiles + "\\Bob\\SendTo", kPrograms}) {
+    SCOPED_TRACE(folder);
+    machine_.WriteFile(folder + "\\Keep.LNK", "link");
+    UninstallLog log(2);
+    log.setQualifier("SUITE");
+    log.AddComponent("Comp", "Install", false);
+    log.addItem(UninstallLog::kShortcutFolder, "Comp", folder);
+    Killer(log, "Comp", nullptr).removeLoggedLinks();
+    EXPECT_TRUE(Exists(folder + "\\Keep.LNK"));
+  }
+}
+
+}  // namespace
