@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "machine/FileState.h"
+#include "machine/MappedModules.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"

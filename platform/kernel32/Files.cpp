@@ -13,6 +13,7 @@
 #include <string>
 
 #include "machine/FileState.h"
+#include "machine/MappedModules.h"
 #include "windows.h"
 #include "winsim/Handles.h"
 #include "winsim/Paths.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/FileState.h"
+#include "machine/MappedModules.h"
 #include "winsim/SystemLibraries.h"
 #include "windows.h"
 #include "winsim/Paths.h"
@@ -17,9 +18,14 @@
 
 namespace {
 
+struct LoadedFile {
+  int loads = 0;  // not yet freed
+  struct stat st {};
+};
+
 std::mutex g_modulesMutex;
-// Library files loaded by this process, with the loads not yet freed.
-std::map<HMODULE, int> g_loaded;
+// Library files loaded through this copy of the platform.
+std::map<HMODULE, LoadedFile> g_loaded;
 
 bool HasPath(const std::string& name) {
   return name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
@@ -113,7 +119,10 @@ HMODULE LoadLibraryFile(const char* name) {
       return nullptr;
     }
     std::lock_guard<std::mutex> guard(g_modulesMutex);
-    ++g_loaded[handle];
+    LoadedFile& loaded = g_loaded[handle];
+    ++loaded.loads;
+    loaded.st = st;
+    winsim::files::RecordModuleLoad(st);
     return handle;
   }
   SetLastError(refused ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND);
@@ -170,7 +179,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     auto it = g_loaded.find(hLibModule);
     if (it != g_loaded.end()) {
       loadedFile = true;
-      if (--it->second == 0) g_loaded.erase(it);
+      winsim::files::RecordModuleFree(it->second.st);
+      if (--it->second.loads == 0) g_loaded.erase(it);
     }
   }
   // Unloading may run the library's own clean-up, which may load or free libraries itself.

@@ -1,12 +1,8 @@
 #include "machine/FileState.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -145,30 +141,6 @@ bool IsElfFile(const std::string& host) {
                                                      "\x7f"
                                                      "ELF",
                                                      4) == 0;
-}
-
-namespace {
-std::atomic<bool> g_modulesReleased{false};
-}  // namespace
-
-void ReleaseMappedModules() {
-  g_modulesReleased = true;
-}
-
-bool IsMappedModule(const struct stat& st) {
-  if (g_modulesReleased) return false;
-  // Each line: address, permissions, offset, device "major:minor" in hex, inode, path.
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    unsigned long long inode = 0;
-    if (std::sscanf(line.c_str(), "%*s %*s %*s %lx:%lx %llu", &major, &minor, &inode) == 3 &&
-        inode == static_cast<unsigned long long>(st.st_ino) && major == ::major(st.st_dev) &&
-        minor == ::minor(st.st_dev))
-      return true;
-  }
-  return false;
 }
 
 std::string HostParent(const std::string& host) {

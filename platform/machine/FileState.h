@@ -42,12 +42,6 @@ bool WriteAll(int fd, const char* data, size_t size);
 // True for an ELF file: what runs or loads here in place of a Windows executable or library.
 bool IsElfFile(const std::string& host);
 
-// True when this file (its device and inode) is mapped into this process: the running program
-// or a library it loaded, which Windows will not let anyone delete while in use.
-bool IsMappedModule(const struct stat& st);
-// From here on nothing counts as mapped: the program has ended, only its exit work still runs.
-void ReleaseMappedModules();
-
 // The folder of a host path ("/" for a top-level entry).
 std::string HostParent(const std::string& host);
 // Hands a path to the caller as most path functions do: its length on success; when the buffer

@@ -3,7 +3,8 @@
 // current directory (as the platform sees it), then exits with the code of an argument "exit=N",
 // or waits forever when an argument is "wait". With an argument "probe" it also writes what the
 // platform shows it: its current directory and the error of a look at drive Z:. An argument
-// "batch=PATH" starts that batch file, hidden, before the program exits.
+// "batch=PATH" starts that batch file, hidden, before the program exits; "delete=PATH" deletes
+// that file and writes "deleted=" with the error (0 when it went).
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
       if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process))
         exitCode = 98;
+    }
+    if (std::strncmp(argv[i], "delete=", 7) == 0) {
+      const DWORD error = DeleteFileA(argv[i] + 7) ? 0 : GetLastError();
+      std::fprintf(out, "deleted=%lu\n", static_cast<unsigned long>(error));
     }
     if (std::strcmp(argv[i], "probe") == 0) {
       char current[MAX_PATH] = "";

@@ -7,6 +7,7 @@
 
 #include "HostFolder.h"
 #include "MachineFixture.h"
+#include "WindowsSetup.h"
 #include "winsim/Versions.h"
 
 namespace {
@@ -21,12 +22,12 @@ Measure MeasureOf(FARPROC proc) {
 
 class ModulesTest : public MachineFixture {
  protected:
-  // Puts a copy of the test library on the machine under a Windows name.
-  void InstallLibrary(const std::string& windowsPath) {
-    std::ifstream in(TEST_LIBRARY, std::ios::binary);
+  // Puts a copy of the test library (or another) on the machine under a Windows name.
+  void InstallLibrary(const std::string& windowsPath, const char* library = TEST_LIBRARY) {
+    std::ifstream in(library, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    ASSERT_FALSE(bytes.str().empty()) << TEST_LIBRARY;
+    ASSERT_FALSE(bytes.str().empty()) << library;
     machine_.WriteFile(windowsPath, bytes.str());
   }
 
@@ -64,8 +65,49 @@ TEST_F(ModulesTest, ALoadedLibraryCannotBeDeletedUntilItIsFreed) {
   EXPECT_FALSE(DeleteFileA("C:\\Lib\\loaded.dll"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(DeleteFileA("C:\\Lib\\copy.dll")) << GetLastError();
+  // Loaded twice, through another spelling: in use until both loads are freed.
+  HMODULE again = LoadLibraryA("c:\\lib\\LOADED.DLL");
+  ASSERT_EQ(again, module);
   EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_FALSE(DeleteFileA("C:\\Lib\\loaded.dll"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FreeLibrary(again));
   EXPECT_TRUE(DeleteFileA("C:\\Lib\\loaded.dll")) << GetLastError();
+}
+
+// A library with its own copy of the platform, as the engine has, sees what the program loaded.
+TEST_F(ModulesTest, EveryCopyOfThePlatformSeesTheLibrariesInUse) {
+  InstallLibrary("C:\\Lib\\own.dll", OWN_PLATFORM_LIBRARY);
+  InstallLibrary("C:\\Lib\\loaded.dll");
+  HMODULE own = LoadLibraryA("C:\\Lib\\own.dll");
+  ASSERT_NE(own, nullptr) << GetLastError();
+  using Delete = DWORD (*)(LPCSTR);
+  const auto deleteThere = reinterpret_cast<Delete>(
+      reinterpret_cast<void (*)()>(GetProcAddress(own, "DeleteThroughOwnPlatform")));
+  ASSERT_NE(deleteThere, nullptr);
+  HMODULE loaded = LoadLibraryA("C:\\Lib\\loaded.dll");
+  ASSERT_NE(loaded, nullptr) << GetLastError();
+  EXPECT_EQ(deleteThere("C:\\Lib\\loaded.dll"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(deleteThere("C:\\Lib\\own.dll"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FreeLibrary(loaded));
+  EXPECT_EQ(deleteThere("C:\\Lib\\loaded.dll"), 0u);
+  EXPECT_FALSE(machine_.FileExists("C:\\Lib\\loaded.dll"));
+  EXPECT_TRUE(FreeLibrary(own));
+}
+
+// The running program is in use too; the batch file it leaves for its exit deletes it.
+TEST_F(ModulesTest, TheRunningProgramCannotBeDeletedUntilItHasEnded) {
+  const std::string program = "C:\\Tools\\child.exe";
+  EXPECT_EQ(winsim::testing::RunOnMachine(machine_, WINSIM_CHILD, program, "delete=" + program), 0);
+  EXPECT_EQ(machine_.ReadFile("C:\\child-out.txt"),
+            "delete=" + program + "\ndeleted=5\nroot=" + machine_.Root() + "\n");
+  EXPECT_TRUE(machine_.FileExists(program));
+
+  machine_.WriteFile("C:\\WINDOWS\\Temp\\self.bat", "del \"" + program + "\"\r\n");
+  EXPECT_EQ(winsim::testing::RunOnMachine(machine_, WINSIM_CHILD, program,
+                                          "batch=C:\\WINDOWS\\Temp\\self.bat"),
+            0);
+  EXPECT_FALSE(machine_.FileExists(program));
 }
 
 TEST_F(ModulesTest, LoadFailures) {
