@@ -91,11 +91,8 @@ ShortcutAction::ShortcutAction(std::vector<CStdString> parameters) {
 
 void ShortcutAction::findProfileFolders(const CStdString& sendTo, const CStdString& remaining) {
   forEveryProfile_ = true;
-  const PathObject sendToFolder = DirectoryOnly(sendTo);
-  // The Send To folder's own name, with its backslash, looked for in every profile.
-  const size_t slash = sendTo.rfind('\\');
-  const CStdString element = slash == CStdString::npos ? CStdString() : sendTo.substr(slash);
-  PathObject pattern = sendToFolder.GetParent().GetParent();
+  const ProfileSendTo where = SplitSendToFolder(sendTo);
+  PathObject pattern = where.profiles;
   pattern.SetFileName("*.*");
   FileFinder finder(pattern);
   if (!finder.IsValid()) {
@@ -105,7 +102,7 @@ void ShortcutAction::findProfileFolders(const CStdString& sendTo, const CStdStri
   }
   for (; finder.IsValid(); finder.Next()) {
     if (finder.IsDots() || !finder.IsDirectory()) continue;
-    const CStdString profileSendTo = finder.GetPath().GetFullPath() + element;
+    const CStdString profileSendTo = finder.GetPath().GetFullPath() + where.element;
     if (!FileOp::Exists(PathObject(profileSendTo))) continue;
     profileFolders_.push_back(profileSendTo + remaining);
   }

@@ -33,18 +33,16 @@ bool IsAtOrInside(const CStdString& directory, const CStdString& base) {
 }
 
 // The Send To folder of the user profile the directory lies in, found as the shortcut action
-// finds every profile's: the folder two levels above the user's Send To holds the profiles.
-CStdString ProfileSendTo(const CStdString& directory) {
-  const CStdString sendTo = SystemPath(15).GetDirectory();
-  const size_t slash = sendTo.rfind('\\');
-  if (slash == CStdString::npos) return CStdString();
-  const CStdString profiles = DirectoryOnly(sendTo).GetParent().GetParent().GetDirectory();
-  if (directory.size() <= profiles.size() || !IsAtOrInside(directory, profiles))
+// finds every profile's.
+CStdString SendToOfProfile(const CStdString& directory) {
+  const ProfileSendTo where = SplitSendToFolder(SystemPath(15).GetDirectory());
+  const CStdString profiles = where.profiles.GetDirectory();
+  if (where.element.empty() || directory.size() <= profiles.size() ||
+      !IsAtOrInside(directory, profiles))
     return CStdString();
-  const size_t start = profiles.size() + 1;
-  const size_t end = directory.find('\\', start);
+  const size_t end = directory.find('\\', profiles.size() + 1);
   return directory.Left(static_cast<int>(end == CStdString::npos ? directory.size() : end)) +
-         sendTo.substr(slash);
+         where.element;
 }
 
 bool IsProtectedFolder(const PathObject& path) {
@@ -132,6 +130,14 @@ bool RemoveLink(const PathObject& path) {
   return true;
 }
 
+ProfileSendTo SplitSendToFolder(const CStdString& sendTo) {
+  ProfileSendTo where;
+  where.profiles = DirectoryOnly(sendTo).GetParent().GetParent();
+  const size_t slash = sendTo.rfind('\\');
+  if (slash != CStdString::npos) where.element = sendTo.substr(slash);
+  return where;
+}
+
 PathObject ShortcutLocation(const PathObject& folder) {
   const CStdString directory = folder.GetDirectory();
   CStdString location;
@@ -142,7 +148,7 @@ PathObject ShortcutLocation(const PathObject& folder) {
   for (int code : {3, 18})
     for (bool allUsers : {false, true}) consider(SystemPath(code, allUsers).GetDirectory());
   consider(SystemPath(15).GetDirectory());
-  consider(ProfileSendTo(directory));
+  consider(SendToOfProfile(directory));
   return location.empty() ? PathObject() : DirectoryOnly(location);
 }
 

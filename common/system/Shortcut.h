@@ -35,6 +35,15 @@ class Shortcut {
   int32_t iconIndex_ = 0;
 };
 
+// Where every user profile keeps its Send To folder, as found from one Send To folder: the
+// folder two levels above it holds the profiles, and the Send To folder's own name (with its
+// backslash, empty for a path without one) follows a profile's folder.
+struct ProfileSendTo {
+  PathObject profiles;
+  CStdString element;
+};
+ProfileSendTo SplitSendToFolder(const CStdString& sendTo);
+
 // The well-known folder that links are placed under and that holds this folder or is it: the
 // desktop or start-menu programs folder of the user or of all users, the user's Send To folder,
 // or the Send To folder of any user profile. Empty when none holds it.

@@ -105,16 +105,17 @@ void RecordModuleLoad(const struct stat& st) {
   ProcessModules* record = Record();
   if (!record) return;
   const Locked locked(record);
-  Module* free = nullptr;
+  Module* unused = nullptr;
   for (Module& module : record->modules) {
     if (Matches(module, st)) {
       ++module.loads;
       return;
     }
-    if (!free && module.loads == 0) free = &module;
+    if (!unused && module.loads == 0) unused = &module;
   }
   // A full table leaves the library unprotected rather than failing its load.
-  if (free) *free = Module{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 1};
+  if (unused)
+    *unused = Module{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), 1};
 }
 
 void RecordModuleFree(const struct stat& st) {
