@@ -32,8 +32,9 @@ const char* const kItemQueries[] = {
     "SELECT 'port ' || name FROM print_ports",
     "SELECT 'monitor ' || name FROM print_monitors",
     "SELECT 'service ' || name FROM services WHERE marked_for_delete = 0 OR state <> 1",
-    "SELECT 'device ' || instance || (CASE present WHEN 1 THEN '' ELSE ' (absent)' END) FROM "
-    "devices",
+    "SELECT 'device ' || instance || "
+    "(CASE present WHEN 1 THEN '' ELSE ' (absent)' END) "
+    "FROM devices",
 };
 
 class FullRemovalTest : public DemoMachineFixture {
