@@ -19,7 +19,10 @@ const char* const kNotComponents[] = {"Printers", "Drivers", "Uninstaller"};
 // A script whose sections list each other stops here.
 constexpr int kMaxDepth = 32;
 
-std::unique_ptr<GenericComponent> Plain(const CStdString& name) {
+// A component without a usable description only loses what the log records for it.
+std::unique_ptr<GenericComponent> Plain(const CStdString& name, const char* why) {
+  GetDebugLog() << "ComponentRemoval::make: component " << name << " " << why
+                << "; removing what the log records for it" << std::endl;
   return std::make_unique<GenericComponent>(name, "", "", "", false, std::vector<CStdString>{},
                                             std::vector<CStdString>{}, std::vector<CStdString>{},
                                             std::vector<CStdString>{}, std::vector<CStdString>{});
@@ -32,14 +35,55 @@ std::vector<CStdString> Keys(const IniFile& script, const char* sectionName) {
   return keys;
 }
 
+// The factory reads the script being run while it builds components.
+class InstallScriptScope {
+ public:
+  explicit InstallScriptScope(IniFile& script) { CurrentInstallScript = &script; }
+  ~InstallScriptScope() { CurrentInstallScript = nullptr; }
+  InstallScriptScope(const InstallScriptScope&) = delete;
+  InstallScriptScope& operator=(const InstallScriptScope&) = delete;
+};
+
 }  // namespace
+
+ComponentRemoval::ComponentRemoval(IniFile& script) : script_(script) {}
+
+ComponentRemoval::~ComponentRemoval() = default;
 
 bool ComponentRemoval::marked(const CStdString& section, const CStdString& key) const {
   return script_.GetValue(section, key) == kRemove;
 }
 
-std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& name, int depth) const {
-  std::unique_ptr<GenericComponent> component = Plain(name);
+CifFile* ComponentRemoval::description(const CStdString& fileName) {
+  auto found = descriptions_.find(fileName);
+  if (found != descriptions_.end()) return found->second.get();
+  PathObject path = ProductIni::GetConfigDirectory();
+  path.SetFileName(fileName);
+  std::unique_ptr<CifFile> cif;
+  if (FileOp::Exists(path)) {
+    // Action lines are written one per line without a key.
+    cif = std::make_unique<CifFile>(true);
+    cif->SetFileName(path.GetFullPath());
+  }
+  return descriptions_.emplace(fileName, std::move(cif)).first->second.get();
+}
+
+std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name) {
+  const ComponentInfo* entry = components_ ? components_->find(name) : nullptr;
+  if (!entry || entry->getCifFile().IsEmpty()) return Plain(name, "has no description");
+  CifFile* cif = description(entry->getCifFile());
+  if (!cif) return Plain(name, ("misses its description " + entry->getCifFile()).c_str());
+  // The path install.map gives, ending in the name as the log spells it.
+  const CStdString path = entry->getName();
+  const int dot = path.ReverseFind('.');
+  std::unique_ptr<InstallComponent> component =
+      factory_.doMake(dot < 0 ? name : path.Left(dot + 1) + name, *cif);
+  if (!component) return Plain(name, "cannot be built from its description");
+  return component;
+}
+
+std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& name, int depth) {
+  std::unique_ptr<InstallComponent> component = make(name);
   if (depth >= kMaxDepth) return component;
   for (const CStdString& child : Keys(script_, name.c_str()))
     if (marked(name, child)) component->addSubComponent(build(child, depth + 1));
@@ -61,6 +105,7 @@ void ComponentRemoval::Run() {
   log.setQualifier(productKey);
   log.Load(false, false);
 
+  const InstallScriptScope scope(script_);
   // What is in use now goes after the run, or at the reboot.
   ZombieMode = true;
   for (const CStdString& name : Keys(script_, "Uninstall")) {
@@ -68,6 +113,7 @@ void ComponentRemoval::Run() {
     for (const char* other : kNotComponents)
       component = component && name.CompareNoCase(other) != 0;
     if (!component) continue;
+    if (!components_) components_ = std::make_unique<ComponentInfoMap>();
     GetDebugLog() << "ComponentRemoval::Run: uninstalling component " << name << std::endl;
     if (!build(name, 0)->Uninstall())
       GetDebugLog() << "ComponentRemoval::Run: component " << name << " was not fully removed"

@@ -1,24 +1,41 @@
 // Uninstalls the components that the uninstall script marks for removal: each with the
-// components below it that the script marks too, removing what the uninstall log records for
-// them; then, when the script asks for it, the uninstaller itself. The log is written back.
+// components below it that the script marks too, as the factory builds it from its description
+// file (its "_Uninstall" set, then what the uninstall log records for it); then, when the script
+// asks for it, the uninstaller itself. The log is written back.
 #pragma once
 
+#include <map>
 #include <memory>
 
+#include "actions/CustomFactory.h"
 #include "actions/InstallComponent.h"
 #include "common/IniFile.h"
 #include "common/StdString.h"
+#include "datamodel/CifFile.h"
+#include "datamodel/ComponentInfo.h"
 
 class ComponentRemoval {
  public:
-  explicit ComponentRemoval(const IniFile& script) : script_(script) {}
+  explicit ComponentRemoval(IniFile& script);
+  ~ComponentRemoval();
+  ComponentRemoval(const ComponentRemoval&) = delete;
+  ComponentRemoval& operator=(const ComponentRemoval&) = delete;
 
   void Run();
 
  private:
   // The component with the marked components of its script section below it.
-  std::unique_ptr<InstallComponent> build(const CStdString& name, int depth) const;
+  std::unique_ptr<InstallComponent> build(const CStdString& name, int depth);
+  // The component as its description file makes it; one without a usable description only
+  // loses what the log records for it.
+  std::unique_ptr<InstallComponent> make(const CStdString& name);
+  // The description file of that name in the configuration folder, read once per run; null
+  // when it is missing.
+  CifFile* description(const CStdString& fileName);
   bool marked(const CStdString& section, const CStdString& key) const;
 
-  const IniFile& script_;
+  IniFile& script_;
+  CustomFactory factory_;
+  std::unique_ptr<ComponentInfoMap> components_;  // install.map
+  std::map<CStdString, std::unique_ptr<CifFile>, LessNoCase> descriptions_;
 };

@@ -20,7 +20,8 @@ using Lines = std::vector<std::string>;
 
 // Everything of the machine a removal may touch, one line per item, kind first: files and
 // folders of drive C: (shortcuts among them), registry keys and values, the spooler's
-// printers, drivers, ports and monitors, services and devices.
+// printers, drivers, ports and monitors, services (a stopped one marked for deletion is gone)
+// and devices.
 const char* const kItemQueries[] = {
     "WITH RECURSIVE k(id, path) AS (SELECT id, name FROM registry_keys WHERE parent IS NULL "
     "UNION ALL SELECT r.id, k.path || '\\' || r.name FROM registry_keys r JOIN k ON r.parent = "
@@ -30,9 +31,10 @@ const char* const kItemQueries[] = {
     "SELECT 'driver ' || name FROM print_drivers",
     "SELECT 'port ' || name FROM print_ports",
     "SELECT 'monitor ' || name FROM print_monitors",
-    "SELECT 'service ' || name FROM services",
-    "SELECT 'device ' || instance || (CASE present WHEN 1 THEN '' ELSE ' (absent)' END) FROM "
-    "devices",
+    "SELECT 'service ' || name FROM services WHERE marked_for_delete = 0 OR state <> 1",
+    "SELECT 'device ' || instance || "
+    "(CASE present WHEN 1 THEN '' ELSE ' (absent)' END) "
+    "FROM devices",
 };
 
 class FullRemovalTest : public DemoMachineFixture {
@@ -89,8 +91,27 @@ const char kSpool[] = "file C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
 const char kArp[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kSuite[] = "C:\\Program Files\\Corvane\\Printer Suite";
 
+Lines Sorted(Lines lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// What the uninstall sets of the printer tools and their status monitor remove that the log
+// does not record: the monitor's service, program and help, and the tools' settings file.
+Lines ToolsSetRemovals() {
+  const std::string monitor = std::string(kSuite) + "\\StatusMonitor";
+  return {"file " + monitor + "\\Help\\en\\cvnmon.chm",
+          "file " + monitor + "\\cvnmon.exe",
+          "file C:\\WINDOWS\\cvntools.ini",
+          "folder " + monitor,
+          "folder " + monitor + "\\Help",
+          "folder " + monitor + "\\Help\\en",
+          "service CvnStatusMon"};
+}
+
 // Everything the suite's own log and printers name: the first silent run removes it all, with
-// the drivers' files that no other driver uses; the older logs it takes over wait for the next.
+// the drivers' files that no other driver uses and what the components' uninstall sets remove;
+// the older logs it takes over wait for the next.
 Lines FirstRunRemovals() {
   const std::string unstLog = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog";
   const std::string run = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -118,7 +139,22 @@ Lines FirstRunRemovals() {
                    "value " + unstLog + "\\Scheduler_DIR,scheduler_type",
                    "value " + run + ",CvnStatusMonitor"};
   gone.insert(gone.end(), rest.begin(), rest.end());
-  return gone;
+  const Lines tools = ToolsSetRemovals();
+  gone.insert(gone.end(), tools.begin(), tools.end());
+  // The print manager's settings, quick print's pages and the suite's font.
+  const std::string manager = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\PrintManager";
+  const Lines sets{
+      "file C:\\WINDOWS\\Fonts\\cvnsym.ttf",
+      "file C:\\WINDOWS\\Temp\\QuickPrint\\page1.prn",
+      "folder C:\\WINDOWS\\Temp\\QuickPrint",
+      "key " + manager,
+      "key " + manager + "\\Settings",
+      "value " + manager + "\\Settings,Copies",
+      "value " + manager + "\\Settings,Paper",
+      "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts,"
+      "Corvane Symbols (TrueType)"};
+  gone.insert(gone.end(), sets.begin(), sets.end());
+  return Sorted(gone);
 }
 
 // The uninstaller's removal: its program, its configuration and their folders up to Program
@@ -135,16 +171,16 @@ Lines UninstallerRemovals() {
                            "\\Config\\Drivers\\WIN_2000\\cvnps.inf",
                            "\\Config\\Drivers\\X64\\cvnpcl6.inf",
                            "\\Config\\Drivers\\X64\\cvnps.inf",
-                           "\\Config\\Manuals.cif",
                            "\\Config\\NLS\\Common.nls",
                            "\\Config\\NLS\\LangConv.ini",
                            "\\Config\\NLS\\OEM.nls",
                            "\\Config\\NLS\\de.nls",
                            "\\Config\\NLS\\en.nls",
-                           "\\Config\\PrinterDrivers.cif",
+                           "\\Config\\PrinterTools.cif",
+                           "\\Config\\QuickPrint.cif",
                            "\\Config\\README.txt",
                            "\\Config\\StatusMonitor.cif",
-                           "\\Config\\Suite.cif",
+                           "\\Config\\SuiteFonts.cif",
                            "\\Config\\dialogs.xml",
                            "\\Config\\install.map",
                            "\\Config\\pages.xml",
@@ -235,27 +271,29 @@ TEST_F(FullRemovalTest, ThePluggedInScannerKeepsTheUninstaller) {
       std::string::npos);
 }
 
-// Removing one component removes only what its log names: the other components, the printers
-// and the uninstaller stay.
+// Removing one component removes only what its log names and its uninstall set removes: the
+// other components, the printers and the uninstaller stay.
 TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
   UnplugScanner();
   RunScript("PrinterTools=2\r\n[PrinterTools]\r\nStatusMonitor=2\r\n");
-  EXPECT_EQ(
-      gone_,
-      (Lines{"file C:\\WINDOWS\\system32\\CvnFiles.usr", "file C:\\WINDOWS\\system32\\Cvnfiles.log",
-             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog",
-             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install",
-             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg",
-             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR",
-             "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
-             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install,ScanCenter",
-             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg,HKLM,"
-             "SOFTWARE\\Corvane\\ScanCenter",
-             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR,_dir",
-             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR,"
-             "scheduler_type",
-             "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
-             "CvnStatusMonitor"}));
+  Lines gone = ToolsSetRemovals();
+  const Lines logged{"file C:\\WINDOWS\\system32\\CvnFiles.usr",
+                     "file C:\\WINDOWS\\system32\\Cvnfiles.log",
+                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog",
+                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install",
+                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg",
+                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR",
+                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                     "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install,ScanCenter",
+                     "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg,HKLM,"
+                     "SOFTWARE\\Corvane\\ScanCenter",
+                     "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR,_dir",
+                     "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR,"
+                     "scheduler_type",
+                     "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
+                     "CvnStatusMonitor"};
+  gone.insert(gone.end(), logged.begin(), logged.end());
+  EXPECT_EQ(gone_, Sorted(gone));
   const std::string log = ReadFile("C:\\WINDOWS\\system32\\CvnFiles.ulf");
   for (const char* kept : {"Uninstaller,CorvanePrinterSuite=1", "SuiteFonts=1", "QuickPrint=1"})
     EXPECT_NE(log.find(kept), std::string::npos) << kept;

@@ -1,4 +1,5 @@
-// The demo suite's component description files, read as the engine reads them.
+// Component description files read as the engine reads them, on the demo computer: the demo
+// suite's own, and richer ones of components it does not have (tests/datamodel/components).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "datamodel/CifFile.h"
 #include "datamodel/DriversIni.h"
 #include "datamodel/ProductIni.h"
+#include "datamodel/UninstallLog.h"
 #include "winsim/Machine.h"
 
 namespace {
@@ -28,6 +30,7 @@ class DemoComponentsTest : public LanguageMachineFixture {
     std::filesystem::create_directories(machine_.Host(kConfig));
     std::filesystem::copy(DEMO_DIR "/machine/drive_c/Program Files/Corvane/Printer Suite/Config",
                           machine_.Host(kConfig), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(COMPONENT_FILES_DIR, machine_.Host(kConfig));
     for (const auto& entry : std::filesystem::directory_iterator(DEMO_DIR "/registry")) {
       std::string error;
       ASSERT_TRUE(winsim::ImportRegistryFile(machine_.Root(), ReadHostFile(entry.path()), &error))
@@ -87,18 +90,47 @@ class DemoComponentsTest : public LanguageMachineFixture {
   }
 };
 
+// The map names the components the demo's uninstall log records.
 TEST_F(DemoComponentsTest, EveryComponentOfTheMapHasItsFileAndMainSection) {
   IniFile map(kConfig + "\\install.map", false);
-  const IniSection* components = map.FindSection("Components");
+  IniSection* components = map.FindSection("Components");
   ASSERT_NE(components, nullptr);
-  std::vector<std::string> names;
-  for (const char* name : {"SUITE", "SUITE.DRIVERS", "SUITE.MONITOR", "SUITE.MANUALS"}) {
+  EXPECT_EQ(SectionKeys(*components),
+            (std::vector<CStdString>{"PrinterTools", "PrinterTools.StatusMonitor",
+                                     "PrinterTools.PrintManager", "QuickPrint", "SuiteFonts"}));
+  for (const CStdString& name : SectionKeys(*components)) {
     CStdString file;
     ASSERT_TRUE(components->GetValue(name, file)) << name;
-    auto cif = Open(file, name);
-    const std::string shortName = std::string(name).substr(std::string(name).rfind('.') + 1);
+    auto cif = Open(file, name.c_str());
+    const std::string shortName = name.Mid(name.ReverseFind('.') + 1);
     EXPECT_NE(cif->getCifSection(shortName), nullptr) << file;
     EXPECT_EQ(cif->getInstallDir(name), kSuite) << file;
+  }
+}
+
+// What each set of the demo removes that its log does not record.
+TEST_F(DemoComponentsTest, TheDemoComponentsUninstallSets) {
+  const struct {
+    const char* file;
+    const char* component;
+    std::vector<std::string> actions;
+  } cases[] = {
+      {"PrinterTools.cif", "PrinterTools", {"File,DELETE,C:\\WINDOWS\\cvntools.ini"}},
+      {"PrinterTools.cif",
+       "PrintManager",
+       {"RegistryEntry,WIPEOUT,HKLM,SOFTWARE\\Corvane\\PrintManager"}},
+      {"QuickPrint.cif", "QuickPrint", {"File,DELETEDIR,C:\\WINDOWS\\Temp\\QuickPrint"}},
+      {"SuiteFonts.cif",
+       "SuiteFonts",
+       {"RegistryEntry,DELETE,HKLM,SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts,"
+        "Corvane Symbols (TrueType)",
+        "File,DELETE,C:\\WINDOWS\\Fonts\\cvnsym.ttf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.component);
+    auto cif = Open(c.file, c.component);
+    EXPECT_EQ(Conditions(*cif, c.component), "<none>");
+    EXPECT_EQ(Actions(*cif, c.component), c.actions);
   }
 }
 
@@ -182,12 +214,12 @@ TEST_F(DemoComponentsTest, DriversByWindows) {
 }
 
 TEST_F(DemoComponentsTest, StatusMonitorPerComponentAndWithoutAutostart) {
-  auto cif = Open("StatusMonitor.cif", "Suite.Monitor");
-  const std::string monitor = kSuite + "\\Monitor";
-  EXPECT_EQ(Define(*cif, "Suite.Monitor", "$MONITOR_DIR$"), monitor);
+  auto cif = Open("StatusMonitor.cif", "PrinterTools.StatusMonitor");
+  const std::string monitor = kSuite + "\\StatusMonitor";
+  EXPECT_EQ(Define(*cif, "PrinterTools.StatusMonitor", "$MONITOR_DIR$"), monitor);
   EXPECT_EQ(cif->getDefines()->getResolvedDefines().count("$MONITOR_DIR$"), 0u);
-  EXPECT_EQ(Conditions(*cif, "Monitor"), "0 [] AUTOSTART HELP");
-  EXPECT_EQ(Actions(*cif, "Monitor"),
+  EXPECT_EQ(Conditions(*cif, "StatusMonitor"), "0 [] AUTOSTART HELP");
+  EXPECT_EQ(Actions(*cif, "StatusMonitor"),
             (std::vector<std::string>{
                 "Service,Stop,CvnStatusMon", "Service,Delete,CvnStatusMon",
                 "RegistryEntry,DELETE,HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
@@ -195,7 +227,7 @@ TEST_F(DemoComponentsTest, StatusMonitorPerComponentAndWithoutAutostart) {
                 "File,DELETEDIR," + monitor + "\\Help\\en",
                 "File,DELETE," + monitor + "\\cvnmon.exe", "File,DELETEDIR," + monitor}));
   CStdString binary;
-  EXPECT_TRUE(cif->getCifSection("MonitorService")->GetValue("BinaryPath", binary));
+  EXPECT_TRUE(cif->getCifSection("StatusMonitorService")->GetValue("BinaryPath", binary));
   EXPECT_EQ(binary, monitor + "\\cvnmon.exe");
 
   // Without its autostart entry no guard holds, and the Error statement speaks.
@@ -207,8 +239,8 @@ TEST_F(DemoComponentsTest, StatusMonitorPerComponentAndWithoutAutostart) {
       "\"CvnStatusMonitor\"=-\n",
       &error))
       << error;
-  auto without = Open("StatusMonitor.cif", "Suite.Monitor");
-  EXPECT_EQ(Conditions(*without, "Monitor"),
+  auto without = Open("StatusMonitor.cif", "PrinterTools.StatusMonitor");
+  EXPECT_EQ(Conditions(*without, "StatusMonitor"),
             "-1 [The status monitor is not installed on this computer]");
   EXPECT_TRUE(
       Logged("CifExtReq::IsExtReqSatisfied: The status monitor is not installed on this "
