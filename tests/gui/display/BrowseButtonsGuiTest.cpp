@@ -6,6 +6,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
+#include "PrintQueues.h"
 #include "WindowFixture.h"
 #include "WindowsSetup.h"
 #include "gui/BrowseButtons.h"
@@ -147,14 +148,7 @@ class ShellBrowseGuiTest : public BrowseButtonsGuiTest {
   void SetUp() override {
     BrowseButtonsGuiTest::SetUp();
     AddComputer(machine_, "Server1");
-    AddSpooler(machine_, {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}}}},
-                          {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
-                          {"drivers", {{{"name", "Generic Text"}, {"driverPath", "TEXT.DLL"}}}},
-                          {"printers",
-                           {{{"name", "Office Laser"},
-                             {"driver", "Generic Text"},
-                             {"port", "LPT1:"},
-                             {"share", "LASER"}}}}});
+    AddTextPrinter(machine_, "Office Laser", "LASER");
   }
 };
 

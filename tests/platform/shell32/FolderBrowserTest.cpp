@@ -1,9 +1,11 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "MachineFixture.h"
+#include "PrintQueues.h"
 #include "WindowsSetup.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
@@ -18,16 +20,10 @@ class FolderBrowserTest : public MachineFixture {
  protected:
   void SetUp() override {
     AddComputer(machine_, "Server1");
-    AddSpooler(machine_,
-               {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}}}},
-                {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
-                {"drivers", {{{"name", "Generic Text"}, {"driverPath", "TEXT.DLL"}}}},
-                {"printers",
-                 {{{"name", "Office Laser"},
-                   {"driver", "Generic Text"},
-                   {"port", "LPT1:"},
-                   {"share", "LASER"}},
-                  {{"name", "Back Room"}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
+    AddTextPrinter(machine_, "Office Laser", "LASER");
+    AddSpooler(
+        machine_,
+        {{"printers", {{{"name", "Back Room"}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
     ASSERT_EQ(SHGetMalloc(&allocator_), S_OK);
     ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &network_), S_OK);
   }
@@ -126,46 +122,35 @@ TEST_F(FolderBrowserTest, EachCallIsJournaledWithItsFlagsRootAndAnswer) {
   EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
   allocator_->Free(documents);
 
-  std::vector<nlohmann::json> calls = winsim::JournalEntries("SHBrowseForFolder");
-  for (nlohmann::json& call : calls) call.erase("pid");
-  const std::vector<nlohmann::json> expected = {
-      {{"call", "SHBrowseForFolder"},
-       {"title", "Pick a computer"},
-       {"flags", 0x1240},
-       {"root", "network"},
-       {"answer", "Server1"},
-       {"chosen", "Server1"},
-       {"answered", "scripted"}},
-      {{"call", "SHBrowseForFolder"},
-       {"title", "Pick a printer"},
-       {"flags", 0x2000},
-       {"root", "network"},
-       {"answer", ""},
-       {"chosen", ""},
-       {"answered", "unattended"}},
-      {{"call", "SHBrowseForFolder"},
-       {"title", "Pick a printer"},
-       {"flags", 0x2000},
-       {"root", "network"},
-       {"answer", ""},
-       {"chosen", ""},
-       {"answered", "no display"}},
-      {{"call", "SHBrowseForFolder"},
-       {"title", ""},
-       {"flags", 0x1000},
-       {"root", "desktop"},
-       {"answer", "Server1"},
-       {"chosen", "Server1"},
-       {"answered", "scripted"}},
-      {{"call", "SHBrowseForFolder"},
-       {"title", ""},
-       {"flags", 0x1000},
-       {"root", "C:\\Documents and Settings\\Anna\\My Documents"},
-       {"answer", "Server1"},
-       {"chosen", ""},
-       {"answered", "scripted"}},
+  const struct {
+    const char* title;
+    unsigned flags;
+    const char* root;
+    const char* answer;
+    const char* chosen;
+    const char* answered;
+  } expected[] = {
+      {"Pick a computer", 0x1240, "network", "Server1", "Server1", "scripted"},
+      {"Pick a printer", 0x2000, "network", "", "", "unattended"},
+      {"Pick a printer", 0x2000, "network", "", "", "no display"},
+      {"", 0x1000, "desktop", "Server1", "Server1", "scripted"},
+      {"", 0x1000, "C:\\Documents and Settings\\Anna\\My Documents", "Server1", "", "scripted"},
   };
-  EXPECT_EQ(calls, expected);
+  const std::vector<nlohmann::json> calls = winsim::JournalEntries("SHBrowseForFolder");
+  ASSERT_EQ(calls.size(), std::size(expected));
+  for (size_t i = 0; i < calls.size(); ++i) {
+    nlohmann::json call = calls[i];
+    call.erase("pid");
+    const auto& e = expected[i];
+    EXPECT_EQ(call, nlohmann::json({{"call", "SHBrowseForFolder"},
+                                    {"title", e.title},
+                                    {"flags", e.flags},
+                                    {"root", e.root},
+                                    {"answer", e.answer},
+                                    {"chosen", e.chosen},
+                                    {"answered", e.answered}}))
+        << i;
+  }
 }
 
 // Message boxes and the browser share one queue: each takes the first entry whose match its
