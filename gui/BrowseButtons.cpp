@@ -56,7 +56,7 @@ void SetBrowseChooser(BrowseChooser* chooser) {
 BrowseButton::BrowseButton(wxWindow* parent, wxWindowID id, BrowseButtonData* data,
                            const wxPoint& position, const wxSize& size, const CStdString& title,
                            long dialogStyle, bool storesValue)
-    : ExtButton(parent, id, data, position, size, 0),
+    : ExtButton(parent, id, data, position, size, wxBORDER_NONE),
       title_(title),
       dialogStyle_(dialogStyle),
       wildcard_(data ? data->wildcard : CStdString("*.*")),
