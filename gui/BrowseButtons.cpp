@@ -11,6 +11,8 @@
 #include "StyleTranslation.h"
 #include "TextControls.h"
 #include "WindowRegistry.h"
+#include "common/DebugLog.h"
+#include "common/OSInfo.h"
 
 namespace {
 
@@ -53,11 +55,12 @@ void SetBrowseChooser(BrowseChooser* chooser) {
 
 BrowseButton::BrowseButton(wxWindow* parent, wxWindowID id, BrowseButtonData* data,
                            const wxPoint& position, const wxSize& size, const CStdString& title,
-                           long dialogStyle)
-    : ExtButton(parent, id, data, position, size, 0),
+                           long dialogStyle, bool storesValue)
+    : ExtButton(parent, id, data, position, size, wxBORDER_NONE),
       title_(title),
       dialogStyle_(dialogStyle),
-      wildcard_(data ? data->wildcard : CStdString("*.*")) {
+      wildcard_(data ? data->wildcard : CStdString("*.*")),
+      storesValue_(storesValue) {
   if (data) target_ = dynamic_cast<EditBox*>(WindowRegistry::GetWindowByName(data->editBoxId));
 }
 
@@ -67,31 +70,76 @@ BrowseChooser& BrowseButton::chooser() {
   return chosen ? *chosen : toolkit;
 }
 
-void BrowseButton::takeChoice(const CStdString& path) {
-  if (!target_ || path.IsEmpty()) return;
-  lastPath_ = path;
-  target_->SetValue(path.ToWxString());
-  WindowRegistry::SetValue(target_->GetId(), path);
+void BrowseButton::Click() {
+  const CStdString choice = Choose();
+  // Setting the text raises the box's change, which runs before this click's own event.
+  if (target_ && !choice.IsEmpty()) {
+    lastPath_ = choice;
+    target_->SetValue(choice.ToWxString());
+    if (storesValue_) WindowRegistry::SetValue(target_->GetId(), choice);
+  }
+  ExtButton::Click();
 }
 
 FileBrowse::FileBrowse(wxWindow* parent, wxWindowID id, BrowseButtonData* data,
                        const wxPoint& position, const wxSize& size, const CStdString& title,
                        int dialogStyle)
     : BrowseButton(parent, id, data, position, size, title,
-                   TranslateStyle(StyleTarget::kFileDialog, dialogStyle)) {}
+                   TranslateStyle(StyleTarget::kFileDialog, dialogStyle), true) {}
 
-void FileBrowse::Click() {
-  takeChoice(chooser().ChooseFile(GetParent(), title_, wildcard_, dialogStyle_));
-  ExtButton::Click();
+CStdString FileBrowse::Choose() {
+  return chooser().ChooseFile(GetParent(), title_, wildcard_, dialogStyle_);
 }
 
 DirBrowse::DirBrowse(wxWindow* parent, wxWindowID id, BrowseButtonData* data,
                      const wxPoint& position, const wxSize& size, const CStdString& title,
                      int dialogStyle)
     : BrowseButton(parent, id, data, position, size, title,
-                   TranslateStyle(StyleTarget::kDirDialog, dialogStyle)) {}
+                   TranslateStyle(StyleTarget::kDirDialog, dialogStyle), true) {}
 
-void DirBrowse::Click() {
-  takeChoice(chooser().ChooseDirectory(GetParent(), title_, dialogStyle_));
-  ExtButton::Click();
+CStdString DirBrowse::Choose() {
+  return chooser().ChooseDirectory(GetParent(), title_, dialogStyle_);
+}
+
+SHBrowse::SHBrowse(wxWindow* parent, wxWindowID id, BrowseButtonData* data, const wxPoint& position,
+                   const wxSize& size, const CStdString& title, int mode)
+    : BrowseButton(parent, id, data, position, size, title, 0, false),
+      parent_(parent),
+      mode_(mode) {}
+
+CStdString SHBrowse::Choose() {
+  IMalloc* allocator = nullptr;
+  if (FAILED(SHGetMalloc(&allocator))) {
+    GetDebugLog() << "SHBrowse::Click: the shell gives no allocator." << std::endl;
+    return CStdString();
+  }
+  const HWND owner = parent_ ? reinterpret_cast<HWND>(parent_->GetHandle()) : nullptr;
+  LPITEMIDLIST root = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(owner, CSIDL_NETWORK, &root))) root = nullptr;
+
+  char displayName[MAX_PATH] = "";
+  BROWSEINFOA info = {};
+  info.hwndOwner = owner;
+  info.pidlRoot = root;
+  info.pszDisplayName = displayName;
+  info.lpszTitle = title_.c_str();
+  info.ulFlags = mode_ == kPrinterMode ? BIF_BROWSEFORPRINTER : BIF_BROWSEFORCOMPUTER;
+  if (OSInfo().IsVista()) info.ulFlags |= BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
+
+  CoInitialize(nullptr);
+  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+  CoUninitialize();
+
+  CStdString choice;
+  if (chosen) {
+    char path[MAX_PATH] = "";
+    if (mode_ != kPrinterMode)
+      choice = displayName;
+    else if (SHGetPathFromIDListA(chosen, path))
+      choice = path;
+  }
+  allocator->Free(chosen);
+  allocator->Free(root);
+  allocator->Release();
+  return choice;
 }

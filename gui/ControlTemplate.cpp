@@ -47,8 +47,10 @@ bool HasControlClass(int kind) {
     case kKindGauge:
     case kKindStaticBox:
     case kKindButton:
+    case kKindComputerBrowse:
     case kKindDirBrowse:
     case kKindFileBrowse:
+    case kKindPrinterBrowse:
     case kKindCheckBox:
     case kKindEditBox:
     case kKindRadioButton:
@@ -139,6 +141,14 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
     case kKindDirBrowse:
       window = new DirBrowse(parent, id, dynamic_cast<BrowseButtonData*>(data), position, size,
                              GetNlsString("DirBrowse"), style == -1 ? kDirBrowseStyle : style);
+      break;
+    case kKindPrinterBrowse:
+    case kKindComputerBrowse:
+      // The shell's chooser has no style to take.
+      window = new SHBrowse(
+          parent, id, dynamic_cast<BrowseButtonData*>(data), position, size,
+          GetNlsString(kind == kKindPrinterBrowse ? "PrinterBrowse" : "ComputerBrowse"),
+          kind == kKindPrinterBrowse ? SHBrowse::kPrinterMode : SHBrowse::kComputerMode);
       break;
     case kKindCheckBox:
       // The box starts cleared: its registry value is "false" before it reads it.

@@ -89,6 +89,25 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);
 void WINAPI CoTaskMemFree(LPVOID pv);
 
+// The task allocator as an object (the shell hands it out, SHGetMalloc): the same memory as
+// CoTaskMemAlloc, so either side may free a block. It is never deleted: Release only counts.
+extern const IID IID_IMalloc;
+
+struct IMalloc : IUnknown {
+  virtual LPVOID Alloc(SIZE_T cb) = 0;
+  virtual LPVOID Realloc(LPVOID pv, SIZE_T cb) = 0;
+  virtual void Free(LPVOID pv) = 0;
+  // The size asked for; (SIZE_T)-1 for null.
+  virtual SIZE_T GetSize(LPVOID pv) = 0;
+  // 1 for a live block of this allocator, 0 for another, -1 for null.
+  virtual int DidAlloc(LPVOID pv) = 0;
+  virtual void HeapMinimize() = 0;
+
+ protected:
+  ~IMalloc() = default;
+};
+typedef IMalloc* LPMALLOC;
+
 BSTR WINAPI SysAllocString(const OLECHAR* psz);
 void WINAPI SysFreeString(BSTR bstrString);
 

@@ -20,6 +20,9 @@
 #define CSIDL_COMMON_DESKTOPDIRECTORY 0x0019
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_COMMON_APPDATA 0x0023
+// Not a file-system folder: the network, whose computers and shared printers the folder
+// browser offers.
+#define CSIDL_NETWORK 0x0012
 
 #pragma pack(push, 1)
 typedef struct _SHITEMID {
@@ -38,8 +41,48 @@ typedef const ITEMIDLIST* LPCITEMIDLIST;
 // Windows has none; *ppidl is then null.
 HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwndOwner, int nFolder, LPITEMIDLIST* ppidl);
 // The file-system path of an item list into a buffer of MAX_PATH characters; FALSE (and an
-// empty text) for a list that names no file-system folder.
+// empty text) for a list that names no file-system folder. A shared printer's list gives its
+// network path (\\COMPUTER\SHARE); the network's and a computer's give FALSE.
 BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath);
+
+// The shell's allocator, with which item lists are freed (the task allocator, see win_com.h).
+HRESULT WINAPI SHGetMalloc(LPMALLOC* ppMalloc);
+
+// The folder browser. The simulated shell shows no dialog: the browser takes its answer from
+// the machine's queue of scripted answers, the one message boxes take theirs from
+// (winsim/MessageBoxes.h), matching the entry's text against its title. The answer names the
+// item chosen, or is "cancel"; an unanswered browser (no answer queued, or an unattended
+// machine) is cancelled. Only printers (BIF_BROWSEFORPRINTER) and computers
+// (BIF_BROWSEFORCOMPUTER) can be chosen, under the network's list or no root:
+//   a printer of the machine's spooler that is shared, named by its name or its share name;
+//     its display name is the share name, and its list's path \\COMPUTER\SHARE;
+//   a computer of the network (the machine itself or a remote computer), by name; its display
+//     name is its name as the network spells it, and its list has no path.
+// An answer that names nothing the browser offers chooses nothing. Every call is journaled
+// ("SHBrowseForFolder": title, flags, root ("network", "desktop" for none, else the root's
+// path), answer, chosen (the display name, empty when nothing was chosen), answered
+// ("scripted", "unattended" or "no display")). The result is a new item list (the caller
+// frees it through the shell's allocator), or null when nothing was chosen.
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BIF_NONEWFOLDERBUTTON 0x00000200
+#define BIF_BROWSEFORCOMPUTER 0x00001000
+#define BIF_BROWSEFORPRINTER 0x00002000
+
+typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+
+typedef struct _browseinfoA {
+  HWND hwndOwner;
+  LPCITEMIDLIST pidlRoot;
+  LPSTR pszDisplayName;  // MAX_PATH characters
+  LPCSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;  // not called: there is no dialog
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOA, *LPBROWSEINFOA;
+
+LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi);
 
 // Shell links (shortcuts): the shell-link object (CoCreateInstance of CLSID_ShellLink) with
 // IShellLinkA and IPersistFile. The link files it saves and loads are the simulated Windows'

@@ -1,8 +1,9 @@
-// The shell's special folders: SHGetSpecialFolderLocation and SHGetPathFromIDListA. An item
-// list made here holds one item, the folder's path (ANSI, with its NUL), and the list's end.
+// The shell's special folders: SHGetSpecialFolderLocation and SHGetPathFromIDListA, over the
+// item lists of shell32/ItemLists.h.
 #include <cstring>
 #include <string>
 
+#include "shell32/ItemLists.h"
 #include "windows.h"
 #include "winsim/Failures.h"
 
@@ -53,35 +54,28 @@ HRESULT WINAPI SHGetSpecialFolderLocation(HWND /*hwndOwner*/, int nFolder, LPITE
   *ppidl = nullptr;
   unsigned code = 0;
   if (winsim::TakeFailure("SHGetSpecialFolderLocation", &code)) return static_cast<HRESULT>(code);
+  if (nFolder == CSIDL_NETWORK) {
+    *ppidl = winsim::NewItemList(winsim::ShellItem::kNetwork, "");
+    return *ppidl ? S_OK : E_OUTOFMEMORY;
+  }
   const SpecialFolder* folder = nullptr;
   for (const SpecialFolder& entry : kFolders)
     if (entry.csidl == nFolder) folder = &entry;
   if (!folder) return E_INVALIDARG;
   const std::string path = ShellFolderPath(*folder);
   if (path.empty()) return E_FAIL;
-  // The item: its size field, the path and its NUL; then the size field 0 that ends the list.
-  const USHORT itemSize = static_cast<USHORT>(sizeof(USHORT) + path.size() + 1);
-  const USHORT end = 0;
-  BYTE* list = static_cast<BYTE*>(CoTaskMemAlloc(itemSize + sizeof end));
-  if (!list) return E_OUTOFMEMORY;
-  std::memcpy(list, &itemSize, sizeof itemSize);
-  std::memcpy(list + sizeof itemSize, path.c_str(), path.size() + 1);
-  std::memcpy(list + itemSize, &end, sizeof end);
-  *ppidl = reinterpret_cast<LPITEMIDLIST>(list);
-  return S_OK;
+  *ppidl = winsim::NewItemList(winsim::ShellItem::kFolder, path);
+  return *ppidl ? S_OK : E_OUTOFMEMORY;
 }
 
 BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath) {
   if (!pszPath) return FALSE;
   *pszPath = '\0';
-  if (!pidl) return FALSE;
-  const BYTE* list = reinterpret_cast<const BYTE*>(pidl);
-  USHORT itemSize = 0;
-  std::memcpy(&itemSize, list, sizeof itemSize);
-  if (itemSize <= sizeof itemSize + 1) return FALSE;
-  const char* path = reinterpret_cast<const char*>(list + sizeof itemSize);
-  const size_t length = itemSize - sizeof itemSize - 1;
-  if (path[length] != '\0' || std::strlen(path) != length || length >= MAX_PATH) return FALSE;
-  std::memcpy(pszPath, path, length + 1);
+  winsim::ShellItem kind = winsim::ShellItem::kFolder;
+  std::string path;
+  if (!winsim::ReadItemList(pidl, &kind, &path)) return FALSE;
+  if (kind != winsim::ShellItem::kFolder && kind != winsim::ShellItem::kPrinter) return FALSE;
+  if (path.empty() || path.size() >= MAX_PATH) return FALSE;
+  std::memcpy(pszPath, path.c_str(), path.size() + 1);
   return TRUE;
 }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <optional>
 
-#include "machine/Database.h"
+#include "machine/Answers.h"
 #include "windows.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
@@ -15,9 +15,9 @@ namespace {
 std::atomic<MessageBoxPresenter> g_presenter{nullptr};
 
 int DefaultButton(unsigned type) {
-  static const int kButtons[][3] = {
-      {IDOK, IDOK, IDOK},         {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
-      {IDYES, IDNO, IDCANCEL},    {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL}};
+  static const int kButtons[][3] = {{IDOK, IDOK, IDOK},           {IDOK, IDCANCEL, IDCANCEL},
+                                    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+                                    {IDYES, IDNO, IDNO},          {IDRETRY, IDCANCEL, IDCANCEL}};
   const unsigned buttons = type & MB_TYPEMASK;
   const unsigned index = (type & MB_DEFMASK) >> 8;
   if (buttons > 5 || index > 2) return IDOK;
@@ -35,35 +35,10 @@ int IdOfAnswer(const std::string& answer, unsigned type) {
   return DefaultButton(type);
 }
 
-std::optional<std::string> TakeScriptedAnswer(const std::string& text) {
-  std::optional<std::string> answer;
-  Database& db = Machine::Get().State();
-  db.Write("MessageBoxA", [&] {
-    Query queue(db, "SELECT id, answer, match FROM answers ORDER BY id");
-    while (queue.Next()) {
-      const std::string match = AnsiFromUtf8(queue.Text(2));
-      if (!match.empty() && text.find(match) == std::string::npos) continue;
-      answer = queue.Text(1);
-      Query take(db, "DELETE FROM answers WHERE id = ?");
-      take.Bind(queue.Int(0)).Run();
-      return true;
-    }
-    return false;
-  });
-  return answer;
-}
-
 }  // namespace
 
-void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_presenter = presenter; }
-
-void QueueMessageBoxAnswer(const std::string& answer, const std::string& match) {
-  Database& db = Machine::Get().State();
-  db.Write("QueueMessageBoxAnswer", [&] {
-    Query query(db, "INSERT INTO answers(answer, match) VALUES(?, ?)");
-    query.Bind(answer).Bind(Utf8FromAnsi(match)).Run();
-    return true;
-  });
+void SetMessageBoxPresenter(MessageBoxPresenter presenter) {
+  g_presenter = presenter;
 }
 
 }  // namespace winsim

@@ -1,9 +1,9 @@
-// COM (its classes: the WMI locator here, the shell link in shell32), its task memory, and
-// the WMI objects the program asks for the processor speed: a locator, the namespace
-// "root\cimv2" and the object of the first processor, whose "MaxClockSpeed" comes from the
-// machine's facts ("wmiCpuMHz", else "cpuMHz"). Tests make a step fail through winsim::FailNextCall
-// with an HRESULT: "CoCreateInstance", "IWbemLocator::ConnectServer", "IWbemServices::GetObject",
-// "IWbemClassObject::Get".
+// COM (its classes: the WMI locator here, the shell link in shell32; its task memory in
+// TaskMemory.cpp) and the WMI objects the program asks for the processor speed: a locator, the
+// namespace "root\cimv2" and the object of the first processor, whose "MaxClockSpeed" comes from
+// the machine's facts ("wmiCpuMHz", else "cpuMHz"). Tests make a step fail through
+// winsim::FailNextCall with an HRESULT: "CoCreateInstance", "IWbemLocator::ConnectServer",
+// "IWbemServices::GetObject", "IWbemClassObject::Get".
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -188,14 +188,6 @@ HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwCl
   result = locator->QueryInterface(riid, ppv);
   locator->Release();
   return result;
-}
-
-LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) {
-  return std::malloc(cb ? cb : 1);
-}
-
-void WINAPI CoTaskMemFree(LPVOID pv) {
-  std::free(pv);
 }
 
 BSTR WINAPI SysAllocString(const OLECHAR* psz) {

@@ -4,16 +4,17 @@
 
 namespace winsim::testing {
 
-void AddTextPrinter(TestMachine& machine, const std::string& name) {
-  AddSpooler(machine,
-             {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}}}},
-              {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
-              {"drivers",
-               {{{"name", "Generic Text"},
-                 {"driverPath", "TEXT.DLL"},
-                 {"dataFile", "TEXT.GPD"},
-                 {"configFile", "TEXTUI.DLL"}}}},
-              {"printers", {{{"name", name}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
+void AddTextPrinter(TestMachine& machine, const std::string& name, const std::string& share) {
+  nlohmann::json printer = {{"name", name}, {"driver", "Generic Text"}, {"port", "LPT1:"}};
+  if (!share.empty()) printer["share"] = share;
+  AddSpooler(machine, {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}}}},
+                       {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
+                       {"drivers",
+                        {{{"name", "Generic Text"},
+                          {"driverPath", "TEXT.DLL"},
+                          {"dataFile", "TEXT.GPD"},
+                          {"configFile", "TEXTUI.DLL"}}}},
+                       {"printers", {printer}}});
 }
 
 std::vector<JOB_INFO_1A> PrinterJobs(const std::string& printer, std::vector<BYTE>* buffer) {

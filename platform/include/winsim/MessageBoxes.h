@@ -7,6 +7,9 @@
 // match: text the message must contain, empty for any); the first matching entry answers and is
 // removed. A machine whose facts say "unattended": true answers every other
 // box with its default button. Otherwise the presenter that the GUI installed shows the box.
+//
+// The shell's folder browser (SHBrowseForFolderA, win_shell.h) takes its answers from the same
+// queue, matched against its title: the name of the item chosen, or "cancel".
 #pragma once
 
 #include <string>

@@ -6,9 +6,14 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
+#include "PrintQueues.h"
 #include "WindowFixture.h"
+#include "WindowsSetup.h"
 #include "gui/BrowseButtons.h"
 #include "gui/TextControls.h"
+#include "winsim/Journal.h"
+#include "winsim/MessageBoxes.h"
+#include "winsim/TaskMemory.h"
 
 namespace {
 
@@ -50,7 +55,8 @@ class BrowseButtonsGuiTest : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     machine_.WriteFile("C:\\Suite\\Config\\NLS\\en.nls",
-                       "[Global]\nFileBrowse=Choose a file\nDirBrowse=Choose a folder\n");
+                       "[Global]\nFileBrowse=Choose a file\nDirBrowse=Choose a folder\n"
+                       "PrinterBrowse=Choose a printer\nComputerBrowse=Choose a computer\n");
     NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
     SetBrowseChooser(&chooser_);
     SetWindowScript(&sections_);
@@ -65,6 +71,12 @@ class BrowseButtonsGuiTest : public WindowFixture {
         "  <Button ID=\"Saver\" TYPE=\"FILEBROWSE\" EDITBOXID=\"Later\"><STYLE>TE_READONLY</STYLE>"
         "</Button>\n"
         "  <EditBox ID=\"Later\"></EditBox>\n"
+        "  <EditBox ID=\"Printer\"><CAPTION>start</CAPTION></EditBox>\n"
+        "  <Button ID=\"PickPrinter\" TYPE=\"PRINTERBROWSE\" EDITBOXID=\"Printer\"></Button>\n"
+        "  <EditBox ID=\"Computer\"><CAPTION>start</CAPTION></EditBox>\n"
+        "  <Button ID=\"PickComputer\" TYPE=\"COMPUTERBROWSE\" EDITBOXID=\"Computer\">"
+        "</Button>\n"
+        "  <Button ID=\"Orphan\" TYPE=\"COMPUTERBROWSE\" EDITBOXID=\"Missing\"></Button>\n"
         " </Window>\n"
         "</GUI>\n");
     page_ = MakeRootWindow("Page");
@@ -128,6 +140,136 @@ TEST_F(BrowseButtonsGuiTest, AnEditBoxMadeAfterTheButtonIsNotWritten) {
   // The template's stored style (0x10, the file must exist) goes to the dialog.
   EXPECT_EQ(chooser_.styles, std::vector<long>{wxFD_FILE_MUST_EXIST});
   EXPECT_EQ(sections_.sections, std::vector<std::string>{"Page.Saver.ButtonClick"});
+}
+
+// The shell's choosers offer the machine's shared printers and its network's computers.
+class ShellBrowseGuiTest : public BrowseButtonsGuiTest {
+ protected:
+  void SetUp() override {
+    BrowseButtonsGuiTest::SetUp();
+    AddComputer(machine_, "Server1");
+    AddTextPrinter(machine_, "Office Laser", "LASER");
+  }
+};
+
+// A printer writes its network path, a computer its display name; a cancelled or empty choice
+// writes nothing. The edit box's own change handling stores the value, before the click runs;
+// the item lists the click was given are released.
+TEST_F(ShellBrowseGuiTest, TheChoiceOfTheShellFillsTheEditBox) {
+  const struct {
+    const char* button;
+    const char* answer;
+    const char* box;
+    const char* shown;
+  } cases[] = {
+      {"PickPrinter", "Office Laser", "Printer", "\\\\OFFICE-PC\\LASER"},
+      {"PickComputer", "server1", "Computer", "Server1"},
+      {"PickPrinter", "cancel", "Printer", "start"},
+      {"PickComputer", "Nowhere", "Computer", "start"},
+  };
+  for (const auto& c : cases) {
+    WindowRegistry::SetValue(WindowRegistry::GetId(c.box), "start");
+    static_cast<EditBox*>(WindowRegistry::GetWindowByName(c.box))->ChangeValue("start");
+    sections_.sections.clear();
+    const size_t blocks = winsim::TaskMemoryBlocks();
+    winsim::QueueMessageBoxAnswer(c.answer);
+    Click(c.button);
+    EXPECT_EQ(Shown(c.box), c.shown) << c.answer;
+    EXPECT_EQ(Value(c.box), c.shown) << c.answer;
+    std::vector<std::string> expected;
+    if (std::string(c.shown) != "start")
+      expected.push_back(std::string("Page.") + c.box + ".EditChange");
+    expected.push_back(std::string("Page.") + c.button + ".ButtonClick");
+    EXPECT_EQ(sections_.sections, expected) << c.answer;
+    EXPECT_EQ(winsim::TaskMemoryBlocks(), blocks) << c.answer;
+  }
+}
+
+// A button whose edit box does not exist still asks and clicks, and writes nowhere.
+TEST_F(ShellBrowseGuiTest, WithoutAnEditBoxNothingIsWritten) {
+  winsim::QueueMessageBoxAnswer("Server1");
+  Click("Orphan");
+  const std::vector<nlohmann::json> calls = winsim::JournalEntries("SHBrowseForFolder");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["chosen"], "Server1");
+  EXPECT_EQ(Shown("Printer"), "start");
+  EXPECT_EQ(Shown("Computer"), "start");
+  EXPECT_EQ(sections_.sections, std::vector<std::string>{"Page.Orphan.ButtonClick"});
+}
+
+// The chooser is rooted at the network with the mode's flag; Vista adds the new dialog style
+// without a new-folder button.
+TEST_F(ShellBrowseGuiTest, TheFlagsFollowTheModeAndTheWindows) {
+  const struct {
+    const char* windows;
+    const char* button;
+    const char* title;
+    unsigned flags;
+  } cases[] = {
+      {"XP", "PickPrinter", "Choose a printer", BIF_BROWSEFORPRINTER},
+      {"XP", "PickComputer", "Choose a computer", BIF_BROWSEFORCOMPUTER},
+      {"98", "PickPrinter", "Choose a printer", BIF_BROWSEFORPRINTER},
+      {"Vista", "PickPrinter", "Choose a printer",
+       BIF_BROWSEFORPRINTER | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON},
+      {"Vista", "PickComputer", "Choose a computer",
+       BIF_BROWSEFORCOMPUTER | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON},
+  };
+  for (const auto& c : cases) {
+    SetWindows(machine_, c.windows);
+    Click(c.button);
+    const nlohmann::json call = winsim::JournalEntries("SHBrowseForFolder").back();
+    EXPECT_EQ(call["flags"], c.flags) << c.windows << " " << c.button;
+    EXPECT_EQ(call["title"], c.title) << c.windows << " " << c.button;
+    EXPECT_EQ(call["root"], "network") << c.windows << " " << c.button;
+  }
+}
+
+// Each browse button of the demo's dialogs is declared after its edit box, so it finds the box
+// when it is made and writes the choice into it.
+TEST_F(ShellBrowseGuiTest, TheDemoDialogsBrowseButtonsWriteIntoTheirEditBoxes) {
+  const std::string config =
+      std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
+  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt"})
+    WriteConfig(name, ReadHostFile(config + name));
+  ASSERT_TRUE(App()->BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
+  // The edit boxes and browse buttons of both dialogs, made in the order they are declared.
+  for (const char* dialog : {"DriverDialog", "OptionsDialog"}) {
+    const ControlTemplateList* controls = App()->GetTemplate(dialog);
+    ASSERT_NE(controls, nullptr) << dialog;
+    for (const ControlTemplate& control : *controls) {
+      switch (control.kind) {
+        case kKindEditBox:
+        case kKindComputerBrowse:
+        case kKindDirBrowse:
+        case kKindFileBrowse:
+        case kKindPrinterBrowse:
+          ASSERT_NE(control.CreateWindow(parent_, App()), nullptr) << control.name.c_str();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  const struct {
+    const char* button;
+    bool shell;
+    const char* answer;
+    const char* box;
+    const char* shown;
+  } cases[] = {
+      {"RemoteComputer", true, "Server1", "ComputerName", "Server1"},
+      {"BrowseLogFolder", false, "C:\\Logs", "LogFolder", "C:\\Logs"},
+      {"BrowseLogFile", false, "C:\\Logs\\run.log", "LogFolder", "C:\\Logs\\run.log"},
+      {"BrowsePrinter", true, "Office Laser", "LogPrinter", "\\\\OFFICE-PC\\LASER"},
+  };
+  for (const auto& c : cases) {
+    if (c.shell)
+      winsim::QueueMessageBoxAnswer(c.answer);
+    else
+      chooser_.answers = {c.answer};
+    Click(c.button);
+    EXPECT_EQ(Shown(c.box), c.shown) << c.button;
+  }
 }
 
 }  // namespace
