@@ -1,14 +1,19 @@
 #include "CheckControls.h"
 
+#include <memory>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/settings.h>
 
 #include "ControlData.h"
+#include "GuiElement.h"
 #include "TextControls.h"
 #include "WindowEvents.h"
 #include "WindowRegistry.h"
 #include "WindowStyle.h"
+#include "common/DebugLog.h"
 #include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 
@@ -334,11 +339,14 @@ ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wx
     label_ = new TextWindow(this, wxID_ANY, wxPoint(0, 0),
                             wxSize(client.GetWidth() - 1, client.GetHeight() - 1), kLabelStyle);
   RedirectClicks(label_, this);
-  showCaption();
+  // The label's page takes its owner's colour: the face.
+  if (data_->simpleFormat) SetBackgroundColour(ToWxColour(data_->colours[0]));
   if (data_->defaultButton) {
     WindowRegistry::AddButton(this);
     registered_ = true;
   }
+  loadPictures();
+  showState();
   label_->Show();
   Bind(wxEVT_PAINT, &ExtButton::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &ExtButton::OnLeftDown, this);
@@ -347,22 +355,24 @@ ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wx
   Bind(wxEVT_KEY_UP, &ExtButton::OnKeyUp, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
     pressed_ = inside_ = false;
-    Refresh();
+    showState();
   });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    Refresh();
+    focused_ = true;
+    showState();
     event.Skip();
   });
   Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    focused_ = false;
     if (HasCapture()) ReleaseMouse();
     pressed_ = false;
-    Refresh();
+    showState();
     event.Skip();
   });
   Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
     if (pressed_) {
       inside_ = true;
-      Refresh();
+      showState();
     } else if (data_->mouseOverFocus) {
       SetFocus();
     }
@@ -371,7 +381,7 @@ ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wx
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
     if (pressed_ && LeftControl(this, event)) {
       inside_ = false;
-      Refresh();
+      showState();
     }
     event.Skip();
   });
@@ -383,11 +393,56 @@ ExtButton::~ExtButton() {
 
 int ExtButton::StateIndex() const {
   if (!IsEnabled()) return 4;
-  return (HasFocus() ? 1 : 0) + (pressed_ && inside_ ? 2 : 0);
+  return (focused_ ? 1 : 0) + (pressed_ && inside_ ? 2 : 0);
 }
 
-void ExtButton::showCaption() {
-  label_->SetText(ResolveText(data_->GetCaption(StateIndex())), "");
+void ExtButton::loadPictures() {
+  // The template's order is up, down, disabled, focus; the disabled and focused states take
+  // each other's file.
+  const int fromImage[4] = {kNormalPicture, kPressedPicture, kFocusedPicture, kDisabledPicture};
+  for (int image = 0; image < 4; ++image) {
+    const CStdString& path = data_->images[image];
+    if (path.IsEmpty()) continue;
+    std::unique_ptr<wxImage> picture = LoadPicture(path, wxBITMAP_TYPE_BMP);
+    if (picture)
+      pictures_[fromImage[image]] = wxBitmap(*picture);
+    else
+      GetDebugLog() << "ExtButton::ExtButton: cannot load the picture " << path << std::endl;
+  }
+}
+
+int ExtButton::PictureIndex() const {
+  // A page of its own, or only the focus dot, shows no picture.
+  if (!data_->simpleFormat || data_->focusDotOnly) return kNoPicture;
+  const auto loaded = [this](int picture) { return pictures_[picture].IsOk(); };
+  if (pressed_ && inside_ && loaded(kPressedPicture)) return kPressedPicture;
+  if (!IsEnabled() && loaded(kDisabledPicture)) return kDisabledPicture;
+  if (focused_ && loaded(kFocusedPicture)) return kFocusedPicture;
+  if (loaded(kNormalPicture)) return kNormalPicture;
+  return kNoPicture;
+}
+
+const wxBitmap& ExtButton::GetPicture(int index) const {
+  static const wxBitmap none;
+  return index >= 0 && index < 4 ? pictures_[index] : none;
+}
+
+void ExtButton::showState() {
+  const CStdString caption = ResolveText(data_->GetCaption(StateIndex()));
+  if (!data_->simpleFormat) {
+    label_->SetPage(caption.ToWxString());
+    return;
+  }
+  label_->SetText(caption, "");
+  // Showing the page drops the label's picture, so the picture follows the caption.
+  label_->SetBackgroundColour(ToWxColour(data_->colours[0]));
+  label_->SetBackgroundImage(GetPicture(PictureIndex()));
+  if (!data_->focusDotOnly) {
+    const int offset = pressed_ && inside_ ? 5 : 4;
+    label_->Move(offset, offset);
+  }
+  label_->Refresh();
+  Refresh();
 }
 
 void ExtButton::Click() {
@@ -424,14 +479,15 @@ bool ExtButton::Show(bool show) {
 
 bool ExtButton::Enable(bool enable) {
   label_->Enable(enable);
-  Refresh();
   const bool changed = wxControl::Enable(enable);
-  showCaption();
+  showState();
   return changed;
 }
 
 void ExtButton::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  // Without the simple format the label's page is the whole look.
+  if (!data_->simpleFormat) return;
   const wxSize size = GetClientSize();
   const int w = size.GetWidth();
   const int h = size.GetHeight();
@@ -439,34 +495,39 @@ void ExtButton::OnPaint(wxPaintEvent&) {
   const wxColour focus = ToWxColour(data_->colours[1]);
   const wxColour shadow = ToWxColour(data_->colours[2]);
   const wxColour outline = ToWxColour(data_->colours[3]);
-  showCaption();
-  label_->SetBackgroundColour(face);
   dc.SetPen(wxPen(face));
   dc.SetBrush(wxBrush(face));
   dc.DrawRectangle(0, 0, w, h);
+  const auto line = [&dc](const wxColour& colour, int x1, int y1, int x2, int y2) {
+    dc.SetPen(wxPen(colour));
+    dc.DrawLine(x1, y1, x2, y2);
+  };
   if (!data_->focusDotOnly) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     if (pressed_ && inside_) {
-      label_->Move(5, 5);
       dc.SetPen(wxPen(focus));
       dc.DrawRectangle(0, 0, w, h);
       dc.SetPen(wxPen(shadow));
       dc.DrawRectangle(1, 1, w - 2, h - 2);
+    } else if (!focused_ && !defaultLook_) {
+      line(outline, 0, 0, w - 1, 0);
+      line(outline, 0, 0, 0, h - 1);
+      line(shadow, 1, h - 2, w - 1, h - 2);
+      line(shadow, w - 2, 1, w - 2, h - 1);
+      line(focus, 0, h - 1, w, h - 1);
+      line(focus, w - 1, 0, w - 1, h);
     } else {
-      label_->Move(4, 4);
-      dc.SetPen(wxPen(outline));
-      dc.DrawLine(0, 0, w - 1, 0);
-      dc.DrawLine(0, 0, 0, h - 1);
-      dc.SetPen(wxPen(shadow));
-      dc.DrawLine(1, h - 2, w - 1, h - 2);
-      dc.DrawLine(w - 2, 1, w - 2, h - 1);
       dc.SetPen(wxPen(focus));
-      dc.DrawLine(0, h - 1, w, h - 1);
-      dc.DrawLine(w - 1, 0, w - 1, h);
-      if (HasFocus() || defaultLook_) dc.DrawRectangle(0, 0, w, h);
+      dc.DrawRectangle(0, 0, w, h);
+      line(outline, 1, 1, w - 2, 1);
+      line(outline, 1, 1, 1, h - 2);
+      line(shadow, 2, h - 3, w - 2, h - 3);
+      line(shadow, w - 3, 2, w - 3, h - 2);
+      line(focus, 1, h - 2, w - 1, h - 2);
+      line(focus, w - 2, 1, w - 2, h - 1);
     }
   }
-  if (HasFocus()) {
+  if (focused_) {
     dc.SetPen(wxPen(focus, 1, wxPENSTYLE_DOT));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(3, 3, w - 7, h - 7);
@@ -477,14 +538,14 @@ void ExtButton::OnLeftDown(wxMouseEvent&) {
   if (!HasCapture()) CaptureMouse();
   SetFocus();
   pressed_ = inside_ = true;
-  Refresh();
+  showState();
 }
 
 void ExtButton::OnLeftUp(wxMouseEvent&) {
   const bool click = pressed_ && inside_;
   if (HasCapture()) ReleaseMouse();
   pressed_ = false;
-  Refresh();
+  showState();
   if (click) Click();
 }
 
@@ -494,7 +555,7 @@ void ExtButton::OnKeyDown(wxKeyEvent& event) {
     Click();
   } else if (event.GetKeyCode() == WXK_SPACE) {
     pressed_ = inside_ = true;
-    Refresh();
+    showState();
   }
 }
 
@@ -502,6 +563,6 @@ void ExtButton::OnKeyUp(wxKeyEvent& event) {
   if (event.AltDown()) return event.Skip();
   if (event.GetKeyCode() != WXK_SPACE) return;
   pressed_ = inside_ = false;
-  Refresh();
+  showState();
   Click();
 }

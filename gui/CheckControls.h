@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/control.h>
 
 #include "common/StdString.h"
@@ -97,8 +98,27 @@ class ExtButton : public wxControl {
   // The caption of the state: 4 disabled, else 1 focused plus 2 pressed inside.
   int StateIndex() const;
 
+  // The state pictures. The template names two of them crossed: the disabled state shows
+  // BUTTONFOCUSIMAGE and the focused state BUTTONDISABLEDIMAGE.
+  enum Picture {
+    kNoPicture = -1,
+    kNormalPicture,
+    kPressedPicture,
+    kDisabledPicture,
+    kFocusedPicture
+  };
+  // The picture behind the label in the current state: pressed inside, the pressed one; else
+  // the disabled one when disabled, the focused one when focused, else the normal one; a
+  // missing picture falls through to the next that applies.
+  int PictureIndex() const;
+  // An empty bitmap for kNoPicture or a picture that did not load.
+  const wxBitmap& GetPicture(int index) const;
+
  private:
-  void showCaption();
+  void loadPictures();
+  // Shows the caption of the state (in the label's page, or as the page itself without the
+  // simple format), the picture behind it and where it lies, and repaints the frame.
+  void showState();
   void OnPaint(wxPaintEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
@@ -107,8 +127,11 @@ class ExtButton : public wxControl {
 
   ButtonData* data_;
   TextWindow* label_ = nullptr;
+  wxBitmap pictures_[4];
   bool pressed_ = false;
   bool inside_ = false;
+  // Follows the focus events, so the state is known before the toolkit settles the focus.
+  bool focused_ = false;
   bool defaultLook_ = false;
   bool registered_ = false;
 };

@@ -71,7 +71,7 @@ bool HasListChildren(int kind) {
 
 }  // namespace
 
-std::unique_ptr<wxImage> LoadPicture(const CStdString& path) {
+std::unique_ptr<wxImage> LoadPicture(const CStdString& path, wxBitmapType type) {
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return nullptr;
   std::string bytes;
@@ -81,7 +81,7 @@ std::unique_ptr<wxImage> LoadPicture(const CStdString& path) {
   wxMemoryInputStream stream(bytes.data(), bytes.size());
   wxLogNull quiet;  // an undecodable file means no picture, not a toolkit message box
   auto image = std::make_unique<wxImage>();
-  if (!image->LoadFile(stream, wxBITMAP_TYPE_ANY) || !image->IsOk()) return nullptr;
+  if (!image->LoadFile(stream, type) || !image->IsOk()) return nullptr;
   return image;
 }
 

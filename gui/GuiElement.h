@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 #include "ControlData.h"
 #include "ControlTemplate.h"
 #include "ElementAttributes.h"
@@ -68,5 +70,5 @@ bool LoadTemplateFile(const PathObject& path, TemplateMap& map,
                       std::vector<std::unique_ptr<ControlData>>& records);
 
 // The picture's bytes through the platform (a path on the machine), as an image; null when it
-// cannot be read or decoded.
-std::unique_ptr<wxImage> LoadPicture(const CStdString& path);
+// cannot be read or decoded (as the type given, any known type by default).
+std::unique_ptr<wxImage> LoadPicture(const CStdString& path, wxBitmapType type = wxBITMAP_TYPE_ANY);

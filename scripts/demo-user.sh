@@ -8,7 +8,7 @@ program="$1" machine="$2"
 shift 2
 
 # The Next button's middle in the main frame, as the demo's window template places it.
-next_x=386 next_y=377
+next_x=386 next_y=417
 # A bound on every wait, far beyond any run, so a hang ends the walk instead of blocking it.
 rounds=600
 

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace winsim::testing;
+using app_testing::ButtonLabel;
 using app_testing::Click;
 using app_testing::PageShown;
 using app_testing::Settle;
@@ -66,11 +67,15 @@ TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
   EXPECT_TRUE(app().GetMainFrame()->IsShown());
   EXPECT_TRUE(PageShown("WelcomePage"));
   EXPECT_FALSE(WindowRegistry::GetWindowByName("Back")->IsEnabled());
+  // The captions are HTML: the language file writes the "<" of Back as an entity.
+  EXPECT_EQ(ButtonLabel("Back"), "< Back");
 
   for (const char* page : {"SelectPage", "ProgressPage", "FinishPage"}) {
     Click("Next");
     EXPECT_TRUE(PageShown(page)) << page;
     EXPECT_TRUE(WindowRegistry::GetWindowByName("Back")->IsEnabled()) << page;
+    EXPECT_EQ(ButtonLabel("Back"), "< Back") << page;
+    EXPECT_EQ(ButtonLabel("Next"), "Next >") << page;
     if (std::string(page) != "SelectPage") continue;
     // The choice page lists what start-up prepared, ticked.
     auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));

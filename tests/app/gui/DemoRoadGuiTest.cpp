@@ -23,6 +23,7 @@ using app_testing::Click;
 using app_testing::PageShown;
 using app_testing::ProgramLiesOnTheMachine;
 using app_testing::Settle;
+using app_testing::ShowsAll;
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::SqlOnMachine;
 using Lines = std::vector<std::string>;
@@ -84,6 +85,8 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
         "scanner Corvane ScanDesk 200 scanner 2",
     };
     EXPECT_EQ(app_testing::TreeLines(model), listed);
+    // Every row is in sight, the last one too.
+    EXPECT_TRUE(ShowsAll("UninstallTree"));
     for (const char* kept : {"Printers.Printer1", "QuickPrint"}) {
       const TreeModel::Item item = model.FindItem(kept, false);
       ASSERT_NE(item, TreeModel::kInvalid) << kept;
@@ -93,6 +96,8 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
     // Leaving the choice page hands the script to the engine and waits for its run.
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
+    // The engine's last status text is not cut off.
+    EXPECT_TRUE(ShowsAll("Status"));
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
     winsim::QueueMessageBoxAnswer("yes");

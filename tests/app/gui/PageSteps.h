@@ -9,6 +9,7 @@
 #include <wx/app.h>
 
 #include "gui/CheckControls.h"
+#include "gui/TextControls.h"
 #include "gui/WindowRegistry.h"
 
 namespace app_testing {
@@ -32,6 +33,25 @@ inline bool PageShown(const char* window) {
   wxWindow* found = WindowRegistry::GetWindowByName(window);
   return found && found->IsShown() &&
          found->GetParent() == WindowRegistry::GetWindowByName("PageArea");
+}
+
+// The text the label of a push button shows.
+inline std::string ButtonLabel(const char* button) {
+  wxWindow* control = WindowRegistry::GetWindowByName(button);
+  if (!control) return "no button " + std::string(button);
+  for (wxWindow* child : control->GetChildren())
+    if (auto* label = dynamic_cast<TextWindow*>(child)) return label->ToText().ToStdString();
+  return "no label";
+}
+
+// Whether the named window shows all of what it holds: a text page with its margins, or the
+// rows of a list, without scrolling or cutting any of it.
+inline bool ShowsAll(const char* window) {
+  wxWindow* found = WindowRegistry::GetWindowByName(window);
+  if (!found) return false;
+  if (auto* page = dynamic_cast<TextWindow*>(found))
+    return page->GetInternalRepresentation()->GetHeight() <= page->GetClientSize().y;
+  return found->GetVirtualSize().y <= found->GetClientSize().y;
 }
 
 // Whether this program lies on a drive of the machine: only such a program finds a

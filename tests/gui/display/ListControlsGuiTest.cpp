@@ -7,12 +7,12 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/mstream.h>
 #include <wx/panel.h>
 #include <wx/utils.h>
 
 #include "../TemplateFixture.h"
 #include "AviFiles.h"
+#include "PictureFiles.h"
 #include "PrintQueues.h"
 #include "WindowsSetup.h"
 #include "gui/AviWindow.h"
@@ -70,17 +70,6 @@ class GatedSource : public BoxData {
   bool done_ = false;
   int loads_ = 0;
 };
-
-// A picture file of one colour, as the machine holds it.
-std::string BitmapFile(int width, int height, unsigned char grey) {
-  wxImage image(width, height);
-  image.SetRGB(wxRect(0, 0, width, height), grey, grey, grey);
-  wxMemoryOutputStream stream;
-  image.SaveFile(stream, wxBITMAP_TYPE_BMP);
-  std::string bytes(stream.GetSize(), '\0');
-  stream.CopyTo(bytes.data(), bytes.size());
-  return bytes;
-}
 
 class ListControlsGuiTest : public TemplateFixture {
  protected:
@@ -215,8 +204,8 @@ TEST_F(ListControlsGuiTest, ScriptRowsAddRemoveClearAndSetValue) {
 }
 
 TEST_F(ListControlsGuiTest, CheckImagesToggleByIconClickAndSpace) {
-  machine_.WriteFile("C:\\Suite\\on.bmp", BitmapFile(12, 16, 0));
-  machine_.WriteFile("C:\\Suite\\off.bmp", BitmapFile(12, 16, 200));
+  machine_.WriteFile("C:\\Suite\\on.bmp", PictureFile(12, 16, *wxBLACK));
+  machine_.WriteFile("C:\\Suite\\off.bmp", PictureFile(12, 16, wxColour(200, 200, 200)));
   const std::vector<wxWindow*> windows = Make(
       " <ListBox ID=\"Parts\"><SIZE>200,100</SIZE><ItemImages><I>On,C:\\Suite\\on.bmp</I>"
       "<I>Off,C:\\Suite\\off.bmp</I><I>Unknown,C:\\Suite\\on.bmp</I></ItemImages>"
@@ -398,7 +387,7 @@ class BitmapListGuiTest : public ListControlsGuiTest {
     data_.bitmaps = std::make_unique<LangBitmapList>();
     for (const auto& language : languages) {
       machine_.WriteFile("C:\\Suite\\Flags\\" + language.first + ".bmp",
-                         BitmapFile(language.second.x, language.second.y, 0));
+                         PictureFile(language.second.x, language.second.y, *wxBLACK));
       data_.languages.push_back(language.first);
     }
     EXPECT_TRUE(data_.bitmaps->Load("C:\\Suite\\Flags\\", data_.languages));
@@ -451,8 +440,8 @@ TEST_F(BitmapListGuiTest, WithoutPicturesNothingIsSelected) {
 }
 
 TEST_F(BitmapListGuiTest, PicturesStopAtTheFirstMissingFile) {
-  machine_.WriteFile("C:\\Suite\\Flags\\de.bmp", BitmapFile(10, 8, 0));
-  machine_.WriteFile("C:\\Suite\\Flags\\fr.bmp", BitmapFile(12, 9, 0));
+  machine_.WriteFile("C:\\Suite\\Flags\\de.bmp", PictureFile(10, 8, *wxBLACK));
+  machine_.WriteFile("C:\\Suite\\Flags\\fr.bmp", PictureFile(12, 9, *wxBLACK));
   LangBitmapList pictures;
   EXPECT_FALSE(pictures.Load("C:\\Suite\\Flags", {"de", "it", "fr"}));
   EXPECT_EQ(pictures.GetCount(), 1);
@@ -476,7 +465,7 @@ TEST_F(BitmapListGuiTest, SetValueChoosesTheLanguageElseEnglishElseTheFirst) {
 
 TEST_F(ListControlsGuiTest, TestPagePrintsAsAJobOfThePrinter) {
   AddTextPrinter(machine_, "Office Laser");
-  machine_.WriteFile("C:\\Suite\\page.bmp", BitmapFile(300, 100, 0));
+  machine_.WriteFile("C:\\Suite\\page.bmp", PictureFile(300, 100, *wxBLACK));
   EXPECT_EQ(PrintImageTestPage("Office Laser", "C:\\Suite\\page.bmp"), kPrintDone);
   EXPECT_EQ(PrintImageTestPage("Nowhere", "C:\\Suite\\page.bmp"), kPrintPrinterError);
 
@@ -490,7 +479,7 @@ TEST_F(ListControlsGuiTest, TestPagePrintsAsAJobOfThePrinter) {
 }
 
 TEST_F(ListControlsGuiTest, TestPageCentresThePictureWithItsBorder) {
-  machine_.WriteFile("C:\\Suite\\page.bmp", BitmapFile(300, 100, 0));
+  machine_.WriteFile("C:\\Suite\\page.bmp", PictureFile(300, 100, *wxBLACK));
   PrintTestPage page("Office Laser", "C:\\Suite\\page.bmp");
   EXPECT_TRUE(page.HasPage(1));
   EXPECT_FALSE(page.HasPage(2));
