@@ -1,13 +1,21 @@
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "winsim/Files.h"
+#include "winsim/Machine.h"
+#include "winsim/Reboot.h"
 
 namespace {
 
@@ -56,14 +64,17 @@ class FullRemovalTest : public DemoMachineFixture {
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
     return rest;
   }
-  // Runs the uninstaller with these arguments and sets gone_ and added_ to the items the run
-  // removed and made.
-  void Run(const std::vector<std::string>& arguments) {
+  // Makes the change and sets gone_ and added_ to the items it removed and made.
+  void Compare(const std::function<void()>& change) {
     const std::set<std::string> before = Snapshot();
-    ASSERT_EQ(RunUninstaller(arguments), 0);
+    change();
     after_ = Snapshot();
     gone_ = Minus(before, after_);
     added_ = Minus(after_, before);
+  }
+  // Runs the uninstaller with these arguments and compares the machine before and after.
+  void Run(const std::vector<std::string>& arguments) {
+    Compare([&] { ASSERT_EQ(RunUninstaller(arguments), 0); });
   }
   // A script-file run with this script, as the windows hand it to the engine.
   void RunScript(const std::string& uninstallSection) {
@@ -262,6 +273,165 @@ TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
   EXPECT_EQ(log.find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
   EXPECT_TRUE(after_.count("printer Corvane LaserPro 5200"));
   EXPECT_TRUE(after_.count(std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe"));
+}
+
+}  // namespace
+
+namespace {
+
+const char kSessionManager[] =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const char kStatusMonitor[] = "C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe";
+// The first scheduling makes the value, and its key, which this machine lacked.
+const Lines kPendingMade{"key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control",
+                         std::string("key ") + kSessionManager,
+                         std::string("value ") + kSessionManager + ",PendingFileRenameOperations"};
+
+Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The same removals while something of the suite is in use: what cannot go now waits for the
+// next start of the machine.
+class RebootRemovalTest : public FullRemovalTest {
+ protected:
+  void SetUp() override {
+    FullRemovalTest::SetUp();
+    SqlOnMachine(root_, "DELETE FROM print_jobs");
+    UnplugScanner();
+  }
+  void TearDown() override {
+    OnMachine(false);
+    FullRemovalTest::TearDown();
+  }
+  // This process works on the demo machine while the uninstaller does not run.
+  void OnMachine(bool on) {
+    if (on)
+      setenv("WINSIM_ROOT", root_.c_str(), 1);
+    else
+      unsetenv("WINSIM_ROOT");
+    winsim::Machine::Reset();
+  }
+  void InUse(const std::string& windowsPath, winsim::FileUse use) {
+    OnMachine(true);
+    winsim::SetFileInUse(windowsPath, use);
+    OnMachine(false);
+  }
+  // The status monitor's program, as its install logged it with its folder, running since the
+  // user logged on (the Run value starts it).
+  void StartStatusMonitor() {
+    std::filesystem::create_directories(std::filesystem::path(Host(kStatusMonitor)).parent_path());
+    std::ofstream(Host(kStatusMonitor), std::ios::binary) << "MZ";
+    std::ofstream(Host("C:\\WINDOWS\\system32\\CvnFiles.ulf"), std::ios::binary | std::ios::app)
+        << "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
+        << kStatusMonitor << "=1\r\nC:\\Program Files\\Corvane\\Printer Suite\\Tools=2\r\n";
+    InUse(kStatusMonitor, winsim::FileUse::kDeleteDenied);
+  }
+  // The machine restarts and compares before and after.
+  void Reboot() {
+    Compare([this] {
+      OnMachine(true);
+      winsim::RebootMachine();
+      OnMachine(false);
+    });
+  }
+  // What waits for the reboot: the pairs of PendingFileRenameOperations, "source -> destination"
+  // or the source alone for a deletion.
+  Lines Pending() {
+    OnMachine(true);
+    Lines pending;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+      char data[8192] = "";
+      DWORD size = sizeof data;
+      if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS) {
+        for (const char* text = data; *text && text < data + size;) {
+          std::string pair = text;
+          text += pair.size() + 1;
+          if (*text) pair += std::string(" -> ") + text;
+          text += std::strlen(text) + 1;
+          pending.push_back(pair);
+        }
+      }
+      RegCloseKey(key);
+    }
+    OnMachine(false);
+    return pending;
+  }
+  // The lines of the run's debug log that start with this text.
+  Lines LogLines(const std::string& start) const {
+    Lines found;
+    for (std::string line : SplitLines(ReadFile("C:\\Work\\x.log"))) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind(start, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+};
+
+// The running status monitor's program cannot go with its component: it and its folder are
+// scheduled for the reboot, the engine asks for one, and the reboot removes them. A run from a
+// script file never restarts the machine itself.
+TEST_F(RebootRemovalTest, ARunningProgramOfTheSuiteGoesAtTheReboot) {
+  StartStatusMonitor();
+  Run({"/S:", "/O:x.log"});
+  EXPECT_EQ(gone_, FirstRunRemovals());
+  EXPECT_EQ(added_, (Lines{"file C:\\WINDOWS\\Temp\\uninstall.isf", "file C:\\Work\\x.log",
+                           "folder C:\\Work"} +
+                     kPendingMade));
+  EXPECT_EQ(Pending(), (Lines{std::string("\\??\\") + kStatusMonitor,
+                              "\\??\\C:\\Program Files\\Corvane\\Printer Suite\\Tools"}));
+  EXPECT_EQ(LogLines("Engine::GetRebootAlert: "), Lines{"Engine::GetRebootAlert: 1"});
+  EXPECT_TRUE(Journal("ExitWindowsEx").empty());
+
+  Reboot();
+  EXPECT_EQ(gone_,
+            (Lines{"file C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe",
+                   "folder C:\\Program Files\\Corvane\\Printer Suite\\Tools",
+                   std::string("value ") + kSessionManager + ",PendingFileRenameOperations"}));
+  EXPECT_EQ(added_, Lines{});
+}
+
+// A file of the uninstaller's own that another program holds open keeps the uninstaller for the
+// reboot: no batch file, and everything of it that is still there is scheduled, its program and
+// engine among them, in an order that finds each folder empty. The Add/Remove Programs entry and
+// the uninstall log go at once; the reboot removes the rest.
+TEST_F(RebootRemovalTest, AFileOfTheUninstallerInUseKeepsItForTheReboot) {
+  Run({"/S:", "/O:x.log"});
+  Run({"/S:", "/O:x.log"});
+  const std::string readme = std::string(kSuite) + "\\Config\\README.txt";
+  InUse(readme, winsim::FileUse::kWriteDenied);
+  RunScript(kOnlyTheUninstaller);
+  const std::string suite = std::string("folder ") + kSuite;
+  const std::set<std::string> stay{"file " + readme,
+                                   std::string("file ") + kSuite + "\\Uninstall\\engine.dll",
+                                   std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe",
+                                   "folder C:\\Program Files\\Corvane",
+                                   suite,
+                                   suite + "\\Config",
+                                   suite + "\\Uninstall"};
+  const Lines all = UninstallerRemovals();
+  EXPECT_EQ(gone_, Minus(std::set<std::string>(all.begin(), all.end()), stay));
+  EXPECT_EQ(added_, kPendingMade);
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  const std::string pending = std::string("\\??\\") + kSuite;
+  EXPECT_EQ(Pending(),
+            (Lines{pending + "\\Config\\README.txt", pending + "\\Config",
+                   pending + "\\Uninstall\\engine.dll", pending + "\\Uninstall\\uninstall.exe",
+                   pending + "\\Uninstall", pending, "\\??\\C:\\Program Files\\Corvane"}));
+  // The earlier runs left nothing for the reboot.
+  EXPECT_EQ(LogLines("Engine::GetRebootAlert: "),
+            (Lines{"Engine::GetRebootAlert: 0", "Engine::GetRebootAlert: 0",
+                   "Engine::GetRebootAlert: 1"}));
+
+  Reboot();
+  Lines rest(stay.begin(), stay.end());
+  rest.push_back(std::string("value ") + kSessionManager + ",PendingFileRenameOperations");
+  EXPECT_EQ(gone_, rest);
+  EXPECT_EQ(added_, Lines{});
 }
 
 }  // namespace
