@@ -1,20 +1,14 @@
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "MachineSnapshot.h"
 #include "winsim/Files.h"
-#include "winsim/Machine.h"
 #include "winsim/Reboot.h"
 
 namespace {
@@ -22,53 +16,21 @@ namespace {
 namespace fs = std::filesystem;
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::kStatusMonitorProgram;
+using winsim::testing::MachineSnapshot;
+using winsim::testing::Minus;
+using winsim::testing::PendingRebootOperations;
 using winsim::testing::SplitLines;
 using winsim::testing::SqlOnMachine;
 using Lines = std::vector<std::string>;
 
-// Everything of the machine a removal may touch, one line per item, kind first: files and
-// folders of drive C: (shortcuts among them), registry keys and values, the spooler's
-// printers, drivers, ports and monitors, services and devices.
-const char* const kItemQueries[] = {
-    "WITH RECURSIVE k(id, path) AS (SELECT id, name FROM registry_keys WHERE parent IS NULL "
-    "UNION ALL SELECT r.id, k.path || '\\' || r.name FROM registry_keys r JOIN k ON r.parent = "
-    "k.id) SELECT 'key ' || path FROM k UNION ALL SELECT 'value ' || k.path || ',' || v.name "
-    "FROM registry_values v JOIN k ON v.key = k.id",
-    "SELECT 'printer ' || name FROM printers",
-    "SELECT 'driver ' || name FROM print_drivers",
-    "SELECT 'port ' || name FROM print_ports",
-    "SELECT 'monitor ' || name FROM print_monitors",
-    "SELECT 'service ' || name FROM services",
-    "SELECT 'device ' || instance || (CASE present WHEN 1 THEN '' ELSE ' (absent)' END) FROM "
-    "devices",
-};
-
 class FullRemovalTest : public DemoMachineFixture {
  protected:
-  std::set<std::string> Snapshot() const {
-    std::set<std::string> items;
-    const fs::path drive = fs::path(root_) / "drive_c";
-    for (auto entry = fs::recursive_directory_iterator(drive);
-         entry != fs::recursive_directory_iterator(); ++entry) {
-      std::string path = "C:\\" + fs::relative(entry->path(), drive).string();
-      std::replace(path.begin(), path.end(), '/', '\\');
-      items.insert((entry->is_directory() ? "folder " : "file ") + path);
-    }
-    for (const char* query : kItemQueries)
-      for (std::string line : SplitLines(SqlOnMachine(root_, query))) items.insert(line);
-    return items;
-  }
-  // What is in a and not in b, sorted.
-  static Lines Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-    Lines rest;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
-    return rest;
-  }
   // Makes the change and sets gone_ and added_ to the items it removed and made.
   void Compare(const std::function<void()>& change) {
-    const std::set<std::string> before = Snapshot();
+    const std::set<std::string> before = MachineSnapshot(root_);
     change();
-    after_ = Snapshot();
+    after_ = MachineSnapshot(root_);
     gone_ = Minus(before, after_);
     added_ = Minus(after_, before);
   }
@@ -281,7 +243,6 @@ namespace {
 
 const char kSessionManager[] =
     "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const char kStatusMonitor[] = "C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe";
 // The first scheduling makes the value, and its key, which this machine lacked.
 const Lines kPendingMade{"key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control",
                          std::string("key ") + kSessionManager,
@@ -305,28 +266,10 @@ class RebootRemovalTest : public FullRemovalTest {
     OnMachine(false);
     FullRemovalTest::TearDown();
   }
-  // This process works on the demo machine while the uninstaller does not run.
-  void OnMachine(bool on) {
-    if (on)
-      setenv("WINSIM_ROOT", root_.c_str(), 1);
-    else
-      unsetenv("WINSIM_ROOT");
-    winsim::Machine::Reset();
-  }
   void InUse(const std::string& windowsPath, winsim::FileUse use) {
     OnMachine(true);
     winsim::SetFileInUse(windowsPath, use);
     OnMachine(false);
-  }
-  // The status monitor's program, as its install logged it with its folder, running since the
-  // user logged on (the Run value starts it).
-  void StartStatusMonitor() {
-    std::filesystem::create_directories(std::filesystem::path(Host(kStatusMonitor)).parent_path());
-    std::ofstream(Host(kStatusMonitor), std::ios::binary) << "MZ";
-    std::ofstream(Host("C:\\WINDOWS\\system32\\CvnFiles.ulf"), std::ios::binary | std::ios::app)
-        << "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
-        << kStatusMonitor << "=1\r\nC:\\Program Files\\Corvane\\Printer Suite\\Tools=2\r\n";
-    InUse(kStatusMonitor, winsim::FileUse::kDeleteDenied);
   }
   // The machine restarts and compares before and after.
   void Reboot() {
@@ -336,28 +279,9 @@ class RebootRemovalTest : public FullRemovalTest {
       OnMachine(false);
     });
   }
-  // What waits for the reboot: the pairs of PendingFileRenameOperations, "source -> destination"
-  // or the source alone for a deletion.
   Lines Pending() {
     OnMachine(true);
-    Lines pending;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-      char data[8192] = "";
-      DWORD size = sizeof data;
-      if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
-                           reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS) {
-        for (const char* text = data; *text && text < data + size;) {
-          std::string pair = text;
-          text += pair.size() + 1;
-          if (*text) pair += std::string(" -> ") + text;
-          text += std::strlen(text) + 1;
-          pending.push_back(pair);
-        }
-      }
-      RegCloseKey(key);
-    }
+    const Lines pending = PendingRebootOperations();
     OnMachine(false);
     return pending;
   }
@@ -376,13 +300,13 @@ class RebootRemovalTest : public FullRemovalTest {
 // scheduled for the reboot, the engine asks for one, and the reboot removes them. A run from a
 // script file never restarts the machine itself.
 TEST_F(RebootRemovalTest, ARunningProgramOfTheSuiteGoesAtTheReboot) {
-  StartStatusMonitor();
+  RunStatusMonitor();
   Run({"/S:", "/O:x.log"});
   EXPECT_EQ(gone_, FirstRunRemovals());
   EXPECT_EQ(added_, (Lines{"file C:\\WINDOWS\\Temp\\uninstall.isf", "file C:\\Work\\x.log",
                            "folder C:\\Work"} +
                      kPendingMade));
-  EXPECT_EQ(Pending(), (Lines{std::string("\\??\\") + kStatusMonitor,
+  EXPECT_EQ(Pending(), (Lines{std::string("\\??\\") + kStatusMonitorProgram,
                               "\\??\\C:\\Program Files\\Corvane\\Printer Suite\\Tools"}));
   EXPECT_EQ(LogLines("Engine::GetRebootAlert: "), Lines{"Engine::GetRebootAlert: 1"});
   EXPECT_TRUE(Journal("ExitWindowsEx").empty());

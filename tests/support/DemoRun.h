@@ -14,6 +14,10 @@ namespace winsim::testing {
 // temporary directory.
 inline constexpr char kDemoDefaultLog[] = "C:\\WINDOWS\\Temp\\CvnUninst.log";
 
+// The program of the suite's status monitor, which RunStatusMonitor puts on the machine.
+inline constexpr char kStatusMonitorProgram[] =
+    "C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe";
+
 class DemoMachineFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -39,6 +43,12 @@ class DemoMachineFixture : public ::testing::Test {
   bool FileExists(const std::string& windowsPath) const;
   // Removes the demo's GUI script and window templates, so that a GUI start finds no windows.
   void RemoveGui();
+  // This process works on the machine (WINSIM_ROOT names it), or again on none; only while the
+  // uninstaller does not run.
+  void OnMachine(bool on);
+  // The status monitor's program, as its install logged it with its folder, running since the
+  // user logged on (the Run value starts it): it cannot be deleted.
+  void RunStatusMonitor();
   // Journal entries of the machine with this "call".
   std::vector<nlohmann::json> Journal(const std::string& call) const;
 
