@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@
 #include "../FakeScriptHost.h"
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "MachineSnapshot.h"
 #include "PageSteps.h"
 #include "gui/Tree.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/MessageBoxes.h"
+#include "winsim/Reboot.h"
 
 namespace {
 
@@ -24,6 +27,10 @@ using app_testing::PageShown;
 using app_testing::ProgramLiesOnTheMachine;
 using app_testing::Settle;
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::kStatusMonitorProgram;
+using winsim::testing::MachineSnapshot;
+using winsim::testing::Minus;
+using winsim::testing::PendingRebootOperations;
 using winsim::testing::SqlOnMachine;
 using Lines = std::vector<std::string>;
 
@@ -117,6 +124,66 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5200 PCL6\n");
   EXPECT_EQ(Sql("SELECT name FROM print_ports ORDER BY name"),
             "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
+}
+
+// The status monitor runs while the user removes everything the choice page offers: its program
+// waits for the restart, the engine says so, and the finish page's default choice restarts the
+// computer once the user confirms the exit. The uninstaller stays, as the older releases'
+// components are still listed; the restart removes what waited for it.
+TEST_F(DemoRoadTest, ARemovalThatNeedsARestartRestartsTheComputerFromTheFinishPage) {
+  if (ProgramLiesOnTheMachine()) {
+    char path[MAX_PATH * 4] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    UninstallApp::SetArguments({path});
+    ASSERT_TRUE(app().OnInit());
+    Settle();
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    Click("Next");
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    EXPECT_TRUE(app().GetRebootAlert());
+    Click("Next");
+    ASSERT_TRUE(PageShown("FinishPage"));
+    winsim::QueueMessageBoxAnswer("yes");
+    Click("Next");
+    EXPECT_EQ(app().GetMainFrame(), nullptr);
+    EXPECT_EQ(app().OnExit(), 0);
+    return;
+  }
+
+  RunStatusMonitor();
+  std::set<std::string> before = MachineSnapshot(root_);
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  std::set<std::string> after = MachineSnapshot(root_);
+  const auto restarts = Journal("ExitWindowsEx");
+  ASSERT_EQ(restarts.size(), 1u);
+  EXPECT_EQ(restarts[0]["flags"], EWX_FORCE | EWX_REBOOT);
+  OnMachine(true);
+  EXPECT_EQ(PendingRebootOperations(),
+            (Lines{std::string("\\??\\") + kStatusMonitorProgram,
+                   "\\??\\C:\\Program Files\\Corvane\\Printer Suite\\Tools"}));
+  OnMachine(false);
+  const std::string suite = "C:\\Program Files\\Corvane\\Printer Suite";
+  for (const std::string& kept :
+       {"file " + suite + "\\Uninstall\\uninstall.exe", "file " + suite + "\\Uninstall\\engine.dll",
+        std::string("file ") + kStatusMonitorProgram,
+        std::string("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                    "Uninstall\\CorvanePrinterSuite,UninstallString")})
+    EXPECT_TRUE(after.count(kept)) << kept;
+  EXPECT_FALSE(after.count(
+      "value "
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,CvnStatusMonitor"));
+
+  before = after;
+  OnMachine(true);
+  winsim::RebootMachine();
+  OnMachine(false);
+  after = MachineSnapshot(root_);
+  EXPECT_EQ(Minus(before, after),
+            (Lines{std::string("file ") + kStatusMonitorProgram, "folder " + suite + "\\Tools",
+                   "value HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
+                   "Manager,PendingFileRenameOperations"}));
+  EXPECT_EQ(Minus(after, before), Lines{});
 }
 
 }  // namespace
