@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using app_testing::Choose;
 using app_testing::Click;
 using app_testing::PageShown;
 using app_testing::ProgramLiesOnTheMachine;
@@ -127,11 +128,13 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
 }
 
 // The status monitor runs while the user removes everything the choice page offers: its program
-// waits for the restart, the engine says so, and the finish page's default choice restarts the
-// computer once the user confirms the exit. The uninstaller stays, as the older releases'
-// components are still listed; the restart removes what waited for it.
-TEST_F(DemoRoadTest, ARemovalThatNeedsARestartRestartsTheComputerFromTheFinishPage) {
-  if (ProgramLiesOnTheMachine()) {
+// waits for the restart and the engine says so. The uninstaller stays, as the older releases'
+// components are still listed.
+class RestartRoadTest : public DemoRoadTest {
+ protected:
+  // In the installed copy: from start-up through the removal to the finish page, whose restart
+  // choice the user leaves or changes, and on to the confirmed exit.
+  void RemoveEverything(const char* restartChoice) {
     char path[MAX_PATH * 4] = "";
     GetModuleFileNameA(nullptr, path, sizeof path);
     UninstallApp::SetArguments({path});
@@ -144,46 +147,63 @@ TEST_F(DemoRoadTest, ARemovalThatNeedsARestartRestartsTheComputerFromTheFinishPa
     EXPECT_TRUE(app().GetRebootAlert());
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
+    Choose(restartChoice);
     winsim::QueueMessageBoxAnswer("yes");
     Click("Next");
     EXPECT_EQ(app().GetMainFrame(), nullptr);
     EXPECT_EQ(app().OnExit(), 0);
-    return;
+  }
+  // Outside: runs the installed copy with the status monitor running; after_ is the machine
+  // afterwards, with the status monitor's program and folder waiting for the restart.
+  void RunWithTheStatusMonitor() {
+    RunStatusMonitor();
+    ASSERT_EQ(RunInstalledCopy(), 0);
+    after_ = MachineSnapshot(root_);
+    OnMachine(true);
+    EXPECT_EQ(PendingRebootOperations(), (Lines{std::string("\\??\\") + kStatusMonitorProgram,
+                                                "\\??\\" + std::string(kSuite) + "\\Tools"}));
+    OnMachine(false);
+    for (const std::string& kept :
+         {std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe",
+          std::string("file ") + kSuite + "\\Uninstall\\engine.dll",
+          std::string("file ") + kStatusMonitorProgram,
+          std::string("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                      "Uninstall\\CorvanePrinterSuite,UninstallString")})
+      EXPECT_TRUE(after_.count(kept)) << kept;
+    EXPECT_FALSE(
+        after_.count("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
+                     "CvnStatusMonitor"));
   }
 
-  RunStatusMonitor();
-  std::set<std::string> before = MachineSnapshot(root_);
-  ASSERT_EQ(RunInstalledCopy(), 0);
-  std::set<std::string> after = MachineSnapshot(root_);
+  static constexpr char kSuite[] = "C:\\Program Files\\Corvane\\Printer Suite";
+  std::set<std::string> after_;
+};
+
+// The finish page's first choice restarts the computer; the restart removes what waited for it.
+TEST_F(RestartRoadTest, RestartingNowFinishesTheRemoval) {
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
+  RunWithTheStatusMonitor();
   const auto restarts = Journal("ExitWindowsEx");
   ASSERT_EQ(restarts.size(), 1u);
   EXPECT_EQ(restarts[0]["flags"], EWX_FORCE | EWX_REBOOT);
-  OnMachine(true);
-  EXPECT_EQ(PendingRebootOperations(),
-            (Lines{std::string("\\??\\") + kStatusMonitorProgram,
-                   "\\??\\C:\\Program Files\\Corvane\\Printer Suite\\Tools"}));
-  OnMachine(false);
-  const std::string suite = "C:\\Program Files\\Corvane\\Printer Suite";
-  for (const std::string& kept :
-       {"file " + suite + "\\Uninstall\\uninstall.exe", "file " + suite + "\\Uninstall\\engine.dll",
-        std::string("file ") + kStatusMonitorProgram,
-        std::string("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
-                    "Uninstall\\CorvanePrinterSuite,UninstallString")})
-    EXPECT_TRUE(after.count(kept)) << kept;
-  EXPECT_FALSE(after.count(
-      "value "
-      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,CvnStatusMonitor"));
 
-  before = after;
   OnMachine(true);
   winsim::RebootMachine();
   OnMachine(false);
-  after = MachineSnapshot(root_);
-  EXPECT_EQ(Minus(before, after),
-            (Lines{std::string("file ") + kStatusMonitorProgram, "folder " + suite + "\\Tools",
+  const std::set<std::string> restarted = MachineSnapshot(root_);
+  EXPECT_EQ(Minus(after_, restarted),
+            (Lines{std::string("file ") + kStatusMonitorProgram,
+                   std::string("folder ") + kSuite + "\\Tools",
                    "value HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
                    "Manager,PendingFileRenameOperations"}));
-  EXPECT_EQ(Minus(after, before), Lines{});
+  EXPECT_EQ(Minus(restarted, after_), Lines{});
+}
+
+// Chosen later, the program ends without restarting; the status monitor keeps waiting.
+TEST_F(RestartRoadTest, RestartingLaterLeavesTheRestartToTheUser) {
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootLater");
+  RunWithTheStatusMonitor();
+  EXPECT_TRUE(Journal("ExitWindowsEx").empty());
 }
 
 }  // namespace
