@@ -8,7 +8,6 @@
 #include "DemoRun.h"
 #include "MachineDatabase.h"
 #include "MachineSnapshot.h"
-#include "winsim/Files.h"
 #include "winsim/Reboot.h"
 
 namespace {
@@ -265,11 +264,6 @@ class RebootRemovalTest : public FullRemovalTest {
   void TearDown() override {
     OnMachine(false);
     FullRemovalTest::TearDown();
-  }
-  void InUse(const std::string& windowsPath, winsim::FileUse use) {
-    OnMachine(true);
-    winsim::SetFileInUse(windowsPath, use);
-    OnMachine(false);
   }
   // The machine restarts and compares before and after.
   void Reboot() {

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "DemoMachine.h"
-#include "winsim/Files.h"
 #include "winsim/Machine.h"
 
 extern char** environ;
@@ -123,8 +122,12 @@ void DemoMachineFixture::RunStatusMonitor() {
   std::ofstream(Host("C:\\WINDOWS\\system32\\CvnFiles.ulf"), std::ios::binary | std::ios::app)
       << "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
       << kStatusMonitorProgram << "=1\r\nC:\\Program Files\\Corvane\\Printer Suite\\Tools=2\r\n";
+  InUse(kStatusMonitorProgram, FileUse::kDeleteDenied);
+}
+
+void DemoMachineFixture::InUse(const std::string& windowsPath, FileUse use) {
   OnMachine(true);
-  SetFileInUse(kStatusMonitorProgram, FileUse::kDeleteDenied);
+  SetFileInUse(windowsPath, use);
   OnMachine(false);
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "winsim/Files.h"
+
 namespace winsim::testing {
 
 // The debug log of a run without /O: on the demo machine: the product's LogName in the
@@ -46,6 +48,8 @@ class DemoMachineFixture : public ::testing::Test {
   // This process works on the machine (WINSIM_ROOT names it), or again on none; only while the
   // uninstaller does not run.
   void OnMachine(bool on);
+  // Another program holds the file on the machine in this way.
+  void InUse(const std::string& windowsPath, FileUse use);
   // The status monitor's program, as its install logged it with its folder, running since the
   // user logged on (the Run value starts it): it cannot be deleted.
   void RunStatusMonitor();
