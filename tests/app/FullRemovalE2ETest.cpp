@@ -352,4 +352,27 @@ TEST_F(RebootRemovalTest, AFileOfTheUninstallerInUseKeepsItForTheReboot) {
   EXPECT_EQ(added_, Lines{});
 }
 
+// Everything in one run while the status monitor runs: its program is among the zombies when
+// the uninstaller's turn comes, so no batch file is written and the uninstaller, its folders
+// and the status monitor all wait for the reboot, which leaves nothing of the suite's files.
+TEST_F(RebootRemovalTest, RemovingEverythingInOneRunLeavesTheRestForTheReboot) {
+  RunStatusMonitor();
+  RunScript(
+      "PrinterTools=2\r\nQuickPrint=2\r\nSuiteFonts=2\r\nPhotoStudio=2\r\nScanCenter=2\r\n"
+      "Uninstaller=1\r\n\r\n[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n");
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  const std::string tools = std::string("\\??\\") + kSuite + "\\Tools";
+  const std::string uninstall = std::string("\\??\\") + kSuite + "\\Uninstall";
+  EXPECT_EQ(Pending(), (Lines{tools + "\\cvnstmon.exe", tools, uninstall + "\\engine.dll",
+                              uninstall + "\\uninstall.exe", uninstall,
+                              std::string("\\??\\") + kSuite, "\\??\\C:\\Program Files\\Corvane"}));
+  EXPECT_EQ(LogLines("Engine::GetRebootAlert: "), Lines{"Engine::GetRebootAlert: 1"});
+  EXPECT_FALSE(FileExists("C:\\WINDOWS\\system32\\CvnFiles.ulf"));
+  Reboot();
+  for (const std::string& line : after_) {
+    EXPECT_EQ(line.find("C:\\Program Files\\Corvane"), std::string::npos) << line;
+    EXPECT_EQ(line.find("CorvanePrinterSuite"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
