@@ -206,4 +206,40 @@ TEST_F(RestartRoadTest, RestartingLaterLeavesTheRestartToTheUser) {
   EXPECT_TRUE(Journal("ExitWindowsEx").empty());
 }
 
+// Once nothing else of the suite is left, the windows hand the engine the uninstaller itself.
+// With a file of its own held open by another program it waits for the restart instead of its
+// batch file, and the restart that the finish page asks for removes it.
+TEST_F(RestartRoadTest, TheUninstallerWithAFileInUseGoesAtTheRestart) {
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
+  SqlOnMachine(root_, "DELETE FROM print_jobs");
+  SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(RunUninstaller({"/S:"}), 0);
+  const std::string readme = std::string(kSuite) + "\\Config\\README.txt";
+  InUse(readme, winsim::FileUse::kWriteDenied);
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  after_ = MachineSnapshot(root_);
+  EXPECT_EQ(ReadFile(kScriptGiven),
+            "[Uninstall]\r\nUninstaller=1\r\n\r\n[Version]\r\nScriptVersion=10.5.0\r\n\r\n");
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  EXPECT_EQ(Journal("ExitWindowsEx").size(), 1u);
+  const std::string pending = std::string("\\??\\") + kSuite;
+  OnMachine(true);
+  EXPECT_EQ(PendingRebootOperations(),
+            (Lines{pending + "\\Config\\README.txt", pending + "\\Config",
+                   pending + "\\Uninstall\\engine.dll", pending + "\\Uninstall\\uninstall.exe",
+                   pending + "\\Uninstall", pending, "\\??\\C:\\Program Files\\Corvane"}));
+  winsim::RebootMachine();
+  OnMachine(false);
+  const std::string folder = std::string("folder ") + kSuite;
+  const std::set<std::string> restarted = MachineSnapshot(root_);
+  EXPECT_EQ(Minus(restarted, after_), Lines{});
+  EXPECT_EQ(Minus(after_, restarted),
+            (Lines{"file " + readme, std::string("file ") + kSuite + "\\Uninstall\\engine.dll",
+                   std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe",
+                   "folder C:\\Program Files\\Corvane", folder, folder + "\\Config",
+                   folder + "\\Uninstall",
+                   "value HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
+                   "Manager,PendingFileRenameOperations"}));
+}
+
 }  // namespace
