@@ -45,10 +45,6 @@ class FullRemovalTest : public DemoMachineFixture {
         << uninstallSection;
     Run({"/I:C:\\Work\\choice.isf", "/O:x.log"});
   }
-  // The scanner unplugged: nothing of the suite keeps the uninstaller then.
-  void UnplugScanner() const {
-    SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
-  }
   // What the windows hand the engine once nothing else is left: the uninstaller itself.
   static constexpr char kOnlyTheUninstaller[] = "Uninstaller=1\r\n";
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "DemoMachine.h"
+#include "MachineDatabase.h"
 #include "winsim/Machine.h"
 
 extern char** environ;
@@ -123,6 +124,10 @@ void DemoMachineFixture::RunStatusMonitor() {
       << "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
       << kStatusMonitorProgram << "=1\r\nC:\\Program Files\\Corvane\\Printer Suite\\Tools=2\r\n";
   InUse(kStatusMonitorProgram, FileUse::kDeleteDenied);
+}
+
+void DemoMachineFixture::UnplugScanner() const {
+  SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
 }
 
 void DemoMachineFixture::InUse(const std::string& windowsPath, FileUse use) {
