@@ -1,10 +1,11 @@
 // The suite's engine library as this system knows it: it reads the uninstall script, takes the
 // logs of older releases into the uninstall log, logs what the script marks for removal, removes
 // the marked printers and drivers with the ports and monitors they alone used and the marked
-// components with what the uninstall log records for them, and answers whether a reboot is needed.
+// components with what the uninstall log records for them, and answers whether a reboot is needed:
+// when the removal left something for the reboot (RebootRequired of the library's own copy).
 //
-// A define "REBOOT=1" in the defines text makes the run ask for a reboot, so the uninstaller's
-// handling of that answer can be seen on the demo machine.
+// A define "REBOOT=1" in the defines text makes the run ask for a reboot too, so the
+// uninstaller's handling of that answer can be seen on the demo machine.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
+#include "common/Reboot.h"
 #include "common/StringTokenizer.h"
 #include "common/system/IpcHandler.h"
 
@@ -132,7 +134,8 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   g_progress.reset();
 
   std::lock_guard<std::mutex> guard(g_stateMutex);
-  g_rebootAlert = DefinesAskForReboot(defines);
+  // What is in use now waits for the reboot, which the uninstaller must hear of.
+  g_rebootAlert = DefinesAskForReboot(defines) || RebootRequired;
   return true;
 }
 

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,7 +7,6 @@
 
 #include "DemoRun.h"
 #include "WindowsSetup.h"
-#include "winsim/Machine.h"
 
 namespace {
 
@@ -60,14 +58,6 @@ class ComponentRemovalTest : public DemoMachineFixture {
   void TearDown() override {
     OnMachine(false);
     DemoMachineFixture::TearDown();
-  }
-  // This process works on the demo machine while the uninstaller does not run.
-  void OnMachine(bool on) {
-    if (on)
-      setenv("WINSIM_ROOT", root_.c_str(), 1);
-    else
-      unsetenv("WINSIM_ROOT");
-    winsim::Machine::Reset();
   }
 
   void Write(const std::string& windowsPath, const std::string& text) const {

@@ -1,71 +1,41 @@
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "MachineSnapshot.h"
+#include "winsim/Reboot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::kStatusMonitorProgram;
+using winsim::testing::MachineSnapshot;
+using winsim::testing::Minus;
+using winsim::testing::PendingRebootOperations;
 using winsim::testing::SplitLines;
 using winsim::testing::SqlOnMachine;
 using Lines = std::vector<std::string>;
 
-// Everything of the machine a removal may touch, one line per item, kind first: files and
-// folders of drive C: (shortcuts among them), registry keys and values, the spooler's
-// printers, drivers, ports and monitors, services (a stopped one marked for deletion is gone)
-// and devices.
-const char* const kItemQueries[] = {
-    "WITH RECURSIVE k(id, path) AS (SELECT id, name FROM registry_keys WHERE parent IS NULL "
-    "UNION ALL SELECT r.id, k.path || '\\' || r.name FROM registry_keys r JOIN k ON r.parent = "
-    "k.id) SELECT 'key ' || path FROM k UNION ALL SELECT 'value ' || k.path || ',' || v.name "
-    "FROM registry_values v JOIN k ON v.key = k.id",
-    "SELECT 'printer ' || name FROM printers",
-    "SELECT 'driver ' || name FROM print_drivers",
-    "SELECT 'port ' || name FROM print_ports",
-    "SELECT 'monitor ' || name FROM print_monitors",
-    "SELECT 'service ' || name FROM services WHERE marked_for_delete = 0 OR state <> 1",
-    "SELECT 'device ' || instance || "
-    "(CASE present WHEN 1 THEN '' ELSE ' (absent)' END) "
-    "FROM devices",
-};
-
 class FullRemovalTest : public DemoMachineFixture {
  protected:
-  std::set<std::string> Snapshot() const {
-    std::set<std::string> items;
-    const fs::path drive = fs::path(root_) / "drive_c";
-    for (auto entry = fs::recursive_directory_iterator(drive);
-         entry != fs::recursive_directory_iterator(); ++entry) {
-      std::string path = "C:\\" + fs::relative(entry->path(), drive).string();
-      std::replace(path.begin(), path.end(), '/', '\\');
-      items.insert((entry->is_directory() ? "folder " : "file ") + path);
-    }
-    for (const char* query : kItemQueries)
-      for (std::string line : SplitLines(SqlOnMachine(root_, query))) items.insert(line);
-    return items;
-  }
-  // What is in a and not in b, sorted.
-  static Lines Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-    Lines rest;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
-    return rest;
-  }
-  // Runs the uninstaller with these arguments and sets gone_ and added_ to the items the run
-  // removed and made.
-  void Run(const std::vector<std::string>& arguments) {
-    const std::set<std::string> before = Snapshot();
-    ASSERT_EQ(RunUninstaller(arguments), 0);
-    after_ = Snapshot();
+  // Makes the change and sets gone_ and added_ to the items it removed and made.
+  void Compare(const std::function<void()>& change) {
+    const std::set<std::string> before = MachineSnapshot(root_);
+    change();
+    after_ = MachineSnapshot(root_);
     gone_ = Minus(before, after_);
     added_ = Minus(after_, before);
+  }
+  // Runs the uninstaller with these arguments and compares the machine before and after.
+  void Run(const std::vector<std::string>& arguments) {
+    Compare([&] { ASSERT_EQ(RunUninstaller(arguments), 0); });
   }
   // A script-file run with this script, as the windows hand it to the engine.
   void RunScript(const std::string& uninstallSection) {
@@ -74,10 +44,6 @@ class FullRemovalTest : public DemoMachineFixture {
         << "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\n"
         << uninstallSection;
     Run({"/I:C:\\Work\\choice.isf", "/O:x.log"});
-  }
-  // The scanner unplugged: nothing of the suite keeps the uninstaller then.
-  void UnplugScanner() const {
-    SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
   }
   // What the windows hand the engine once nothing else is left: the uninstaller itself.
   static constexpr char kOnlyTheUninstaller[] = "Uninstaller=1\r\n";
@@ -300,6 +266,145 @@ TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
   EXPECT_EQ(log.find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
   EXPECT_TRUE(after_.count("printer Corvane LaserPro 5200"));
   EXPECT_TRUE(after_.count(std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe"));
+}
+
+}  // namespace
+
+namespace {
+
+const char kSessionManager[] =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+// The first scheduling makes the value, and its key, which this machine lacked.
+const Lines kPendingMade{"key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control",
+                         std::string("key ") + kSessionManager,
+                         std::string("value ") + kSessionManager + ",PendingFileRenameOperations"};
+
+Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The same removals while something of the suite is in use: what cannot go now waits for the
+// next start of the machine.
+class RebootRemovalTest : public FullRemovalTest {
+ protected:
+  void SetUp() override {
+    FullRemovalTest::SetUp();
+    SqlOnMachine(root_, "DELETE FROM print_jobs");
+    UnplugScanner();
+  }
+  void TearDown() override {
+    OnMachine(false);
+    FullRemovalTest::TearDown();
+  }
+  // The machine restarts and compares before and after.
+  void Reboot() {
+    Compare([this] {
+      OnMachine(true);
+      winsim::RebootMachine();
+      OnMachine(false);
+    });
+  }
+  Lines Pending() {
+    OnMachine(true);
+    const Lines pending = PendingRebootOperations();
+    OnMachine(false);
+    return pending;
+  }
+  // The lines of the run's debug log that start with this text.
+  Lines LogLines(const std::string& start) const {
+    Lines found;
+    for (std::string line : SplitLines(ReadFile("C:\\Work\\x.log"))) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind(start, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+};
+
+// The running status monitor's program cannot go with its component: it and its folder are
+// scheduled for the reboot, the engine asks for one, and the reboot removes them. A run from a
+// script file never restarts the machine itself.
+TEST_F(RebootRemovalTest, ARunningProgramOfTheSuiteGoesAtTheReboot) {
+  RunStatusMonitor();
+  Run({"/S:", "/O:x.log"});
+  EXPECT_EQ(gone_, FirstRunRemovals());
+  EXPECT_EQ(added_, (Lines{"file C:\\WINDOWS\\Temp\\uninstall.isf", "file C:\\Work\\x.log",
+                           "folder C:\\Work"} +
+                     kPendingMade));
+  EXPECT_EQ(Pending(), (Lines{std::string("\\??\\") + kStatusMonitorProgram,
+                              "\\??\\C:\\Program Files\\Corvane\\Printer Suite\\Tools"}));
+  EXPECT_EQ(LogLines("Engine::GetRebootAlert: "), Lines{"Engine::GetRebootAlert: 1"});
+  EXPECT_TRUE(Journal("ExitWindowsEx").empty());
+
+  Reboot();
+  EXPECT_EQ(gone_,
+            (Lines{"file C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe",
+                   "folder C:\\Program Files\\Corvane\\Printer Suite\\Tools",
+                   std::string("value ") + kSessionManager + ",PendingFileRenameOperations"}));
+  EXPECT_EQ(added_, Lines{});
+}
+
+// A file of the uninstaller's own that another program holds open keeps the uninstaller for the
+// reboot: no batch file, and everything of it that is still there is scheduled, its program and
+// engine among them, in an order that finds each folder empty. The Add/Remove Programs entry and
+// the uninstall log go at once; the reboot removes the rest.
+TEST_F(RebootRemovalTest, AFileOfTheUninstallerInUseKeepsItForTheReboot) {
+  Run({"/S:", "/O:x.log"});
+  Run({"/S:", "/O:x.log"});
+  const std::string readme = std::string(kSuite) + "\\Config\\README.txt";
+  InUse(readme, winsim::FileUse::kWriteDenied);
+  RunScript(kOnlyTheUninstaller);
+  const std::string suite = std::string("folder ") + kSuite;
+  const std::set<std::string> stay{"file " + readme,
+                                   std::string("file ") + kSuite + "\\Uninstall\\engine.dll",
+                                   std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe",
+                                   "folder C:\\Program Files\\Corvane",
+                                   suite,
+                                   suite + "\\Config",
+                                   suite + "\\Uninstall"};
+  const Lines all = UninstallerRemovals();
+  EXPECT_EQ(gone_, Minus(std::set<std::string>(all.begin(), all.end()), stay));
+  EXPECT_EQ(added_, kPendingMade);
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  const std::string pending = std::string("\\??\\") + kSuite;
+  EXPECT_EQ(Pending(),
+            (Lines{pending + "\\Config\\README.txt", pending + "\\Config",
+                   pending + "\\Uninstall\\engine.dll", pending + "\\Uninstall\\uninstall.exe",
+                   pending + "\\Uninstall", pending, "\\??\\C:\\Program Files\\Corvane"}));
+  // The earlier runs left nothing for the reboot.
+  EXPECT_EQ(LogLines("Engine::GetRebootAlert: "),
+            (Lines{"Engine::GetRebootAlert: 0", "Engine::GetRebootAlert: 0",
+                   "Engine::GetRebootAlert: 1"}));
+
+  Reboot();
+  Lines rest(stay.begin(), stay.end());
+  rest.push_back(std::string("value ") + kSessionManager + ",PendingFileRenameOperations");
+  EXPECT_EQ(gone_, rest);
+  EXPECT_EQ(added_, Lines{});
+}
+
+// Everything in one run while the status monitor runs: its program is among the zombies when
+// the uninstaller's turn comes, so no batch file is written and the uninstaller, its folders
+// and the status monitor all wait for the reboot, which leaves nothing of the suite's files.
+TEST_F(RebootRemovalTest, RemovingEverythingInOneRunLeavesTheRestForTheReboot) {
+  RunStatusMonitor();
+  RunScript(
+      "PrinterTools=2\r\nQuickPrint=2\r\nSuiteFonts=2\r\nPhotoStudio=2\r\nScanCenter=2\r\n"
+      "Uninstaller=1\r\n\r\n[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n");
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  const std::string tools = std::string("\\??\\") + kSuite + "\\Tools";
+  const std::string uninstall = std::string("\\??\\") + kSuite + "\\Uninstall";
+  EXPECT_EQ(Pending(), (Lines{tools + "\\cvnstmon.exe", tools, uninstall + "\\engine.dll",
+                              uninstall + "\\uninstall.exe", uninstall,
+                              std::string("\\??\\") + kSuite, "\\??\\C:\\Program Files\\Corvane"}));
+  EXPECT_EQ(LogLines("Engine::GetRebootAlert: "), Lines{"Engine::GetRebootAlert: 1"});
+  EXPECT_FALSE(FileExists("C:\\WINDOWS\\system32\\CvnFiles.ulf"));
+  Reboot();
+  for (const std::string& line : after_) {
+    EXPECT_EQ(line.find("C:\\Program Files\\Corvane"), std::string::npos) << line;
+    EXPECT_EQ(line.find("CorvanePrinterSuite"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "DemoMachine.h"
+#include "MachineDatabase.h"
 #include "winsim/Machine.h"
 
 extern char** environ;
@@ -105,6 +107,33 @@ std::string DemoMachineFixture::ReadFile(const std::string& windowsPath) const {
 bool DemoMachineFixture::FileExists(const std::string& windowsPath) const {
   std::error_code ec;
   return fs::exists(Host(windowsPath), ec);
+}
+
+void DemoMachineFixture::OnMachine(bool on) {
+  if (on)
+    setenv("WINSIM_ROOT", root_.c_str(), 1);
+  else
+    unsetenv("WINSIM_ROOT");
+  Machine::Reset();
+}
+
+void DemoMachineFixture::RunStatusMonitor() {
+  fs::create_directories(fs::path(Host(kStatusMonitorProgram)).parent_path());
+  std::ofstream(Host(kStatusMonitorProgram), std::ios::binary) << "MZ";
+  std::ofstream(Host("C:\\WINDOWS\\system32\\CvnFiles.ulf"), std::ios::binary | std::ios::app)
+      << "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
+      << kStatusMonitorProgram << "=1\r\nC:\\Program Files\\Corvane\\Printer Suite\\Tools=2\r\n";
+  InUse(kStatusMonitorProgram, FileUse::kDeleteDenied);
+}
+
+void DemoMachineFixture::UnplugScanner() const {
+  SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
+}
+
+void DemoMachineFixture::InUse(const std::string& windowsPath, FileUse use) {
+  OnMachine(true);
+  SetFileInUse(windowsPath, use);
+  OnMachine(false);
 }
 
 std::vector<nlohmann::json> DemoMachineFixture::Journal(const std::string& call) const {

@@ -8,11 +8,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "winsim/Files.h"
+
 namespace winsim::testing {
 
 // The debug log of a run without /O: on the demo machine: the product's LogName in the
 // temporary directory.
 inline constexpr char kDemoDefaultLog[] = "C:\\WINDOWS\\Temp\\CvnUninst.log";
+
+// The program of the suite's status monitor, which RunStatusMonitor puts on the machine.
+inline constexpr char kStatusMonitorProgram[] =
+    "C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe";
 
 class DemoMachineFixture : public ::testing::Test {
  protected:
@@ -39,6 +45,16 @@ class DemoMachineFixture : public ::testing::Test {
   bool FileExists(const std::string& windowsPath) const;
   // Removes the demo's GUI script and window templates, so that a GUI start finds no windows.
   void RemoveGui();
+  // This process works on the machine (WINSIM_ROOT names it), or again on none; only while the
+  // uninstaller does not run.
+  void OnMachine(bool on);
+  // The suite's scanner unplugged: nothing of the suite keeps the uninstaller then.
+  void UnplugScanner() const;
+  // Another program holds the file on the machine in this way.
+  void InUse(const std::string& windowsPath, FileUse use);
+  // The status monitor's program, as its install logged it with its folder, running since the
+  // user logged on (the Run value starts it): it cannot be deleted.
+  void RunStatusMonitor();
   // Journal entries of the machine with this "call".
   std::vector<nlohmann::json> Journal(const std::string& call) const;
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,20 +12,27 @@
 #include "../FakeScriptHost.h"
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "MachineSnapshot.h"
 #include "PageSteps.h"
 #include "gui/Tree.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/MessageBoxes.h"
+#include "winsim/Reboot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using app_testing::Choose;
 using app_testing::Click;
 using app_testing::PageShown;
 using app_testing::ProgramLiesOnTheMachine;
 using app_testing::Settle;
 using app_testing::ShowsAll;
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::kStatusMonitorProgram;
+using winsim::testing::MachineSnapshot;
+using winsim::testing::Minus;
+using winsim::testing::PendingRebootOperations;
 using winsim::testing::SqlOnMachine;
 using Lines = std::vector<std::string>;
 
@@ -122,6 +130,121 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5200 PCL6\n");
   EXPECT_EQ(Sql("SELECT name FROM print_ports ORDER BY name"),
             "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
+}
+
+// The status monitor runs while the user removes everything the choice page offers: its program
+// waits for the restart and the engine says so. The uninstaller stays, as the older releases'
+// components are still listed.
+class RestartRoadTest : public DemoRoadTest {
+ protected:
+  // In the installed copy: from start-up through the removal to the finish page, whose restart
+  // choice the user leaves or changes, and on to the confirmed exit.
+  void RemoveEverything(const char* restartChoice) {
+    char path[MAX_PATH * 4] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    UninstallApp::SetArguments({path});
+    ASSERT_TRUE(app().OnInit());
+    Settle();
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    Click("Next");
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    EXPECT_TRUE(app().GetRebootAlert());
+    Click("Next");
+    ASSERT_TRUE(PageShown("FinishPage"));
+    Choose(restartChoice);
+    winsim::QueueMessageBoxAnswer("yes");
+    Click("Next");
+    EXPECT_EQ(app().GetMainFrame(), nullptr);
+    EXPECT_EQ(app().OnExit(), 0);
+  }
+  // Outside: runs the installed copy with the status monitor running; after_ is the machine
+  // afterwards, with the status monitor's program and folder waiting for the restart.
+  void RunWithTheStatusMonitor() {
+    RunStatusMonitor();
+    ASSERT_EQ(RunInstalledCopy(), 0);
+    after_ = MachineSnapshot(root_);
+    OnMachine(true);
+    EXPECT_EQ(PendingRebootOperations(), (Lines{std::string("\\??\\") + kStatusMonitorProgram,
+                                                "\\??\\" + std::string(kSuite) + "\\Tools"}));
+    OnMachine(false);
+    for (const std::string& kept :
+         {std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe",
+          std::string("file ") + kSuite + "\\Uninstall\\engine.dll",
+          std::string("file ") + kStatusMonitorProgram,
+          std::string("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                      "Uninstall\\CorvanePrinterSuite,UninstallString")})
+      EXPECT_TRUE(after_.count(kept)) << kept;
+    EXPECT_FALSE(
+        after_.count("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
+                     "CvnStatusMonitor"));
+  }
+
+  static constexpr char kSuite[] = "C:\\Program Files\\Corvane\\Printer Suite";
+  std::set<std::string> after_;
+};
+
+// The finish page's first choice restarts the computer; the restart removes what waited for it.
+TEST_F(RestartRoadTest, RestartingNowFinishesTheRemoval) {
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
+  RunWithTheStatusMonitor();
+  const auto restarts = Journal("ExitWindowsEx");
+  ASSERT_EQ(restarts.size(), 1u);
+  EXPECT_EQ(restarts[0]["flags"], EWX_FORCE | EWX_REBOOT);
+
+  OnMachine(true);
+  winsim::RebootMachine();
+  OnMachine(false);
+  const std::set<std::string> restarted = MachineSnapshot(root_);
+  EXPECT_EQ(Minus(after_, restarted),
+            (Lines{std::string("file ") + kStatusMonitorProgram,
+                   std::string("folder ") + kSuite + "\\Tools",
+                   "value HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
+                   "Manager,PendingFileRenameOperations"}));
+  EXPECT_EQ(Minus(restarted, after_), Lines{});
+}
+
+// Chosen later, the program ends without restarting; the status monitor keeps waiting.
+TEST_F(RestartRoadTest, RestartingLaterLeavesTheRestartToTheUser) {
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootLater");
+  RunWithTheStatusMonitor();
+  EXPECT_TRUE(Journal("ExitWindowsEx").empty());
+}
+
+// Once nothing else of the suite is left, the windows hand the engine the uninstaller itself.
+// With a file of its own held open by another program it waits for the restart instead of its
+// batch file, and the restart that the finish page asks for removes it.
+TEST_F(RestartRoadTest, TheUninstallerWithAFileInUseGoesAtTheRestart) {
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
+  SqlOnMachine(root_, "DELETE FROM print_jobs");
+  UnplugScanner();
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(RunUninstaller({"/S:"}), 0);
+  const std::string readme = std::string(kSuite) + "\\Config\\README.txt";
+  InUse(readme, winsim::FileUse::kWriteDenied);
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  after_ = MachineSnapshot(root_);
+  EXPECT_EQ(ReadFile(kScriptGiven),
+            "[Uninstall]\r\nUninstaller=1\r\n\r\n[Version]\r\nScriptVersion=10.5.0\r\n\r\n");
+  EXPECT_TRUE(Journal("BatchCommand").empty());
+  EXPECT_EQ(Journal("ExitWindowsEx").size(), 1u);
+  const std::string pending = std::string("\\??\\") + kSuite;
+  OnMachine(true);
+  EXPECT_EQ(PendingRebootOperations(),
+            (Lines{pending + "\\Config\\README.txt", pending + "\\Config",
+                   pending + "\\Uninstall\\engine.dll", pending + "\\Uninstall\\uninstall.exe",
+                   pending + "\\Uninstall", pending, "\\??\\C:\\Program Files\\Corvane"}));
+  winsim::RebootMachine();
+  OnMachine(false);
+  const std::string folder = std::string("folder ") + kSuite;
+  const std::set<std::string> restarted = MachineSnapshot(root_);
+  EXPECT_EQ(Minus(restarted, after_), Lines{});
+  EXPECT_EQ(Minus(after_, restarted),
+            (Lines{"file " + readme, std::string("file ") + kSuite + "\\Uninstall\\engine.dll",
+                   std::string("file ") + kSuite + "\\Uninstall\\uninstall.exe",
+                   "folder C:\\Program Files\\Corvane", folder, folder + "\\Config",
+                   folder + "\\Uninstall",
+                   "value HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
+                   "Manager,PendingFileRenameOperations"}));
 }
 
 }  // namespace

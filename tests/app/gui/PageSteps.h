@@ -28,6 +28,19 @@ inline void Click(const char* button) {
   Settle();
 }
 
+// The user clicks the radio button, which selects it in its group.
+inline void Choose(const char* radioButton) {
+  auto* control = dynamic_cast<RadioButton*>(WindowRegistry::GetWindowByName(radioButton));
+  ASSERT_NE(control, nullptr) << radioButton;
+  for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+    wxMouseEvent event(type);
+    event.SetPosition(wxPoint(5, 5));
+    event.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(event);
+  }
+  Settle();
+}
+
 // Whether the page is the one the page area shows.
 inline bool PageShown(const char* window) {
   wxWindow* found = WindowRegistry::GetWindowByName(window);
