@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -203,10 +204,26 @@ struct Caches {
   std::unordered_map<std::string, Folder> folders;    // by folded full Windows path
 };
 
-Caches& TheCaches() {
-  // Never destroyed: paths resolve until the very end of the process.
-  static Caches* caches = new Caches();
-  return *caches;
+// The caches in use, made on first use. Released when this copy of the platform goes (a library
+// that carries its own copy is unloaded, and its entries must go with it); a resolution later in
+// the process's exit (a thread still running) makes them again, and one under way keeps its own
+// reference. The lock and the pointer have no destructor, so they stay usable to the very end.
+std::mutex g_cachesMutex;
+std::shared_ptr<Caches>* g_caches = nullptr;
+
+struct CachesRelease {
+  ~CachesRelease() {
+    std::lock_guard<std::mutex> guard(g_cachesMutex);
+    delete g_caches;
+    g_caches = nullptr;
+  }
+};
+
+std::shared_ptr<Caches> TheCaches() {
+  static CachesRelease release;
+  std::lock_guard<std::mutex> guard(g_cachesMutex);
+  if (!g_caches) g_caches = new std::shared_ptr<Caches>(std::make_shared<Caches>());
+  return *g_caches;
 }
 
 bool SameFolder(const Folder& folder, const struct stat& st) {
@@ -374,7 +391,8 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     return false;
   };
   const Boundary boundary = CurrentBoundary();
-  Caches& caches = TheCaches();
+  const std::shared_ptr<Caches> held = TheCaches();
+  Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
   if (caches.boundary.root != boundary.root || caches.boundary.zFolder != boundary.zFolder) {
     caches.listings.clear();
@@ -504,13 +522,15 @@ std::string CurrentWindowsDirectory() {
 
 std::string ComputerFolder(const std::string& name) {
   const Boundary boundary = CurrentBoundary();
-  Caches& caches = TheCaches();
+  const std::shared_ptr<Caches> held = TheCaches();
+  Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
   return ComputerFolderLocked(caches, boundary, name);
 }
 
 void ForgetCachedEntry(const std::string& hostPath) {
-  Caches& caches = TheCaches();
+  const std::shared_ptr<Caches> held = TheCaches();
+  Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
   caches.listings.erase(ParentFolder(hostPath));
   caches.listings.erase(hostPath);
