@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LanguagePictures.h"
 #include "winsim/Machine.h"
 #include "winsim/Spooler.h"
 
@@ -31,6 +32,23 @@ bool ReadText(const fs::path& path, std::string* text) {
   return static_cast<bool>(in);
 }
 
+// The language pictures are kept as pixel rows in the sources, not as binary files.
+bool WriteLanguagePictures(const fs::path& machine, std::string* error) {
+  const fs::path folder = OnDriveC(machine, kLanguagePictureFolder);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const LanguagePicture& picture : LanguagePictures()) {
+    const fs::path file = folder / (std::string(picture.code) + ".bmp");
+    std::ofstream out(file, std::ios::binary);
+    out << BmpFile(picture.rows);
+    if (!out.flush()) {
+      *error = "cannot write " + file.string();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error) {
@@ -42,6 +60,7 @@ bool LayDemoMachine(const std::string& demoFolder, const std::string& target, st
     *error = "cannot copy the demo machine to " + target + ": " + ec.message();
     return false;
   }
+  if (!WriteLanguagePictures(machine, error)) return false;
   std::string text;
   const fs::path factsFile = fs::path(demoFolder) / "facts.json";
   const nlohmann::json facts =

@@ -1,7 +1,8 @@
 // The demo machine: a sample suite installation on a sample computer, laid into a fresh folder
 // from readable sources (demo/machine: the drives; demo/facts.json: the computer's facts;
-// demo/registry/*.reg: its registry entries; demo/devices.json: the devices on its buses), with
-// the built program files installed in it.
+// demo/registry/*.reg: its registry entries; demo/devices.json: the devices on its buses;
+// LanguagePictures.h: the pictures of its languages), with the built program files installed in
+// it.
 #pragma once
 
 #include <string>
@@ -14,8 +15,9 @@ constexpr const char* kProgramName = "uninstall.exe";
 constexpr const char* kEngineName = "engine.dll";
 
 // Lays the demo machine from demoFolder into target (which must not exist or be empty): its
-// drives, and its database made from the facts, the .reg files (in name order), the devices,
-// the services and the spooler. False, with the reason in *error, when that fails.
+// drives with the language pictures, and its database made from the facts, the .reg files (in name
+// order), the devices, the services and the spooler. False, with the reason in *error, when that
+// fails.
 bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error);
 
 // Lays the demo machine and installs the uninstaller and the engine library there. Returns the

@@ -137,6 +137,8 @@ Lines UninstallerRemovals() {
                            "\\Config\\Drivers\\WIN_2000\\cvnps.inf",
                            "\\Config\\Drivers\\X64\\cvnpcl6.inf",
                            "\\Config\\Drivers\\X64\\cvnps.inf",
+                           "\\Config\\Image\\Flags\\de.bmp",
+                           "\\Config\\Image\\Flags\\en.bmp",
                            "\\Config\\NLS\\Common.nls",
                            "\\Config\\NLS\\LangConv.ini",
                            "\\Config\\NLS\\OEM.nls",
@@ -160,9 +162,10 @@ Lines UninstallerRemovals() {
     gone.push_back(suite + file);
   gone.push_back("file C:\\WINDOWS\\system32\\CvnFiles.ulf");
   gone.push_back("folder C:\\Program Files\\Corvane");
-  for (const char* folder : {"", "\\Config", "\\Config\\Drivers", "\\Config\\Drivers\\VISTA",
-                             "\\Config\\Drivers\\VISTA64", "\\Config\\Drivers\\WIN_2000",
-                             "\\Config\\Drivers\\X64", "\\Config\\NLS", "\\Uninstall"})
+  for (const char* folder :
+       {"", "\\Config", "\\Config\\Drivers", "\\Config\\Drivers\\VISTA",
+        "\\Config\\Drivers\\VISTA64", "\\Config\\Drivers\\WIN_2000", "\\Config\\Drivers\\X64",
+        "\\Config\\Image", "\\Config\\Image\\Flags", "\\Config\\NLS", "\\Uninstall"})
     gone.push_back(std::string("folder ") + kSuite + folder);
   const std::string entry = std::string(kArp) + "\\CorvanePrinterSuite";
   gone.push_back(std::string("key ") + kArp);

@@ -1,8 +1,5 @@
 #include <windows.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +8,7 @@
 
 #include "../FakeScriptHost.h"
 #include "DemoRun.h"
+#include "InstalledDemo.h"
 #include "MachineDatabase.h"
 #include "MachineSnapshot.h"
 #include "PageSteps.h"
@@ -21,14 +19,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using app_testing::Choose;
 using app_testing::Click;
+using app_testing::InstalledDemoTest;
 using app_testing::PageShown;
 using app_testing::ProgramLiesOnTheMachine;
-using app_testing::Settle;
 using app_testing::ShowsAll;
-using winsim::testing::DemoMachineFixture;
 using winsim::testing::kStatusMonitorProgram;
 using winsim::testing::MachineSnapshot;
 using winsim::testing::Minus;
@@ -38,39 +34,18 @@ using Lines = std::vector<std::string>;
 
 const char kScriptGiven[] = "C:\\WINDOWS\\Temp\\uninstall.isf";
 
-// This test program, outside the machine, installs itself there as the uninstaller of a fresh
-// demo machine and runs the road in that copy, from start-up on as the user would.
-class DemoRoadTest : public DemoMachineFixture {
+// The road from start-up on, as the user takes it, in the uninstaller installed on a fresh demo
+// machine.
+class DemoRoadTest : public InstalledDemoTest {
  protected:
-  void SetUp() override {
-    if (!ProgramLiesOnTheMachine()) DemoMachineFixture::SetUp();
-  }
-  void TearDown() override {
-    if (!ProgramLiesOnTheMachine()) DemoMachineFixture::TearDown();
-  }
-
-  // The exit code of this test run by the copy of this program installed on the machine.
-  int RunInstalledCopy() {
-    fs::copy_file("/proc/self/exe", program_, fs::copy_options::overwrite_existing);
-    chmod(program_.c_str(), 0755);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return RunUninstaller(
-        {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
-  }
   std::string Sql(const std::string& sql) const { return SqlOnMachine(root_, sql); }
-
-  static UninstallApp& app() { return wxGetApp(); }
 };
 
 // A fresh demo machine: the user keeps the LaserPro 5200 and the Quick print component, leaves
 // the rest ticked and presses Next through to the end. The busy LaserPro 5100 stays greyed.
 TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
   if (ProgramLiesOnTheMachine()) {
-    char path[MAX_PATH * 4] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    UninstallApp::SetArguments({path});
-    ASSERT_TRUE(app().OnInit());
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
     ASSERT_TRUE(PageShown("WelcomePage"));
 
     Click("Next");
@@ -140,11 +115,7 @@ class RestartRoadTest : public DemoRoadTest {
   // In the installed copy: from start-up through the removal to the finish page, whose restart
   // choice the user leaves or changes, and on to the confirmed exit.
   void RemoveEverything(const char* restartChoice) {
-    char path[MAX_PATH * 4] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    UninstallApp::SetArguments({path});
-    ASSERT_TRUE(app().OnInit());
-    Settle();
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
     Click("Next");
     ASSERT_TRUE(PageShown("SelectPage"));
     Click("Next");
