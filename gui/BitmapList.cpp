@@ -19,7 +19,7 @@ bool LangBitmapList::Load(const CStdString& directory, const std::vector<CStdStr
   CStdString folder = directory;
   folder.TrimRight("\\/");
   for (const CStdString& name : names) {
-    std::unique_ptr<wxImage> image = LoadPicture(folder + "/" + name + ".bmp");
+    std::unique_ptr<wxImage> image = LoadPicture(folder + "/" + name + ".bmp", wxBITMAP_TYPE_BMP);
     if (!image) return false;
     maxWidth_ = std::max(maxWidth_, image->GetWidth());
     maxHeight_ = std::max(maxHeight_, image->GetHeight());

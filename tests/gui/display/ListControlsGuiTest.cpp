@@ -439,14 +439,19 @@ TEST_F(BitmapListGuiTest, WithoutPicturesNothingIsSelected) {
   EXPECT_TRUE(posted_.empty());
 }
 
-TEST_F(BitmapListGuiTest, PicturesStopAtTheFirstMissingFile) {
+// A missing file, or one that is no BMP picture whatever its name, ends the list.
+TEST_F(BitmapListGuiTest, PicturesStopAtTheFirstFileThatIsNoBmpPicture) {
   machine_.WriteFile("C:\\Suite\\Flags\\de.bmp", PictureFile(10, 8, *wxBLACK));
+  machine_.WriteFile("C:\\Suite\\Flags\\nl.bmp", PictureFile(11, 8, *wxBLACK, wxBITMAP_TYPE_PNG));
   machine_.WriteFile("C:\\Suite\\Flags\\fr.bmp", PictureFile(12, 9, *wxBLACK));
-  LangBitmapList pictures;
-  EXPECT_FALSE(pictures.Load("C:\\Suite\\Flags", {"de", "it", "fr"}));
-  EXPECT_EQ(pictures.GetCount(), 1);
-  EXPECT_EQ(pictures.GetLanguage(0), "de");
-  EXPECT_EQ(pictures.GetMaxWidth(), 10);
+  for (const std::vector<CStdString>& names :
+       {std::vector<CStdString>{"de", "it", "fr"}, std::vector<CStdString>{"de", "nl", "fr"}}) {
+    LangBitmapList pictures;
+    EXPECT_FALSE(pictures.Load("C:\\Suite\\Flags", names)) << names[1];
+    EXPECT_EQ(pictures.GetCount(), 1);
+    EXPECT_EQ(pictures.GetLanguage(0), "de");
+    EXPECT_EQ(pictures.GetMaxWidth(), 10);
+  }
 }
 
 TEST_F(BitmapListGuiTest, SetValueChoosesTheLanguageElseEnglishElseTheFirst) {
