@@ -454,6 +454,11 @@ void ExtButton::Click() {
   parent->GetEventHandler()->ProcessEvent(event);
 }
 
+void ExtButton::SetLabelFonts(const CStdString& normalFace, const CStdString& fixedFace) {
+  label_->SetFonts(normalFace.ToWxString(), fixedFace.ToWxString());
+  showState();
+}
+
 void ExtButton::SetDefaultLook(bool look) {
   if (look == defaultLook_) return;
   defaultLook_ = look;

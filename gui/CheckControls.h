@@ -92,6 +92,8 @@ class ExtButton : public wxControl {
   // Has the parent handle a button click of this id at once.
   virtual void Click();
   void SetDefaultLook(bool look);
+  // The label's two HTML faces; the caption is shown again in them.
+  void SetLabelFonts(const CStdString& normalFace, const CStdString& fixedFace);
   bool GetDefaultLook() const { return defaultLook_; }
   bool Show(bool show = true) override;
   bool Enable(bool enable = true) override;

@@ -7,6 +7,7 @@
 
 #include "BrowseButtons.h"
 #include "CheckControls.h"
+#include "ControlFonts.h"
 #include "ControlData.h"
 #include "ElementAttributes.h"
 #include "FocusHandler.h"
@@ -91,6 +92,10 @@ void ApplyRtlLayout(wxWindow* window) {
 wxColour ToWxColour(const TemplateColour& colour) {
   if (colour.system) return wxSystemSettings::GetColour(static_cast<wxSystemColour>(colour.index));
   return wxColour(colour.red, colour.green, colour.blue);
+}
+
+ControlTemplate::ControlTemplate() {
+  ControlFonts::Note();
 }
 
 void ControlTemplate::SetGeometry(int positionX, int positionY, int sizeWidth, int sizeHeight) {
@@ -183,6 +188,8 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
       } else {
         auto* page = new TextWindow(parent, id, position, size,
                                     styleOr(kTextWindowStyle) | wxHW_SCROLLBAR_NEVER);
+        page->SetFonts(ControlFonts::DefaultFace().ToWxString(),
+                       ControlFonts::FixedFace().ToWxString());
         page->SetText(ResolveText(data ? data->GetText() : CStdString()), "");
         window = page;
       }
@@ -200,6 +207,14 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
 
   ApplyExtendedStyle(window, extendedStyle);
   if (rtl && extendedStyle == 0) ApplyRtlLayout(window);
+  if (kind == kKindButton) {
+    // A plain button shows its caption in the HTML faces; the control keeps the toolkit's font.
+    static_cast<ExtButton*>(window)->SetLabelFonts(ControlFonts::DefaultFace(),
+                                                   ControlFonts::FixedFace());
+  } else {
+    const bool masked = kind == kKindEditBox && !text.IsEmpty();
+    ControlFonts::Apply(window, masked ? ControlFonts::FixedFont() : ControlFonts::DefaultFont());
+  }
   if (rtl && parent && kind != kKindWindow) {
     // Mirrored in the parent: the distance from the right edge becomes the distance from the
     // left.

@@ -38,6 +38,9 @@ enum ControlKind {
 
 // Copies share the control data: the application owns every record.
 struct ControlTemplate {
+  // The first template made fixes the GUI's fonts for the process.
+  ControlTemplate();
+
   int kind = kKindNone;
   // Pixels after scaling; -1 is the toolkit's default.
   int x = 0;

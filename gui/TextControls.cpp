@@ -94,8 +94,10 @@ CStdString GetHtmlCharset(const CStdString& language) {
 wxFont* CreateLanguageFont(const CStdString& language, const CStdString& face, int pointSize) {
   const wxFontEncoding encoding = GetFontEncoding(language);
   const wxString wanted = face.IsEmpty() ? wxString("Arial") : face.ToWxString();
+  // The toolkit's faces are all Unicode faces that serve every encoding, and it lists none
+  // under a single code page: every face is one for the language.
   FrontEndFontEnumerator faces;
-  faces.EnumerateFacenames(encoding, false);
+  faces.EnumerateFacenames(wxFONTENCODING_SYSTEM, false);
   if (faces.Faces().empty()) return nullptr;
   const wxString chosen = faces.HasFace(wanted) ? wanted : faces.Faces().front();
   return new wxFont(pointSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,

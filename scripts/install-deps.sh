@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libinih-dev
   xvfb xauth
+  # The faces the GUI tests name for the controls' fonts.
+  fonts-dejavu-core
   # run-demo.sh without a display: its scripted user clicks and takes screenshots.
   xdotool imagemagick
   # The clang build and the fuzz targets: libFuzzer and the sanitizers' runtimes, and the
