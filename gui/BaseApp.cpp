@@ -3,6 +3,7 @@
 #include <wx/toplevel.h>
 
 #include "ControlData.h"
+#include "FolderBrowserDialog.h"
 #include "GuiElement.h"
 #include "MessageDialog.h"
 #include "MessagePump.h"
@@ -11,6 +12,7 @@
 
 BaseApp::BaseApp() {
   InstallMessageBoxPresenter();
+  InstallFolderBrowserPresenter();
   InstallMessagePump();
   // Work of other threads runs in the event loop, in the order it came.
   GetMainThreadQueue().Open();

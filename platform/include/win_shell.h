@@ -48,20 +48,22 @@ BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR pszPath);
 // The shell's allocator, with which item lists are freed (the task allocator, see win_com.h).
 HRESULT WINAPI SHGetMalloc(LPMALLOC* ppMalloc);
 
-// The folder browser. The simulated shell shows no dialog: the browser takes its answer from
-// the machine's queue of scripted answers, the one message boxes take theirs from
-// (winsim/MessageBoxes.h), matching the entry's text against its title. The answer names the
-// item chosen, or is "cancel"; an unanswered browser (no answer queued, or an unattended
-// machine) is cancelled. Only printers (BIF_BROWSEFORPRINTER) and computers
-// (BIF_BROWSEFORCOMPUTER) can be chosen, under the network's list or no root:
+// The folder browser. The simulated shell has no dialog of its own: the browser takes its answer
+// from the machine's queue of scripted answers, the one message boxes take theirs from
+// (winsim/MessageBoxes.h), matching the entry's text against its title; the answer names the
+// item chosen, or is "cancel". With no answer queued an unattended machine cancels it, else the
+// presenter the GUI installed (winsim/FolderBrowser.h) shows the items offered and a person
+// chooses one or cancels; without a presenter it is cancelled. Only printers
+// (BIF_BROWSEFORPRINTER) and computers (BIF_BROWSEFORCOMPUTER) can be chosen, under the
+// network's list or no root:
 //   a printer of the machine's spooler that is shared, named by its name or its share name;
 //     its display name is the share name, and its list's path \\COMPUTER\SHARE;
 //   a computer of the network (the machine itself or a remote computer), by name; its display
 //     name is its name as the network spells it, and its list has no path.
 // An answer that names nothing the browser offers chooses nothing. Every call is journaled
 // ("SHBrowseForFolder": title, flags, root ("network", "desktop" for none, else the root's
-// path), answer, chosen (the display name, empty when nothing was chosen), answered
-// ("scripted", "unattended" or "no display")). The result is a new item list (the caller
+// path), answer (the one shown chosen, or "cancel"), chosen (the display name, empty when
+// nothing was chosen), answered ("scripted", "unattended", "shown" or "no display")). The result is a new item list (the caller
 // frees it through the shell's allocator), or null when nothing was chosen.
 #define BIF_RETURNONLYFSDIRS 0x00000001
 #define BIF_NEWDIALOGSTYLE 0x00000040
@@ -77,7 +79,7 @@ typedef struct _browseinfoA {
   LPSTR pszDisplayName;  // MAX_PATH characters
   LPCSTR lpszTitle;
   UINT ulFlags;
-  BFFCALLBACK lpfn;  // not called: there is no dialog
+  BFFCALLBACK lpfn;  // not called: the dialog is the GUI's
   LPARAM lParam;
   int iImage;
 } BROWSEINFOA, *LPBROWSEINFOA;

@@ -31,6 +31,16 @@ bool FindComputer(const std::string& nameOrAddress, Computer* computer) {
   });
 }
 
+std::vector<std::string> ComputerNames() {
+  Database& db = Machine::Get().State();
+  return db.Read([&] {
+    std::vector<std::string> names;
+    Query query(db, "SELECT name FROM computers WHERE id > 0 ORDER BY id");
+    while (query.Next()) names.push_back(query.Text(0));
+    return names;
+  });
+}
+
 bool IsSwitchedOn(const Computer& computer) {
   return FactOf<bool>(computer.facts, "switchedOn", true);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,8 @@ struct Computer {
 // A remote computer by name (without regard to case, leading backslashes ignored) or by its
 // address; false when the network has none.
 bool FindComputer(const std::string& nameOrAddress, Computer* computer);
+// The names of the remote computers, in the order they joined the network.
+std::vector<std::string> ComputerNames();
 bool IsSwitchedOn(const Computer& computer);
 std::string AddressOf(const Computer& computer);
 std::string LocalAddress();

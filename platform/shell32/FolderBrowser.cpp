@@ -1,30 +1,37 @@
-// The folder browser (SHBrowseForFolderA) and the shell's allocator (SHGetMalloc). There is no
-// dialog: the browser is answered from the machine's queue of scripted answers, and it offers
-// what the machine really has: the shared printers of its spooler and the computers of its
-// network (see win_shell.h).
+// The folder browser (SHBrowseForFolderA) and the shell's allocator (SHGetMalloc). The browser
+// offers what the machine really has: the shared printers of its spooler and the computers of
+// its network (see win_shell.h). It has no dialog of its own: a scripted answer chooses, else
+// the GUI's presenter shows the offered items to a person.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "machine/Answers.h"
 #include "machine/Database.h"
+#include "machine/Network.h"
 #include "machine/SpoolerStore.h"
 #include "shell32/ItemLists.h"
 #include "wbem/TaskAllocator.h"
 #include "windows.h"
+#include "winsim/FolderBrowser.h"
 #include "winsim/Journal.h"
 #include "winsim/Machine.h"
-#include "winsim/Network.h"
 #include "winsim/Text.h"
 
 namespace winsim {
 namespace {
 
+std::atomic<FolderBrowserPresenter> g_presenter{nullptr};
+
+// An item the browser offers.
 struct Choice {
   ShellItem kind = ShellItem::kComputer;
   std::string text;  // the item list's text
   std::string displayName;
+  std::vector<std::string> names;  // what an answer may call it (UTF-8)
 };
 
 std::string LocalComputerName() {
@@ -33,30 +40,43 @@ std::string LocalComputerName() {
   return GetComputerNameA(name, &size) ? name : "";
 }
 
-bool ChooseComputer(const std::string& answer, Choice* choice) {
-  std::string name;
-  if (!ResolveComputerName(answer, &name)) return false;
-  *choice = {ShellItem::kComputer, name, name};
-  return true;
+// This computer first, then the remote ones.
+std::vector<Choice> Computers() {
+  const std::string local = LocalComputerName();
+  std::vector<Choice> offered = {{ShellItem::kComputer, local, local, {Utf8FromAnsi(local)}}};
+  for (const std::string& name : network::ComputerNames()) {
+    const std::string ansi = AnsiFromUtf8(name);
+    offered.push_back({ShellItem::kComputer, ansi, ansi, {name}});
+  }
+  return offered;
 }
 
 // Only a shared printer is seen from the network.
-bool ChoosePrinter(const std::string& answer, Choice* choice) {
-  const std::string wanted = FoldedText(Utf8FromAnsi(answer));
-  std::string share;
+std::vector<Choice> SharedPrinters() {
+  const std::string server = "\\\\" + LocalComputerName() + "\\";
   Database& db = Machine::Get().State();
-  const bool found = db.Read([&] {
-    for (const spooler::Printer& printer : spooler::Printers(db)) {
-      if (!(printer.attributes & PRINTER_ATTRIBUTE_SHARED) || printer.share.empty()) continue;
-      if (FoldedText(printer.name) != wanted && FoldedText(printer.share) != wanted) continue;
-      share = AnsiFromUtf8(printer.share);
-      return true;
-    }
-    return false;
-  });
-  if (!found) return false;
-  *choice = {ShellItem::kPrinter, "\\\\" + LocalComputerName() + "\\" + share, share};
-  return true;
+  std::vector<Choice> offered;
+  for (const spooler::Printer& printer : db.Read([&] { return spooler::Printers(db); })) {
+    if (!(printer.attributes & PRINTER_ATTRIBUTE_SHARED) || printer.share.empty()) continue;
+    const std::string share = AnsiFromUtf8(printer.share);
+    offered.push_back({ShellItem::kPrinter, server + share, share, {printer.name, printer.share}});
+  }
+  return offered;
+}
+
+std::vector<Choice> Offered(UINT flags) {
+  if (flags & BIF_BROWSEFORPRINTER) return SharedPrinters();
+  if (flags & BIF_BROWSEFORCOMPUTER) return Computers();
+  return {};
+}
+
+// The first item the answer names, or -1.
+int FindOffered(const std::vector<Choice>& offered, const std::string& answer) {
+  const std::string wanted = FoldedText(Utf8FromAnsi(answer));
+  for (size_t i = 0; i < offered.size(); ++i)
+    for (const std::string& name : offered[i].names)
+      if (FoldedText(name) == wanted) return static_cast<int>(i);
+  return -1;
 }
 
 // How the root reads in the journal; false for a root under which nothing is offered.
@@ -80,6 +100,11 @@ bool DescribeRoot(LPCITEMIDLIST root, std::string* description) {
 }
 
 }  // namespace
+
+void SetFolderBrowserPresenter(FolderBrowserPresenter presenter) {
+  g_presenter = presenter;
+}
+
 }  // namespace winsim
 
 HRESULT WINAPI SHGetMalloc(LPMALLOC* ppMalloc) {
@@ -96,24 +121,33 @@ LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi) {
   const std::string title = lpbi->lpszTitle ? lpbi->lpszTitle : "";
   std::string root;
   const bool offers = DescribeRoot(lpbi->pidlRoot, &root);
+  const std::vector<Choice> offered = offers ? Offered(lpbi->ulFlags) : std::vector<Choice>();
 
   std::string how = "scripted";
   std::string answer;
+  int index = -1;
   if (std::optional<std::string> scripted = TakeScriptedAnswer(title)) {
     answer = *scripted;
+    if (answer != "cancel") index = FindOffered(offered, answer);
+  } else if (Machine::Get().Fact<bool>("unattended", false)) {
+    how = "unattended";
+  } else if (FolderBrowserPresenter presenter = g_presenter.load()) {
+    how = "shown";
+    std::vector<std::string> names;
+    for (const Choice& item : offered) names.push_back(item.displayName);
+    const int picked = presenter(lpbi->hwndOwner, title, names);
+    if (picked >= 0 && static_cast<size_t>(picked) < offered.size()) index = picked;
+    answer = index >= 0 ? offered[index].displayName : "cancel";
   } else {
-    how = Machine::Get().Fact<bool>("unattended", false) ? "unattended" : "no display";
+    how = "no display";
   }
 
   Choice choice;
-  bool chosen = false;
-  if (offers && !answer.empty() && answer != "cancel") {
-    if (lpbi->ulFlags & BIF_BROWSEFORPRINTER)
-      chosen = ChoosePrinter(answer, &choice);
-    else if (lpbi->ulFlags & BIF_BROWSEFORCOMPUTER)
-      chosen = ChooseComputer(answer, &choice);
+  LPITEMIDLIST list = nullptr;
+  if (index >= 0) {
+    choice = offered[index];
+    list = NewItemList(choice.kind, choice.text);
   }
-  LPITEMIDLIST list = chosen ? NewItemList(choice.kind, choice.text) : nullptr;
   if (!list) choice = Choice();
   JournalAppend({{"call", "SHBrowseForFolder"},
                  {"title", Utf8FromAnsi(title)},

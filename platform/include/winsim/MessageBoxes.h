@@ -9,7 +9,8 @@
 // box with its default button. Otherwise the presenter that the GUI installed shows the box.
 //
 // The shell's folder browser (SHBrowseForFolderA, win_shell.h) takes its answers from the same
-// queue, matched against its title: the name of the item chosen, or "cancel".
+// queue, matched against its title: the name of the item chosen, or "cancel"; it has a presenter
+// of its own (winsim/FolderBrowser.h).
 #pragma once
 
 #include <string>

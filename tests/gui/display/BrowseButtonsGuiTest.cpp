@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/choicdlg.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/modalhook.h>
 
 #include "PrintQueues.h"
 #include "WindowFixture.h"
@@ -269,6 +272,97 @@ TEST_F(ShellBrowseGuiTest, TheDemoDialogsBrowseButtonsWriteIntoTheirEditBoxes) {
       chooser_.answers = {c.answer};
     Click(c.button);
     EXPECT_EQ(Shown(c.box), c.shown) << c.button;
+  }
+}
+
+// Answers the toolkit's single-choice dialogs as a person would: once a dialog runs its modal
+// loop, notes what it shows, selects the next pick (-1: none) and presses OK, or Cancel without
+// a pick.
+class ChoicePicker : public wxModalDialogHook {
+ public:
+  struct Seen {
+    std::string title;
+    std::vector<std::string> items;
+    wxWindow* owner;
+    bool shown;
+    bool operator==(const Seen& other) const {
+      return title == other.title && items == other.items && owner == other.owner &&
+             shown == other.shown;
+    }
+    friend void PrintTo(const Seen& seen, std::ostream* out) {
+      *out << seen.title << " [";
+      for (const std::string& item : seen.items) *out << item << ";";
+      *out << "] owner " << seen.owner << (seen.shown ? " shown" : " hidden");
+    }
+  };
+
+  ChoicePicker() { Register(); }
+  int Enter(wxDialog* dialog) override {
+    if (auto* choice = dynamic_cast<wxSingleChoiceDialog*>(dialog))
+      choice->CallAfter([this, choice] { Answer(choice); });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+  std::vector<int> picks;
+  std::vector<Seen> seen;
+
+ private:
+  void Answer(wxSingleChoiceDialog* dialog) {
+    if (!dialog->IsModal()) {
+      dialog->CallAfter([this, dialog] { Answer(dialog); });
+      return;
+    }
+    wxListBox* list = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+      if ((list = dynamic_cast<wxListBox*>(child))) break;
+    ASSERT_NE(list, nullptr);
+    Seen now{dialog->GetTitle().ToStdString(), {}, dialog->GetParent(), dialog->IsShown()};
+    for (const wxString& item : list->GetStrings()) now.items.push_back(item.ToStdString());
+    seen.push_back(now);
+    const int pick = picks.empty() ? -1 : picks.front();
+    if (!picks.empty()) picks.erase(picks.begin());
+    if (pick >= 0) list->SetSelection(pick);
+    wxWindow* button = dialog->FindWindow(pick >= 0 ? wxID_OK : wxID_CANCEL);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+    press.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(press);
+  }
+};
+
+// With nothing queued on a machine someone sits at, the application's presenter shows the
+// toolkit's dialog, owned by the button's frame, with what the shell offers; the person's pick
+// fills the edit box and Cancel leaves it.
+TEST_F(ShellBrowseGuiTest, APersonChoosesInTheToolkitsDialog) {
+  machine_.SetFacts({{"unattended", false}});
+  // The toolkit takes only a shown window as a dialog's parent.
+  frame_->Show();
+  ChoicePicker picker;
+  picker.picks = {0, 1, -1};
+  const std::vector<std::string> computers = {"OFFICE-PC", "Server1"};
+  const struct {
+    const char* button;
+    const char* title;
+    std::vector<std::string> items;
+    const char* box;
+    const char* shown;
+    const char* answer;
+  } cases[] = {
+      {"PickPrinter", "Choose a printer", {"LASER"}, "Printer", "\\\\OFFICE-PC\\LASER", "LASER"},
+      {"PickComputer", "Choose a computer", computers, "Computer", "Server1", "Server1"},
+      {"PickComputer", "Choose a computer", computers, "Computer", "Server1", "cancel"},
+  };
+  for (const auto& c : cases) {
+    picker.seen.clear();
+    Click(c.button);
+    EXPECT_EQ(picker.seen, (std::vector<ChoicePicker::Seen>{{c.title, c.items, frame_, true}}))
+        << c.answer;
+    EXPECT_EQ(Shown(c.box), c.shown) << c.answer;
+    EXPECT_EQ(Value(c.box), c.shown) << c.answer;
+    const nlohmann::json call = winsim::JournalEntries("SHBrowseForFolder").back();
+    EXPECT_EQ(call["answer"], c.answer);
+    EXPECT_EQ(call["answered"], "shown");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "MachineFixture.h"
 #include "PrintQueues.h"
 #include "WindowsSetup.h"
+#include "winsim/FolderBrowser.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
 #include "winsim/TaskMemory.h"
@@ -194,6 +195,142 @@ TEST_F(FolderBrowserTest, TheShellAllocatorIsTheTaskMemory) {
   EXPECT_EQ(allocator_->QueryInterface(IID_IPersistFile, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(SHGetMalloc(nullptr), E_INVALIDARG);
+}
+
+// Stands in for the GUI's dialog: remembers what it was shown and answers the index picked.
+struct Presented {
+  HWND owner;
+  std::string title;
+  std::vector<std::string> items;
+  bool operator==(const Presented& other) const {
+    return owner == other.owner && title == other.title && items == other.items;
+  }
+};
+std::vector<Presented> g_presented;
+int g_pick = -1;
+
+int FakePresenter(HWND owner, const std::string& title, const std::vector<std::string>& items) {
+  g_presented.push_back({owner, title, items});
+  return g_pick;
+}
+
+// A second shared printer whose share name is the first one's printer name, and a second remote
+// computer; the GUI's presenter stands ready and nobody answers in advance.
+class FolderBrowserPresenterTest : public FolderBrowserTest {
+ protected:
+  void SetUp() override {
+    FolderBrowserTest::SetUp();
+    AddComputer(machine_, "Server2");
+    AddTextPrinter(machine_, "Front Desk", "Office Laser");
+    machine_.SetFacts({{"unattended", false}});
+    g_presented.clear();
+    g_pick = -1;
+    winsim::SetFolderBrowserPresenter(FakePresenter);
+  }
+  void TearDown() override {
+    winsim::SetFolderBrowserPresenter(nullptr);
+    FolderBrowserTest::TearDown();
+  }
+
+  static nlohmann::json LastCall() { return winsim::JournalEntries("SHBrowseForFolder").back(); }
+};
+
+// A queued answer comes first, then an unattended machine's cancel; only then is a person asked,
+// and without a presenter there is nobody to ask.
+TEST_F(FolderBrowserPresenterTest, ThePresenterIsAskedOnlyWhenNothingElseAnswers) {
+  g_pick = 1;
+  winsim::QueueMessageBoxAnswer("office-pc");
+  EXPECT_EQ(Browse(BIF_BROWSEFORCOMPUTER), "OFFICE-PC");
+  allocator_->Free(chosen_);
+  machine_.SetFacts({{"unattended", true}});
+  EXPECT_EQ(Browse(BIF_BROWSEFORCOMPUTER), "none");
+  EXPECT_TRUE(g_presented.empty());
+  machine_.SetFacts({{"unattended", false}});
+  EXPECT_EQ(Browse(BIF_BROWSEFORCOMPUTER), "Server1");
+  allocator_->Free(chosen_);
+  EXPECT_EQ(g_presented.size(), 1u);
+  winsim::SetFolderBrowserPresenter(nullptr);
+  EXPECT_EQ(Browse(BIF_BROWSEFORCOMPUTER), "none");
+  EXPECT_EQ(g_presented.size(), 1u);
+
+  const struct {
+    const char* answer;
+    const char* chosen;
+    const char* answered;
+  } expected[] = {
+      {"office-pc", "OFFICE-PC", "scripted"},
+      {"", "", "unattended"},
+      {"Server1", "Server1", "shown"},
+      {"", "", "no display"},
+  };
+  const std::vector<nlohmann::json> calls = winsim::JournalEntries("SHBrowseForFolder");
+  ASSERT_EQ(calls.size(), std::size(expected));
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i]["answer"], expected[i].answer) << i;
+    EXPECT_EQ(calls[i]["chosen"], expected[i].chosen) << i;
+    EXPECT_EQ(calls[i]["answered"], expected[i].answered) << i;
+  }
+}
+
+// The person sees the mode's items under the browser's title and owner: the shared printers by
+// share name, or the network's computers with this one first; the index picked is the item
+// chosen, built as a scripted answer's would be, and anything else cancels.
+TEST_F(FolderBrowserPresenterTest, ThePersonChoosesAmongTheModesItems) {
+  const std::vector<std::string> printers = {"LASER", "Office Laser"};
+  const std::vector<std::string> computers = {"OFFICE-PC", "Server1", "Server2"};
+  const struct {
+    UINT flags;
+    int pick;
+    std::vector<std::string> items;
+    const char* displayName;
+    const char* path;
+    const char* answer;
+  } cases[] = {
+      {BIF_BROWSEFORPRINTER, 0, printers, "LASER", "\\\\OFFICE-PC\\LASER", "LASER"},
+      // The item shown, not the printer whose name the share name also is.
+      {BIF_BROWSEFORPRINTER, 1, printers, "Office Laser", "\\\\OFFICE-PC\\Office Laser",
+       "Office Laser"},
+      {BIF_BROWSEFORPRINTER, -1, printers, "none", "", "cancel"},
+      {BIF_BROWSEFORPRINTER, 2, printers, "none", "", "cancel"},
+      {BIF_BROWSEFORCOMPUTER, 0, computers, "OFFICE-PC", "no path", "OFFICE-PC"},
+      {BIF_BROWSEFORCOMPUTER, 2, computers, "Server2", "no path", "Server2"},
+      {BIF_BROWSEFORCOMPUTER, -1, computers, "none", "", "cancel"},
+      {BIF_RETURNONLYFSDIRS, 0, {}, "none", "", "cancel"},
+  };
+  HWND owner = reinterpret_cast<HWND>(&g_pick);
+  const size_t blocks = winsim::TaskMemoryBlocks();
+  for (const auto& c : cases) {
+    g_presented.clear();
+    g_pick = c.pick;
+    char name[MAX_PATH] = "untouched";
+    BROWSEINFOA info = {};
+    info.hwndOwner = owner;
+    info.pidlRoot = network_;
+    info.pszDisplayName = name;
+    info.lpszTitle = "Choose one";
+    info.ulFlags = c.flags;
+    chosen_ = SHBrowseForFolderA(&info);
+    EXPECT_EQ(g_presented, (std::vector<Presented>{{owner, "Choose one", c.items}})) << c.pick;
+    EXPECT_EQ(chosen_ ? name : "none", std::string(c.displayName)) << c.pick;
+    if (chosen_) {
+      EXPECT_EQ(ChosenPath(), c.path) << c.pick;
+    }
+    EXPECT_EQ(LastCall()["answer"], c.answer) << c.pick;
+    EXPECT_EQ(LastCall()["answered"], "shown") << c.pick;
+    allocator_->Free(chosen_);
+    EXPECT_EQ(winsim::TaskMemoryBlocks(), blocks) << c.pick;
+  }
+  // Under a file-system folder nothing is offered.
+  LPITEMIDLIST documents = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &documents), S_OK);
+  g_presented.clear();
+  g_pick = 0;
+  BROWSEINFOA info = {};
+  info.pidlRoot = documents;
+  info.ulFlags = BIF_BROWSEFORPRINTER;
+  EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+  EXPECT_EQ(g_presented, (std::vector<Presented>{{nullptr, "", {}}}));
+  allocator_->Free(documents);
 }
 
 }  // namespace
