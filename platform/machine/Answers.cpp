@@ -25,6 +25,27 @@ std::optional<std::string> TakeScriptedAnswer(const std::string& text) {
   return answer;
 }
 
+const char* DialogAnswerer::How() const {
+  switch (kind) {
+    case kScripted:
+      return "scripted";
+    case kUnattended:
+      return "unattended";
+    case kPresenter:
+      return "shown";
+    case kNoDisplay:
+      break;
+  }
+  return "no display";
+}
+
+DialogAnswerer WhoAnswers(const std::string& text, bool presenterInstalled) {
+  if (std::optional<std::string> answer = TakeScriptedAnswer(text))
+    return {DialogAnswerer::kScripted, *answer};
+  if (Machine::Get().Fact<bool>("unattended", false)) return {DialogAnswerer::kUnattended, ""};
+  return {presenterInstalled ? DialogAnswerer::kPresenter : DialogAnswerer::kNoDisplay, ""};
+}
+
 void QueueMessageBoxAnswer(const std::string& answer, const std::string& match) {
   Database& db = Machine::Get().State();
   db.Write("QueueMessageBoxAnswer", [&] {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,23 +122,19 @@ LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi) {
   const bool offers = DescribeRoot(lpbi->pidlRoot, &root);
   const std::vector<Choice> offered = offers ? Offered(lpbi->ulFlags) : std::vector<Choice>();
 
-  std::string how = "scripted";
+  const FolderBrowserPresenter presenter = g_presenter.load();
+  const DialogAnswerer answerer = WhoAnswers(title, presenter != nullptr);
   std::string answer;
   int index = -1;
-  if (std::optional<std::string> scripted = TakeScriptedAnswer(title)) {
-    answer = *scripted;
+  if (answerer.kind == DialogAnswerer::kScripted) {
+    answer = answerer.scripted;
     if (answer != "cancel") index = FindOffered(offered, answer);
-  } else if (Machine::Get().Fact<bool>("unattended", false)) {
-    how = "unattended";
-  } else if (FolderBrowserPresenter presenter = g_presenter.load()) {
-    how = "shown";
+  } else if (answerer.kind == DialogAnswerer::kPresenter) {
     std::vector<std::string> names;
     for (const Choice& item : offered) names.push_back(item.displayName);
     const int picked = presenter(lpbi->hwndOwner, title, names);
     if (picked >= 0 && static_cast<size_t>(picked) < offered.size()) index = picked;
     answer = index >= 0 ? offered[index].displayName : "cancel";
-  } else {
-    how = "no display";
   }
 
   Choice choice;
@@ -155,7 +150,7 @@ LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi) {
                  {"root", Utf8FromAnsi(root)},
                  {"answer", Utf8FromAnsi(answer)},
                  {"chosen", Utf8FromAnsi(choice.displayName)},
-                 {"answered", how}});
+                 {"answered", answerer.How()}});
   if (list) {
     if (lpbi->pszDisplayName) {
       const size_t length = std::min<size_t>(choice.displayName.size(), MAX_PATH - 1);

@@ -1,12 +1,10 @@
 #include "winsim/MessageBoxes.h"
 
 #include <atomic>
-#include <optional>
 
 #include "machine/Answers.h"
 #include "windows.h"
 #include "winsim/Journal.h"
-#include "winsim/Machine.h"
 #include "winsim/Text.h"
 
 namespace winsim {
@@ -47,25 +45,18 @@ int WINAPI MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uTyp
   using namespace winsim;
   const std::string text = lpText ? lpText : "";
   const std::string caption = lpCaption ? lpCaption : "Error";
-  std::string how = "scripted";
-  int id = 0;
-  if (std::optional<std::string> answer = TakeScriptedAnswer(text)) {
-    id = IdOfAnswer(*answer, uType);
-  } else if (Machine::Get().Fact<bool>("unattended", false)) {
-    how = "unattended";
-    id = DefaultButton(uType);
-  } else if (MessageBoxPresenter presenter = g_presenter.load()) {
-    how = "shown";
+  const MessageBoxPresenter presenter = g_presenter.load();
+  const DialogAnswerer answerer = WhoAnswers(text, presenter != nullptr);
+  int id = DefaultButton(uType);
+  if (answerer.kind == DialogAnswerer::kScripted)
+    id = IdOfAnswer(answerer.scripted, uType);
+  else if (answerer.kind == DialogAnswerer::kPresenter)
     id = presenter(text, caption, uType);
-  } else {
-    how = "no display";
-    id = DefaultButton(uType);
-  }
   JournalAppend({{"call", "MessageBox"},
                  {"text", Utf8FromAnsi(text)},
                  {"caption", Utf8FromAnsi(caption)},
                  {"type", uType},
                  {"answer", id},
-                 {"answered", how}});
+                 {"answered", answerer.How()}});
   return id;
 }
