@@ -27,12 +27,24 @@ bool HasWildCard(const CStdString& path) {
   return PathObject(path).GetFileName().Find('*') >= 0;
 }
 
-// The folder "LZ" of the temporary directory, where packed files are expanded on the way.
-PathObject LzFolder() {
+// A new folder of its own in the folder "LZ" of the temporary directory, where packed files are
+// expanded on the way; none when it cannot be made.
+PathObject WorkingFolder() {
   PathObject folder = SystemPath(kTempDirectory);
   folder.AppendDirectory("LZ");
   folder.SetFileName(CStdString());
-  return folder;
+  if (!FileOp::DirExists(folder, true)) return PathObject();
+  return get_temp_folder(folder);
+}
+
+// Removes a working folder and what is left in it.
+void RemoveWorkingFolder(const PathObject& folder) {
+  if (!folder.HasDirectory()) return;
+  for (FileFinder finder{PathObject(folder.GetDirectory() + "\\*")}; finder.IsValid();
+       finder.Next())
+    if (!finder.IsDots() && !finder.IsDirectory())
+      DeleteFileA(finder.GetPath().GetFullPath().c_str());
+  RemoveDirectoryA(folder.GetDirectory().c_str());
 }
 
 }  // namespace
@@ -137,15 +149,18 @@ bool FileAction::simpleCopy(const CStdString& source, const CStdString& destinat
     PathObject expanded;
     bool done = Uncompress::UncompressFile(from, to, expanded, compare_);
     if (!done) {
-      // A source LZ32 cannot open where it lies is tried again from a plain copy.
-      PathObject temporary = LzFolder();
-      FileOp::DirExists(temporary, true);
-      temporary.SetFileName(from.GetFileName());
-      FileOp::Copy(from, temporary, 0);
-      GetDebugLog() << "\tAttempting uncompress on temporary file " << temporary.GetFullPath()
-                    << std::endl;
-      done = Uncompress::UncompressFile(temporary, to, expanded, compare_);
-      FileOp::Remove(temporary, 0);
+      // A source LZ32 cannot open where it lies is tried again from a plain copy. The copy
+      // keeps the source's name, which the expanded name comes from, in a folder of its own.
+      const PathObject folder = WorkingFolder();
+      if (folder.HasDirectory()) {
+        PathObject temporary = folder;
+        temporary.SetFileName(from.GetFileName());
+        FileOp::Copy(from, temporary, 0);
+        GetDebugLog() << "\tAttempting uncompress on temporary file " << temporary.GetFullPath()
+                      << std::endl;
+        done = Uncompress::UncompressFile(temporary, to, expanded, compare_);
+        RemoveWorkingFolder(folder);
+      }
     }
     if (!done) {
       GetDebugLog() << "FileAction::simpleCopy: could not copy file " << source << "." << std::endl;
@@ -331,23 +346,30 @@ bool FileAction::copyOrMergeFiles() {
 bool FileAction::delayedCopy() {
   PathObject from(source_);
   PathObject to(destination_);
+  // A packed source is expanded into a folder of its own, which goes again once the copy
+  // waiting for the reboot is made.
+  PathObject workingFolder;
   if (Uncompress::IsCompressedName(from)) {
-    PathObject temporary = FileOp::GetTempName();
-    FileOp::Remove(temporary, 0);
-    const CStdString name = temporary.GetFileName();
-    temporary = LzFolder();
-    FileOp::DirExists(temporary, true);
-    temporary.SetFileName(name);
-    DeleteFileA(temporary.GetFullPath().c_str());
+    workingFolder = WorkingFolder();
+    PathObject temporary = workingFolder;
+    temporary.SetFileName(from.GetFileName());
     PathObject expanded;
-    if (!Uncompress::UncompressFile(from, temporary, expanded, false)) {
+    if (!workingFolder.HasDirectory() ||
+        !Uncompress::UncompressFile(from, temporary, expanded, false)) {
       GetDebugLog() << "FileAction::delayedCopy: failed to uncompress file " << source_
                     << " to temp; error:" << GetLastError() << std::endl;
+      RemoveWorkingFolder(workingFolder);
       return false;
     }
     from = expanded;
     if (to.HasFileName()) to.SetFileName(expanded.GetFileName());
   }
+  const bool copied = delayedCopyOf(from, to);
+  RemoveWorkingFolder(workingFolder);
+  return copied;
+}
+
+bool FileAction::delayedCopyOf(const PathObject& from, PathObject to) {
   // A destination without a file name is a folder: its text ends in a backslash.
   if (!createPath(to.HasFileName() ? to.GetFullPath() : WithTrailingBackslash(to.GetDirectory())))
     return false;

@@ -56,6 +56,8 @@ class FileAction : public Action {
   bool delayedCopy();
 
  private:
+  // The copy of an expanded or plain source that waits beside the destination for the reboot.
+  bool delayedCopyOf(const PathObject& from, PathObject to);
   // The worker of the operation; counting walks without touching anything.
   bool run(bool counting);
   void recordFile(const PathObject& path);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <windows.h>
+
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/PathObject.h"
@@ -84,17 +86,20 @@ bool TextFileAction::deleteFromFile() {
                   << std::endl;
     return false;
   }
-  PathObject copy = path;
-  copy.SetFileName("temp" + fileName_);
-  if (!FileOp::Copy(path, copy, 0)) return false;
-  const int encoding = DetectTextEncoding(copy.GetFullPath());
+  // The new text goes to a file of a name no file had before, beside the file, and replaces
+  // the file only when all of it was written: a failed rewrite leaves the file as it was and
+  // no neighbour is ever written over.
+  const PathObject working = get_temp_name(path);
+  if (!working.HasFileName()) return false;
+  const CStdString workingPath = working.GetFullPath();
+  const int encoding = DetectTextEncoding(file_);
   TextFile reader;
-  if (!reader.Open(copy.GetFullPath(), TextFile::kRead, encoding)) {
-    FileOp::Remove(copy, 0);
+  if (!reader.Open(file_, TextFile::kRead, encoding)) {
+    FileOp::Remove(working, 0);
     return false;
   }
   TextFile writer;
-  bool written = writer.Open(file_, TextFile::kWrite, encoding);
+  bool written = writer.Open(workingPath, TextFile::kWrite, encoding);
   // Only the new text turns its backslash-n pairs into line breaks; the file's own lines are
   // written back as they were.
   const CStdString replacement = WithLineBreaks(replacement_);
@@ -104,13 +109,12 @@ bool TextFileAction::deleteFromFile() {
     written = writer.WriteString(line + "\n");
   }
   reader.Close();
-  written = writer.Close() && written;
-  // A rewrite that failed half way gets the file's old lines back.
+  written = writer.Close() && written &&
+            MoveFileExA(workingPath.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (!written) {
-    FileOp::Copy(copy, path, 0);
     GetDebugLog() << "TextFileAction::deleteFromFile: could not write file " << fileName_ << "."
                   << std::endl;
+    FileOp::Remove(working, 0);
   }
-  FileOp::Remove(copy, 0);
   return written;
 }

@@ -443,6 +443,25 @@ PathObject get_temp_name(const PathObject& directory) {
   return PathObject(buffer);
 }
 
+PathObject get_temp_folder(const PathObject& directory) {
+  // The free name GetTempFileName reserves becomes the folder; a name someone takes in between
+  // makes CreateDirectory fail, never reuse what is there.
+  for (int tries = 0; tries < 16; ++tries) {
+    const PathObject reserved = get_temp_name(directory);
+    if (!reserved.HasFileName()) return PathObject();
+    const CStdString path = reserved.GetFullPath();
+    DeleteFileA(path.c_str());
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      PathObject folder;
+      folder.SetDirectory(path);
+      return folder;
+    }
+  }
+  GetDebugLog() << "get_temp_folder: no new folder could be made in " << directory.GetDirectory()
+                << std::endl;
+  return PathObject();
+}
+
 PathObject FileOp::GetTempName() {
   return get_temp_name(SystemPath(kTempDirectory));
 }

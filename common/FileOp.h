@@ -108,3 +108,6 @@ bool RemoveEmptyDir(const PathObject& directory, bool recurse);
 bool WipeOutDirectory(const PathObject& directory);
 // A new empty file named "tmp..." in the path's directory; empty when none can be made.
 PathObject get_temp_name(const PathObject& directory);
+// A new empty folder in the path's directory, under a name no entry had before (a path without
+// a file name); empty when none can be made.
+PathObject get_temp_folder(const PathObject& directory);

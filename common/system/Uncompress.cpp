@@ -6,7 +6,6 @@
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/OSInfo.h"
-#include "common/SystemPath.h"
 #include "wincrt.h"
 
 namespace {
@@ -70,6 +69,12 @@ int StoredMsZipName(const CStdString& source, char* name) {
   std::memcpy(name, full.data(), length);
   name[length] = '\0';
   return 1;
+}
+
+void removeWorkingFile(const PathObject& working) {
+  if (!FileOp::Remove(working, 0))
+    GetDebugLog() << "Uncompress::UncompressFile: could not delete temp file "
+                  << working.GetFullPath() << "." << std::endl;
 }
 
 }  // namespace
@@ -160,8 +165,6 @@ bool Uncompress::UncompressFile(const PathObject& source, const PathObject& dest
   if (!LoadSetupApi()) return false;
   auto decompress = SetupApiFunction<DecompressFunction>("SetupDecompressOrCopyFileA");
 
-  PathObject working = SystemPath(22);
-  working.SetFileName(source.GetFileName());
   PathObject target = destination;
   char expanded[MAX_PATH] = {};
   if (GetUncompressedName(sourcePath, expanded) == 1) {
@@ -177,7 +180,6 @@ bool Uncompress::UncompressFile(const PathObject& source, const PathObject& dest
     // compress.exe stores the last character upper-cased; a lower-case name gets it back.
     if (name.size() >= 2 && name[name.size() - 2] >= 'a' && name[name.size() - 2] <= 'z')
       name.back() = LowerAscii(name.back());
-    working.SetFileName(name);
     target.SetFileName(name);
   } else {
     GetDebugLog() << "Uncompress::UncompressFile: Could not get the uncompressed "
@@ -188,6 +190,16 @@ bool Uncompress::UncompressFile(const PathObject& source, const PathObject& dest
   const int sourceHandle = openLzFile(sourcePath, openBuffer, OF_READ);
   if (sourceHandle < 0) {
     GetDebugLog() << "Uncompress::UncompressFile: Could not open file " << sourcePath << "."
+                  << std::endl;
+    return false;
+  }
+  // The working file takes a name no file had before, beside the destination: neither the
+  // source, nor the destination before the only-if-newer rule has seen it, nor a neighbour of
+  // the same name is ever written or removed on the way.
+  const PathObject working = get_temp_name(target);
+  if (!working.HasFileName()) {
+    LZClose(sourceHandle);
+    GetDebugLog() << "Uncompress::UncompressFile: could not uncompress file " << sourcePath << "."
                   << std::endl;
     return false;
   }
@@ -210,6 +222,7 @@ bool Uncompress::UncompressFile(const PathObject& source, const PathObject& dest
   if (!expandedOk) {
     GetDebugLog() << "Uncompress::UncompressFile: could not uncompress file " << sourcePath << "."
                   << std::endl;
+    removeWorkingFile(working);
     return false;
   }
 
@@ -219,6 +232,12 @@ bool Uncompress::UncompressFile(const PathObject& source, const PathObject& dest
                                 (FileOp::CompareVersion(working, target) == 0 &&
                                  FileOp::IsNewerTime(working, target) == -1));
   if (!keepDestination) {
+    // Moved into place in one step; a destination in use takes the copy's ways round it.
+    const CStdString targetPath = target.GetFullPath();
+    if (MoveFileExA(workingPath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      finalPath = target;
+      return true;
+    }
     if (FileOp::Copy(working, target, FileOp::kSharingViolationInUse)) {
       finalPath = target;
     } else {
@@ -227,8 +246,6 @@ bool Uncompress::UncompressFile(const PathObject& source, const PathObject& dest
       result = false;
     }
   }
-  if (!FileOp::Remove(working, 0))
-    GetDebugLog() << "Uncompress::UncompressFile: could not delete temp file " << workingPath << "."
-                  << std::endl;
+  removeWorkingFile(working);
   return result;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ActionLine.h"
+#include "winsim/Failures.h"
+#include "FolderEntries.h"
 #include "PackedFiles.h"
 #include "common/Reboot.h"
 
@@ -79,6 +81,39 @@ TEST_F(FileActionTest, PackedSourcesAreExpandedUnlessAskedToCopyThemAsTheyAre) {
   EXPECT_TRUE(Run("File,COPY,C:\\Media\\driver.dl_,C:\\Raw\\,TRUE"));
   EXPECT_EQ(machine_.ReadFile("C:\\Raw\\driver.dl_"),
             winsim::testing::MsZipCabinet("driver.dll", "code"));
+}
+
+TEST_F(FileActionTest, PackedCopiesLeaveTheFilesInTheTemporaryFolderAlone) {
+  const std::string lz = "C:\\WINDOWS\\Temp\\LZ";
+  const std::string packed = winsim::testing::MsZipCabinet("driver.dll", "code");
+  const struct {
+    const char* what;
+    const char* line;
+    bool firstTryFails;  // the copy is expanded again from a plain copy of the source
+    const char* result;  // the file that holds the expanded code afterwards
+  } cases[] = {
+      {"a copy", "File,COPY,C:\\Media\\driver.dl_,C:\\Dst\\", false, "C:\\Dst\\driver.dll"},
+      {"a copy tried again", "File,COPY,C:\\Media\\driver.dl_,C:\\Again\\", true,
+       "C:\\Again\\driver.dll"},
+      {"a copy at the reboot", "File,DELAYEDCOPY,C:\\Media\\driver.dl_,C:\\Later\\", false,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine_.WriteFile("C:\\Media\\driver.dl_", packed);
+    machine_.WriteFile(lz + "\\driver.dl_", "the user's packed file");
+    machine_.WriteFile(lz + "\\driver.dll", "the user's file");
+    if (c.firstTryFails) winsim::FailNextCall("GetTempFileNameA", ERROR_ACCESS_DENIED);
+    RebootRequired = false;
+    EXPECT_TRUE(Run(c.line)) << Log();
+    if (c.result) {
+      EXPECT_EQ(machine_.ReadFile(c.result), "code");
+    }
+    EXPECT_EQ(machine_.ReadFile(lz + "\\driver.dl_"), "the user's packed file");
+    EXPECT_EQ(machine_.ReadFile(lz + "\\driver.dll"), "the user's file");
+    EXPECT_EQ(winsim::testing::FolderEntries(lz), "driver.dl_;driver.dll;");
+  }
+  RebootRequired = false;
 }
 
 TEST_F(FileActionTest, PatternAndTreeCopiesWeighTheFilesTheyCopy) {

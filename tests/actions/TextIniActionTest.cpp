@@ -1,6 +1,9 @@
 #include <string>
 
 #include "ActionLine.h"
+#include "FileSizeLimit.h"
+#include "FolderEntries.h"
+#include "winsim/Failures.h"
 
 namespace {
 
@@ -54,6 +57,44 @@ TEST_F(TextFileActionTest, AppendMakesAMissingFileAndDeleteDoesNot) {
   const std::unique_ptr<Action> action = ActionOfLine("TextFile,APPEND");
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->getWeight(), 1);
+}
+
+TEST_F(TextFileActionTest, RewritesLeaveTheFilesBesideThemAlone) {
+  // A file whose name the rewrite could have taken for its working copy.
+  for (const char* line :
+       {"TextFile,DELETE,C:\\Dir\\a.txt,b", "TextFile,REPLACE,C:\\Dir\\a.txt,b,c"}) {
+    SCOPED_TRACE(line);
+    machine_.WriteFile("C:\\Dir\\a.txt", "a\r\nb\r\n");
+    machine_.WriteFile("C:\\Dir\\tempa.txt", "the user's own notes");
+    EXPECT_TRUE(Run(line));
+    EXPECT_EQ(machine_.ReadFile("C:\\Dir\\tempa.txt"), "the user's own notes");
+    EXPECT_EQ(winsim::testing::FolderEntries("C:\\Dir"), "a.txt;tempa.txt;");
+  }
+}
+
+TEST_F(TextFileActionTest, ARewriteThatFailsLeavesTheFileAsItWas) {
+  const std::string before = "keep\r\n" + std::string(4000, 'x') + "\r\ndrop\r\n";
+  const struct {
+    const char* what;
+    const char* failing;  // the platform call that fails, or none for a full disk
+  } cases[] = {{"no free name", "GetTempFileNameA"},
+               {"the file cannot be replaced", "MoveFileExA"},
+               {"a full disk", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine_.WriteFile("C:\\Dir\\a.txt", before);
+    bool result = true;
+    if (c.failing) {
+      winsim::FailNextCall(c.failing, ERROR_ACCESS_DENIED);
+      result = Run("TextFile,DELETE,C:\\Dir\\a.txt,drop");
+    } else {
+      const winsim::testing::FileSizeLimit full(1000);
+      result = Run("TextFile,DELETE,C:\\Dir\\a.txt,drop");
+    }
+    EXPECT_FALSE(result);
+    EXPECT_EQ(machine_.ReadFile("C:\\Dir\\a.txt"), before);
+    EXPECT_EQ(winsim::testing::FolderEntries("C:\\Dir"), "a.txt;");
+  }
 }
 
 class IniFileActionTest : public ActionLineFixture {};

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "FolderEntries.h"
 #include "LoggedMachineFixture.h"
 #include "PackedFiles.h"
 #include "WindowsSetup.h"
@@ -142,6 +143,58 @@ TEST_F(UncompressTest, AStoredNameGivesOnlyAPlainExtension) {
   }
 }
 
+TEST_F(UncompressTest, ExpandingTouchesNoFileButTheDestination) {
+  const std::string temp = "C:\\WINDOWS\\Temp";
+  const struct {
+    const char* what;
+    const char* source;
+    const char* destination;
+    const char* expanded;
+  } cases[] = {
+      {"into the temporary folder", "C:\\Media\\DRIVER.DL_", "C:\\WINDOWS\\Temp\\x",
+       "C:\\WINDOWS\\Temp\\driver.dll"},
+      {"beside a file of the expanded name in the temporary folder", "C:\\Media\\DRIVER.DL_",
+       "C:\\Target\\x", "C:\\Target\\driver.dll"},
+      {"from a source lying in the temporary folder", "C:\\WINDOWS\\Temp\\DRIVER.DL_",
+       "C:\\Target\\x", "C:\\Target\\driver.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string packed = MsZipCabinet("driver.dll", "payload");
+    for (const std::string& folder : {temp, std::string("C:\\Target")})
+      for (const char* name : {"driver.dll", "DRIVER.DL_", "other.txt"})
+        DeleteFileA((folder + "\\" + name).c_str());
+    machine_.WriteFile(c.source, packed);
+    machine_.WriteFile(temp + "\\other.txt", "the user's");
+    const bool intoTemp = std::string(c.destination).rfind(temp, 0) == 0;
+    if (!intoTemp) machine_.WriteFile(temp + "\\driver.dll", "unrelated");
+    PathObject finalPath;
+    EXPECT_TRUE(Uncompress::UncompressFile(
+        PathObject(CStdString(c.source)), PathObject(CStdString(c.destination)), finalPath, false));
+    EXPECT_EQ(finalPath.GetFullPath(), c.expanded);
+    EXPECT_EQ(machine_.ReadFile(c.expanded), "payload");
+    EXPECT_EQ(machine_.ReadFile(c.source), packed);
+    EXPECT_EQ(machine_.ReadFile(temp + "\\other.txt"), "the user's");
+    if (!intoTemp) {
+      EXPECT_EQ(machine_.ReadFile(temp + "\\driver.dll"), "unrelated");
+    }
+    // Nothing is left of the working file.
+    EXPECT_EQ(FolderEntries("C:\\Target"), intoTemp ? "" : "driver.dll;");
+  }
+}
+
+TEST_F(UncompressTest, APlainSourceWithAPackedNameStaysAsItWas) {
+  // Not packed at all, and its expanded name is its own.
+  machine_.WriteFile("C:\\WINDOWS\\Temp\\notes_", "plain text");
+  PathObject finalPath;
+  EXPECT_TRUE(Uncompress::UncompressFile(PathObject(CStdString("C:\\WINDOWS\\Temp\\notes_")),
+                                         PathObject(CStdString("C:\\Target\\x")), finalPath,
+                                         false));
+  EXPECT_EQ(machine_.ReadFile("C:\\WINDOWS\\Temp\\notes_"), "plain text");
+  EXPECT_EQ(machine_.ReadFile(finalPath.GetFullPath()), "plain text");
+  EXPECT_EQ(FolderEntries("C:\\WINDOWS\\Temp"), "notes_;");
+}
+
 TEST_F(UncompressTest, FailuresAreLoggedAndLeaveTheDestination) {
   EXPECT_EQ(Expand("C:\\Media\\MISSING.DL_"), "failed");
   EXPECT_TRUE(Logged("Uncompress::UncompressFile: Could not open file C:\\Media\\MISSING.DL_."));
@@ -154,6 +207,7 @@ TEST_F(UncompressTest, FailuresAreLoggedAndLeaveTheDestination) {
   EXPECT_TRUE(
       Logged("Uncompress::UncompressFile: could not uncompress file C:\\Media\\DRIVER.DL_."));
   EXPECT_EQ(machine_.ReadFile("C:\\Target\\driver.dll"), "installed");
+  EXPECT_EQ(FolderEntries("C:\\Target"), "driver.dll;");
 }
 
 TEST_F(UncompressTest, WindowsWithoutTheExFormAskTheOlderFunction) {
