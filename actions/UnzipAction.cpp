@@ -16,10 +16,9 @@ UnzipAction::UnzipAction(std::vector<CStdString> parameters) {
   // The parameter names a folder, with or without its trailing backslash; an empty one names
   // none, so nothing is extracted anywhere.
   if (!parameters[2].IsEmpty()) destination_ = PathObject(WithTrailingBackslash(parameters[2]));
-  if (ZipListFiles(archive_.GetFullPath(), entries_))
-    weight_ = static_cast<int>(entries_.size());
-  else
-    entries_.clear();
+  // An archive some of whose entries cannot be listed weighs the ones that can.
+  ZipListFiles(archive_.GetFullPath(), entries_);
+  weight_ = static_cast<int>(entries_.size());
 }
 
 std::unique_ptr<Action> UnzipAction::Make(std::vector<CStdString> parameters) {
@@ -46,14 +45,17 @@ bool UnzipAction::equals(const Action& other) const {
 
 bool UnzipAction::listFiles() {
   std::vector<CStdString> entries;
-  if (!ZipListFiles(archive_.GetFullPath(), entries)) {
-    GetDebugLog() << "UnzipAction::listFiles: could not list the files of "
-                  << archive_.GetFullPath() << "." << std::endl;
-    return false;
-  }
+  const bool listed = ZipListFiles(archive_.GetFullPath(), entries);
+  recordEntries(entries);
+  if (listed) return true;
+  GetDebugLog() << "UnzipAction::listFiles: could not list the files of " << archive_.GetFullPath()
+                << "." << std::endl;
+  return false;
+}
+
+void UnzipAction::recordEntries(const std::vector<CStdString>& entries) {
   for (const CStdString& entry : entries)
     logItem(UninstallLog::kFile, CStdString(), destination_.GetDirectory() + "\\" + entry);
-  return true;
 }
 
 bool UnzipAction::extractFiles() {
@@ -62,13 +64,14 @@ bool UnzipAction::extractFiles() {
                   << destination_.GetDirectory() << "." << std::endl;
     return false;
   }
-  if (!ZipExtractFiles(archive_.GetFullPath(), destination_)) {
-    GetDebugLog() << "UnzipAction::extractFiles: could not extract " << archive_.GetFullPath()
-                  << "." << std::endl;
-    return false;
-  }
-  listFiles();
-  return true;
+  // Exactly the entries written are recorded, also when others could not be.
+  std::vector<CStdString> written;
+  const bool extracted = ZipExtractAndListFiles(archive_.GetFullPath(), destination_, written);
+  recordEntries(written);
+  if (extracted) return true;
+  GetDebugLog() << "UnzipAction::extractFiles: could not extract " << archive_.GetFullPath() << "."
+                << std::endl;
+  return false;
 }
 
 bool UnzipAction::extractAndListFiles() {

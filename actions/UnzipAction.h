@@ -26,6 +26,8 @@ class UnzipAction : public Action {
   const std::vector<CStdString>& getEntries() const { return entries_; }
 
  private:
+  void recordEntries(const std::vector<CStdString>& entries);
+
   PathObject archive_;
   PathObject destination_;
   std::vector<CStdString> entries_;

@@ -101,31 +101,65 @@ bool zip_extract_file(unzFile archive, const tm_unz& date, const CStdString& tar
     GetDebugLog() << "zip_extract_file: unable to call SystemTimeToFileTime for " << target
                   << "(Error: " << GetLastError() << ")" << std::endl;
 
-  if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
-  FileOp::DirExists(PathObject(target), true);
-  bool result = true;
-  if (FILE* file = fopen(target.c_str(), "wb")) {
-    for (;;) {
-      const int got = unzReadCurrentFile(archive, buffer, kCopyBufferSize);
-      if (got < 0) result = false;
-      if (got <= 0) break;
-      if (fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) break;
-    }
-    fclose(file);
-    // Set once the file is closed, on either family: the last write would move them again.
-    if (haveTime) {
-      HANDLE handle =
-          CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        if (!SetFileTime(handle, &fileTime, &fileTime, &fileTime))
-          GetDebugLog() << "zip_extract_file: unable to call SetFileTime for " << target
-                        << " (Error: " << GetLastError() << ")" << std::endl;
-        CloseHandle(handle);
-      }
+  if (unzOpenCurrentFile(archive) != UNZ_OK) {
+    GetDebugLog() << "zip_extract_file: could not open the entry for " << target << std::endl;
+    return false;
+  }
+  // The entry is written under a name no file had before, beside the target, and takes the
+  // target's name only once all of it is there: a short write leaves no partial file and an
+  // older file of that name stays as it was.
+  const PathObject targetPath(target);
+  const PathObject working =
+      FileOp::DirExists(targetPath, true) ? get_temp_name(targetPath) : PathObject();
+  const CStdString workingPath = working.GetFullPath();
+  bool written = false;
+  DWORD writeError = ERROR_PATH_NOT_FOUND;
+  int readResult = 0;
+  if (working.HasFileName()) {
+    if (FILE* file = fopen(workingPath.c_str(), "wb")) {
+      written = true;
+      while ((readResult = unzReadCurrentFile(archive, buffer, kCopyBufferSize)) > 0)
+        if (fwrite(buffer, 1, static_cast<size_t>(readResult), file) !=
+            static_cast<size_t>(readResult)) {
+          written = false;
+          break;
+        }
+      if (fclose(file) != 0) written = false;
+      if (!written) writeError = GetLastError();
+    } else {
+      writeError = GetLastError();
     }
   }
-  unzCloseCurrentFile(archive);
-  return result;
+  // Closing checks the entry's CRC once all of it was read.
+  const int closeResult = unzCloseCurrentFile(archive);
+  const bool readOk = readResult == 0 && closeResult == UNZ_OK;
+  if (written && readOk &&
+      !MoveFileExA(workingPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    written = false;
+    writeError = GetLastError();
+  }
+  if (!written || !readOk) {
+    if (working.HasFileName()) DeleteFileA(workingPath.c_str());
+    if (!readOk)
+      GetDebugLog() << "zip_extract_file: could not read the entry for " << target
+                    << " (Error: " << (readResult < 0 ? readResult : closeResult) << ")"
+                    << std::endl;
+    else
+      GetDebugLog() << "zip_extract_file: could not write " << target << " (Error: " << writeError
+                    << ")" << std::endl;
+    return false;
+  }
+  if (haveTime) {
+    HANDLE handle =
+        CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      if (!SetFileTime(handle, &fileTime, &fileTime, &fileTime))
+        GetDebugLog() << "zip_extract_file: unable to call SetFileTime for " << target
+                      << " (Error: " << GetLastError() << ")" << std::endl;
+      CloseHandle(handle);
+    }
+  }
+  return true;
 }
 
 bool ZipListContents(const CStdString& zipPath, int mode, const CStdString& destinationDirectory,
@@ -150,30 +184,54 @@ bool ZipListContents(const CStdString& zipPath, int mode, const CStdString& dest
     return false;
   }
   if (listing) list->clear();
-  for (int step = unzGoToFirstFile(archive); step == UNZ_OK; step = unzGoToNextFile(archive)) {
+  // Every entry is tried; the answer says whether each one was listed or written.
+  bool complete = true;
+  unz_global_info64 global{};
+  int step = unzGetGlobalInfo64(archive, &global) == UNZ_OK && global.number_entry == 0
+                 ? UNZ_END_OF_LIST_OF_FILE
+                 : unzGoToFirstFile(archive);
+  for (; step == UNZ_OK; step = unzGoToNextFile(archive)) {
     unz_file_info64 info{};
     char name[kNameBufferSize];
-    // minizip leaves a name that fills the buffer without its terminator.
     if (unzGetCurrentFileInfo64(archive, &info, name, kNameBufferSize - 1, nullptr, 0, nullptr,
-                                0) != UNZ_OK)
+                                0) != UNZ_OK) {
+      GetDebugLog() << "ZipListContents: could not read an entry of " << zipPath << std::endl;
+      complete = false;
       continue;
+    }
+    // minizip cuts a longer name to the buffer: the cut name is another file's.
     name[kNameBufferSize - 1] = '\0';
     CStdString entry(name);
     entry.Replace('/', '\\');
+    if (info.size_filename >= kNameBufferSize) {
+      GetDebugLog() << "ZipListContents: skipped entry " << entry << "... of " << zipPath
+                    << ": its name is too long" << std::endl;
+      complete = false;
+      continue;
+    }
     if (!StaysInside(entry)) {
       GetDebugLog() << "ZipListContents: skipped entry " << entry << " of " << zipPath
                     << ": it leads outside the destination" << std::endl;
+      complete = false;
       continue;
     }
-    if (listing) list->push_back(entry);
     if (extracting) {
       const CStdString target =
           destinationDirectory.empty() ? entry : destinationDirectory + "\\" + entry;
-      zip_extract_file(archive, info.tmu_date, target, buffer.get());
+      if (!zip_extract_file(archive, info.tmu_date, target, buffer.get())) {
+        complete = false;
+        continue;
+      }
     }
+    if (listing) list->push_back(entry);
+  }
+  if (step != UNZ_END_OF_LIST_OF_FILE) {
+    GetDebugLog() << "ZipListContents: the directory of " << zipPath
+                  << " is damaged: its entries end early (Error: " << step << ")" << std::endl;
+    complete = false;
   }
   unzClose(archive);
-  return true;
+  return complete;
 }
 
 bool ZipExtractFiles(const CStdString& zipPath, const PathObject& destination) {

@@ -1,10 +1,13 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ActionLine.h"
+#include "FileSizeLimit.h"
+#include "FolderEntries.h"
 #include "PackedFiles.h"
 #include "WindowsSetup.h"
 #include "actions/CopyInfAction.h"
@@ -18,6 +21,7 @@ using actions_test::ActionLineFixture;
 using actions_test::ActionOfLine;
 using winsim::testing::MsZipCabinet;
 using winsim::testing::ZipArchive;
+using winsim::testing::ZipEntry;
 using Files = std::vector<std::string>;
 
 class UnzipActionTest : public ActionLineFixture {
@@ -78,10 +82,57 @@ TEST_F(UnzipActionTest, AMissingArchiveWeighsNothingAndFailsWithoutWriting) {
 TEST_F(UnzipActionTest, EntriesLeadingOutsideTheDestinationAreNotWritten) {
   machine_.WriteFile("C:\\Media\\hostile.zip",
                      ZipArchive({{"../escaped.txt", "x"}, {"ok.txt", "ok"}}));
-  EXPECT_TRUE(Run("Unzip,EXTRACT,C:\\Media\\hostile.zip,C:\\Out\\Deep"));
+  EXPECT_FALSE(Run("Unzip,EXTRACT,C:\\Media\\hostile.zip,C:\\Out\\Deep"));
   EXPECT_EQ(machine_.ReadFile("C:\\Out\\Deep\\ok.txt"), "ok");
   EXPECT_FALSE(machine_.FileExists("C:\\Out\\escaped.txt"));
   EXPECT_EQ(Recorded(), Files{"C:\\Out\\Deep\\ok.txt"});
+}
+
+// The archive of the entries, its directory broken off after the first entry.
+std::string DamagedDirectory(const std::vector<ZipEntry>& entries) {
+  std::string zip = ZipArchive(entries);
+  const size_t first = zip.find("PK\x01\x02");
+  const size_t second = zip.find("PK\x01\x02", first + 4);
+  EXPECT_NE(second, std::string::npos);
+  if (second != std::string::npos) zip[second + 2] = 9;
+  return zip;
+}
+
+TEST_F(UnzipActionTest, EntriesNotWrittenFailTheActionAndAreNotRecorded) {
+  const std::string big(50000, 'b');
+  struct Case {
+    const char* what;
+    std::string archive;
+    bool fullDisk;
+  };
+  const Case cases[] = {
+      {"a name too long", ZipArchive({{"ok.txt", "ok"}, {std::string(300, 'n') + ".bin", "x"}}),
+       false},
+      {"a name leading out", ZipArchive({{"ok.txt", "ok"}, {"../big.bin", "x"}}), false},
+      {"a full disk", ZipArchive({{"ok.txt", "ok"}, {"big.bin", big}}), true},
+      {"a damaged directory", DamagedDirectory({{"ok.txt", "ok"}, {"big.bin", big}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GlobalUninstallLog().Clear();
+    ClearLog();
+    DeleteFileA("C:\\Out\\ok.txt");
+    machine_.WriteFile("C:\\Out\\big.bin", "the installed one");
+    machine_.WriteFile("C:\\Media\\bad.zip", c.archive);
+    const std::unique_ptr<Action> action = ActionOfLine("Unzip,EXTRACT,C:\\Media\\bad.zip,C:\\Out");
+    ASSERT_NE(action, nullptr);
+    std::optional<winsim::testing::FileSizeLimit> full;
+    if (c.fullDisk) full.emplace(20000);
+    const bool result = action->Perform();
+    full.reset();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(Logged("UnzipAction::extractFiles: could not extract C:\\Media\\bad.zip."));
+    EXPECT_EQ(machine_.ReadFile("C:\\Out\\ok.txt"), "ok");
+    // No partial file, and the file that was there stays as it was.
+    EXPECT_EQ(machine_.ReadFile("C:\\Out\\big.bin"), "the installed one");
+    EXPECT_EQ(winsim::testing::FolderEntries("C:\\Out"), "big.bin;ok.txt;");
+    EXPECT_EQ(Recorded(), Files{"C:\\Out\\ok.txt"});
+  }
 }
 
 class CabFileActionTest : public ActionLineFixture {

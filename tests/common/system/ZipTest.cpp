@@ -82,7 +82,7 @@ TEST_F(ZipTest, EntriesThatLeadOutsideTheDestinationAreSkipped) {
   expected.insert("Dest/Deep/ok/inside.txt");
 
   std::vector<CStdString> list;
-  ASSERT_TRUE(
+  EXPECT_FALSE(
       ZipExtractAndListFiles("C:\\Media\\hostile.zip", CStdString("C:\\Dest\\Deep\\"), list));
   EXPECT_EQ(list, (std::vector<CStdString>{"ok\\inside.txt"}));
   EXPECT_EQ(DriveFiles(), expected);
@@ -100,9 +100,11 @@ TEST_F(ZipTest, ListingReadsNamesOnly) {
   machine_.WriteFile("C:\\Media\\list.zip", ZipArchive({{"a/b.txt", "b"}, {longName, "long"}}));
   std::set<std::string> before = DriveFiles();
   std::vector<CStdString> list;
-  ASSERT_TRUE(ZipListFiles("C:\\Media\\list.zip", list));
-  // A name longer than the buffer is cut to fill it, terminated.
-  EXPECT_EQ(list, (std::vector<CStdString>{"a\\b.txt", longName.substr(0, MAX_PATH - 1)}));
+  // A name longer than the buffer would be another file's name cut short: it is not listed.
+  EXPECT_FALSE(ZipListFiles("C:\\Media\\list.zip", list));
+  EXPECT_EQ(list, (std::vector<CStdString>{"a\\b.txt"}));
+  EXPECT_TRUE(Logged("ZipListContents: skipped entry " + longName.substr(0, MAX_PATH - 1) +
+                     "... of C:\\Media\\list.zip: its name is too long"));
   EXPECT_EQ(DriveFiles(), before);
 }
 
