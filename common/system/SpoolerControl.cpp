@@ -54,7 +54,8 @@ bool SpoolerControl::controlPrinters(DWORD command) {
     }
     if (SetPrinterA(printer, 0, nullptr, command)) {
       if (command == PRINTER_CONTROL_PAUSE) {
-        paused.push_back(name);
+        // A printer the user had paused stays paused whatever happens next.
+        if (!(printers[i].Status & PRINTER_STATUS_PAUSED)) paused.push_back(name);
         waitOnCurrentJob(printer);
       }
       Sleep(500);
@@ -78,14 +79,19 @@ bool SpoolerControl::controlPrinters(DWORD command) {
   if (!result && !paused.empty()) {
     GetDebugLog() << "SpoolerControl::controlPrinters: resuming the " << paused.size()
                   << " printers paused before the failure." << std::endl;
-    for (const CStdString& name : paused) {
-      const DWORD error = controlPrinter(name, PRINTER_CONTROL_RESUME);
-      if (error)
-        GetDebugLog() << "SpoolerControl::controlPrinters: SetPrinter of " << name
-                      << " failed with code " << error << std::endl;
-    }
+    resumeNamed(paused);
   }
+  if (command == PRINTER_CONTROL_PAUSE) pausedByUs_ = result ? paused : std::vector<CStdString>();
   return result;
+}
+
+void SpoolerControl::resumeNamed(const std::vector<CStdString>& names) {
+  for (const CStdString& name : names) {
+    const DWORD error = controlPrinter(name, PRINTER_CONTROL_RESUME);
+    if (error)
+      GetDebugLog() << "SpoolerControl::controlPrinters: SetPrinter of " << name
+                    << " failed with code " << error << std::endl;
+  }
 }
 
 void SpoolerControl::waitOnCurrentJob(HANDLE printer) {
@@ -129,8 +135,16 @@ bool SpoolerControl::waitForSpooler(bool stopping, DWORD limitSeconds) {
 }
 
 bool SpoolerControl::StopPrinting() {
-  if (!pausePrinters() || !stop(true)) return false;
-  if (!waitForSpooler(true, 10)) return false;
+  if (!pausePrinters()) return false;
+  if (!stop(true) || !waitForSpooler(true, 10)) {
+    // The spooler still prints: what this stop paused or stopped runs again.
+    GetDebugLog() << "SpoolerControl::StopPrinting: the spooler did not stop; resuming the "
+                  << pausedByUs_.size() << " printers paused for it." << std::endl;
+    resumeNamed(pausedByUs_);
+    pausedByUs_.clear();
+    if (isRunning()) startDependents();
+    return false;
+  }
   GetDebugLog() << "SpoolerControl::StopPrinting: Printing has been stopped." << std::endl;
   return true;
 }

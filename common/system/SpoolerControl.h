@@ -11,7 +11,8 @@ class SpoolerControl : public ServiceControl {
   SpoolerControl();
 
   // Pauses every printer, stops the spooler with its dependents and waits up to 10 seconds for
-  // it to stop answering.
+  // it to stop answering. When the spooler does not stop, the printers this paused are resumed
+  // and its stopped dependents started again.
   bool StopPrinting();
   // Starts the spooler (its dependents follow), waits up to 10 seconds for it to answer and
   // resumes every printer.
@@ -32,4 +33,9 @@ class SpoolerControl : public ServiceControl {
  private:
   // Sends a command to one printer by name; its error, or 0.
   static DWORD controlPrinter(const CStdString& name, DWORD command);
+  // Resumes the printers of these names, logging each that refuses.
+  static void resumeNamed(const std::vector<CStdString>& names);
+
+  // The printers the last pause paused that were not paused before it.
+  std::vector<CStdString> pausedByUs_;
 };

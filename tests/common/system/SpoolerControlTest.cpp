@@ -128,12 +128,37 @@ TEST_F(SpoolerControlTest, PrintingStopsAndStartsWithTheSpoolerAndItsDependents)
   EXPECT_EQ(PrinterStates(), (States{"Laser", "Ink"}));
 }
 
-TEST_F(SpoolerControlTest, StoppingFailsWhenTheSpoolerWillNotStop) {
-  AddServices(machine_, {{{"name", "Spooler"}, {"state", "running"}, {"stopMilliseconds", -1}}});
-  AddPrinters({{{"name", "Laser"}}});
-  SpoolerControl spooler;
-  EXPECT_FALSE(spooler.StopPrinting());
-  EXPECT_FALSE(Logged("SpoolerControl::StopPrinting: Printing has been stopped."));
+TEST_F(SpoolerControlTest, AStopThatFailsLeavesThePrintersAndServicesRunning) {
+  const struct {
+    const char* what;
+    unsigned spoolerStopError;  // each service's answer to the stop
+    unsigned faxStopError;
+  } cases[] = {
+      {"the spooler refuses the stop", ERROR_SERVICE_CANNOT_ACCEPT_CTRL, 0},
+      {"a service that depends on it refuses", 0, ERROR_SERVICE_CANNOT_ACCEPT_CTRL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLog();
+    // Both services and the printers are made afresh for each case.
+    AddServices(machine_,
+                {{{"name", "Spooler"}, {"state", "running"}, {"stopError", c.spoolerStopError}},
+                 {{"name", "Fax"},
+                  {"state", "running"},
+                  {"stopError", c.faxStopError},
+                  {"dependencies", {"Spooler"}}}});
+    // The user had paused Held: it stays paused.
+    AddPrinters({{{"name", "Laser"}}, {{"name", "Held"}, {"paused", true}}, {{"name", "Ink"}}});
+    SpoolerControl spooler;
+    EXPECT_FALSE(spooler.StopPrinting());
+    EXPECT_FALSE(Logged("SpoolerControl::StopPrinting: Printing has been stopped."));
+    EXPECT_TRUE(
+        Logged("SpoolerControl::StopPrinting: the spooler did not stop; resuming the 2 printers "
+               "paused for it."));
+    EXPECT_EQ(PrinterStates(), (States{"Laser", "Held paused", "Ink"}));
+    EXPECT_TRUE(spooler.isRunning());
+    EXPECT_TRUE(ServiceControl("Fax").isRunning());
+  }
 }
 
 }  // namespace
