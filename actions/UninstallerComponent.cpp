@@ -7,14 +7,13 @@
 
 #include "FileAction.h"
 #include "RegistryAction.h"
+#include "ScanAction.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
 #include "common/SystemPath.h"
 #include "common/TextFile.h"
-#include "common/system/Device.h"
-#include "datamodel/DriversIni.h"
 #include "datamodel/ProductIni.h"
 #include "datamodel/UninstallLog.h"
 
@@ -106,14 +105,9 @@ void UninstallerComponent::addToRemovePrograms() {
 }
 
 bool UninstallerComponent::isScannerPresent() {
-  IniSection* scanners = DriversIni::GetCatalogue().FindSection("Scanners");
-  if (!scanners) return false;
-  Device devices;
-  CStdString key;
-  CStdString id;
-  for (scanners->Reset(); scanners->GetCurrentValue(key, id); scanners->Next())
-    if (!id.Trim().IsEmpty() && devices.isPresent(true, id)) return true;
-  return false;
+  // Unplugged scanners count too: their driver still needs the uninstaller to go later.
+  ScanAction scan;
+  return scan.isDevicePresent();
 }
 
 bool UninstallerComponent::Uninstall() {

@@ -41,7 +41,8 @@ class UninstallerComponent : public GenericComponent {
   void deleteWithBatchFile();
 
  protected:
-  // Whether a scanner of the suite is present, which keeps the uninstaller.
+  // Whether the computer knows a scanner of the suite, plugged in or not, which keeps the
+  // uninstaller.
   virtual bool isScannerPresent();
 };
 

@@ -8,6 +8,7 @@
 
 #include "LoggedMachineFixture.h"
 #include "TestActions.h"
+#include "WindowsSetup.h"
 #include "actions/CustomFactory.h"
 #include "actions/InstallComponent.h"
 #include "actions/Killer.h"
@@ -439,6 +440,40 @@ TEST_F(UninstallerTest, TheUninstallerStaysWhileAnythingKeepsIt) {
     EXPECT_TRUE(machine_.FileExists(kDir + "\\uninstall.exe")) << c.reason;
     Log().RemoveComponent("Tools", false);
   }
+}
+
+TEST_F(UninstallerTest, AScannerOfTheSuiteKeepsItPluggedInOrNot) {
+  machine_.WriteFile("C:\\Config\\Drivers.ini",
+                     "[Scanners]\r\nScanner1=USB\\VID_1A2B&PID_0C01\r\n");
+  ASSERT_TRUE(DriversIni::Initialize("C:\\Config\\Drivers.ini", nullptr));
+  // Each case adds its device to those of the cases before it.
+  const struct {
+    const char* what;
+    const char* instance;  // a device the case adds, or none
+    bool scanner, present, kept;
+  } cases[] = {
+      {"a printer alone", "USBPRINT\\CorvaneLaserPro_51007A3E\\7&1", false, true, false},
+      {"an unplugged scanner", "USB\\VID_1A2B&PID_0C01\\5&1", true, false, true},
+      {"a scanner plugged in", "USB\\VID_1A2B&PID_0C01\\5&2", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddBusDevice(machine_,
+                 {{"instance", c.instance},
+                  {"class", c.scanner ? "Image" : "Printer"},
+                  {"classGuid", c.scanner ? "{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}"
+                                          : "{4D36E979-E325-11CE-BFC1-08002BE10318}"},
+                  {"hardwareIds",
+                   {c.scanner ? "USB\\VID_1A2B&PID_0C01" : "USBPRINT\\CorvaneLaserPro_51007A3E"}},
+                  {"present", c.present}});
+    machine_.WriteFile(kDir + "\\uninstall.exe", "exe");
+    machine_.WriteFile(kDir + "\\Engine.dll", "dll");
+    LogUninstallerFiles();
+    UninstallerComponent uninstaller("Uninstaller", "", "", "", false, {}, {}, {}, {}, {});
+    EXPECT_TRUE(uninstaller.Uninstall());
+    EXPECT_EQ(machine_.FileExists(kDir + "\\uninstall.exe"), c.kept);
+  }
+  DriversIni::Reset();
 }
 
 TEST_F(UninstallerTest, ItsOwnFilesInUseGoWithTheHiddenBatchFile) {

@@ -181,7 +181,7 @@ Lines UninstallerRemovals() {
 // (SpoolerRemovalE2ETest).
 TEST_F(FullRemovalTest, UninstallingEverythingLeavesNothingOfTheSuiteAndTheUninstallerGoesLast) {
   SqlOnMachine(root_, "DELETE FROM print_jobs");
-  UnplugScanner();
+  RemoveScanner();
   Run({"/S:", "/O:x.log"});
   EXPECT_EQ(gone_, FirstRunRemovals());
   EXPECT_EQ(added_, (Lines{"file C:\\WINDOWS\\Temp\\uninstall.isf", "file C:\\Work\\x.log",
@@ -224,9 +224,18 @@ TEST_F(FullRemovalTest, UninstallingEverythingLeavesNothingOfTheSuiteAndTheUnins
 
 namespace {
 
-// A scanner of the suite still plugged in keeps the uninstaller and its Add/Remove Programs
-// entry, so that the scanner's software can be removed later.
-TEST_F(FullRemovalTest, ThePluggedInScannerKeepsTheUninstaller) {
+// A scanner of the suite that Windows still knows, plugged in or not, keeps the uninstaller and
+// its Add/Remove Programs entry, so that the scanner's software can be removed later.
+class ScannerKeepsTest : public FullRemovalTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(PluggedInOrNot, ScannerKeepsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& plugged) {
+                           return plugged.param ? "PluggedIn" : "Unplugged";
+                         });
+
+TEST_P(ScannerKeepsTest, TheScannerKeepsTheUninstaller) {
+  if (!GetParam())
+    SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
   RunScript("PrinterTools=2\r\nQuickPrint=2\r\nSuiteFonts=2\r\n");
   RunScript("PhotoStudio=2\r\nScanCenter=2\r\n");
   RunScript(kOnlyTheUninstaller);
@@ -243,7 +252,7 @@ TEST_F(FullRemovalTest, ThePluggedInScannerKeepsTheUninstaller) {
 // Removing one component removes only what its log names and its uninstall set removes: the
 // other components, the printers and the uninstaller stay.
 TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
-  UnplugScanner();
+  RemoveScanner();
   RunScript("PrinterTools=2\r\n[PrinterTools]\r\nStatusMonitor=2\r\n");
   Lines gone = ToolsSetRemovals();
   const Lines logged{"file C:\\WINDOWS\\system32\\CvnFiles.usr",
@@ -294,7 +303,7 @@ class RebootRemovalTest : public FullRemovalTest {
   void SetUp() override {
     FullRemovalTest::SetUp();
     SqlOnMachine(root_, "DELETE FROM print_jobs");
-    UnplugScanner();
+    RemoveScanner();
   }
   void TearDown() override {
     OnMachine(false);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <windows.h>
+
 #include "DemoMachine.h"
 #include "MachineDatabase.h"
 #include "winsim/Machine.h"
@@ -126,8 +128,25 @@ void DemoMachineFixture::RunStatusMonitor() {
   InUse(kStatusMonitorProgram, FileUse::kDeleteDenied);
 }
 
-void DemoMachineFixture::UnplugScanner() const {
-  SqlOnMachine(root_, "UPDATE devices SET present = 0 WHERE upper LIKE 'USB\\VID_1A2B%'");
+void DemoMachineFixture::RemoveScanner() {
+  // As the device manager removes it: every device of the scanner's id, plugged in or not.
+  OnMachine(true);
+  HDEVINFO set = SetupDiGetClassDevsA(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES);
+  ASSERT_NE(set, INVALID_HANDLE_VALUE);
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &device); ++index) {
+    char ids[512] = {};
+    const bool scanner =
+        SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_HARDWAREID, nullptr,
+                                          reinterpret_cast<BYTE*>(ids), sizeof ids - 2, nullptr) &&
+        std::string(ids).rfind("USB\\VID_1A2B&PID_0C01", 0) == 0;
+    if (scanner) {
+      EXPECT_TRUE(SetupDiCallClassInstaller(DIF_REMOVE, set, &device));
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  OnMachine(false);
 }
 
 void DemoMachineFixture::InUse(const std::string& windowsPath, FileUse use) {

@@ -48,8 +48,9 @@ class DemoMachineFixture : public ::testing::Test {
   // This process works on the machine (WINSIM_ROOT names it), or again on none; only while the
   // uninstaller does not run.
   void OnMachine(bool on);
-  // The suite's scanner unplugged: nothing of the suite keeps the uninstaller then.
-  void UnplugScanner() const;
+  // The suite's scanner removed from the computer (an unplugged one still keeps the
+  // uninstaller, for its software to be removed later): nothing of the suite keeps it then.
+  void RemoveScanner();
   // Another program holds the file on the machine in this way.
   void InUse(const std::string& windowsPath, FileUse use);
   // The status monitor's program, as its install logged it with its folder, running since the

@@ -188,7 +188,7 @@ TEST_F(RestartRoadTest, RestartingLaterLeavesTheRestartToTheUser) {
 TEST_F(RestartRoadTest, TheUninstallerWithAFileInUseGoesAtTheRestart) {
   if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
   SqlOnMachine(root_, "DELETE FROM print_jobs");
-  UnplugScanner();
+  RemoveScanner();
   for (int run = 0; run < 2; ++run) ASSERT_EQ(RunUninstaller({"/S:"}), 0);
   const std::string readme = std::string(kSuite) + "\\Config\\README.txt";
   InUse(readme, winsim::FileUse::kWriteDenied);
