@@ -24,4 +24,5 @@ cmake --build build-tsan -j "$jobs" --target thread_tests
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --output-on-failure -j "$jobs")
 
+scripts/check-readme.sh
 scripts/fuzz.sh --ci
