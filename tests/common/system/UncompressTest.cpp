@@ -47,19 +47,6 @@ class UncompressTest : public LoggedMachineFixture {
     return finalPath.GetFullPath();
   }
 
-  std::string TempEntries() {
-    std::string names;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA("C:\\WINDOWS\\Temp\\*", &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      const std::string name = found.cFileName;
-      if (name != "." && name != "..") names += name + ";";
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-  }
-
   void SetUp() override {
     LoggedMachineFixture::SetUp();
     ASSERT_TRUE(CreateDirectoryA("C:\\Target", nullptr));
@@ -99,7 +86,7 @@ TEST_F(UncompressTest, FilesExpandToTheirStoredNames) {
     EXPECT_NE(machine_.ReadFile(c.expanded).find(std::string("payload of ") + c.storedName),
               std::string::npos)
         << c.source;
-    EXPECT_EQ(TempEntries(), "") << c.source;
+    EXPECT_EQ(FolderEntries("C:\\WINDOWS\\Temp"), "") << c.source;
   }
 }
 
@@ -122,7 +109,8 @@ TEST_F(UncompressTest, OnlyIfNewerKeepsAnInstalledFileOfAHigherVersion) {
     EXPECT_EQ(
         machine_.ReadFile("C:\\Target\\driver.dll").find(c.replaced ? "payload" : "installed"), 0u)
         << c.installed;
-    EXPECT_EQ(TempEntries(), "") << c.installed;
+    EXPECT_EQ(FolderEntries("C:\\WINDOWS\\Temp"), "") << c.installed;
+    EXPECT_EQ(FolderEntries("C:\\Target"), "driver.dll;") << c.installed;
   }
 }
 
