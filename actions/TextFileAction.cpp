@@ -109,8 +109,12 @@ bool TextFileAction::deleteFromFile() {
     written = writer.WriteString(line + "\n");
   }
   reader.Close();
+  // The file keeps its attributes (hidden, system ...), as a rewrite in place would.
+  const DWORD attributes = GetFileAttributesA(file_.c_str());
   written = writer.Close() && written &&
             MoveFileExA(workingPath.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (written && attributes != INVALID_FILE_ATTRIBUTES)
+    SetFileAttributesA(file_.c_str(), attributes);
   if (!written) {
     GetDebugLog() << "TextFileAction::deleteFromFile: could not write file " << fileName_ << "."
                   << std::endl;

@@ -60,13 +60,21 @@ TEST_F(TextFileActionTest, AppendMakesAMissingFileAndDeleteDoesNot) {
 }
 
 TEST_F(TextFileActionTest, RewritesLeaveTheFilesBesideThemAlone) {
-  // A file whose name the rewrite could have taken for its working copy.
-  for (const char* line :
-       {"TextFile,DELETE,C:\\Dir\\a.txt,b", "TextFile,REPLACE,C:\\Dir\\a.txt,b,c"}) {
-    SCOPED_TRACE(line);
+  const struct {
+    const char* line;
+    const char* after;
+  } cases[] = {{"TextFile,DELETE,C:\\Dir\\a.txt,b", "a\r\n"},
+               {"TextFile,REPLACE,C:\\Dir\\a.txt,b,c", "a\r\nc\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     machine_.WriteFile("C:\\Dir\\a.txt", "a\r\nb\r\n");
+    ASSERT_TRUE(SetFileAttributesA("C:\\Dir\\a.txt", FILE_ATTRIBUTE_HIDDEN));
+    // A file whose name the rewrite could have taken for its working copy.
     machine_.WriteFile("C:\\Dir\\tempa.txt", "the user's own notes");
-    EXPECT_TRUE(Run(line));
+    EXPECT_TRUE(Run(c.line));
+    EXPECT_EQ(machine_.ReadFile("C:\\Dir\\a.txt"), c.after);
+    EXPECT_EQ(GetFileAttributesA("C:\\Dir\\a.txt") & FILE_ATTRIBUTE_HIDDEN,
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(machine_.ReadFile("C:\\Dir\\tempa.txt"), "the user's own notes");
     EXPECT_EQ(winsim::testing::FolderEntries("C:\\Dir"), "a.txt;tempa.txt;");
   }
