@@ -132,7 +132,8 @@ bool zip_extract_file(unzFile archive, const tm_unz& date, const CStdString& tar
   }
   // Closing checks the entry's CRC once all of it was read.
   const int closeResult = unzCloseCurrentFile(archive);
-  const bool readOk = readResult == 0 && closeResult == UNZ_OK;
+  // A write that stopped early leaves the entry unread, which is no read error.
+  const bool readOk = readResult >= 0 && closeResult == UNZ_OK;
   if (written && readOk &&
       !MoveFileExA(workingPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     written = false;

@@ -104,13 +104,21 @@ TEST_F(UnzipActionTest, EntriesNotWrittenFailTheActionAndAreNotRecorded) {
     const char* what;
     std::string archive;
     bool fullDisk;
+    std::string logged;  // the line that names the entry not written
   };
   const Case cases[] = {
       {"a name too long", ZipArchive({{"ok.txt", "ok"}, {std::string(300, 'n') + ".bin", "x"}}),
-       false},
-      {"a name leading out", ZipArchive({{"ok.txt", "ok"}, {"../big.bin", "x"}}), false},
-      {"a full disk", ZipArchive({{"ok.txt", "ok"}, {"big.bin", big}}), true},
-      {"a damaged directory", DamagedDirectory({{"ok.txt", "ok"}, {"big.bin", big}}), false},
+       false,
+       "ZipListContents: skipped entry " + std::string(MAX_PATH - 1, 'n') +
+           "... of C:\\Media\\bad.zip: its name is too long"},
+      {"a name leading out", ZipArchive({{"ok.txt", "ok"}, {"../big.bin", "x"}}), false,
+       "ZipListContents: skipped entry ..\\big.bin of C:\\Media\\bad.zip: it leads outside the "
+       "destination"},
+      {"a full disk", ZipArchive({{"ok.txt", "ok"}, {"big.bin", big}}), true,
+       "zip_extract_file: could not write C:\\Out\\big.bin (Error: 112)"},
+      {"a damaged directory", DamagedDirectory({{"ok.txt", "ok"}, {"big.bin", big}}), false,
+       "ZipListContents: the directory of C:\\Media\\bad.zip is damaged: its entries end early "
+       "(Error: -103)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,6 +134,7 @@ TEST_F(UnzipActionTest, EntriesNotWrittenFailTheActionAndAreNotRecorded) {
     const bool result = action->Perform();
     full.reset();
     EXPECT_FALSE(result);
+    EXPECT_TRUE(Logged(c.logged));
     EXPECT_TRUE(Logged("UnzipAction::extractFiles: could not extract C:\\Media\\bad.zip."));
     EXPECT_EQ(machine_.ReadFile("C:\\Out\\ok.txt"), "ok");
     // No partial file, and the file that was there stays as it was.
