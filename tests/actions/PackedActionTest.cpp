@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "ActionLine.h"
 #include "FileSizeLimit.h"
 #include "FolderEntries.h"
+#include "HostFolder.h"
 #include "PackedFiles.h"
 #include "WindowsSetup.h"
 #include "actions/CopyInfAction.h"
@@ -142,6 +144,19 @@ TEST_F(UnzipActionTest, EntriesNotWrittenFailTheActionAndAreNotRecorded) {
     EXPECT_EQ(winsim::testing::FolderEntries("C:\\Out"), "big.bin;ok.txt;");
     EXPECT_EQ(Recorded(), Files{"C:\\Out\\ok.txt"});
   }
+}
+
+TEST_F(UnzipActionTest, AnEntryThroughALinkLeadingOutIsNotWritten) {
+  const winsim::testing::HostFolder outside(std::filesystem::temp_directory_path().string());
+  const auto before = outside.Snapshot();
+  machine_.WriteFile("C:\\Out\\ok.txt", "old");
+  std::filesystem::create_directory_symlink(outside.Path(), machine_.Host("C:\\Out\\link"));
+  machine_.WriteFile("C:\\Media\\linked.zip",
+                     ZipArchive({{"ok.txt", "ok"}, {"link/victim.txt", "overwritten"}}));
+  EXPECT_FALSE(Run("Unzip,EXTRACT,C:\\Media\\linked.zip,C:\\Out"));
+  EXPECT_EQ(outside.Snapshot(), before);
+  EXPECT_EQ(machine_.ReadFile("C:\\Out\\ok.txt"), "ok");
+  EXPECT_EQ(Recorded(), Files{"C:\\Out\\ok.txt"});
 }
 
 class CabFileActionTest : public ActionLineFixture {
