@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LanguagePictures.h"
+#include "RemovalAnimation.h"
 #include "winsim/Machine.h"
 #include "winsim/Spooler.h"
 
@@ -49,6 +50,15 @@ bool WriteLanguagePictures(const fs::path& machine, std::string* error) {
   return true;
 }
 
+bool WriteRemovalAnimation(const fs::path& machine, std::string* error) {
+  const fs::path file = OnDriveC(machine, kRemovalAnimationFile);
+  std::ofstream out(file, std::ios::binary);
+  out << RemovalAnimation();
+  if (out.flush()) return true;
+  *error = "cannot write " + file.string();
+  return false;
+}
+
 }  // namespace
 
 bool LayDemoMachine(const std::string& demoFolder, const std::string& target, std::string* error) {
@@ -60,7 +70,8 @@ bool LayDemoMachine(const std::string& demoFolder, const std::string& target, st
     *error = "cannot copy the demo machine to " + target + ": " + ec.message();
     return false;
   }
-  if (!WriteLanguagePictures(machine, error)) return false;
+  if (!WriteLanguagePictures(machine, error) || !WriteRemovalAnimation(machine, error))
+    return false;
   std::string text;
   const fs::path factsFile = fs::path(demoFolder) / "facts.json";
   const nlohmann::json facts =

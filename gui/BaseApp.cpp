@@ -9,6 +9,9 @@
 #include "MessagePump.h"
 #include "common/MainThreadQueue.h"
 #include "common/NlsFile.h"
+#include "winsim/FolderBrowser.h"
+#include "winsim/MessageBoxes.h"
+#include "winsim/MessagePump.h"
 
 BaseApp::BaseApp() {
   InstallMessageBoxPresenter();
@@ -21,6 +24,18 @@ BaseApp::BaseApp() {
 
 BaseApp::~BaseApp() {
   GetMainThreadQueue().SetWakeUp(nullptr);
+}
+
+bool BaseApp::InitializeWithoutWindows(int& count, wxChar** values) {
+  winsim::SetMessageBoxPresenter(nullptr);
+  winsim::SetFolderBrowserPresenter(nullptr);
+  winsim::SetMessagePump(nullptr, nullptr);
+  // The console application's part only: the toolkit's own start would open the display.
+  return wxAppConsole::Initialize(count, values);
+}
+
+void BaseApp::CleanUpWithoutWindows() {
+  wxAppConsole::CleanUp();
 }
 
 void BaseApp::ExitApp(bool prompt) {

@@ -40,6 +40,12 @@ class BaseApp : public wxApp {
   void addControlData(std::vector<std::unique_ptr<ControlData>>& records);
 
  protected:
+  // For a run that shows no window and may have no display: the toolkit's windowing is not
+  // started, message boxes and folder choices take the machine's answers, and waits pump no
+  // toolkit events.
+  bool InitializeWithoutWindows(int& count, wxChar** values);
+  void CleanUpWithoutWindows();
+
   bool exitPrompt_ = true;
 
  private:

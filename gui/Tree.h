@@ -7,13 +7,14 @@
 #include <wx/treectrl.h>
 
 #include "TreeModel.h"
+#include "WindowEvents.h"
 
 class TreeControlData;
 
 class Tree : public wxTreeCtrl, private TreeModel::Listener {
  public:
   // The command event posted to the parent whenever the user toggles a check box.
-  static constexpr int kTreeCheckedEvent = 7010;
+  static constexpr int kTreeCheckedEvent = kTreeCheckedEventNumber;
   static constexpr int kStateImageSize = 16;
 
   Tree(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,

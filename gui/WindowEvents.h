@@ -13,6 +13,7 @@ constexpr int kMenuClickEventNumber = 7040;
 constexpr int kRadioSelectEventNumber = 7777;
 constexpr int kCheckboxCheckEventNumber = 7778;
 
+extern const wxEventTypeTag<wxCommandEvent> EVT_TREE_CHECKED;
 extern const wxEventTypeTag<wxCommandEvent> EVT_LINK_CLICKED;
 extern const wxEventTypeTag<wxCommandEvent> EVT_RADIO_SELECT;
 extern const wxEventTypeTag<wxCommandEvent> EVT_CHECKBOX_CHECK;

@@ -13,6 +13,7 @@
 #include "ListControls.h"
 #include "StyleTranslation.h"
 #include "TextControls.h"
+#include "Tree.h"
 #include "WindowEvents.h"
 #include "WindowRegistry.h"
 #include "WindowScript.h"
@@ -109,6 +110,8 @@ ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* applicati
   Bind(EVT_CHECKBOX_CHECK, &ChildWindow::OnCheckboxCheck, this);
   Bind(EVT_RADIO_SELECT, &ChildWindow::OnRadioSelect, this);
   Bind(EVT_LINK_CLICKED, &ChildWindow::OnLinkClicked, this);
+  Bind(wxEVT_TREE_SEL_CHANGED, &ChildWindow::OnTreeSelectionChanged, this);
+  Bind(EVT_TREE_CHECKED, &ChildWindow::OnTreeChecked, this);
   Bind(wxEVT_SET_FOCUS, &ChildWindow::OnFocus, this);
   BindListControlEvents(this);
 
@@ -228,6 +231,28 @@ void ChildWindow::OnLinkClicked(wxCommandEvent& event) {
   RunEvent(event.GetId(), "LinkClicked");
 }
 
+void ChildWindow::OnTreeSelectionChanged(wxTreeEvent& event) {
+  const int id = event.GetId();
+  auto* tree = WindowRegistry::IsRegistered(id) ? dynamic_cast<Tree*>(WindowRegistry::GetWindow(id))
+                                                : nullptr;
+  if (!tree) return event.Skip();
+  const TreeData* data = tree->Model().GetTreeData(tree->ToItem(event.GetItem()));
+  if (!data) return;
+  // The tree's value is the path of its selected item; the same item again is no change.
+  const CStdString stored = WindowRegistry::GetValue(id);
+  if (data->path.CompareNoCase(stored.c_str()) == 0) return;
+  const CStdString path = data->path;
+  if (stored.empty()) WindowRegistry::SetValue(id, path);
+  RunEvent(id, "TreeChanging");
+  WindowRegistry::SetValue(id, path);
+  RunEvent(id, "TreeChange");
+}
+
+void ChildWindow::OnTreeChecked(wxCommandEvent& event) {
+  if (!dynamic_cast<Tree*>(WindowRegistry::GetWindow(event.GetId()))) return;
+  RunEvent(event.GetId(), "TreeChecked");
+}
+
 PopupWindow::PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* application)
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                TranslateStyle(StyleTarget::kDialog, kPopupStyle), "dialog"),
@@ -290,6 +315,7 @@ void PopupWindow::RequestEnd(int code) {
   endCode_ = code;
 }
 
+const wxEventTypeTag<wxCommandEvent> EVT_TREE_CHECKED(kTreeCheckedEventNumber);
 const wxEventTypeTag<wxCommandEvent> EVT_LINK_CLICKED(kLinkClickedEventNumber);
 const wxEventTypeTag<wxCommandEvent> EVT_RADIO_SELECT(kRadioSelectEventNumber);
 const wxEventTypeTag<wxCommandEvent> EVT_CHECKBOX_CHECK(kCheckboxCheckEventNumber);

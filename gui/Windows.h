@@ -15,6 +15,7 @@ class BaseApp;
 class ControlData;
 struct ControlTemplate;
 class wxBitmap;
+class wxTreeEvent;
 
 class FrameWindow : public wxFrame {
  public:
@@ -58,6 +59,9 @@ class ChildWindow : public wxScrolledWindow {
   void OnCheckboxCheck(wxCommandEvent& event);
   void OnRadioSelect(wxCommandEvent& event);
   void OnLinkClicked(wxCommandEvent& event);
+  // "TreeChanging", then "TreeChange" with the selected item's path stored first.
+  void OnTreeSelectionChanged(wxTreeEvent& event);
+  void OnTreeChecked(wxCommandEvent& event);
   // The default button's look, and "OnFocus" once per change of the focused control.
   void OnFocus(wxFocusEvent& event);
 

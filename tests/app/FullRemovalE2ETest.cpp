@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +38,15 @@ class FullRemovalTest : public DemoMachineFixture {
   // Runs the uninstaller with these arguments and compares the machine before and after.
   void Run(const std::vector<std::string>& arguments) {
     Compare([&] { ASSERT_EQ(RunUninstaller(arguments), 0); });
+  }
+  // The same where no display is set (a service, a remote shell, a build machine).
+  void RunWithoutDisplay(const std::vector<std::string>& arguments) {
+    const char* display = std::getenv("DISPLAY");
+    const std::optional<std::string> saved =
+        display ? std::optional<std::string>(display) : std::nullopt;
+    unsetenv("DISPLAY");
+    Run(arguments);
+    if (saved) setenv("DISPLAY", saved->c_str(), 1);
   }
   // A script-file run with this script, as the windows hand it to the engine.
   void RunScript(const std::string& uninstallSection) {
@@ -153,9 +164,9 @@ Lines UninstallerRemovals() {
                            "\\Config\\install.map",
                            "\\Config\\pages.xml",
                            "\\Config\\product.ini",
+                           "\\Config\\remove.avi",
                            "\\Config\\uninstall.cgf",
                            "\\Config\\uninstall.xml",
-                           "\\Config\\welcome.txt",
                            "\\Uninstall\\.keep",
                            "\\Uninstall\\engine.dll",
                            "\\Uninstall\\uninstall.exe"})
@@ -182,7 +193,8 @@ Lines UninstallerRemovals() {
 TEST_F(FullRemovalTest, UninstallingEverythingLeavesNothingOfTheSuiteAndTheUninstallerGoesLast) {
   SqlOnMachine(root_, "DELETE FROM print_jobs");
   RemoveScanner();
-  Run({"/S:", "/O:x.log"});
+  // A silent run shows no window: it needs no display.
+  RunWithoutDisplay({"/S:", "/O:x.log"});
   EXPECT_EQ(gone_, FirstRunRemovals());
   EXPECT_EQ(added_, (Lines{"file C:\\WINDOWS\\Temp\\uninstall.isf", "file C:\\Work\\x.log",
                            "folder C:\\Work"}));

@@ -1,6 +1,10 @@
+#include <signal.h>
 #include <windows.h>
 
+#include <chrono>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 #include "DemoRun.h"
 
@@ -71,5 +75,62 @@ TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
   EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite Setup");
   EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
 }
+
+struct DamagedTemplate {
+  const char* name;
+  std::string text;
+};
+
+const DamagedTemplate kDamagedTemplates[] = {
+    {"Empty", ""},
+    {"Binary", std::string("\x7f"
+                           "ELF\x02\x01\x01\x00\xff\xfe\x00\x00<GUI>\x00",
+                           18)},
+    {"NoMainElement",
+     "<GUI><Window ID=\"Other\"><PROPERTIES><SIZE>10,10</SIZE></PROPERTIES></Window></GUI>"},
+    {"UnclosedTag", "<GUI>\n <Window ID=\"MAIN\">\n  <PROPERTIES><SIZE>540,460</SIZE>\n"},
+};
+
+class DamagedTemplateTest : public DemoMachineFixture,
+                            public ::testing::WithParamInterface<DamagedTemplate> {};
+
+// The script loads, the window template does not give the main window: the start-up says the
+// windows could not be loaded and the process ends, leaving no window nobody can close.
+TEST_P(DamagedTemplateTest, StartUpShowsTheTemplateErrorAndEnds) {
+  {
+    std::ofstream out(Host("C:\\Program Files\\Corvane\\Printer Suite\\Config\\uninstall.xml"),
+                      std::ios::binary | std::ios::trunc);
+    out << GetParam().text;
+  }
+  const int process = StartUninstaller({"/O:gui.log"});
+  ASSERT_GT(process, 0);
+  int exitCode = -1;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(ended = UninstallerEnded(process, &exitCode)) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!ended) {
+    kill(process, SIGKILL);
+    WaitForUninstaller(process);
+  }
+  ASSERT_TRUE(ended) << "the uninstaller was still running";
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(
+      ReadFile("C:\\Work\\gui.log").find("UninstallApp::OnInit: buildTemplates() failed.\r\n"),
+      std::string::npos);
+  const auto boxes = Journal("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["text"],
+            "The uninstaller could not load its windows.\n"
+            "The installation may be damaged; please reinstall Corvane Printer Suite and try "
+            "again.");
+  EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DamagedTemplateTest, ::testing::ValuesIn(kDamagedTemplates),
+                         [](const ::testing::TestParamInfo<DamagedTemplate>& each) {
+                           return std::string(each.param.name);
+                         });
 
 }  // namespace

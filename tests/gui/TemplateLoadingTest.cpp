@@ -154,12 +154,12 @@ TEST_F(TemplateLoadingTest, FailingElementsStopTheirListAndTheLoad) {
 TEST_F(TemplateLoadingTest, TheDemoTemplatesLoad) {
   const std::string config =
       std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
-  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt"})
+  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml"})
     WriteConfig(name, ReadHostFile(config + name));
   ASSERT_TRUE(Load());
   EXPECT_EQ(ElementNames("ROOT"), (Names{"MAIN", "SelectPage", "ProgressPage", "FinishPage"}));
   EXPECT_EQ(ElementNames("MAIN"),
-            (Names{"Heading", "PageArea", "ButtonLine", "Back", "Next", "Cancel"}));
+            (Names{"Heading", "PageArea", "ButtonLine", "Back", "Next", "Finish", "Cancel"}));
   EXPECT_EQ(ElementNames("PageArea"), Names{"WelcomePage"});
   EXPECT_EQ(TemplateNames(),
             (Names{"DRIVERDIALOG", "FINISHPAGE", "MAIN", "OPTIONSDIALOG", "PAGEAREA",

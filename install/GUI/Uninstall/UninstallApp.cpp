@@ -82,6 +82,22 @@ bool UninstallApp::CallOnInit() {
   return false;
 }
 
+bool UninstallApp::Initialize(int& count, wxChar** values) {
+  const std::vector<CStdString> switches(
+      arguments_.size() > 1 ? arguments_.begin() + 1 : arguments_.end(), arguments_.end());
+  const UninstallCommandLine line = ParseUninstallCommandLine(switches, "", "");
+  withoutWindows_ = line.silent || !line.scriptFile.empty();
+  return withoutWindows_ ? InitializeWithoutWindows(count, values)
+                         : BaseApp::Initialize(count, values);
+}
+
+void UninstallApp::CleanUp() {
+  if (withoutWindows_)
+    CleanUpWithoutWindows();
+  else
+    BaseApp::CleanUp();
+}
+
 bool UninstallApp::parseCommandLine() {
   const std::vector<CStdString> switches(
       arguments_.size() > 1 ? arguments_.begin() + 1 : arguments_.end(), arguments_.end());
@@ -210,7 +226,10 @@ bool UninstallApp::startGui() {
   const bool scriptLoaded = ScriptControl::Initialize(this, &scriptExtension_, baseName_ + ".cgf");
   if (!scriptLoaded)
     GetDebugLog() << "UninstallApp::OnInit: ScriptControl::Initialize() failed." << std::endl;
-  if (!buildTemplates() && !scriptLoaded) {
+  const bool templatesBuilt = buildTemplates();
+  // Without the main window's element no window would ever show and nothing could end the
+  // process: that ends start-up as when neither the script nor the templates load.
+  if ((!templatesBuilt && !scriptLoaded) || !GetTemplateElement("ROOT", "MAIN")) {
     GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
     MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
                       ResolveText("%InstallErrorTitle%"), kStyleInformationOk);
@@ -241,10 +260,33 @@ void UninstallApp::createMainFrame() {
     if (event.GetEventObject() == mainFrame_) mainFrame_ = nullptr;
     event.Skip();
   });
+  mainFrame_->Bind(wxEventTypeTag<wxCommandEvent>(UninstallScript::kChangeLanguageEvent),
+                   [this](wxCommandEvent& event) {
+                     // After the script run that asked: the frame that runs it goes.
+                     const CStdString code(event.GetString().ToStdString());
+                     CallAfter([this, code] { changeLanguage(code); });
+                   });
   mainFrame_->SetClientSize(size);
   mainFrame_->Centre(wxBOTH);
   if (!exitRequested_) mainFrame_->Show();
   SetTopWindow(mainFrame_);
+}
+
+void UninstallApp::changeLanguage(const CStdString& code) {
+  if (!mainFrame_ || code.empty() || code.CompareNoCase(language_.c_str()) == 0) return;
+  if (!NlsFile::SwitchLanguage(code)) return;
+  language_ = NlsFile::GetLanguage();
+  (*variables_)["CurrentLanguage"] = language_;
+  // The old frame's windows leave the registry before the new ones take their names; the
+  // application does not end with it.
+  FrameWindow* old = mainFrame_;
+  mainFrame_ = nullptr;
+  SetExitOnFrameDelete(false);
+  delete old;
+  GetWindowHistory().clear();
+  buildTemplates();
+  createMainFrame();
+  SetExitOnFrameDelete(true);
 }
 
 int UninstallApp::OnExit() {

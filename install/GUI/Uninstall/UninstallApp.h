@@ -67,6 +67,10 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
  protected:
   // The toolkit skips OnExit when OnInit fails; the exit still runs here.
   bool CallOnInit() override;
+  // A script-file run (/I: or /S:) shows no window: it starts without the toolkit's windowing,
+  // so that it also runs where there is no display.
+  bool Initialize(int& count, wxChar** values) override;
+  void CleanUp() override;
 
  private:
   bool parseCommandLine();
@@ -75,6 +79,9 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   bool runScriptFile();
   bool startGui();
   bool buildTemplates();
+  // The language list's choice: the texts of that language, and the main frame built again
+  // from the templates in it (the windows take their texts when the templates load).
+  void changeLanguage(const CStdString& code);
 
   static std::vector<CStdString> arguments_;
   static bool startUpRefused_;
@@ -96,6 +103,7 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   bool silent_ = false;
   bool exitRequested_ = false;
   bool allowSeveralInstances_ = false;
+  bool withoutWindows_ = false;
   // Owned by the toolkit's window tree.
   FrameWindow* mainFrame_ = nullptr;
   // Held by the running instance from start-up to OnExit.

@@ -29,8 +29,6 @@ using Item = TreeModel::Item;
 
 // wxWidgets 2.x style bits: a stop icon and an OK button.
 constexpr long kStyleStopOk = 0x204;
-// The command event that asks the top window to change the language; nothing handles it.
-constexpr int kChangeLanguageEvent = 8010;
 // A wider width or precision counts as this: the script asks for a text, not for memory.
 constexpr long kMaxFieldWidth = 1 << 16;
 

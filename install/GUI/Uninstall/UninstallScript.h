@@ -19,6 +19,9 @@ class UninstallLog;
 
 class UninstallScript : public ScriptExtension {
  public:
+  // The command event that "ChangeLanguage" queues to the top window, with the language.
+  static constexpr int kChangeLanguageEvent = 8010;
+
   // What the commands use of the application.
   class Host {
    public:

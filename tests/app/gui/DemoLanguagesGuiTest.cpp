@@ -11,6 +11,7 @@
 #include "LanguagePictures.h"
 #include "PageSteps.h"
 #include "gui/BitmapList.h"
+#include "gui/Windows.h"
 #include "gui/WindowRegistry.h"
 #include "winsim/MessageBoxes.h"
 
@@ -29,11 +30,12 @@ struct LanguageCase {
   const char* spoken;     // the language the uninstaller chooses for it
   int row;                // its row: the folder lists de.bmp before en.bmp
   const char* other;      // the language of the other row
+  const char* otherNext;  // the Next button's caption in the other language
 };
 
 const LanguageCase kLanguageCases[] = {
-    {"English", 0x0409, "en", 1, "de"},
-    {"German", 0x0407, "de", 0, "en"},
+    {"English", 0x0409, "en", 1, "de", "Weiter >"},
+    {"German", 0x0407, "de", 0, "en", "Next >"},
 };
 
 // The demo's pictures are 16 pixels high; the welcome page's list shows 4 rows.
@@ -113,13 +115,21 @@ TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen
         << picture.code;
   }
 
-  // The user clicks the other picture: it becomes the list's value.
+  // The user clicks the other picture: the uninstaller speaks that language from then on, its
+  // windows built again in it with that picture chosen.
   const int other = 1 - language.row;
   wxMouseEvent click(wxEVT_LEFT_DOWN);
   click.SetPosition(wxPoint(5, other * kRowHeight + 5));
   click.SetEventObject(list);
   list->GetEventHandler()->ProcessEvent(click);
   Settle();
+  EXPECT_EQ(app().GetLanguage(), language.other);
+  ASSERT_NE(app().GetMainFrame(), nullptr);
+  EXPECT_TRUE(app().GetMainFrame()->IsShown());
+  EXPECT_TRUE(PageShown("WelcomePage"));
+  EXPECT_EQ(app_testing::ButtonLabel("Next"), language.otherNext);
+  list = dynamic_cast<BitmapListBox*>(WindowRegistry::GetWindowByName("Languages"));
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetSelection(), other);
   EXPECT_EQ(WindowRegistry::GetValue(WindowRegistry::GetId("Languages")), language.other);
 

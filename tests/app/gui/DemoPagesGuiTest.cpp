@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include "../../gui/TemplateFixture.h"
+#include "../../gui/display/TreeClicks.h"
 #include "PageSteps.h"
 #include "common/DebugLog.h"
 #include "gui/CheckControls.h"
@@ -31,8 +32,7 @@ class DemoPagesTest : public TemplateFixture {
     TemplateFixture::SetUp();
     const std::string config =
         std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
-    for (const char* name :
-         {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt", "uninstall.cgf"})
+    for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "uninstall.cgf"})
       WriteConfig(name, ReadHostFile(config + name));
     WriteConfig("NLS\\en.nls", ReadHostFile(config + "NLS/en.nls"));
     NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\en.nls", "en");
@@ -63,70 +63,125 @@ class DemoPagesTest : public TemplateFixture {
   static UninstallApp& app() { return wxGetApp(); }
 };
 
-TEST_F(DemoPagesTest, NextLeadsThroughThePagesAndTheLastAsksBeforeItQuits) {
+bool Enabled(const char* window) {
+  wxWindow* found = WindowRegistry::GetWindowByName(window);
+  return found && found->IsEnabled();
+}
+
+bool Visible(const char* window) {
+  wxWindow* found = WindowRegistry::GetWindowByName(window);
+  return found && found->IsShown();
+}
+
+// Back and Next lead through the pages until the removal; then the progress page says how it
+// ended, nothing leads back, and Finish in Next's place ends the program
+// without asking.
+TEST_F(DemoPagesTest, TheRemovalRunsBetweenTheChoiceAndTheFinishWhichEndsWithoutAsking) {
   EXPECT_TRUE(app().GetMainFrame()->IsShown());
   EXPECT_TRUE(PageShown("WelcomePage"));
-  EXPECT_FALSE(WindowRegistry::GetWindowByName("Back")->IsEnabled());
+  EXPECT_FALSE(Enabled("Back"));
+  EXPECT_FALSE(Visible("Finish"));
   // The captions are HTML: the language file writes the "<" of Back as an entity.
   EXPECT_EQ(ButtonLabel("Back"), "< Back");
+  EXPECT_EQ(ButtonLabel("Next"), "Next >");
 
-  for (const char* page : {"SelectPage", "ProgressPage", "FinishPage"}) {
-    Click("Next");
-    EXPECT_TRUE(PageShown(page)) << page;
-    EXPECT_TRUE(WindowRegistry::GetWindowByName("Back")->IsEnabled()) << page;
-    EXPECT_EQ(ButtonLabel("Back"), "< Back") << page;
-    EXPECT_EQ(ButtonLabel("Next"), "Next >") << page;
-    if (std::string(page) != "SelectPage") continue;
-    // The choice page lists what start-up prepared, ticked.
-    auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));
-    ASSERT_NE(tree, nullptr);
-    const TreeModel::Item tools = tree->Model().FindItem("PrinterTools.StatusMonitor", false);
-    ASSERT_NE(tools, TreeModel::kInvalid);
-    EXPECT_EQ(tree->GetItemText(tree->ToId(tools)), "Status monitor");
-    EXPECT_EQ(tree->Model().GetItemState(tools), TreeModel::kChecked);
-    tree->Model().CheckItem(tools, false, true, false);
-  }
+  Click("Next");
+  ASSERT_TRUE(PageShown("SelectPage"));
+  EXPECT_TRUE(Enabled("Back"));
+  Click("Back");
+  EXPECT_TRUE(PageShown("WelcomePage"));
+  Click("Next");
+  ASSERT_TRUE(PageShown("SelectPage"));
+  // The choice page lists what start-up prepared, ticked.
+  auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));
+  ASSERT_NE(tree, nullptr);
+  const TreeModel::Item tools = tree->Model().FindItem("PrinterTools.StatusMonitor", false);
+  ASSERT_NE(tools, TreeModel::kInvalid);
+  EXPECT_EQ(tree->GetItemText(tree->ToId(tools)), "Status monitor");
+  EXPECT_EQ(tree->Model().GetItemState(tools), TreeModel::kChecked);
+  tree->Model().CheckItem(tools, false, true, false);
+
+  Click("Next");
+  ASSERT_TRUE(PageShown("ProgressPage"));
   // Leaving the choice page wrote the choices into the script the engine was given.
   const std::string script = machine_.ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
   EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=0\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("[PrinterTools]\r\nStatusMonitor=0\r\n"), std::string::npos) << script;
-  Click("Back");
-  EXPECT_TRUE(PageShown("ProgressPage"));
-  EXPECT_FALSE(PageShown("FinishPage"));
+  EXPECT_EQ(app_testing::TextShown("Status"), "The suite has been removed.");
+  EXPECT_FALSE(Enabled("Back"));
+  EXPECT_FALSE(Enabled("Cancel"));
+  EXPECT_TRUE(Enabled("Next"));
+
   Click("Next");
   ASSERT_TRUE(PageShown("FinishPage"));
+  EXPECT_FALSE(Enabled("Back"));
+  EXPECT_FALSE(Visible("Next"));
+  EXPECT_TRUE(Visible("Finish"));
+  EXPECT_EQ(ButtonLabel("Finish"), "Finish");
+  // Nothing waits for a restart: there is no choice to make.
+  EXPECT_FALSE(Visible("RebootNow"));
 
-  // Answered No: the frame stays and no footer is written.
-  winsim::QueueMessageBoxAnswer("no");
-  Click("Next");
-  ASSERT_NE(app().GetMainFrame(), nullptr);
-  EXPECT_TRUE(app().GetMainFrame()->IsShown());
-  EXPECT_FALSE(machine_.FileExists("C:\\pages.log") &&
-               machine_.ReadFile("C:\\pages.log").find("* Finished Uninstallation GUI") !=
-                   std::string::npos);
-
-  winsim::QueueMessageBoxAnswer("yes");
-  Click("Next");
+  // "Show the log" opens the log as the program ends.
+  app_testing::Choose("ShowLog");
+  EXPECT_TRUE(winsim::JournalEntries("ShellExecute").empty());
+  Click("Finish");
   EXPECT_EQ(app().GetMainFrame(), nullptr);
-  const auto boxes = winsim::JournalEntries("MessageBox");
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1]["text"],
-            "Are you sure you want to quit the uninstallation?\nNothing has been removed yet.");
-  // The shown frame owns the box.
-  EXPECT_EQ(boxes[1]["type"], MB_YESNO | MB_DEFBUTTON2);
+  EXPECT_TRUE(winsim::JournalEntries("MessageBox").empty());
+  const auto opened = winsim::JournalEntries("ShellExecute");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["operation"], "open");
+  EXPECT_EQ(opened[0]["file"], "C:\\WINDOWS\\Temp\\CvnUninst.log");
   EXPECT_NE(machine_.ReadFile("C:\\pages.log").find("* Finished Uninstallation GUI : "),
             std::string::npos);
   EXPECT_EQ(app().OnExit(), 0);
 }
 
-TEST_F(DemoPagesTest, CancelAsksOnEveryPage) {
+// The choice page selects its first item; the box beside the tree describes the selected item's
+// part of the suite and says whether it goes, as the user selects and ticks with the pointer.
+TEST_F(DemoPagesTest, TheChoicePageDescribesTheItemTheUserSelectsOrTicks) {
+  Click("Next");
+  ASSERT_TRUE(PageShown("SelectPage"));
+  auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));
+  ASSERT_NE(tree, nullptr);
+  Settle();
+  const std::string tools =
+      "The print manager and the status monitor, which watch the suite's printers.";
+  EXPECT_EQ(WindowRegistry::GetValue(tree->GetId()), "PrinterTools");
+  EXPECT_EQ(app_testing::TextShown("ItemDescription"), tools);
+  EXPECT_EQ(app_testing::TextShown("ItemFate"), "Ticked: it will be removed.");
+
+  const TreeModel::Item monitor = tree->Model().FindItem("PrinterTools.StatusMonitor", false);
+  ASSERT_NE(monitor, TreeModel::kInvalid);
+  ClickTreeItem(*tree, monitor, true);
+  Settle();
+  EXPECT_EQ(tree->Model().GetItemState(monitor), TreeModel::kUnchecked);
+  EXPECT_EQ(WindowRegistry::GetValue(tree->GetId()), "PrinterTools.StatusMonitor");
+  EXPECT_EQ(app_testing::TextShown("ItemDescription"), tools);
+  EXPECT_EQ(app_testing::TextShown("ItemFate"), "Not ticked: it stays on the computer.");
+
+  // The monitor was the group's only part: the group stays now.
+  ClickTreeItem(*tree, tree->Model().FindItem("PrinterTools", false), false);
+  Settle();
+  EXPECT_EQ(WindowRegistry::GetValue(tree->GetId()), "PrinterTools");
+  EXPECT_EQ(app_testing::TextShown("ItemFate"), "Not ticked: it stays on the computer.");
+}
+
+// Until the removal runs Cancel asks whether to quit; No keeps the frame and writes no footer.
+TEST_F(DemoPagesTest, CancelAsksBeforeTheRemoval) {
   Click("Next");
   winsim::QueueMessageBoxAnswer("no");
   Click("Cancel");
   EXPECT_TRUE(PageShown("SelectPage"));
+  EXPECT_FALSE(machine_.FileExists("C:\\pages.log") &&
+               machine_.ReadFile("C:\\pages.log").find("* Finished Uninstallation GUI") !=
+                   std::string::npos);
   winsim::QueueMessageBoxAnswer("yes");
   Click("Cancel");
   EXPECT_EQ(app().GetMainFrame(), nullptr);
+  const auto boxes = winsim::JournalEntries("MessageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1]["text"],
+            "Are you sure you want to quit the uninstallation?\nNothing has been removed yet.");
 }
 
 }  // namespace

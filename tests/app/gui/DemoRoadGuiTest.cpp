@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/gauge.h>
 
 #include "../FakeScriptHost.h"
 #include "DemoRun.h"
@@ -79,12 +80,18 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
     // Leaving the choice page hands the script to the engine and waits for its run.
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
-    // The engine's last status text is not cut off.
+    // The last status text says how the removal ended, not cut off; both gauges went along.
+    EXPECT_EQ(app_testing::TextShown("Status"), "The suite has been removed.");
     EXPECT_TRUE(ShowsAll("Status"));
+    for (const char* name : {"Progress", "TotalProgress"}) {
+      auto* gauge = dynamic_cast<wxGauge*>(WindowRegistry::GetWindowByName(name));
+      ASSERT_NE(gauge, nullptr) << name;
+      EXPECT_GT(gauge->GetRange(), 0) << name;
+      EXPECT_EQ(gauge->GetValue(), gauge->GetRange()) << name;
+    }
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
-    winsim::QueueMessageBoxAnswer("yes");
-    Click("Next");
+    Click("Finish");
     EXPECT_EQ(app().GetMainFrame(), nullptr);
     EXPECT_EQ(app().OnExit(), 0);
     return;
@@ -113,7 +120,7 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
 class RestartRoadTest : public DemoRoadTest {
  protected:
   // In the installed copy: from start-up through the removal to the finish page, whose restart
-  // choice the user leaves or changes, and on to the confirmed exit.
+  // choice the user leaves or changes, and on to Finish.
   void RemoveEverything(const char* restartChoice) {
     ASSERT_NO_FATAL_FAILURE(StartApplication());
     Click("Next");
@@ -124,8 +131,7 @@ class RestartRoadTest : public DemoRoadTest {
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
     Choose(restartChoice);
-    winsim::QueueMessageBoxAnswer("yes");
-    Click("Next");
+    Click("Finish");
     EXPECT_EQ(app().GetMainFrame(), nullptr);
     EXPECT_EQ(app().OnExit(), 0);
   }

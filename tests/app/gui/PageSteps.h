@@ -28,10 +28,12 @@ inline void Click(const char* button) {
   Settle();
 }
 
-// The user clicks the radio button, which selects it in its group.
-inline void Choose(const char* radioButton) {
-  auto* control = dynamic_cast<RadioButton*>(WindowRegistry::GetWindowByName(radioButton));
-  ASSERT_NE(control, nullptr) << radioButton;
+// The user clicks the radio button, which selects it in its group, or the check box, which
+// changes.
+inline void Choose(const char* radioButtonOrCheckBox) {
+  auto* control =
+      dynamic_cast<CheckControl*>(WindowRegistry::GetWindowByName(radioButtonOrCheckBox));
+  ASSERT_NE(control, nullptr) << radioButtonOrCheckBox;
   for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
     wxMouseEvent event(type);
     event.SetPosition(wxPoint(5, 5));
@@ -55,6 +57,12 @@ inline std::string ButtonLabel(const char* button) {
   for (wxWindow* child : control->GetChildren())
     if (auto* label = dynamic_cast<TextWindow*>(child)) return label->ToText().ToStdString();
   return "no label";
+}
+
+// The text the named text window shows.
+inline std::string TextShown(const char* window) {
+  auto* text = dynamic_cast<TextWindow*>(WindowRegistry::GetWindowByName(window));
+  return text ? std::string(text->GetText().c_str()) : "no text window " + std::string(window);
 }
 
 // Whether the named window shows all of what it holds: a text page with its margins, or the

@@ -232,7 +232,7 @@ TEST_F(ShellBrowseGuiTest, TheFlagsFollowTheModeAndTheWindows) {
 TEST_F(ShellBrowseGuiTest, TheDemoDialogsBrowseButtonsWriteIntoTheirEditBoxes) {
   const std::string config =
       std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
-  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt"})
+  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml"})
     WriteConfig(name, ReadHostFile(config + name));
   ASSERT_TRUE(App()->BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
   // The edit boxes and browse buttons of both dialogs, made in the order they are declared.

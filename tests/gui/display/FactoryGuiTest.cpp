@@ -119,7 +119,7 @@ TEST_F(FactoryGuiTest, RightToLeftLanguagesMirrorControlsInTheirParent) {
 TEST_F(FactoryGuiTest, DemoTemplatesLoadIntoRootMainAndItsPages) {
   const std::string config =
       std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
-  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "welcome.txt"})
+  for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml"})
     WriteConfig(name, ReadHostFile(config + name));
   BaseApp* app = App();
   ASSERT_TRUE(app->BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));

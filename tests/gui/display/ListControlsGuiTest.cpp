@@ -32,6 +32,7 @@
 namespace {
 
 using namespace winsim::testing;
+using namespace demo;
 using Rows = std::vector<CStdString>;
 
 // A slow source whose load waits until the test lets it finish, and counts its loads.

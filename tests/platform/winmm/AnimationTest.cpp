@@ -12,6 +12,7 @@
 namespace {
 
 using namespace winsim::testing;
+using namespace demo;
 
 constexpr uint32_t kGrey(uint8_t level) {
   return (static_cast<uint32_t>(level) << 16) | (static_cast<uint32_t>(level) << 8) | level;

@@ -1,12 +1,13 @@
-// Small AVI clips for the animation tests: 8-bit frames with a grey palette (index i is the
-// colour i, i, i), stored uncompressed or RLE-8, optionally with a sound stream.
+// Small AVI clips, as the animation window plays them: 8-bit frames with a palette (by default
+// grey: index i is the colour i, i, i), stored uncompressed or RLE-8, optionally with a sound
+// stream. The demo's removal animation and the animation tests are made with it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace winsim::testing {
+namespace demo {
 
 // One frame's palette indices, rows from the top.
 using FramePixels = std::vector<uint8_t>;
@@ -17,14 +18,16 @@ struct AviClipSpec {
   uint32_t microSecondsPerFrame = 100000;
   bool rle = false;
   bool withSound = false;
+  // 0xRRGGBB by index; the missing entries are grey.
+  std::vector<uint32_t> palette;
   // Each frame chunk's bytes as stored.
   std::vector<std::string> frames;
 };
 
 // A frame as stored: uncompressed rows from the bottom, padded to four bytes.
 std::string PlainFrame(const FramePixels& pixels, int width, int height);
-// A whole frame in RLE-8: every pixel a run of one, rows from the bottom.
+// A whole frame in RLE-8: runs of one colour, rows from the bottom.
 std::string RleFrame(const FramePixels& pixels, int width, int height);
 std::string MakeAviClip(const AviClipSpec& spec);
 
-}  // namespace winsim::testing
+}  // namespace demo

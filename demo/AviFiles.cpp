@@ -1,6 +1,6 @@
 #include "AviFiles.h"
 
-namespace winsim::testing {
+namespace demo {
 namespace {
 
 void Put32(std::string& out, uint32_t value) {
@@ -45,9 +45,13 @@ std::string PlainFrame(const FramePixels& pixels, int width, int height) {
 std::string RleFrame(const FramePixels& pixels, int width, int height) {
   std::string out;
   for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      out.push_back('\1');
-      out.push_back(static_cast<char>(pixels[y * width + x]));
+    for (int x = 0; x < width;) {
+      const uint8_t colour = pixels[y * width + x];
+      int run = 1;
+      while (x + run < width && run < 255 && pixels[y * width + x + run] == colour) ++run;
+      out.push_back(static_cast<char>(run));
+      out.push_back(static_cast<char>(colour));
+      x += run;
     }
     out += std::string("\0\0", 2);
   }
@@ -73,7 +77,10 @@ std::string MakeAviClip(const AviClipSpec& spec) {
   Put32(format, 256);
   Put32(format, 0);
   for (int i = 0; i < 256; ++i) {
-    for (int part = 0; part < 3; ++part) format.push_back(static_cast<char>(i));
+    const uint32_t grey = static_cast<uint32_t>(i) * 0x010101;
+    const uint32_t colour = static_cast<size_t>(i) < spec.palette.size() ? spec.palette[i] : grey;
+    // Stored blue, green, red and a reserved byte.
+    for (int shift : {0, 8, 16}) format.push_back(static_cast<char>((colour >> shift) & 0xff));
     format.push_back('\0');
   }
 
@@ -88,4 +95,4 @@ std::string MakeAviClip(const AviClipSpec& spec) {
   return out + body;
 }
 
-}  // namespace winsim::testing
+}  // namespace demo

@@ -1,0 +1,112 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include "TreeClicks.h"
+#include "WindowFixture.h"
+#include "gui/Tree.h"
+#include "gui/WindowRegistry.h"
+#include "gui/Windows.h"
+
+namespace {
+
+using namespace winsim::testing;
+using Item = TreeModel::Item;
+
+// Records each control event's section with the tree's value at the moment the section runs.
+class ValueRecorder : public SectionRecorder {
+ public:
+  bool ParseSection(const CStdString& section) override {
+    const size_t before = sections.size();
+    SectionRecorder::ParseSection(section);
+    if (sections.size() != before)
+      values.push_back(WindowRegistry::GetValue(WindowRegistry::GetId("Items")));
+    return true;
+  }
+  std::vector<std::string> values;
+};
+
+// A page with a check tree; its items are added by the test as a script would.
+class TreeEventsGuiTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    WindowFixture::SetUp();
+    SetWindowScript(&script_);
+    WriteConfig("uninstall.xml",
+                "<GUI>\n"
+                " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n"
+                "  <Tree ID=\"Items\" ROOTNAME=\"Uninstall\">\n"
+                "   <SIZE>280,180</SIZE>\n"
+                "   <STYLE>TR_HAS_BUTTONS|TR_LINES_AT_ROOT|TR_HIDE_ROOT</STYLE>\n"
+                "  </Tree>\n"
+                " </Window>\n"
+                "</GUI>\n");
+    ASSERT_NE(dynamic_cast<ChildWindow*>(MakeRootWindow("Page")), nullptr);
+    tree_ = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("Items"));
+    ASSERT_NE(tree_, nullptr);
+    TreeModel& model = tree_->Model();
+    printers_ = model.AddItem("Printers", "Printers", "", true, false, false);
+    laser_ = model.AddItem("Printers.Laser", "Laser", "", true, false, false);
+    fonts_ = model.AddItem("Fonts", "Fonts", "", true, false, false);
+    tree_->ExpandAll();
+    frame_->Show();
+    Settle();
+    script_.sections.clear();
+  }
+
+  static void Settle() {
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+
+  void ClickItem(Item item, bool onCheckBox) {
+    ClickTreeItem(*tree_, item, onCheckBox);
+    Settle();
+  }
+
+  ValueRecorder script_;
+  Tree* tree_ = nullptr;
+  Item printers_ = TreeModel::kInvalid;
+  Item laser_ = TreeModel::kInvalid;
+  Item fonts_ = TreeModel::kInvalid;
+};
+
+// A new selection runs "TreeChanging" with the old value (the new one when there was none) and
+// "TreeChange" with the new one; the same item again, in any case, runs nothing.
+TEST_F(TreeEventsGuiTest, SelectingAnItemRunsTheSelectionSectionsWithTheValueStoredFirst) {
+  ClickItem(laser_, false);
+  EXPECT_EQ(tree_->GetSelection(), tree_->ToId(laser_));
+  EXPECT_EQ(script_.sections,
+            (std::vector<std::string>{"Page.Items.TreeChanging", "Page.Items.TreeChange"}));
+  EXPECT_EQ(script_.values, (std::vector<std::string>{"Printers.Laser", "Printers.Laser"}));
+
+  script_.sections.clear();
+  script_.values.clear();
+  ClickItem(fonts_, false);
+  EXPECT_EQ(script_.sections,
+            (std::vector<std::string>{"Page.Items.TreeChanging", "Page.Items.TreeChange"}));
+  EXPECT_EQ(script_.values, (std::vector<std::string>{"Printers.Laser", "Fonts"}));
+
+  script_.sections.clear();
+  WindowRegistry::SetValue(tree_->GetId(), "printers");
+  ClickItem(printers_, false);
+  EXPECT_EQ(tree_->GetSelection(), tree_->ToId(printers_));
+  EXPECT_TRUE(script_.sections.empty());
+  EXPECT_EQ(WindowRegistry::GetValue(tree_->GetId()), "printers");
+}
+
+// A click on the check box toggles the item and runs "TreeChecked" once the click is handled.
+TEST_F(TreeEventsGuiTest, ClickingACheckBoxRunsTheCheckedSection) {
+  ClickItem(fonts_, true);
+  EXPECT_EQ(tree_->Model().GetItemState(fonts_), TreeModel::kChecked);
+  EXPECT_EQ(script_.sections.back(), "Page.Items.TreeChecked");
+  EXPECT_EQ(std::count(script_.sections.begin(), script_.sections.end(), "Page.Items.TreeChecked"),
+            1);
+}
+
+}  // namespace
