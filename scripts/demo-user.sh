@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # A scripted user for the demo on a display without a person (run-demo.sh starts it under Xvfb):
-# starts the uninstaller, keeps the default choice, presses Next on every page, answers Yes to
-# the last page's question, and saves a screenshot of every page into the machine folder.
+# starts the uninstaller, keeps the default choice, presses the button in Next's place on every
+# page (Next, and Finish on the last), and saves a screenshot of every page into the machine
+# folder, the progress window while the removal runs too. It goes by the buttons' places, never
+# by their texts, so it walks the demo in every language.
 # Usage: scripts/demo-user.sh PROGRAM MACHINE-FOLDER [uninstaller arguments]
 set -uo pipefail
 program="$1" machine="$2"
 shift 2
 
-# The Next button's middle in the main frame, as the demo's window template places it.
+# The middle of the button in Next's place in the main frame, as the demo's template places it.
 next_x=386 next_y=417
 # A bound on every wait, far beyond any run, so a hang ends the walk instead of blocking it.
 rounds=600
@@ -28,33 +30,58 @@ if [[ -z "$window" ]]; then
   exit $?
 fi
 
-# Waits until the window shows something other than the picture in $1 and has drawn it (two
-# pictures in a row agree), and keeps that picture in $2 (PPM, without time stamps to compare).
-grab() { import -silent -window "$window" "ppm:$1" 2>/dev/null; }
+# Waits until the window in $3 (the main frame when not given) shows something other than the
+# picture in $1, gives it a second to draw (the progress page's animation never stands still),
+# and keeps that picture in $2 (PPM, without time stamps to compare).
+grab() { import -silent -window "$1" "ppm:$2" 2>/dev/null; }
 shot() {
-  local before="$1" file="$2"
+  local before="$1" file="$2" target="${3:-$window}"
   for ((i = 0; i < rounds; i++)); do
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.2
-    grab "$file" || continue
+    grab "$target" "$file" || continue
     [[ -z "$before" ]] || ! cmp -s "$before" "$file" || continue
-    sleep 0.3
-    grab "$file.again" || continue
-    if cmp -s "$file" "$file.again"; then
-      rm -f "$file.again"
-      return 0
-    fi
+    sleep 1
+    grab "$target" "$file"
+    return
   done
   return 1
 }
+keep() {
+  convert "$1" "${1%.ppm}.png" && echo "Screenshot: ${1%.ppm}.png"
+}
+press_next() { xdotool mousemove --window "$window" "$next_x" "$next_y" click 1; }
+
+# The window of the program other than the main frame: the progress window of the removal.
+other_window() {
+  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | head -n 1
+}
 
 previous=""
-for page in welcome choice progress finish; do
+for page in welcome choice; do
   picture="$machine/screenshot-$page.ppm"
   shot "$previous" "$picture" || break
-  convert "$picture" "${picture%.ppm}.png" && echo "Screenshot: ${picture%.ppm}.png"
+  keep "$picture"
   previous="$picture"
-  xdotool mousemove --window "$window" "$next_x" "$next_y" click 1
+  press_next
+done
+
+# The removal shows its progress in a window of its own while it runs.
+progress=""
+deadline=$((SECONDS + 10))
+while [[ -z "$progress" && $SECONDS -lt $deadline ]] && kill -0 "$pid" 2>/dev/null; do
+  progress=$(other_window)
+done
+if [[ -n "$progress" ]] && grab "$progress" "$machine/screenshot-removing.ppm"; then
+  keep "$machine/screenshot-removing.ppm"
+fi
+
+for page in progress finish; do
+  picture="$machine/screenshot-$page.ppm"
+  shot "$previous" "$picture" || break
+  keep "$picture"
+  previous="$picture"
+  press_next
 done
 wait "$pid"
 status=$?

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the uninstaller, lays a fresh copy of the demo machine and starts the uninstaller on it.
-# Usage: scripts/run-demo.sh [MACHINE-FOLDER] [-- uninstaller arguments]
+# Usage: scripts/run-demo.sh [--language CODE] [MACHINE-FOLDER] [-- uninstaller arguments]
+# --language (or -l) starts it in that language of the demo (en, de), as /L: does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
+language=""
+if [[ $# -gt 1 && ( "$1" == "--language" || "$1" == "-l" ) ]]; then language="$2"; shift 2; fi
 machine=""
 if [[ $# -gt 0 && "$1" != "--" ]]; then machine="$1"; shift; fi
 [[ $# -gt 0 && "$1" == "--" ]] && shift
+[[ -z "$language" ]] || set -- "/L:$language" "$@"
 [[ -n "$machine" ]] || machine=$(mktemp -d "${TMPDIR:-/tmp}/demo-machine-XXXXXX")
 if [[ -e "$machine" && -n "$(ls -A "$machine")" ]]; then
   echo "run-demo: $machine is not empty; name a new folder" >&2
@@ -33,10 +37,8 @@ cd "$machine/drive_c"
 if [[ -n "${DISPLAY:-}" ]]; then
   "$program" "$@" || status=$?
 else
-  # A scripted user walks the pages, keeping the default choice; the last page's question
-  # whether to quit is answered Yes.
-  sqlite3 "$machine/machine.db" \
-    "INSERT INTO answers(answer, match) VALUES('yes', 'quit the uninstallation')"
+  # A scripted user walks the pages, keeping the default choice; a message box that comes up
+  # takes its default button, whatever its language.
   xvfb-run -a -s "-screen 0 800x600x24" "$repo/scripts/demo-user.sh" "$program" "$machine" \
     "$@" || status=$?
   echo "Removed:"
