@@ -33,7 +33,8 @@ fi
 # Waits until the window in $3 (the main frame when not given) shows something other than the
 # picture in $1, gives it a second to draw (the progress page's animation never stands still),
 # and keeps that picture in $2 (PPM, without time stamps to compare).
-grab() { import -silent -window "$1" "ppm:$2" 2>/dev/null; }
+# A window that goes away while it is taken can leave import waiting: it gets five seconds.
+grab() { timeout 5 import -silent -window "$1" "ppm:$2" 2>/dev/null; }
 shot() {
   local before="$1" file="$2" target="${3:-$window}"
   for ((i = 0; i < rounds; i++)); do
