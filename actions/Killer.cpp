@@ -6,7 +6,6 @@
 #include "common/FileOp.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
-#include "common/SystemPath.h"
 #include "common/system/Registry.h"
 #include "common/system/Shortcut.h"
 #include "datamodel/UninstallLog.h"
