@@ -8,6 +8,7 @@
 #include "common/FileFinder.h"
 #include "common/FileOp.h"
 #include "common/IniFile.h"
+#include "common/RemovalGuard.h"
 #include "common/SystemPath.h"
 #include "common/system/Uncompress.h"
 #include "datamodel/UninstallLog.h"
@@ -269,13 +270,15 @@ bool FileAction::deleteFile() {
 bool FileAction::deleteDirectory() {
   // The whole text names the directory, with or without a trailing backslash.
   const PathObject directory(WithTrailingBackslash(source_));
-  if (directory.GetParent() == directory) {
+  // The removal guard decides, however the root is spelled ("C:\.", "C:\Data\.."); the action
+  // only words its failure.
+  if (WipeOutDirectory(directory)) return true;
+  if (RemovalGuard::Judge(source_) == RemovalGuard::kRoot) {
     GetDebugLog() << "FileAction::deleteDirectory: Attempt to delete root directory failed. "
                      "Aborting! "
                   << source_ << "." << std::endl;
     return false;
   }
-  if (WipeOutDirectory(directory)) return true;
   GetDebugLog() << "FileAction::deleteDirectory: failed to delete directory " << sourceName_ << "."
                 << std::endl;
   return false;

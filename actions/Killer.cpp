@@ -6,7 +6,6 @@
 #include "common/FileOp.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
-#include "common/SystemPath.h"
 #include "common/system/Registry.h"
 #include "common/system/Shortcut.h"
 #include "datamodel/UninstallLog.h"
@@ -45,29 +44,6 @@ bool canRemoveSharedFile(const CStdString& path, const CStdString& component) {
   const auto found = SharedFileTable().find(Lower(path));
   if (found == SharedFileTable().end() || found->second.empty()) return true;
   return found->second.size() == 1 && found->second.front().CompareNoCase(component.c_str()) == 0;
-}
-
-bool IsProtectedDirectory(const CStdString& directory) {
-  const CStdString path = WithoutTrailingBackslash(directory);
-  CStdString root;
-  CStdString rest;
-  SplitPathRoot(path, root, rest);
-  if (root.IsEmpty() || WithoutTrailingBackslash(rest).IsEmpty()) return true;
-  std::vector<PathObject> wellKnown;
-  // Windows, system, fonts, INF, temp, program files, common files, the users' documents and
-  // application data, the desktops and start menus of the user and of all users.
-  for (int code : {23, 19, 9, 20, 22, 14, 1, 27, 29}) wellKnown.push_back(SystemPath(code));
-  for (bool allUsers : {true, false}) {
-    for (int code : {3, 18}) wellKnown.push_back(SystemPath(code, allUsers));
-    // The profile folder that holds the desktop, and the folder of all profiles.
-    const PathObject profile = SystemPath(3, allUsers).GetParent();
-    wellKnown.push_back(profile);
-    wellKnown.push_back(profile.GetParent());
-  }
-  for (const PathObject& known : wellKnown) {
-    if (known.HasDirectory() && known.GetFullPath().CompareNoCase(path.c_str()) == 0) return true;
-  }
-  return false;
 }
 
 Killer::Killer(UninstallLog& log, const CStdString& component, GuiTransfer* progress)
@@ -109,23 +85,21 @@ void Killer::removeLoggedFiles() {
     FileOp::Remove(PathObject(file), 0);
     return true;
   });
+  // The removal guard inside WipeOutDirectory, RemoveEmptyDir and RemoveLink keeps roots and the
+  // folders Windows keeps, however a log spells them.
   removeItems(UninstallLog::kDirectory, "dir", [](const CStdString& directory) {
-    if (IsProtectedDirectory(directory))
-      GetDebugLog() << "Killer::removeLoggedFiles: refusing to wipe out " << directory
-                    << ", a root or a folder of Windows" << std::endl;
-    else
-      WipeOutDirectory(DirectoryPath(directory));
+    WipeOutDirectory(DirectoryPath(directory));
     return true;
   });
 
   const CStdString baseDir = log_.getSpecialValue(component_, "BaseDir");
   if (baseDir.IsEmpty()) return;
   PathObject current = DirectoryPath(WithoutTrailingBackslash(baseDir));
-  // An emptied Program Files or profile folder is Windows', never the suite's.
-  if (IsProtectedDirectory(current.GetFullPath()) || !RemoveEmptyDir(current, true)) return;
+  // An emptied Program Files or profile folder is Windows', never the suite's: the guard stops
+  // the climb there.
+  if (!RemoveEmptyDir(current, true)) return;
   for (PathObject parent = current.GetParent();
-       parent.GetDirectory().Find('\\') >= 0 && !IsProtectedDirectory(parent.GetFullPath()) &&
-       RemoveEmptyDir(parent, false);
+       parent.GetDirectory().Find('\\') >= 0 && RemoveEmptyDir(parent, false);
        parent = parent.GetParent()) {
   }
 }

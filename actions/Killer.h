@@ -19,11 +19,6 @@ SharedFileMap& SharedFileTable();
 // True when no other component than the given one is declared to share the file.
 bool canRemoveSharedFile(const CStdString& path, const CStdString& component);
 
-// Directories a logged directory item must never name, since removing one wipes out the
-// computer: relative paths, drive and share roots, and the folders Windows keeps for itself,
-// its programs and its users.
-bool IsProtectedDirectory(const CStdString& directory);
-
 class Killer {
  public:
   Killer(UninstallLog& log, const CStdString& component, GuiTransfer* progress);

@@ -12,6 +12,7 @@
 #include "FileFinder.h"
 #include "OSInfo.h"
 #include "Reboot.h"
+#include "RemovalGuard.h"
 #include "StringTokenizer.h"
 #include "SystemPath.h"
 #include "TextFile.h"
@@ -157,6 +158,47 @@ std::vector<int> VersionFields(const CStdString& version) {
 
 // ---- removal
 
+namespace {
+
+// The path the guard judged, as Windows resolves it, of the same kind (file or directory).
+PathObject Judged(const PathObject& path) {
+  const CStdString normalised = RemovalGuard::Normalise(path.GetFullPath());
+  if (path.HasFileName()) return PathObject(normalised);
+  PathObject directory;
+  directory.SetDirectory(normalised);
+  return directory;
+}
+
+// Removal of a path the guard has let go: what lies inside it is below it, so it may go too.
+bool RemoveJudged(const PathObject& path, uint32_t flags) {
+  return path.HasFileName() ? deleteFile(path, flags) : deleteDir(path);
+}
+
+bool RemoveEmptyJudged(const PathObject& directory, bool recurse) {
+  // Every entry is looked at, so that emptied sub-directories go even when this one stays.
+  bool failed = false;
+  for (const PathObject& entry : ListEntries(directory)) {
+    const bool removable =
+        !entry.HasFileName() && recurse ? RemoveEmptyJudged(entry, true) : isZombie(entry);
+    if (!removable) failed = true;
+  }
+  if (failed) return false;
+  RemoveJudged(directory, 0);
+  return true;
+}
+
+void WipeOutJudged(const PathObject& directory) {
+  for (const PathObject& entry : ListEntries(directory)) {
+    if (entry.HasFileName())
+      RemoveJudged(entry, 0);
+    else
+      WipeOutJudged(entry);
+  }
+  RemoveJudged(directory, 0);
+}
+
+}  // namespace
+
 int ZombiePathList::compare(const PathObject& a, const PathObject& b) const {
   // Level by level; a directory-only path ends in a level after every name, so it follows
   // whatever lies inside it.
@@ -179,10 +221,12 @@ int ZombiePathList::compare(const PathObject& a, const PathObject& b) const {
 }
 
 bool FileOp::Remove(const PathObject& path, uint32_t flags) {
-  if (path.HasFileName()) return deleteFile(path, flags);
-  if (path.HasDirectory()) return deleteDir(path);
-  GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
-  return false;
+  if (IsEmptyPath(path)) {
+    GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
+    return false;
+  }
+  if (!RemovalGuard::mayRemove(path)) return false;
+  return RemoveJudged(Judged(path), flags);
 }
 
 bool deleteFile(const PathObject& path, uint32_t flags) {
@@ -324,16 +368,8 @@ bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
-  // Every entry is looked at, so that emptied sub-directories go even when this one stays.
-  bool failed = false;
-  for (const PathObject& entry : ListEntries(directory)) {
-    const bool removable =
-        !entry.HasFileName() && recurse ? RemoveEmptyDir(entry, true) : isZombie(entry);
-    if (!removable) failed = true;
-  }
-  if (failed) return false;
-  FileOp::Remove(directory, 0);
-  return true;
+  if (!RemovalGuard::mayRemove(directory)) return false;
+  return RemoveEmptyJudged(Judged(directory), recurse);
 }
 
 bool WipeOutDirectory(const PathObject& directory) {
@@ -342,13 +378,8 @@ bool WipeOutDirectory(const PathObject& directory) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
-  for (const PathObject& entry : ListEntries(directory)) {
-    if (entry.HasFileName())
-      FileOp::Remove(entry, 0);
-    else
-      WipeOutDirectory(entry);
-  }
-  FileOp::Remove(directory, 0);
+  if (!RemovalGuard::mayRemove(directory)) return false;
+  WipeOutJudged(Judged(directory));
   return true;
 }
 

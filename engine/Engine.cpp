@@ -18,6 +18,7 @@
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
+#include "common/RemovalGuard.h"
 #include "common/StringTokenizer.h"
 #include "common/system/IpcHandler.h"
 
@@ -111,6 +112,8 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
     g_progress.reset();
     return false;
   }
+  // Each run reads the folders Windows keeps from the machine it removes from, once.
+  RemovalGuard::Reset();
   LegacyLogs::TakeOver();
   // The first gauge counts every removal, the second those of one section.
   std::vector<std::vector<CStdString>> marked;

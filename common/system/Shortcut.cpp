@@ -7,6 +7,7 @@
 #include "common/DebugLog.h"
 #include "common/FileFinder.h"
 #include "common/FileOp.h"
+#include "common/RemovalGuard.h"
 #include "common/SystemPath.h"
 
 namespace {
@@ -43,10 +44,6 @@ CStdString SendToOfProfile(const CStdString& directory) {
   const size_t end = directory.find('\\', profiles.size() + 1);
   return directory.Left(static_cast<int>(end == CStdString::npos ? directory.size() : end)) +
          where.element;
-}
-
-bool IsProtectedFolder(const PathObject& path) {
-  return !path.HasFileName() && path.HasDirectory() && ShortcutLocation(path) == path;
 }
 
 }  // namespace
@@ -112,8 +109,10 @@ bool Shortcut::CreateLink() {
 }
 
 bool RemoveLink(const PathObject& path) {
-  if (IsProtectedFolder(path)) return false;
-  const CStdString full = path.GetFullPath();
+  // The link folders themselves are among the folders Windows keeps.
+  if (!RemovalGuard::mayRemove(path)) return false;
+  // What goes is what the guard judged, as Windows resolves it.
+  const CStdString full = RemovalGuard::Normalise(path.GetFullPath());
   SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   std::string from = full;
   from.push_back('\0');  // the list ends with an empty name
@@ -153,7 +152,8 @@ PathObject ShortcutLocation(const PathObject& folder) {
 }
 
 void RemoveEmptyShortcutFolders(const PathObject& folder) {
-  PathObject current = DirectoryOnly(folder.GetDirectory());
+  // The climb compares texts, so it starts from the folder as Windows resolves it.
+  PathObject current = DirectoryOnly(RemovalGuard::Normalise(folder.GetDirectory()));
   const PathObject location = ShortcutLocation(current);
   // Only below the location: a folder outside every location is someone else's.
   while (location.HasDirectory() &&

@@ -48,8 +48,8 @@ ProfileSendTo SplitSendToFolder(const CStdString& sendTo);
 // desktop or start-menu programs folder of the user or of all users, the user's Send To folder,
 // or the Send To folder of any user profile. Empty when none holds it.
 PathObject ShortcutLocation(const PathObject& folder);
-// Deletes a link file, or a folder (a directory-only path) with everything in it. The well-known
-// link folders themselves (see ShortcutLocation) are refused.
+// Deletes a link file, or a folder (a directory-only path) with everything in it, when the
+// removal guard lets the path go (the well-known link folders, whatever the spelling, never do).
 bool RemoveLink(const PathObject& path);
 // Removes the folder while it is empty, then its parents in turn, up to the first that holds
 // anything or is refused. Only folders inside the well-known folder the link was placed under

@@ -289,30 +289,6 @@ bool RunShell(wxWindow*, const Arguments& arguments) {
   return true;
 }
 
-// Whether the path names a directory below a drive or share root: a path without a root
-// (relative, or relative to a drive's current directory) or one that leads back to the root
-// would wipe out something nobody named.
-bool isBelowRoot(const CStdString& path) {
-  CStdString root;
-  CStdString rest;
-  SplitPathRoot(path, root, rest);
-  if (root.IsEmpty() || rest.IsEmpty() || (rest[0] != '\\' && rest[0] != '/')) return false;
-  int depth = 0;
-  CStdString part;
-  for (size_t at = 0; at <= rest.size(); ++at) {
-    if (at < rest.size() && rest[at] != '\\' && rest[at] != '/') {
-      part += rest[at];
-      continue;
-    }
-    if (part == "..")
-      depth = depth > 0 ? depth - 1 : 0;
-    else if (!part.IsEmpty() && part != ".")
-      ++depth;
-    part.Empty();
-  }
-  return depth > 0;
-}
-
 bool DeleteDir(wxWindow*, const Arguments& arguments) {
   if (arguments.size() != 1) return true;
   CStdString directory;
@@ -321,12 +297,7 @@ bool DeleteDir(wxWindow*, const Arguments& arguments) {
                   << arguments[0] << std::endl;
     return true;
   }
-  if (!isBelowRoot(directory)) {
-    GetDebugLog() << "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a "
-                     "drive or share root : "
-                  << directory << std::endl;
-    return true;
-  }
+  // The removal guard inside refuses roots, relative paths and the folders Windows keeps.
   WipeOutDirectory(PathObject(directory));
   return true;
 }

@@ -287,37 +287,81 @@ TEST_F(KillerTest, SharedFileTableDecision) {
     EXPECT_EQ(canRemoveSharedFile(c.path, c.component), c.removable) << c.path << c.component;
 }
 
+// However a log spells it, a root or a folder Windows keeps is refused by the removal guard
+// with one line, and the next item still goes.
 TEST_F(KillerTest, LoggedDirectoriesAreWipedOutButNeverRootsOrWindowsFolders) {
   const struct {
     const char* directory;
-    bool wiped;
+    const char* refusal;  // the guard's line; empty when the directory goes
   } cases[] = {
-      {"C:\\Suite\\Data", true},
-      {"C:\\Suite\\Data\\", true},
-      {"C:\\", false},
-      {"C:", false},
-      {"Suite\\Data", false},
-      {"\\\\SERVER\\share", false},
-      {"C:\\WINDOWS", false},
-      {"C:\\windows\\System32\\", false},
-      {"C:\\Program Files", false},
-      {"C:\\Program Files\\Common Files", false},
-      {"C:\\Documents and Settings\\Anna", false},
-      {"C:\\Documents and Settings", false},
-      {"C:\\Documents and Settings\\All Users\\Desktop", false},
+      {"C:\\Suite\\Data", ""},
+      {"C:\\Suite\\Data\\", ""},
+      {"C:\\Suite\\Other\\..\\Data.", ""},
+      {"C:\\", "C: (c:\\) : a drive or share root"},
+      {"C:", "C: (c:\\) : a drive or share root"},
+      {"C:\\Suite\\..", "C:\\Suite\\.. (c:\\) : a drive or share root"},
+      {"C:\\Suite\\..\\", "C:\\Suite\\.. (c:\\) : a drive or share root"},
+      {"Suite\\Data", "Suite\\Data (suite\\data) : a relative path"},
+      {"\\\\SERVER\\share", "\\\\SERVER\\share (\\\\server\\share) : a drive or share root"},
+      {"C:\\WINDOWS", "C:\\WINDOWS (c:\\windows) : a folder Windows keeps"},
+      {"C:\\windows\\System32\\",
+       "C:\\windows\\System32 (c:\\windows\\system32) : a folder Windows keeps"},
+      {"C:\\Program Files", "C:\\Program Files (c:\\program files) : a folder Windows keeps"},
+      {"C:\\Program Files\\Corvane\\..",
+       "C:\\Program Files\\Corvane\\.. (c:\\program files) : a folder Windows keeps"},
+      {"C:\\Program Files\\Common Files",
+       "C:\\Program Files\\Common Files (c:\\program files\\common files) : a folder Windows "
+       "keeps"},
+      {"C:\\Documents and Settings\\Anna",
+       "C:\\Documents and Settings\\Anna (c:\\documents and settings\\anna) : a folder Windows "
+       "keeps"},
+      {"C:\\Documents and Settings",
+       "C:\\Documents and Settings (c:\\documents and settings) : a folder Windows keeps"},
+      {"C:\\Documents and Settings\\All Users\\Desktop",
+       "C:\\Documents and Settings\\All Users\\Desktop (c:\\documents and settings\\all "
+       "users\\desktop) : a folder Windows keeps"},
   };
   for (const auto& c : cases) {
     machine_.WriteFile("C:\\Suite\\Data\\file.txt", "x");
+    machine_.WriteFile("C:\\Next\\file.txt", "x");
     Log().AddComponent("Comp", "Install", false);
     Log().addItem(UninstallLog::kDirectory, "Comp", c.directory);
+    Log().addItem(UninstallLog::kDirectory, "Comp", "C:\\Next");
     ClearLog();
     Killer(Log(), "Comp", nullptr).removeLoggedFiles();
-    EXPECT_EQ(!machine_.FileExists("C:\\Suite\\Data\\file.txt"), c.wiped) << c.directory;
-    EXPECT_EQ(Logged(std::string("Killer::removeLoggedFiles: refusing to wipe out ") + c.directory +
-                     ", a root or a folder of Windows"),
-              !c.wiped)
-        << c.directory;
+    const bool wiped = *c.refusal == 0;
+    EXPECT_EQ(!machine_.FileExists("C:\\Suite\\Data\\file.txt"), wiped) << c.directory;
+    EXPECT_FALSE(machine_.FileExists("C:\\Next\\file.txt")) << c.directory;
+    if (!wiped) {
+      EXPECT_TRUE(Logged(std::string("RemovalGuard::mayRemove: refusing to remove ") + c.refusal))
+          << c.directory;
+    }
   }
+}
+
+// A file item or a base directory that names a root or a folder Windows keeps is refused by
+// the guard; the other items still go.
+TEST_F(KillerTest, LoggedFilesAndBaseDirectoriesNeverTakeAFolderWindowsKeeps) {
+  machine_.WriteFile("C:\\WINDOWS\\win.ini", "x");
+  machine_.WriteFile("C:\\Suite\\a.dll", "x");
+  CreateDirectoryA("C:\\Program Files", nullptr);
+  CreateDirectoryA("C:\\Program Files\\Corvane", nullptr);
+  Log().AddComponent("Comp", "Install", false);
+  for (const char* file :
+       {"C:\\WINDOWS", "C:\\Suite\\..\\WINDOWS.", "C:\\Suite\\..", "C:\\Suite\\a.dll"})
+    Log().addItem(UninstallLog::kFile, "Comp", file);
+  Log().setSpecialValue("Comp", "BaseDir", "C:\\Program Files\\Corvane\\..");
+  ClearLog();
+  Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\win.ini"));
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite\\a.dll"));
+  EXPECT_TRUE(machine_.FileExists("C:\\Program Files\\Corvane"));
+  EXPECT_TRUE(
+      Logged("RemovalGuard::mayRemove: refusing to remove C:\\Suite\\..\\WINDOWS. "
+             "(c:\\windows) : a folder Windows keeps"));
+  EXPECT_TRUE(
+      Logged("RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane\\.. "
+             "(c:\\program files) : a folder Windows keeps"));
 }
 
 // The climb stops at the first folder that holds something, and below the folders of Windows

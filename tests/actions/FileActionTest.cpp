@@ -232,6 +232,45 @@ TEST_F(FileActionTest, RemovalsTakeWhatTheirLineNamesAndRefuseTheRest) {
   }
 }
 
+// However a line spells a root or a folder Windows keeps, the removal guard refuses it with one
+// line, everything in it stays, and the next line still removes what it names.
+TEST_F(FileActionTest, RemovalsOfRootsAndWindowsFoldersAreRefusedInEverySpelling) {
+  const struct {
+    const char* line;
+    const char* refusal;  // the guard's line after "refusing to remove "
+    bool result = false;  // a wildcard's walk succeeds whatever its files do
+  } cases[] = {
+      {"File,DELETEDIR,C:\\.", "C:\\. (c:\\) : a drive or share root"},
+      {"File,DELETEDIR,C:\\Dir\\..", "C:\\Dir\\.. (c:\\) : a drive or share root"},
+      {"File,DELETEDIR,C:\\Dir\\..\\", "C:\\Dir\\.. (c:\\) : a drive or share root"},
+      {"File,DELETEDIR,c:/windows/", "c:\\windows\\ (c:\\windows) : a folder Windows keeps"},
+      {"File,DELETEDIR,C:\\WINDOWS.", "C:\\WINDOWS. (c:\\windows) : a folder Windows keeps"},
+      {"File,DELETEDIR,C:\\Program Files\\Corvane\\..",
+       "C:\\Program Files\\Corvane\\.. (c:\\program files) : a folder Windows keeps"},
+      {"File,DELETE,C:\\Dir\\..\\WINDOWS",
+       "C:\\Dir\\..\\WINDOWS (c:\\windows) : a folder Windows "
+       "keeps"},
+      {"File,DELETE,C:\\Dir\\..", "C:\\Dir\\.. (c:\\) : a drive or share root"},
+      {"File,DELETEWITHWILDCARD,Dir\\*.txt", "Dir\\a.txt (dir\\a.txt) : a relative path", true},
+  };
+  SetCurrentDirectoryA("C:\\");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const char* file : {"C:\\Dir\\a.txt", "C:\\Dir\\b.log", "C:\\WINDOWS\\win.ini",
+                             "C:\\Program Files\\Other\\other.exe", "C:\\Next\\next.txt"})
+      machine_.WriteFile(file, "x");
+    ClearLog();
+    EXPECT_EQ(Run(c.line), c.result);
+    EXPECT_TRUE(Logged(std::string("RemovalGuard::mayRemove: refusing to remove ") + c.refusal))
+        << Log();
+    for (const char* file : {"C:\\Dir\\a.txt", "C:\\Dir\\b.log", "C:\\WINDOWS\\win.ini",
+                             "C:\\Program Files\\Other\\other.exe"})
+      EXPECT_TRUE(machine_.FileExists(file)) << file;
+    EXPECT_TRUE(Run("File,DELETEDIR,C:\\Next"));
+    EXPECT_FALSE(machine_.FileExists("C:\\Next\\next.txt"));
+  }
+}
+
 TEST_F(FileActionTest, CreateDirMakesTheParentOrTheNamedFolder) {
   EXPECT_TRUE(Run("File,CREATEDIR,C:\\One\\Two"));
   EXPECT_TRUE(machine_.FileExists("C:\\One"));

@@ -5,6 +5,7 @@
 
 #include "MachineFixture.h"
 #include "actions/Killer.h"
+#include "common/RemovalGuard.h"
 #include "datamodel/UninstallLog.h"
 
 namespace {
@@ -18,6 +19,9 @@ const std::string kPrograms = kProfiles + "\\All Users\\Start Menu\\Programs";
 
 class LoggedLinksTest : public MachineFixture {
  protected:
+  // The profiles each test makes are read when its first removal asks the guard.
+  void SetUp() override { RemovalGuard::Reset(); }
+  void TearDown() override { RemovalGuard::Reset(); }
   static bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
@@ -75,15 +79,50 @@ TEST_F(LoggedLinksTest, EmptiedFoldersGoUpToTheFolderTheLinkWasPlacedUnder) {
 
 // A logged folder item that names a folder links are placed under is refused whole.
 TEST_F(LoggedLinksTest, ALoggedFolderThatIsAPlaceForLinksStays) {
-  for (const std::string& folder : {kSendTo, kProfiles + "\\Bob\\SendTo", kPrograms}) {
+  const std::string folders[] = {kSendTo, kProfiles + "\\Bob\\SendTo", kPrograms};
+  for (const std::string& folder : folders) machine_.WriteFile(folder + "\\Keep.LNK", "link");
+  for (const std::string& folder : folders) {
     SCOPED_TRACE(folder);
-    machine_.WriteFile(folder + "\\Keep.LNK", "link");
     UninstallLog log(2);
     log.setQualifier("SUITE");
     log.AddComponent("Comp", "Install", false);
     log.addItem(UninstallLog::kShortcutFolder, "Comp", folder);
     Killer(log, "Comp", nullptr).removeLoggedLinks();
     EXPECT_TRUE(Exists(folder + "\\Keep.LNK"));
+  }
+}
+
+// Link and folder items, and the "_Start" entries of an older log that become them, may name
+// a folder Windows keeps in any spelling: the guard refuses it, its files stay, and the next
+// item still goes.
+TEST_F(LoggedLinksTest, ALinkItemNamingAFolderWindowsKeepsIsRefusedAndTheNextGoes) {
+  const struct {
+    int type;
+    std::string item;
+    std::string keptFile;
+  } cases[] = {
+      {UninstallLog::kShortcutFolder, "C:\\WINDOWS", "C:\\WINDOWS\\win.ini"},
+      {UninstallLog::kShortcutFolder, "C:\\WINDOWS.\\", "C:\\WINDOWS\\win.ini"},
+      {UninstallLog::kShortcut, "C:\\WINDOWS", "C:\\WINDOWS\\win.ini"},
+      {UninstallLog::kShortcut, kPrograms, kPrograms + "\\Keep.LNK"},
+      {UninstallLog::kShortcut, kPrograms + "\\", kPrograms + "\\Keep.LNK"},
+      {UninstallLog::kShortcutFolder, kPrograms + "\\Corvane\\..", kPrograms + "\\Keep.LNK"},
+      {UninstallLog::kShortcut, kProfiles + "\\Anna\\Desktop",
+       kProfiles + "\\Anna\\Desktop\\Keep.LNK"},
+      {UninstallLog::kShortcutFolder, "C:\\Suite\\..", "C:\\Suite\\keep.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    machine_.WriteFile(c.keptFile, "x");
+    machine_.WriteFile(kPrograms + "\\Corvane\\Tool.LNK", "link");
+    UninstallLog log(2);
+    log.setQualifier("SUITE");
+    log.AddComponent("Comp", "Install", false);
+    log.addItem(c.type, "Comp", c.item);
+    log.addItem(UninstallLog::kShortcut, "Comp", kPrograms + "\\Corvane\\Tool.LNK");
+    Killer(log, "Comp", nullptr).removeLoggedLinks();
+    EXPECT_TRUE(Exists(c.keptFile));
+    EXPECT_FALSE(Exists(kPrograms + "\\Corvane\\Tool.LNK"));
   }
 }
 

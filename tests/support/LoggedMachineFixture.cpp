@@ -5,6 +5,7 @@
 
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
+#include "common/RemovalGuard.h"
 
 namespace winsim::testing {
 
@@ -12,12 +13,15 @@ namespace {
 const char kLogFile[] = "C:\\debug.log";
 }
 
+// The folders Windows keeps are read from each test's own machine.
 void LoggedMachineFixture::SetUp() {
+  RemovalGuard::Reset();
   GetDebugLog().SetFile(kLogFile);
 }
 
 void LoggedMachineFixture::TearDown() {
   GetDebugLog().SetFile("");
+  RemovalGuard::Reset();
 }
 
 std::string LoggedMachineFixture::Log() const {

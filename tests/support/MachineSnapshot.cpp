@@ -48,6 +48,16 @@ std::set<std::string> MachineSnapshot(const std::string& root) {
   return items;
 }
 
+MachineChange ChangeOf(const std::string& root, const std::function<void()>& change) {
+  const std::set<std::string> before = MachineSnapshot(root);
+  change();
+  MachineChange made;
+  made.after = MachineSnapshot(root);
+  made.gone = Minus(before, made.after);
+  made.added = Minus(made.after, before);
+  return made;
+}
+
 std::vector<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::vector<std::string> rest;
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));

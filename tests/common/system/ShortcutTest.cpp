@@ -120,7 +120,14 @@ TEST_F(ShortcutTest, RemoveLinkDeletesLinksAndFoldersButNotTheMenusThemselves) {
         std::string(kProfile) + "\\SendTo"}) {
     EXPECT_FALSE(RemoveLink(Folder(menu))) << menu;
     EXPECT_TRUE(Exists(menu)) << menu;
+    // Named as a link, or in another spelling, the folder is refused all the same.
+    EXPECT_FALSE(RemoveLink(PathObject(CStdString(menu)))) << menu;
+    EXPECT_FALSE(RemoveLink(Folder(menu + "\\Printer Suite\\.."))) << menu;
+    EXPECT_FALSE(RemoveLink(PathObject(CStdString(menu + "."))));
+    EXPECT_TRUE(Exists(menu)) << menu;
   }
+  EXPECT_FALSE(RemoveLink(PathObject(CStdString("C:\\WINDOWS"))));
+  EXPECT_TRUE(Exists("C:\\WINDOWS"));
   EXPECT_TRUE(Exists(std::string(kProfile) + "\\Desktop\\Suite.LNK"));
 
   EXPECT_FALSE(RemoveLink(PathObject(CStdString(suite + "\\Gone.LNK"))));

@@ -215,36 +215,37 @@ TEST_F(ScriptRunnerTest, OpenHelpFileCallsWinHelpWithNumbers) {
   EXPECT_EQ(calls[0]["data"], 17);
 }
 
-// DeleteDir wipes only a directory that its argument really names below a root.
+// DeleteDir wipes only a directory that its argument really names; the removal guard refuses
+// roots, relative paths and the folders Windows keeps, however they are spelled.
 TEST_F(ScriptRunnerTest, DeleteDirRemovesOnlyANamedDirectoryBelowARoot) {
   const struct {
     const char* argument;
     bool removed;
-    const char* log;  // the runner's line, if any
+    const char* log;  // the line, if any
   } cases[] = {
       {"C:\\Data\\", true, ""},
       {"c:/data/sub/", true, ""},
+      {"C:\\Data\\Other\\..\\", true, ""},
       {"C:\\Data", false, "WipeOutDirectory: the parameter must be a directory!  Passed: C:\\Data"},
       {"#Paths.Data#\\", false,
        "ScriptControl::RunScript:DeleteDir: Unable to resolve script string : #Paths.Data#\\"},
       {"C:\\", false,
-       "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a drive or "
-       "share root : C:\\"},
+       "RemovalGuard::mayRemove: refusing to remove C: (c:\\) : a drive or share root"},
       {"C:\\Data\\..\\.\\", false,
-       "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a drive or "
-       "share root : C:\\Data\\..\\.\\"},
+       "RemovalGuard::mayRemove: refusing to remove C:\\Data\\..\\. (c:\\) : a drive or share "
+       "root"},
       {"\\Data\\", false,
-       "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a drive or "
-       "share root : \\Data\\"},
+       "RemovalGuard::mayRemove: refusing to remove \\Data (\\data) : a relative path"},
       {"Data\\", false,
-       "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a drive or "
-       "share root : Data\\"},
+       "RemovalGuard::mayRemove: refusing to remove Data (data) : a relative path"},
       {"C:Data\\", false,
-       "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a drive or "
-       "share root : C:Data\\"},
+       "RemovalGuard::mayRemove: refusing to remove C:Data (c:data) : a relative path"},
       {"\\\\SERVER\\share\\", false,
-       "ScriptControl::RunScript:DeleteDir: Refused to delete a relative path or a drive or "
-       "share root : \\\\SERVER\\share\\"},
+       "RemovalGuard::mayRemove: refusing to remove \\\\SERVER\\share (\\\\server\\share) : a "
+       "drive or share root"},
+      {"C:\\WINDOWS.\\", false,
+       "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS. (c:\\windows) : a folder "
+       "Windows keeps"},
   };
   for (const auto& c : cases) {
     machine_.WriteFile("C:\\Data\\Sub\\file.txt", "x");
