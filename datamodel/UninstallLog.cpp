@@ -446,6 +446,16 @@ bool UninstallLog::RemoveComponent(const CStdString& component, bool shared) {
     return true;
   }
   const CStdString key = componentKey(component);
+  IniSection* parent = firstHolder(key);
+  if (!parent) return false;
+  removeValueFrom(*parent, key);
+  for (const CStdString& name : ownSections(component, isShared(component))) removeSection(name);
+  return true;
+}
+
+IniSection* UninstallLog::firstHolder(const CStdString& key) {
+  std::string holder;
+  if (index().onlyHolder(key, holder)) return holder.empty() ? nullptr : FindSection(holder);
   std::deque<IniSection*> queue;
   NameSet visited;
   visited.insert(kRoot);
@@ -454,19 +464,13 @@ bool UninstallLog::RemoveComponent(const CStdString& component, bool shared) {
     IniSection* section = queue.front();
     queue.pop_front();
     CStdString value;
-    if (!section->GetValue(key, value)) {
-      for (const CStdString& child : SectionKeys(*section)) {
-        IniSection* childSection = FindSection(child);
-        if (!childSection || !visited.insert(child)) continue;
-        queue.push_back(childSection);
-      }
-      continue;
+    if (section->GetValue(key, value)) return section;
+    for (const CStdString& child : SectionKeys(*section)) {
+      IniSection* childSection = FindSection(child);
+      if (childSection && visited.insert(child)) queue.push_back(childSection);
     }
-    removeValueFrom(*section, key);
-    for (const CStdString& name : ownSections(component, isShared(component))) removeSection(name);
-    return true;
   }
-  return false;
+  return nullptr;
 }
 
 bool UninstallLog::ChangeComponent(const CStdString& component, const CStdString& oldParent,

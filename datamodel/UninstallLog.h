@@ -113,6 +113,9 @@ class UninstallLog : public IniFile {
   CStdString componentKey(const CStdString& component) const;
   // The sections RemoveComponent takes with the component: its main section and its item
   // sections, never another component's main section.
+  // The first section holding the key in a breadth-first search from [Install] over the keys
+  // that name sections; null when none does.
+  IniSection* firstHolder(const CStdString& key);
   std::vector<CStdString> ownSections(const CStdString& component, bool shared);
   // The section of the type without dropping the index; the caller tells it what changes.
   IniSection* typeSection(int type, const CStdString& component, bool create);

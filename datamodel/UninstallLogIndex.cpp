@@ -49,6 +49,10 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 }  // namespace
 
 UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
+  for (const auto& section : log_.GetSections()) {
+    const std::string name = Folded(section->GetName());
+    for (const CStdString& key : SectionKeys(*section)) holders_[Folded(key)].push_back(name);
+  }
   IniSection* root = log_.FindSection(kRoot);
   if (!root) return;
   // Every product that installed a component of [Install], also one whose only entry there is
@@ -84,6 +88,24 @@ int UninstallLogIndex::users(int type, const CStdString& item) const {
 
 bool UninstallLogIndex::isComponent(const CStdString& name) const {
   return components_.count(Folded(name)) != 0;
+}
+
+bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) const {
+  section.clear();
+  const auto found = holders_.find(Folded(key));
+  if (found == holders_.end() || found->second.empty()) return true;
+  if (found->second.size() != 1) return false;
+  // Each section on the way up is held by exactly one other, up to [Install].
+  std::vector<std::string> passed;
+  for (std::string current = found->second.front(); current != kRoot;) {
+    if (std::find(passed.begin(), passed.end(), current) != passed.end()) return false;
+    passed.push_back(current);
+    const auto up = holders_.find(current);
+    if (up == holders_.end() || up->second.size() != 1) return false;
+    current = up->second.front();
+  }
+  section = found->second.front();
+  return true;
 }
 
 std::string UninstallLogIndex::sectionName(int group, const std::string& product,
@@ -216,6 +238,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     const auto readers = readers_.find(Key(group, name));
     if (readers != readers_.end()) Add(users_, Key(group, Folded(key)), readers->second);
   }
+  holders_[Folded(key)].push_back(name);
   return true;
 }
 
@@ -247,6 +270,13 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
   for (int group : Groups()) {
     const auto readers = readers_.find(Key(group, name));
     if (readers != readers_.end()) Add(users_, Key(group, Folded(key)), -readers->second);
+  }
+  const auto holders = holders_.find(Folded(key));
+  if (holders != holders_.end()) {
+    std::vector<std::string>& sections = holders->second;
+    const auto held = std::find(sections.begin(), sections.end(), name);
+    if (held != sections.end()) sections.erase(held);
+    if (sections.empty()) holders_.erase(holders);
   }
   return true;
 }

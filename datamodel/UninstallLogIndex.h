@@ -25,6 +25,11 @@ class UninstallLogIndex {
   int users(int type, const CStdString& item) const;
   // Whether some product's walk from [Install] reaches a component of that name.
   bool isComponent(const CStdString& name) const;
+  // The one section of the log that holds the key, when a walk from [Install] over the keys
+  // that name sections reaches it and no other section holds the key: the section a breadth-
+  // first search would find. Empty when no section holds the key. False when that cannot be
+  // told without the search.
+  bool onlyHolder(const CStdString& key, std::string& section) const;
 
   // Changes of the log, told before the log makes them. Each answers false for a change the
   // index cannot follow by counting (a component reached twice, a product the index does not
@@ -66,6 +71,8 @@ class UninstallLogIndex {
   std::unordered_map<std::string, int> users_;
   // Folded main section -> the reached components whose children it lists.
   std::unordered_map<std::string, std::vector<Node>> mainSectionOf_;
+  // Folded key -> the folded names of the sections, of the whole log, that hold it.
+  std::unordered_map<std::string, std::vector<std::string>> holders_;
   std::vector<Node> toReach_;
   std::vector<Node> toLeave_;
   // No component is reached twice for a product: every log written by the installer. Only then

@@ -163,6 +163,7 @@ class ComponentTreeTest : public UninstallLogTest {
     machine_.WriteFile("C:\\tree.ulf", text);
     ASSERT_TRUE(log_.Read(CStdString("C:\\tree.ulf")));
   }
+  int FileUsers(const char* file) { return log_.countItemUsers(UninstallLog::kFile, file); }
   UninstallLog log_{2};
 };
 
@@ -222,6 +223,19 @@ TEST_F(ComponentTreeTest, RemovingSearchesTheTreeBreadthFirstAndSurvivesACircle)
   EXPECT_TRUE(log_.isInstalled("B", true));
 }
 
+// Listed twice, the component leaves the parent the search meets first; a deeper parent listed
+// once loses it as well.
+TEST_F(ComponentTreeTest, RemovingTakesTheKeyFromTheFirstParentOfTheSearch) {
+  Use("[Install]\nA,Q=1\nD,Q=1\n[A,Q]\nB,Q=1\nD,Q=1\n[B,Q]\nE,Q=1\n");
+  log_.setQualifier("Q");
+  ASSERT_TRUE(log_.RemoveComponent("D", false));
+  EXPECT_EQ(Keys(log_, "Install"), Names{"A,Q"});
+  EXPECT_EQ(Keys(log_, "A,Q"), (Names{"B,Q", "D,Q"}));
+  ASSERT_TRUE(log_.RemoveComponent("E", false));
+  EXPECT_TRUE(Keys(log_, "B,Q").empty());
+  EXPECT_FALSE(log_.RemoveComponent("E", false));
+}
+
 TEST_F(ComponentTreeTest, ChildrenAreThisProductsUnlessAllAreAsked) {
   Use("[Install]\nA,Q=1\nB,R=1\nS=1\nT=1\n[S_Special]\nShared=1\nInstalledBy=R,Q\n"
       "[T_Special]\nShared=1\nInstalledBy=R\n");
@@ -263,45 +277,45 @@ TEST_F(ComponentTreeTest, CountsFollowRemovedItemsProductsAndMovedComponents) {
       "[B_Files,Q]\nC:\\x.dll=1\n[B_Files,R]\nC:\\x.dll=1\n"
       "[S_Special]\nShared=1\nInstalledBy=Q,R\n[S_Reg]\nHKLM,Software\\S,v=1\n");
   log_.setQualifier("Q");
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 2);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 2);
   EXPECT_EQ(log_.countItemUsers(UninstallLog::kRegistryValue, "HKLM,Software\\S,v"), 2);
 
   // Product R's A leaves with its subtree: its B no longer counts.
   log_.setQualifier("R");
   ASSERT_TRUE(log_.RemoveComponent("A", false));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
   // R leaves the shared component: it counts once, for Q.
   ASSERT_TRUE(log_.RemoveComponent("S", true));
   EXPECT_EQ(log_.countItemUsers(UninstallLog::kRegistryValue, "HKLM,Software\\S,v"), 1);
 
   log_.setQualifier("Q");
   ASSERT_TRUE(log_.removeItem(UninstallLog::kFile, "B", "C:\\x.dll"));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 0);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
   ASSERT_TRUE(log_.addItem(UninstallLog::kFile, "B", "C:\\x.dll"));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
 
   // B moves under T: still counted once, and T's children now hold it.
   ASSERT_TRUE(log_.ChangeComponent("B", "A", "T", false));
   std::vector<CStdString> children;
   log_.getChildren("T", children, false);
   EXPECT_EQ(children, Names{"B"});
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
   // Removing A now leaves B counted, under T.
   ASSERT_TRUE(log_.RemoveComponent("A", false));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
   ASSERT_TRUE(log_.RemoveComponent("T", false));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 0);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
 }
 
 // A component listed by two parents stays counted while one of them still lists it.
 TEST_F(ComponentTreeTest, AComponentListedTwiceStaysCountedUntilBothParentsGo) {
   Use("[Install]\nA,Q=1\nB,Q=1\n[A,Q]\nC,Q=1\n[B,Q]\nC,Q=1\n[C_Files,Q]\nC:\\c.dll=1\n");
   log_.setQualifier("Q");
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\c.dll"), 1);
   ASSERT_TRUE(log_.RemoveComponent("A", false));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\c.dll"), 1);
   ASSERT_TRUE(log_.RemoveComponent("B", false));
-  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 0);
+  EXPECT_EQ(FileUsers("C:\\c.dll"), 0);
 }
 
 TEST_F(ComponentTreeTest, CommaListsInSpecialKeys) {
