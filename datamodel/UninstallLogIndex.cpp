@@ -162,7 +162,8 @@ void UninstallLogIndex::leave(const Node& node) {
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
   std::vector<Node>& owners = mainSectionOf_[main];
-  owners.erase(std::find(owners.begin(), owners.end(), node));
+  const auto owner = std::find(owners.begin(), owners.end(), node);
+  if (owner != owners.end()) owners.erase(owner);
   if (owners.empty()) mainSectionOf_.erase(main);
   if (IniSection* section = log_.FindSection(main)) {
     for (const CStdString& key : SectionKeys(*section)) {
