@@ -11,6 +11,7 @@
 #include "common/StringTokenizer.h"
 #include "datamodel/CifFile.h"
 #include "datamodel/ComponentInfo.h"
+#include "datamodel/GlobalUninstallLog.h"
 #include "datamodel/ProductIni.h"
 #include "datamodel/UninstallLog.h"
 
@@ -60,6 +61,24 @@ bool VersionAllowsInstall(const CStdString& version, const CStdString& installed
     if (a != b) return a > b;
   }
   return theirs.size() <= mine.size();
+}
+
+// The version the uninstall log records for the component: from the run's own log once it is
+// loaded, so that building each component does not read the file again.
+CStdString InstalledVersion(const CStdString& component) {
+  CStdString productKey;
+  ProductIni::GetProductKey(productKey);
+  UninstallLog& log = GlobalUninstallLog();
+  if (log.isLoaded()) {
+    const CStdString qualifier = log.getQualifier();
+    log.setQualifier(productKey);
+    const CStdString version = log.getSpecialValue(component, "Version");
+    log.setQualifier(qualifier);
+    return version;
+  }
+  UninstallLog installed(0);
+  installed.setQualifier(productKey);
+  return installed.getSpecialValue(component, "Version");
 }
 
 }  // namespace
@@ -178,11 +197,6 @@ std::unique_ptr<InstallComponent> CustomFactory::createObject(const CStdString& 
   component->setLog(log);
   component->setPlaceHolder(placeHolder);
 
-  UninstallLog installed(0);
-  CStdString productKey;
-  ProductIni::GetProductKey(productKey);
-  installed.setQualifier(productKey);
-  component->setInstallAllowed(
-      VersionAllowsInstall(version, installed.getSpecialValue(sectionName, "Version")));
+  component->setInstallAllowed(VersionAllowsInstall(version, InstalledVersion(sectionName)));
   return component;
 }

@@ -1,10 +1,13 @@
 #include "UninstallLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 #include "OldUnstLog.h"
+#include "UninstallLogIndex.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/StringTokenizer.h"
@@ -26,8 +29,37 @@ const ItemType kItemTypes[] = {
     {"_Start", "1"}, {"_Start", "2"}, {"_Special", ""}, {"_Service", "1"},
 };
 
+static_assert(sizeof kItemTypes / sizeof kItemTypes[0] == UninstallLog::kTypeCount,
+              "one row per item type");
+
 bool IsValidType(int type) {
-  return type >= 0 && type < static_cast<int>(sizeof kItemTypes / sizeof kItemTypes[0]);
+  return type >= 0 && type < UninstallLog::kTypeCount;
+}
+
+std::string Folded(const CStdString& text) {
+  std::string folded(text.c_str());
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+// Names without regard to case, as the log compares them.
+class NameSet {
+ public:
+  // False when the name was there already.
+  bool insert(const CStdString& name) { return names_.insert(Folded(name)).second; }
+
+ private:
+  std::unordered_set<std::string> names_;
+};
+
+// The keys of a section sorted as a CStdStringList holds them; keys are distinct without regard
+// to case, so sorting once gives what adding one by one would.
+std::vector<CStdString> SortedKeys(IniSection& section) {
+  std::vector<CStdString> keys = SectionKeys(section);
+  std::sort(keys.begin(), keys.end(), [](const CStdString& a, const CStdString& b) {
+    return CompareTextNoCase(a.c_str(), b.c_str()) < 0;
+  });
+  return keys;
 }
 
 struct FixupRow {
@@ -77,6 +109,68 @@ UninstallLog::UninstallLog(int mode) : IniFile(false) {
   if (mode != 2) Load(false, false);
 }
 
+UninstallLog::~UninstallLog() = default;
+
+const char* UninstallLog::typeSuffix(int type) {
+  return IsValidType(type) ? kItemTypes[type].suffix : "";
+}
+
+UninstallLogIndex& UninstallLog::index() {
+  if (!index_) index_ = std::make_unique<UninstallLogIndex>(*this);
+  return *index_;
+}
+
+void UninstallLog::follow(bool followed) {
+  if (!followed) index_.reset();
+}
+
+IniSection* UninstallLog::GetOrCreateSection(const CStdString& name) {
+  index_.reset();
+  return IniFile::GetOrCreateSection(name);
+}
+
+void UninstallLog::SetValue(const CStdString& section, const CStdString& key,
+                            const CStdString& value) {
+  index_.reset();
+  IniFile::SetValue(section, key, value);
+}
+
+std::unique_ptr<IniSection> UninstallLog::RemoveSection(const CStdString& name, bool detach) {
+  index_.reset();
+  return IniFile::RemoveSection(name, detach);
+}
+
+void UninstallLog::Clear() {
+  index_.reset();
+  IniFile::Clear();
+}
+
+void UninstallLog::setValueIn(IniSection& section, const CStdString& key, const CStdString& value) {
+  CStdString old;
+  if (!section.GetValue(key, old)) {
+    if (index_) follow(index_->keyAdded(section.GetName(), key));
+  } else if (old != value &&
+             (key.CompareNoCase("Shared") == 0 || key.CompareNoCase("InstalledBy") == 0)) {
+    // Which products reach the component, and which sections are its own, change with these.
+    index_.reset();
+  }
+  section.SetValue(key, value);
+}
+
+void UninstallLog::removeValueFrom(IniSection& section, const CStdString& key) {
+  CStdString old;
+  if (!section.GetValue(key, old)) return;
+  if (index_) follow(index_->keyRemoved(section.GetName(), key));
+  section.RemoveValue(key);
+}
+
+void UninstallLog::removeSection(const CStdString& name) {
+  IniSection* section = FindSection(name);
+  if (!section) return;
+  if (index_) follow(index_->sectionRemoved(*section));
+  IniFile::RemoveSection(name, false);
+}
+
 PathObject UninstallLog::LogFilePath() {
   PathObject path = SystemPath(19);
   path.SetFileName("CvnFiles.ulf");
@@ -94,6 +188,7 @@ bool UninstallLog::hasLegacyLogs() {
 }
 
 bool UninstallLog::Load(bool importRegistryLog, bool commit) {
+  index_.reset();
   Read(LogFilePath());
   loaded_ = true;
   const PathObject userLog = LegacyUserLogPath();
@@ -111,6 +206,8 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
     legacy->loadFromRegistryAndFile();
     legacy->convertAll(*this);
   }
+  // The imports changed sections the index does not see.
+  index_.reset();
   fixupComponentTree();
   // The legacy registry log and log file go only once the log that holds their contents is
   // written; removing them first would lose them when the write fails.
@@ -119,6 +216,7 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
 }
 
 bool UninstallLog::Read(const PathObject& path) {
+  index_.reset();
   return IniFile::Read(path.GetFullPath());
 }
 
@@ -180,10 +278,16 @@ CStdString UninstallLog::getSection(int type, const CStdString& component) const
 }
 
 IniSection* UninstallLog::findSection(int type, const CStdString& component, bool create) {
+  index_.reset();
+  return typeSection(type, component, create);
+}
+
+IniSection* UninstallLog::typeSection(int type, const CStdString& component, bool create) {
   const CStdString name = getSection(type, component);
   if (name.IsEmpty()) return nullptr;
   IniSection* section = FindSection(name);
-  if (!section && create) section = GetOrCreateSection(name);
+  // An empty section changes no count: the index goes by section names.
+  if (!section && create) section = IniFile::GetOrCreateSection(name);
   return section;
 }
 
@@ -193,17 +297,17 @@ bool UninstallLog::addItem(int type, const CStdString& component, const CStdStri
                   << "\" would not read back as written, not recorded" << std::endl;
     return false;
   }
-  IniSection* section = findSection(type, component, true);
+  IniSection* section = typeSection(type, component, true);
   if (!section) return false;
-  section->SetValue(item, kItemTypes[type].value);
+  setValueIn(*section, item, kItemTypes[type].value);
   return true;
 }
 
 bool UninstallLog::removeItem(int type, const CStdString& component, const CStdString& item) {
-  IniSection* section = findSection(type, component, false);
+  IniSection* section = typeSection(type, component, false);
   if (!section) return false;
-  section->RemoveValue(item);
-  if (SectionKeys(*section).empty()) RemoveSection(section->GetName(), false);
+  removeValueFrom(*section, item);
+  if (SectionKeys(*section).empty()) removeSection(section->GetName());
   return true;
 }
 
@@ -220,10 +324,16 @@ void UninstallLog::getItems(int type, const CStdString& component, CStdStringLis
   if (!section) return;
   const bool everyKey = type == kComponent || type == kSpecial;
   const int wanted = std::atoi(kItemTypes[type].value);
-  for (const CStdString& key : SectionKeys(*section)) {
+  // A large section is sorted once instead of inserted into the list key by key.
+  const bool append = items.empty() && items.flags == CStdStringList::kRefuseEquals;
+  for (const CStdString& key : SortedKeys(*section)) {
     CStdString value;
     section->GetValue(key, value);
-    if (everyKey || std::atoi(value.c_str()) == wanted) items.Add(key);
+    if (!everyKey && std::atoi(value.c_str()) != wanted) continue;
+    if (append)
+      items.push_back(key);
+    else
+      items.Add(key);
   }
 }
 
@@ -233,7 +343,8 @@ CStdString UninstallLog::getSpecialValue(const CStdString& component, const CStd
 
 void UninstallLog::setSpecialValue(const CStdString& component, const CStdString& key,
                                    const CStdString& value) {
-  if (IniSection* section = findSection(kSpecial, component, true)) section->SetValue(key, value);
+  if (IniSection* section = typeSection(kSpecial, component, true))
+    setValueIn(*section, key, value);
 }
 
 void UninstallLog::addToSpecialList(const CStdString& component, const CStdString& key,
@@ -286,7 +397,7 @@ bool UninstallLog::AddComponent(const CStdString& component, const CStdString& p
     return false;
   }
   if (parent.IsEmpty()) return true;
-  IniSection* parentSection = findSection(kComponent, parent, true);
+  IniSection* parentSection = typeSection(kComponent, parent, true);
   if (!parentSection) {
     GetDebugLog() << "UninstallLog::AddComponent: could not load or create parent section "
                   << parent << std::endl;
@@ -294,74 +405,81 @@ bool UninstallLog::AddComponent(const CStdString& component, const CStdString& p
   }
   CStdString key = component;
   if (shared) {
-    GetOrCreateSection(component + kSpecialSuffix)->SetValue("Shared", "1");
+    setValueIn(*IniFile::GetOrCreateSection(component + kSpecialSuffix), "Shared", "1");
     addToSpecialList(component, "InstalledBy", qualifier_);
   } else {
     qualify(key);
   }
-  parentSection->SetValue(key, "1");
+  setValueIn(*parentSection, key, "1");
   return true;
 }
 
-bool UninstallLog::ownsSection(const CStdString& sectionName, const CStdString& component,
-                               bool shared) const {
-  CStdString base = sectionName;
-  const int comma = sectionName.ReverseFind(',');
-  if (sectionName.Find(',', 1) > 0) {
-    if (shared) return false;
-    if (sectionName.Mid(comma + 1).CompareNoCase(qualifier_.c_str()) != 0) return false;
-    base = sectionName.Left(comma);
-  } else if (!shared) {
-    return false;
+std::vector<CStdString> UninstallLog::ownSections(const CStdString& component, bool shared) {
+  std::vector<CStdString> owned;
+  // Without a qualifier an unshared component's sections cannot be told from another product's.
+  if (!shared && qualifier_.IsEmpty()) return owned;
+  std::vector<CStdString> suffixes;
+  for (const ItemType& type : kItemTypes)
+    if (!ContainsNoCase(suffixes, type.suffix)) suffixes.push_back(type.suffix);
+  for (const CStdString& suffix : suffixes) {
+    const CStdString base = component + suffix;
+    // "C_Files" may itself be a component, whose main section stays.
+    if (!suffix.IsEmpty() && index().isComponent(base)) continue;
+    const CStdString name = shared ? base : base + "," + qualifier_;
+    if (FindSection(name)) owned.push_back(name);
   }
-  const int underscore = base.ReverseFind('_');
-  if (underscore > 0) base = base.Left(underscore);
-  return base.CompareNoCase(component.c_str()) == 0;
+  return owned;
 }
 
 bool UninstallLog::RemoveComponent(const CStdString& component, bool shared) {
   GetDebugLog() << "- Component: " << component << std::endl;
   if (shared) {
-    removeFromSpecialList(component, "InstalledBy", qualifier_);
+    if (index_ && specialListContains(component, "InstalledBy", qualifier_)) {
+      follow(index_->productLeft(qualifier_, component));
+      // The index has followed: the list changes without dropping it.
+      std::unique_ptr<UninstallLogIndex> kept = std::move(index_);
+      removeFromSpecialList(component, "InstalledBy", qualifier_);
+      index_ = std::move(kept);
+    } else {
+      removeFromSpecialList(component, "InstalledBy", qualifier_);
+    }
     return true;
   }
   const CStdString key = componentKey(component);
+  IniSection* parent = firstHolder(key);
+  if (!parent) return false;
+  removeValueFrom(*parent, key);
+  for (const CStdString& name : ownSections(component, isShared(component))) removeSection(name);
+  return true;
+}
+
+IniSection* UninstallLog::firstHolder(const CStdString& key) {
+  std::string holder;
+  if (index().onlyHolder(key, holder)) return holder.empty() ? nullptr : FindSection(holder);
   std::deque<IniSection*> queue;
-  std::vector<CStdString> visited{kRoot};
+  NameSet visited;
+  visited.insert(kRoot);
   if (IniSection* root = FindSection(kRoot)) queue.push_back(root);
   while (!queue.empty()) {
     IniSection* section = queue.front();
     queue.pop_front();
     CStdString value;
-    if (!section->GetValue(key, value)) {
-      for (const CStdString& child : SectionKeys(*section)) {
-        IniSection* childSection = FindSection(child);
-        if (!childSection || ContainsNoCase(visited, child)) continue;
-        visited.push_back(child);
-        queue.push_back(childSection);
-      }
-      continue;
+    if (section->GetValue(key, value)) return section;
+    for (const CStdString& child : SectionKeys(*section)) {
+      IniSection* childSection = FindSection(child);
+      if (childSection && visited.insert(child)) queue.push_back(childSection);
     }
-    section->RemoveValue(key);
-    const bool componentShared = isShared(component);
-    std::vector<CStdString> owned;
-    for (const auto& held : GetSections()) {
-      if (ownsSection(held->GetName(), component, componentShared))
-        owned.push_back(held->GetName());
-    }
-    for (const CStdString& name : owned) RemoveSection(name, false);
-    return true;
   }
-  return false;
+  return nullptr;
 }
 
 bool UninstallLog::ChangeComponent(const CStdString& component, const CStdString& oldParent,
                                    const CStdString& newParent, bool removeOldParentIfEmpty) {
-  IniSection* parentSection = findSection(kComponent, oldParent, false);
+  IniSection* parentSection = typeSection(kComponent, oldParent, false);
   const CStdString key = componentKey(component);
   CStdString value;
   if (!parentSection || !parentSection->GetValue(key, value)) return false;
-  parentSection->RemoveValue(key);
+  removeValueFrom(*parentSection, key);
   std::vector<CStdString> children;
   getChildren(oldParent, children, true);
   if (children.empty() && removeOldParentIfEmpty) {
@@ -392,7 +510,8 @@ void UninstallLog::getChildren(const CStdString& component, std::vector<CStdStri
 bool UninstallLog::isDescendant(const CStdString& root, const CStdString& component,
                                 bool thisProductOnly) const {
   // A log whose components list each other in a circle still ends the walk.
-  std::vector<CStdString> visited{root};
+  NameSet visited;
+  visited.insert(root);
   std::vector<CStdString> pending{root};
   while (!pending.empty()) {
     const CStdString name = pending.back();
@@ -401,9 +520,7 @@ bool UninstallLog::isDescendant(const CStdString& root, const CStdString& compon
     getChildren(name, children, !thisProductOnly);
     for (const CStdString& child : children) {
       if (child.CompareNoCase(component.c_str()) == 0) return true;
-      if (ContainsNoCase(visited, child)) continue;
-      visited.push_back(child);
-      pending.push_back(child);
+      if (visited.insert(child)) pending.push_back(child);
     }
   }
   return false;
@@ -432,29 +549,11 @@ void UninstallLog::getProductQualifiers(CStdStringList& qualifiers) const {
 }
 
 int UninstallLog::countItemUsers(int type, const CStdString& item) {
-  const CStdString saved = qualifier_;
-  CStdStringList qualifiers;
-  getProductQualifiers(qualifiers);
-  int count = 0;
-  for (const CStdString& qualifier : qualifiers) {
-    qualifier_ = qualifier;
-    std::vector<CStdString> visited{kRoot};
-    std::vector<CStdString> stack{kRoot};
-    while (!stack.empty()) {
-      const CStdString name = stack.back();
-      stack.pop_back();
-      if (hasItem(type, name, item)) ++count;
-      std::vector<CStdString> children;
-      getChildren(name, children, false);
-      for (const CStdString& child : children) {
-        if (ContainsNoCase(visited, child)) continue;
-        visited.push_back(child);
-        stack.push_back(child);
-      }
-    }
+  if (!IsValidType(type)) {
+    getSection(type, CStdString());  // logs the invalid type
+    return 0;
   }
-  qualifier_ = saved;
-  return count;
+  return index().users(type, item);
 }
 
 void UninstallLog::fixupComponentTree() {

@@ -4,12 +4,15 @@
 // own sections carry its qualifier after a comma, a shared component's sections carry none.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "common/IniFile.h"
 #include "common/PathObject.h"
 #include "common/SortedList.h"
 #include "common/StdString.h"
+
+class UninstallLogIndex;
 
 class UninstallLog : public IniFile {
  public:
@@ -23,9 +26,13 @@ class UninstallLog : public IniFile {
   static constexpr int kShortcutFolder = 6;
   static constexpr int kSpecial = 7;
   static constexpr int kService = 8;
+  static constexpr int kTypeCount = 9;
+  // The section suffix of an item type; empty for the main section and for an invalid type.
+  static const char* typeSuffix(int type);
 
   // Mode 2 leaves the log empty for a later Load; any other mode loads at once.
   explicit UninstallLog(int mode);
+  ~UninstallLog() override;
 
   // Reads the log file, imports the legacy logs, fixes the component tree; with commit saves
   // the result and, once that succeeded, drops what was imported. Always true.
@@ -48,7 +55,14 @@ class UninstallLog : public IniFile {
   bool isShared(const CStdString& component) const;
   void qualify(CStdString& name) const;
   CStdString getSection(int type, const CStdString& component) const;
+  // The caller may change the section it is given.
   IniSection* findSection(int type, const CStdString& component, bool create);
+
+  // IniFile's changes of the model, with the log's index dropped: it does not follow them.
+  IniSection* GetOrCreateSection(const CStdString& name) override;
+  void SetValue(const CStdString& section, const CStdString& key, const CStdString& value);
+  std::unique_ptr<IniSection> RemoveSection(const CStdString& name, bool detach);
+  void Clear();
 
   // False when no section could be had, or when the item would not read back as written.
   bool addItem(int type, const CStdString& component, const CStdString& item);
@@ -78,6 +92,10 @@ class UninstallLog : public IniFile {
   bool isInstalled(const CStdString& component, bool thisProductOnly) const;
   bool hasAnyComponent() const;
   void getProductQualifiers(CStdStringList& qualifiers) const;
+  // How many components of all products still log the item: each product's walk from
+  // [Install] (every product that has an entry there, also through a shared component) counts
+  // each component that logs it. Answered from an index built at the first question and kept
+  // current by this class's own changes.
   int countItemUsers(int type, const CStdString& item);
   void fixupComponentTree();
 
@@ -93,7 +111,21 @@ class UninstallLog : public IniFile {
   const CStdString& componentOrDefault(const CStdString& component) const;
   // The key of the component in its parent's section.
   CStdString componentKey(const CStdString& component) const;
-  bool ownsSection(const CStdString& sectionName, const CStdString& component, bool shared) const;
+  // The sections RemoveComponent takes with the component: its main section and its item
+  // sections, never another component's main section.
+  // The first section holding the key in a breadth-first search from [Install] over the keys
+  // that name sections; null when none does.
+  IniSection* firstHolder(const CStdString& key);
+  std::vector<CStdString> ownSections(const CStdString& component, bool shared);
+  // The section of the type without dropping the index; the caller tells it what changes.
+  IniSection* typeSection(int type, const CStdString& component, bool create);
+  // Sets the value; a new key is told to the index, a changed "Shared" or "InstalledBy" drops it.
+  void setValueIn(IniSection& section, const CStdString& key, const CStdString& value);
+  void removeValueFrom(IniSection& section, const CStdString& key);
+  void removeSection(const CStdString& name);
+  UninstallLogIndex& index();
+  // Drops the index when it could not follow a change.
+  void follow(bool followed);
 
   bool logIsEmpty_ = false;
   CStdString qualifier_;
@@ -101,6 +133,7 @@ class UninstallLog : public IniFile {
   // Load imported "CvnFiles.usr"; Save removes it.
   bool importedUserLog_ = false;
   bool loaded_ = false;
+  std::unique_ptr<UninstallLogIndex> index_;
 };
 
 // Whether the text, written as an INI key, reads back as the same key. An item of the log is a

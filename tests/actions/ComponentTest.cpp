@@ -271,6 +271,25 @@ TEST_F(KillerTest, FilesOthersStillUseStayAndLeaveOnlyThisComponentsLog) {
   EXPECT_TRUE(Log().hasItem(UninstallLog::kFile, "Theirs", "C:\\Suite\\both.dll"));
 }
 
+// Product OTHER's only entry in [Install] is the shared component it installed with SUITE; its
+// own component below that still uses the file.
+TEST_F(KillerTest, AFileOfAProductReachedOnlyThroughASharedComponentStays) {
+  machine_.WriteFile("C:\\Suite\\both.dll", "x");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kFile, "Comp", "C:\\Suite\\both.dll");
+  Log().AddComponent("Fonts", "Install", true);
+  Log().setQualifier("OTHER");
+  Log().AddComponent("Fonts", "Install", true);
+  Log().AddComponent("Theirs", "Fonts", false);
+  Log().addItem(UninstallLog::kFile, "Theirs", "C:\\Suite\\both.dll");
+  Log().setQualifier("SUITE");
+
+  Killer(Log(), "Comp", nullptr).removeLoggedFiles();
+  EXPECT_TRUE(machine_.FileExists("C:\\Suite\\both.dll"));
+  EXPECT_TRUE(
+      Logged("Killer::removeLoggedFiles: not yet removing shared file C:\\Suite\\both.dll"));
+}
+
 TEST_F(KillerTest, SharedFileTableDecision) {
   SharedFileTable()["c:\\a.dll"] = {};
   SharedFileTable()["c:\\b.dll"] = {"Comp"};

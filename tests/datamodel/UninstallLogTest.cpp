@@ -163,10 +163,13 @@ class ComponentTreeTest : public UninstallLogTest {
     machine_.WriteFile("C:\\tree.ulf", text);
     ASSERT_TRUE(log_.Read(CStdString("C:\\tree.ulf")));
   }
+  int FileUsers(const char* file) { return log_.countItemUsers(UninstallLog::kFile, file); }
   UninstallLog log_{2};
 };
 
-TEST_F(ComponentTreeTest, RemovingAComponentRemovesTheSectionsItsNameOwns) {
+// A component takes its main section and its item sections, and no other component's sections:
+// C_X is a component of its own, and A_B's main section is A_B's.
+TEST_F(ComponentTreeTest, RemovingAComponentRemovesItsOwnSectionsOnly) {
   struct Case {
     const char* qualifier;
     const char* component;
@@ -177,10 +180,8 @@ TEST_F(ComponentTreeTest, RemovingAComponentRemovesTheSectionsItsNameOwns) {
       "[C,Q]\n[C_Files,Q]\nf=1\n[C_Reg,Q]\nr=1\n[C_Files,R]\nf=1\n"
       "[A_B,Q]\nx=1\n[A_B_Files,Q]\nf=1\n[C_X,Q]\ny=1\n[C_X_Files,Q]\nf=1\n";
   const Case cases[] = {
-      {"Q",
-       "A_B",
-       {"Install", "C,Q", "C_Files,Q", "C_Reg,Q", "C_Files,R", "A_B,Q", "C_X,Q", "C_X_Files,Q"}},
-      {"Q", "C", {"Install", "C_Files,R", "A_B,Q", "A_B_Files,Q", "C_X_Files,Q"}},
+      {"Q", "A_B", {"Install", "C,Q", "C_Files,Q", "C_Reg,Q", "C_Files,R", "C_X,Q", "C_X_Files,Q"}},
+      {"Q", "C", {"Install", "C_Files,R", "A_B,Q", "A_B_Files,Q", "C_X,Q", "C_X_Files,Q"}},
       {"",
        "C_X",
        {"Install", "C,Q", "C_Files,Q", "C_Reg,Q", "C_Files,R", "A_B,Q", "A_B_Files,Q", "C_X,Q",
@@ -199,6 +200,18 @@ TEST_F(ComponentTreeTest, RemovingAComponentRemovesTheSectionsItsNameOwns) {
   }
 }
 
+// Removing Monitor leaves Monitor_Plugins installed, with its children still reachable.
+TEST_F(ComponentTreeTest, AComponentNamedLikeAnotherWithASuffixStaysInstalled) {
+  Use("[Install]\nMonitor,Q=1\nMonitor_Plugins,Q=1\n[Monitor,Q]\n[Monitor_Files,Q]\nC:\\m.exe=1\n"
+      "[Monitor_Plugins,Q]\nPlugin,Q=1\n[Plugin_Files,Q]\nC:\\p.dll=1\n");
+  log_.setQualifier("Q");
+  ASSERT_TRUE(log_.RemoveComponent("Monitor", false));
+  EXPECT_EQ(Sections(log_), (Names{"Install", "Monitor_Plugins,Q", "Plugin_Files,Q"}));
+  EXPECT_TRUE(log_.isInstalled("Plugin", true));
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\p.dll"), 1);
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\m.exe"), 0);
+}
+
 TEST_F(ComponentTreeTest, RemovingSearchesTheTreeBreadthFirstAndSurvivesACircle) {
   Use("[Install]\nA,Q=1\n[A,Q]\nB,Q=1\n[B,Q]\nA,Q=1\nD,Q=1\n[D,Q]\nx=1\n");
   log_.setQualifier("Q");
@@ -208,6 +221,19 @@ TEST_F(ComponentTreeTest, RemovingSearchesTheTreeBreadthFirstAndSurvivesACircle)
   EXPECT_EQ(log_.FindSection("D,Q"), nullptr);
   EXPECT_FALSE(log_.isInstalled("Missing", true));
   EXPECT_TRUE(log_.isInstalled("B", true));
+}
+
+// Listed twice, the component leaves the parent the search meets first; a deeper parent listed
+// once loses it as well.
+TEST_F(ComponentTreeTest, RemovingTakesTheKeyFromTheFirstParentOfTheSearch) {
+  Use("[Install]\nA,Q=1\nD,Q=1\n[A,Q]\nB,Q=1\nD,Q=1\n[B,Q]\nE,Q=1\n");
+  log_.setQualifier("Q");
+  ASSERT_TRUE(log_.RemoveComponent("D", false));
+  EXPECT_EQ(Keys(log_, "Install"), Names{"A,Q"});
+  EXPECT_EQ(Keys(log_, "A,Q"), (Names{"B,Q", "D,Q"}));
+  ASSERT_TRUE(log_.RemoveComponent("E", false));
+  EXPECT_TRUE(Keys(log_, "B,Q").empty());
+  EXPECT_FALSE(log_.RemoveComponent("E", false));
 }
 
 TEST_F(ComponentTreeTest, ChildrenAreThisProductsUnlessAllAreAsked) {
@@ -231,7 +257,65 @@ TEST_F(ComponentTreeTest, AnItemIsCountedOncePerProductThatLogsIt) {
       "[S_Special]\nShared=1\nInstalledBy=Q,R\n[S_Files]\nC:\\x.dll=1\n");
   log_.setQualifier("Q");
   EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 4);
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kDirectory, "c:\\X.DLL"), 4);
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kRegistryValue, "C:\\x.dll"), 0);
   EXPECT_EQ(log_.getQualifier(), "Q");
+}
+
+// Product R has no entry of its own in [Install]: it reaches its component X through the shared
+// component S it installed.
+TEST_F(ComponentTreeTest, AProductWhoseOnlyEntryIsASharedComponentIsCounted) {
+  Use("[Install]\nA,Q=1\nS=1\n[S_Special]\nShared=1\nInstalledBy=Q,R\n[S]\nX,R=1\n"
+      "[A_Files,Q]\nC:\\x.dll=1\n[X_Files,R]\nC:\\x.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kFile, "C:\\x.dll"), 2);
+}
+
+// The counts follow the log as items and components leave it, and as components move.
+TEST_F(ComponentTreeTest, CountsFollowRemovedItemsProductsAndMovedComponents) {
+  Use("[Install]\nA,Q=1\nA,R=1\nS=1\nT,Q=1\n[A,Q]\nB,Q=1\n[A,R]\nB,R=1\n"
+      "[B_Files,Q]\nC:\\x.dll=1\n[B_Files,R]\nC:\\x.dll=1\n"
+      "[S_Special]\nShared=1\nInstalledBy=Q,R\n[S_Reg]\nHKLM,Software\\S,v=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 2);
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kRegistryValue, "HKLM,Software\\S,v"), 2);
+
+  // Product R's A leaves with its subtree: its B no longer counts.
+  log_.setQualifier("R");
+  ASSERT_TRUE(log_.RemoveComponent("A", false));
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
+  // R leaves the shared component: it counts once, for Q.
+  ASSERT_TRUE(log_.RemoveComponent("S", true));
+  EXPECT_EQ(log_.countItemUsers(UninstallLog::kRegistryValue, "HKLM,Software\\S,v"), 1);
+
+  log_.setQualifier("Q");
+  ASSERT_TRUE(log_.removeItem(UninstallLog::kFile, "B", "C:\\x.dll"));
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
+  ASSERT_TRUE(log_.addItem(UninstallLog::kFile, "B", "C:\\x.dll"));
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
+
+  // B moves under T: still counted once, and T's children now hold it.
+  ASSERT_TRUE(log_.ChangeComponent("B", "A", "T", false));
+  std::vector<CStdString> children;
+  log_.getChildren("T", children, false);
+  EXPECT_EQ(children, Names{"B"});
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
+  // Removing A now leaves B counted, under T.
+  ASSERT_TRUE(log_.RemoveComponent("A", false));
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
+  ASSERT_TRUE(log_.RemoveComponent("T", false));
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
+}
+
+// A component listed by two parents stays counted while one of them still lists it.
+TEST_F(ComponentTreeTest, AComponentListedTwiceStaysCountedUntilBothParentsGo) {
+  Use("[Install]\nA,Q=1\nB,Q=1\n[A,Q]\nC,Q=1\n[B,Q]\nC,Q=1\n[C_Files,Q]\nC:\\c.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\c.dll"), 1);
+  ASSERT_TRUE(log_.RemoveComponent("A", false));
+  EXPECT_EQ(FileUsers("C:\\c.dll"), 1);
+  ASSERT_TRUE(log_.RemoveComponent("B", false));
+  EXPECT_EQ(FileUsers("C:\\c.dll"), 0);
 }
 
 TEST_F(ComponentTreeTest, CommaListsInSpecialKeys) {

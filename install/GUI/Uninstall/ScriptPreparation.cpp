@@ -1,5 +1,6 @@
 #include "ScriptPreparation.h"
 
+#include <algorithm>
 #include <map>
 
 #include "actions/DriverList.h"
@@ -67,11 +68,19 @@ void ScriptPreparation::prepareUninstallScript() {
   log_.Load(false, false);
   addPrintersAndDrivers();
   if (!script_.FindSection("Uninstall")) script_.GetOrCreateSection("Uninstall");
-  std::vector<CStdString> children;
-  log_.getChildren("Install", children, false);
-  CStdStringList firstLevel;
-  for (const CStdString& child : children) firstLevel.Add(child);
-  writeLogComponentsToScript(std::vector<CStdString>(firstLevel.begin(), firstLevel.end()), true);
+  std::vector<CStdString> firstLevel;
+  log_.getChildren("Install", firstLevel, false);
+  // Sorted without duplicates, as a sorted name list holds them; sorted once, not name by name.
+  const auto before = [](const CStdString& a, const CStdString& b) {
+    return CompareTextNoCase(a.c_str(), b.c_str()) < 0;
+  };
+  std::stable_sort(firstLevel.begin(), firstLevel.end(), before);
+  firstLevel.erase(std::unique(firstLevel.begin(), firstLevel.end(),
+                               [&before](const CStdString& a, const CStdString& b) {
+                                 return !before(a, b) && !before(b, a);
+                               }),
+                   firstLevel.end());
+  writeLogComponentsToScript(firstLevel, true);
 }
 
 void ScriptPreparation::writeLogComponentsToScript(const std::vector<CStdString>& components,
