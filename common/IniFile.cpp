@@ -272,7 +272,8 @@ bool IniFile::Write(const CStdString& fileName) {
     return false;
   }
   bool ok = true;
-  for (const auto& section : sections_) ok = section->Write(file, duplicates_) && ok;
+  for (const auto& section : sections_)
+    if (section) ok = section->Write(file, duplicates_) && ok;
   // A full disk shows only when the buffer is written out.
   ok = file.Close() && ok;
   if (!ok) GetDebugLog() << "IniFile::Write: Failed to write " << name << "." << std::endl;
@@ -290,22 +291,37 @@ void IniFile::AddSection(std::unique_ptr<IniSection> section) {
     return;
   }
   sections_.push_back(std::move(section));
-  sectionIndex_.Add(static_cast<int>(sections_.size() - 1), SectionNames(sections_));
+  if (!sectionIndex_.Add(static_cast<int>(sections_.size() - 1), SectionNames(sections_)))
+    repeatedNames_ = true;
 }
 
 std::unique_ptr<IniSection> IniFile::RemoveSection(const CStdString& name, bool detach) {
   const int position = sectionIndex_.Find(ComparedName(name), SectionNames(sections_));
   if (position < 0) return nullptr;
+  sectionIndex_.Remove(ComparedName(name), position);
   std::unique_ptr<IniSection> section = std::move(sections_[static_cast<size_t>(position)]);
-  sections_.erase(sections_.begin() + position);
-  // A later section of the same name may now be the first.
-  sectionIndex_.Rebuild(static_cast<int>(sections_.size()), SectionNames(sections_));
+  ++emptySlots_;
+  // A later section of the same name may now be the first: filing afresh finds it.
+  if (repeatedNames_ || emptySlots_ * 2 > sections_.size()) Compact();
   if (!detach) return nullptr;
   return section;
 }
 
+const std::vector<std::unique_ptr<IniSection>>& IniFile::GetSections() const {
+  if (emptySlots_ > 0) Compact();
+  return sections_;
+}
+
+void IniFile::Compact() const {
+  sections_.erase(std::remove(sections_.begin(), sections_.end(), nullptr), sections_.end());
+  emptySlots_ = 0;
+  sectionIndex_.Rebuild(static_cast<int>(sections_.size()), SectionNames(sections_));
+}
+
 void IniFile::Clear() {
   sections_.clear();
+  emptySlots_ = 0;
+  repeatedNames_ = false;
   sectionIndex_.Clear();
 }
 

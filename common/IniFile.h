@@ -114,15 +114,25 @@ class IniFile {
   const CStdString& GetFileName() const { return fileName_; }
   int GetEncoding() const { return encoding_; }
   bool IsDuplicatesMode() const { return duplicates_; }
-  const std::vector<std::unique_ptr<IniSection>>& GetSections() const { return sections_; }
+  // The sections in file order.
+  const std::vector<std::unique_ptr<IniSection>>& GetSections() const;
 
  private:
   struct SectionNames;
 
+  // Closes the slots of removed sections and files the positions afresh.
+  void Compact() const;
+
   CStdString fileName_;
-  std::vector<std::unique_ptr<IniSection>> sections_;
+  // A removed section leaves an empty slot until the next Compact, so that removing sections
+  // one by one costs no more than the removals themselves; the slots are closed when they are
+  // half of the list and before the list is handed out.
+  mutable std::vector<std::unique_ptr<IniSection>> sections_;
+  mutable size_t emptySlots_ = 0;
   // The first section of each name (as FindSection compares them).
-  NoCaseIndex sectionIndex_;
+  mutable NoCaseIndex sectionIndex_;
+  // Some name is held by more than one section: a removal then finds the next one anew.
+  bool repeatedNames_ = false;
   int encoding_ = TextFile::kAnsi;
   bool duplicates_;
   int duplicateCounter_ = 0;

@@ -33,3 +33,23 @@ void NoCaseIndex::Grow() {
     buckets_[i] = bucket;
   }
 }
+
+void NoCaseIndex::Remove(std::string_view name, int position) {
+  if (buckets_.empty()) return;
+  const size_t mask = buckets_.size() - 1;
+  size_t hole = Hash(name) & mask;
+  for (; buckets_[hole].position != position; hole = (hole + 1) & mask)
+    if (buckets_[hole].position < 0) return;
+  // Linear probing without tombstones: every later bucket of the run whose home is not between
+  // the hole and itself moves back into the hole, so each name stays reachable from its home.
+  for (size_t next = (hole + 1) & mask; buckets_[next].position >= 0; next = (next + 1) & mask) {
+    const size_t home = buckets_[next].hash & mask;
+    const bool staysPut =
+        hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (staysPut) continue;
+    buckets_[hole] = buckets_[next];
+    hole = next;
+  }
+  buckets_[hole].position = -1;
+  --count_;
+}

@@ -27,19 +27,24 @@ class NoCaseIndex {
     }
   }
 
-  // Files the position under its name; a name already filed keeps its earlier position.
+  // Files the position under its name and answers true; a name already filed keeps its earlier
+  // position (false).
   template <class NameAt>
-  void Add(int position, const NameAt& nameAt) {
+  bool Add(int position, const NameAt& nameAt) {
     if ((count_ + 1) * 2 > buckets_.size()) Grow();
     const std::string_view name = nameAt(position);
     const uint32_t hash = Hash(name);
     const size_t mask = buckets_.size() - 1;
     size_t i = hash & mask;
     for (; buckets_[i].position >= 0; i = (i + 1) & mask)
-      if (buckets_[i].hash == hash && Equal(nameAt(buckets_[i].position), name)) return;
+      if (buckets_[i].hash == hash && Equal(nameAt(buckets_[i].position), name)) return false;
     buckets_[i] = Bucket{hash, position};
     ++count_;
+    return true;
   }
+
+  // Forgets the position filed under name, if it is the one filed there.
+  void Remove(std::string_view name, int position);
 
   // Files positions 0 to count - 1 afresh, in that order.
   template <class NameAt>

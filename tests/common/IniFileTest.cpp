@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FileSizeLimit.h"
 #include "LoggedMachineFixture.h"
@@ -402,6 +403,47 @@ TEST_F(IniFileTest, SectionsAreFoundCreatedAddedAndRemovedByName) {
             "IniFile::AddSection: attempted to add a NULL section!\r\n"
             "IniFile::SetValue: section name cannot be empty\r\n"
             "IniFile::SetValue: value name cannot be empty\r\n");
+}
+
+// Sections removed one by one, in and out of order, between finds and additions: every
+// remaining section is still found by name, the list keeps file order, and the writer writes
+// only what remains (the removals leave slots that are closed later).
+TEST_F(IniFileTest, ManySectionsRemovedOneByOneLeaveTheRestFoundAndInOrder) {
+  IniFile ini;
+  const int count = 300;
+  for (int i = 0; i < count; ++i) ini.SetValue("S" + std::to_string(i), "k", std::to_string(i));
+  std::vector<int> kept;
+  for (int i = 0; i < count; ++i) {
+    // Every third from the front, and the mirror of it from the back.
+    const int victim = (i % 2 == 0) ? i : count - i;
+    if (victim % 3 != 0) continue;
+    ini.RemoveSection("s" + std::to_string(victim), false);
+    EXPECT_EQ(ini.FindSection("S" + std::to_string(victim)), nullptr) << victim;
+  }
+  for (int i = 0; i < count; ++i)
+    if (i % 3 != 0) kept.push_back(i);
+  ini.SetValue("Late", "k", "late");
+  for (int i : kept) EXPECT_EQ(ini.GetValue("s" + std::to_string(i), "K"), std::to_string(i)) << i;
+  ASSERT_EQ(ini.GetSections().size(), kept.size() + 1);
+  for (size_t at = 0; at < kept.size(); ++at)
+    EXPECT_EQ(ini.GetSections()[at]->GetName(), "S" + std::to_string(kept[at]));
+  EXPECT_EQ(ini.GetSections().back()->GetName(), "Late");
+}
+
+// With a name held twice, removing the first makes the second the one found, also when other
+// removals have left slots before it.
+TEST_F(IniFileTest, RemovingTheFirstOfTwoSectionsOfOneNameFindsTheSecond) {
+  IniFile ini;
+  for (const char* name : {"A", "B", "C", "D"}) ini.SetValue(name, "k", name);
+  ini.AddSection(std::make_unique<IniSection>("c"));
+  ini.GetSections().back()->SetValue("k", "second");
+  ini.RemoveSection("A", false);
+  ini.RemoveSection("C", false);
+  EXPECT_EQ(ini.GetValue("C", "k"), "second");
+  EXPECT_EQ(ini.GetValue("D", "k"), "D");
+  ini.RemoveSection("C", false);
+  EXPECT_EQ(ini.FindSection("C"), nullptr);
+  ASSERT_EQ(ini.GetSections().size(), 2u);
 }
 
 // A derived file makes its own section type while reading, and writing asks the section's own
