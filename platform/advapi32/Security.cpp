@@ -117,8 +117,8 @@ std::string SelfRelativeDescriptor(const nlohmann::json& entries) {
 }
 
 DWORD MapGenericRights(DWORD access, const GenericMapping& mapping) {
-  DWORD mapped = access & ~static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
-                                              GENERIC_ALL);
+  DWORD mapped =
+      access & ~static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
   if (access & GENERIC_READ) mapped |= mapping.read;
   if (access & GENERIC_WRITE) mapped |= mapping.write;
   if (access & GENERIC_EXECUTE) mapped |= mapping.execute;

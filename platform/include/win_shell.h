@@ -63,8 +63,9 @@ HRESULT WINAPI SHGetMalloc(LPMALLOC* ppMalloc);
 // An answer that names nothing the browser offers chooses nothing. Every call is journaled
 // ("SHBrowseForFolder": title, flags, root ("network", "desktop" for none, else the root's
 // path), answer (the one shown chosen, or "cancel"), chosen (the display name, empty when
-// nothing was chosen), answered ("scripted", "unattended", "shown" or "no display")). The result is a new item list (the caller
-// frees it through the shell's allocator), or null when nothing was chosen.
+// nothing was chosen), answered ("scripted", "unattended", "shown" or "no display")). The result is
+// a new item list (the caller frees it through the shell's allocator), or null when nothing was
+// chosen.
 #define BIF_RETURNONLYFSDIRS 0x00000001
 #define BIF_NEWDIALOGSTYLE 0x00000040
 #define BIF_NONEWFOLDERBUTTON 0x00000200

@@ -366,7 +366,8 @@ namespace {
 
 // What an access asks of the file, as far as sharing goes.
 constexpr DWORD kFileExecute = 0x0020;
-constexpr DWORD kReads = GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | FILE_READ_DATA | kFileExecute;
+constexpr DWORD kReads =
+    GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | FILE_READ_DATA | kFileExecute;
 constexpr DWORD kWrites = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
 constexpr DWORD kDeletes = GENERIC_ALL | DELETE;
 
@@ -398,8 +399,7 @@ DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share) {
   for (const auto& entry : Shares()) {
     const OpenShare& open = entry.second;
     if (open.dev != st.st_dev || open.ino != st.st_ino) continue;
-    if (!Allows(open.share, access) || !Allows(share, open.access))
-      return ERROR_SHARING_VIOLATION;
+    if (!Allows(open.share, access) || !Allows(share, open.access)) return ERROR_SHARING_VIOLATION;
   }
   return 0;
 }

@@ -215,8 +215,8 @@ struct Folder {
 
 struct Caches {
   std::mutex mutex;
-  Boundary boundary;                                  // the machine the entries belong to
-  dev_t rootDevice = 0;                               // the device of the machine's folder
+  Boundary boundary;     // the machine the entries belong to
+  dev_t rootDevice = 0;  // the device of the machine's folder
   bool rootDeviceKnown = false;
   std::unordered_map<std::string, Listing> listings;  // by host folder
   std::unordered_map<std::string, Folder> folders;    // by folded full Windows path

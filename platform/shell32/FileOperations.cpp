@@ -44,8 +44,7 @@ DWORD Expand(const std::string& item, bool filesOnly, std::vector<std::string>* 
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     // A folder on the way that is not there makes the path invalid.
-    return error == ERROR_PATH_NOT_FOUND || wildcards ? static_cast<DWORD>(DE_INVALIDFILES)
-                                                      : error;
+    return error == ERROR_PATH_NOT_FOUND || wildcards ? static_cast<DWORD>(DE_INVALIDFILES) : error;
   }
   if (!wildcards) {
     paths->push_back(full);

@@ -99,7 +99,8 @@ TEST_F(MachineTrustTest, AMissingDatabaseOrAFolderInItsPlaceStopsTheRun) {
 // A log named with /O: that is linked to a file outside the machine is not written: the host
 // file keeps its bytes.
 TEST_F(MachineTrustTest, ALogLinkedToAHostFileLeavesTheHostFileAsItWas) {
-  const fs::path outside = fs::path(root_).parent_path() / (fs::path(root_).filename().string() + "-host.txt");
+  const fs::path outside =
+      fs::path(root_).parent_path() / (fs::path(root_).filename().string() + "-host.txt");
   std::ofstream(outside, std::ios::binary) << "host bytes";
   fs::create_directories(Host("C:\\Work"));
   fs::create_hard_link(outside, Host("C:\\Work\\x.log"));

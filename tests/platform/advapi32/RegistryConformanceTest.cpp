@@ -16,9 +16,7 @@ const char kKey[] = "SOFTWARE\\Corvane\\Conformance";
 
 class RegistryConformanceTest : public MachineFixture {
  protected:
-  void SetUp() override {
-    WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "Path", "C:\\Corvane");
-  }
+  void SetUp() override { WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "Path", "C:\\Corvane"); }
 };
 
 // Each generic right stands for the key's specific rights: KEY_READ, KEY_WRITE, KEY_EXECUTE
@@ -108,18 +106,19 @@ TEST_F(RegistryConformanceTest, RegSetValueExAEndsATextWithItsZero) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   for (const auto& c : cases) {
-    ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.written.data()),
-                             static_cast<DWORD>(c.written.size())),
-              ERROR_SUCCESS)
+    ASSERT_EQ(
+        RegSetValueExA(key, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.written.data()),
+                       static_cast<DWORD>(c.written.size())),
+        ERROR_SUCCESS)
         << c.name;
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, c.read.size()) << c.name;
     std::string data(size, '\x7f');
     DWORD type = 0;
-    EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
-                               &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExA(key, c.name, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(data, c.read) << c.name;
     EXPECT_EQ(type, c.type) << c.name;
   }
@@ -148,8 +147,8 @@ TEST_F(RegistryConformanceTest, RegEnumValueATellsTypeAndSizeWhenABufferIsTooSma
     DWORD nameChars = c.nameChars;
     DWORD dataBytes = c.dataBytes;
     DWORD type = 0xFFFF;
-    EXPECT_EQ(RegEnumValueA(key, 0, name, &nameChars, nullptr, &type,
-                            c.dataBytes ? data : nullptr, &dataBytes),
+    EXPECT_EQ(RegEnumValueA(key, 0, name, &nameChars, nullptr, &type, c.dataBytes ? data : nullptr,
+                            &dataBytes),
               c.result)
         << c.row;
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << c.row;

@@ -14,10 +14,9 @@ using namespace winsim::testing;
 class ServicesConformanceTest : public MachineFixture {
  protected:
   static DWORD Create(SC_HANDLE manager, const char* name, DWORD type) {
-    SC_HANDLE service = CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, type,
-                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                       "C:\\WINDOWS\\system32\\cvnsvc.exe", nullptr, nullptr,
-                                       nullptr, nullptr, nullptr);
+    SC_HANDLE service = CreateServiceA(
+        manager, name, name, SERVICE_ALL_ACCESS, type, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+        "C:\\WINDOWS\\system32\\cvnsvc.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
     if (!service) return GetLastError();
     CloseServiceHandle(service);
     return ERROR_SUCCESS;

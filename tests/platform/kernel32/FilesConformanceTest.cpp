@@ -38,14 +38,34 @@ TEST_F(FilesConformanceTest, MoveFileExAReplacesAFileSpelledOtherwise) {
     std::vector<std::string> left;  // the folder afterwards
     const char* content;            // of the file named afterwards
   } cases[] = {
-      {"other case, replacing", "readme.txt", "README.TXT", MOVEFILE_REPLACE_EXISTING,
-       ERROR_SUCCESS, {"README.TXT"}, "new"},
-      {"same case, replacing", "readme.txt", "readme.txt", MOVEFILE_REPLACE_EXISTING,
-       ERROR_SUCCESS, {"readme.txt"}, "new"},
-      {"other case, not replacing", "readme.txt", "README.TXT", 0, ERROR_ALREADY_EXISTS,
-       {"new.txt", "readme.txt"}, "old"},
-      {"no file there", nullptr, "README.TXT", MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS,
-       {"README.TXT"}, "new"},
+      {"other case, replacing",
+       "readme.txt",
+       "README.TXT",
+       MOVEFILE_REPLACE_EXISTING,
+       ERROR_SUCCESS,
+       {"README.TXT"},
+       "new"},
+      {"same case, replacing",
+       "readme.txt",
+       "readme.txt",
+       MOVEFILE_REPLACE_EXISTING,
+       ERROR_SUCCESS,
+       {"readme.txt"},
+       "new"},
+      {"other case, not replacing",
+       "readme.txt",
+       "README.TXT",
+       0,
+       ERROR_ALREADY_EXISTS,
+       {"new.txt", "readme.txt"},
+       "old"},
+      {"no file there",
+       nullptr,
+       "README.TXT",
+       MOVEFILE_REPLACE_EXISTING,
+       ERROR_SUCCESS,
+       {"README.TXT"},
+       "new"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(machine_.Host("C:\\Move"));
@@ -94,7 +114,8 @@ TEST_F(FilesConformanceTest, CreateDirectoryAAndCreateFileATrimNamesAsWindowsDoe
   // A component followed by more loses one period only.
   ASSERT_TRUE(CreateDirectoryA("C:\\Trim\\Sub.", nullptr));
   machine_.WriteFile("C:\\Trim\\Sub\\a.txt", "a");
-  EXPECT_EQ(GetFileAttributesA("C:\\Trim\\Sub.\\a.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesA("C:\\Trim\\Sub.\\a.txt"),
+            static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
 }
 
 // While this program holds a file open, the opens of the other calls meet its share mode.
@@ -114,9 +135,8 @@ TEST_F(FilesConformanceTest, ShareModesOfThisProgramsOwnHandlesAreEnforced) {
       {"not shared", GENERIC_READ, 0, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION,
        ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION,
        ERROR_SHARING_VIOLATION},
-      {"shared for reading", GENERIC_READ, FILE_SHARE_READ, ERROR_SUCCESS,
-       ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SUCCESS, ERROR_SHARING_VIOLATION,
-       ERROR_SHARING_VIOLATION},
+      {"shared for reading", GENERIC_READ, FILE_SHARE_READ, ERROR_SUCCESS, ERROR_SHARING_VIOLATION,
+       ERROR_SHARING_VIOLATION, ERROR_SUCCESS, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
       {"written, shared for reading", GENERIC_WRITE, FILE_SHARE_READ, ERROR_SUCCESS,
        ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION,
        ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},

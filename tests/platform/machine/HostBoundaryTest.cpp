@@ -228,9 +228,11 @@ TEST_F(HostBoundaryTest, APipeOrSocketIsRefusedAtOnce) {
   for (const char* path : {"C:\\pipe", "C:\\PIPE", "C:\\sock", "C:\\pipelink"}) {
     EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES) << path;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << path;
-    EXPECT_EQ(OpenAndClose(path, GENERIC_READ, OPEN_EXISTING), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+    EXPECT_EQ(OpenAndClose(path, GENERIC_READ, OPEN_EXISTING),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED))
         << path;
-    EXPECT_EQ(OpenAndClose(path, GENERIC_WRITE, OPEN_ALWAYS), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+    EXPECT_EQ(OpenAndClose(path, GENERIC_WRITE, OPEN_ALWAYS),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED))
         << path;
     for (const char* mode : {"r", "rb", "w", "a"})
       EXPECT_EQ(OpenWithRuntime(path, mode), static_cast<DWORD>(ERROR_ACCESS_DENIED))

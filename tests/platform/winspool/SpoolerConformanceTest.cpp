@@ -15,20 +15,19 @@ class SpoolerConformanceTest : public MachineFixture {
  protected:
   void SetUp() override {
     Restore();
-    AddSpooler(machine_,
-               {{"drivers", {{{"name", "Generic Text"}, {"driverPath", "TEXT.DLL"}}}},
-                {"printers", {{{"name", "Notes"}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
+    AddSpooler(machine_, {{"drivers", {{{"name", "Generic Text"}, {"driverPath", "TEXT.DLL"}}}},
+                          {"printers",
+                           {{{"name", "Notes"}, {"driver", "Generic Text"}, {"port", "LPT1:"}}}}});
   }
   // The monitors and ports again: a row may have deleted what the next one needs.
   void Restore() {
-    AddSpooler(machine_,
-               {{"monitors",
-                 {{{"name", "Local Port"}, {"dll", "localspl.dll"}, {"xcv", "local"}},
-                  {{"name", "Corvane Port Monitor"}, {"dll", "cvnmon.dll"}}}},
-                {"ports",
-                 {{{"name", "LPT1:"}, {"monitor", "Local Port"}},
-                  {{"name", "FILE:"}, {"monitor", "Local Port"}},
-                  {{"name", "CVN1:"}, {"monitor", "Corvane Port Monitor"}}}}});
+    AddSpooler(machine_, {{"monitors",
+                           {{{"name", "Local Port"}, {"dll", "localspl.dll"}, {"xcv", "local"}},
+                            {{"name", "Corvane Port Monitor"}, {"dll", "cvnmon.dll"}}}},
+                          {"ports",
+                           {{{"name", "LPT1:"}, {"monitor", "Local Port"}},
+                            {{"name", "FILE:"}, {"monitor", "Local Port"}},
+                            {{"name", "CVN1:"}, {"monitor", "Corvane Port Monitor"}}}}});
   }
   static DWORD Result(BOOL ok) { return ok ? ERROR_SUCCESS : GetLastError(); }
   static LPSTR Text(const char* text) { return const_cast<LPSTR>(text); }
@@ -116,11 +115,8 @@ TEST_F(SpoolerConformanceTest, OpenPrinterA) {
     const char* name;
     DWORD result;
   } cases[] = {
-      {nullptr, ERROR_SUCCESS},
-      {"", ERROR_INVALID_PRINTER_NAME},
-      {"Notes", ERROR_SUCCESS},
-      {"notes", ERROR_SUCCESS},
-      {"Nowhere", ERROR_INVALID_PRINTER_NAME},
+      {nullptr, ERROR_SUCCESS}, {"", ERROR_INVALID_PRINTER_NAME},        {"Notes", ERROR_SUCCESS},
+      {"notes", ERROR_SUCCESS}, {"Nowhere", ERROR_INVALID_PRINTER_NAME},
   };
   for (const auto& c : cases) {
     HANDLE printer = reinterpret_cast<HANDLE>(0x1234);
