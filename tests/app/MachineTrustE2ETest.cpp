@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -109,12 +110,37 @@ TEST_F(MachineTrustTest, ALogLinkedToAHostFileLeavesTheHostFileAsItWas) {
   fs::remove(outside);
 }
 
+// A window template that is a pipe is a template that is not there: the GUI run says so in its
+// log at once instead of waiting for a writer (the run then waits for its user, and is ended).
+TEST_F(MachineTrustTest, APipeInPlaceOfAWindowTemplateIsATemplateThatIsNotThere) {
+  const std::string templateFile = std::string(kConfig) + "uninstall.xml";
+  fs::remove(Host(templateFile));
+  ASSERT_EQ(mkfifo(Host(templateFile).c_str(), 0644), 0);
+  const int processId = StartUninstaller({"/O:x.log"});
+  ASSERT_GT(processId, 0);
+  const std::string line = "BaseApp::BuildTemplates: XML file does not exist: " + templateFile;
+  bool said = false;
+  int code = 0;
+  for (int round = 0; round < 600 && !said; ++round) {
+    said = ReadFile("C:\\Work\\x.log").find(line) != std::string::npos;
+    if (!said && UninstallerEnded(processId, &code)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(said) << ReadFile("C:\\Work\\x.log");
+  kill(processId, SIGKILL);
+  waitpid(processId, nullptr, 0);
+}
+
 // A pipe where the program reads or writes a file.
 struct PipePlace {
   const char* place;
   std::string path;
   std::vector<std::string> arguments;
 };
+
+void PrintTo(const PipePlace& place, std::ostream* out) {
+  *out << place.place;
+}
 
 class PipeTest : public MachineTrustTest, public ::testing::WithParamInterface<PipePlace> {};
 
@@ -123,7 +149,8 @@ TEST_P(PipeTest, APipeInPlaceOfAFileEndsTheRunWithinSeconds) {
   fs::create_directories(fs::path(Host(place.path)).parent_path());
   fs::remove(Host(place.path));
   ASSERT_EQ(mkfifo(Host(place.path).c_str(), 0644), 0);
-  EXPECT_NE(RunWithDeadline(place.arguments), -1) << place.place;
+  EXPECT_NE(RunWithDeadline(place.arguments), -1) << place.place << "\n"
+                                                  << ReadFile("C:\\Work\\x.log");
   // Still a pipe: nothing was written in its place.
   struct stat st {};
   ASSERT_EQ(lstat(Host(place.path).c_str(), &st), 0);
@@ -136,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         PipePlace{"the script (/I:)", "C:\\Work\\pipe.isf", {"/I:C:\\Work\\pipe.isf", "/O:x.log"}},
         PipePlace{"the log (/O:)", "C:\\Work\\x.log", {"/S:", "/O:x.log"}},
         PipePlace{"the uninstall log", kUninstallLog, {"/S:", "/O:x.log"}},
-        PipePlace{"a component file", std::string(kConfig) + "QuickPrint.cif", {"/S:", "/O:x.log"}},
-        PipePlace{"a window template", std::string(kConfig) + "uninstall.xml", {"/O:x.log"}}),
+        PipePlace{
+            "a component file", std::string(kConfig) + "QuickPrint.cif", {"/S:", "/O:x.log"}}),
     [](const ::testing::TestParamInfo<PipePlace>& row) {
       std::string name;
       for (const char* c = row.param.place; *c; ++c)

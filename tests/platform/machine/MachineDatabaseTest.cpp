@@ -264,6 +264,23 @@ TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) 
   EXPECT_EQ(entries[0]["file"], Database());
 }
 
+// A program started under a file-size limit cannot open the machine's state: the disk is full
+// for it, which it says as such, not as damage.
+TEST_F(MachineDatabaseTest, AFileSizeLimitAtStartIsReportedAsAFullDisk) {
+  LetGo();
+  setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+  // The limit is set inside the dying child only.
+  auto startUnderALimit = [] {
+    rlimit fileSize{};
+    fileSize.rlim_cur = fileSize.rlim_max = 4096;
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    winsim::Machine::Reset();
+  };
+  EXPECT_EXIT(startUnderALimit(), ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
+              "machine\\.db cannot be used: the disk is full");
+  unsetenv("WINSIM_ROOT");
+}
+
 TEST_F(MachineDatabaseTest, AKernelObjectTableThatCannotBeMadeStopsTheProgram) {
   std::ofstream(machine_.Root() + "/kernel") << "not a folder";
   EXPECT_EXIT(CreateMutexA(nullptr, FALSE, "Global\\Uninstaller"),
