@@ -212,9 +212,13 @@ LONG ResolveBelow(HKEY key, LPCSTR subKey, KeyRef* ref, std::vector<std::string>
   return SplitPath(subKey, names) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
 }
 
-// What a handle opened with this access may do.
+// What a handle opened with this access may do: each generic right stands for the key's
+// specific rights, as Windows maps them.
 REGSAM GrantedAccess(REGSAM desired) {
-  return (desired & MAXIMUM_ALLOWED) ? static_cast<REGSAM>(KEY_ALL_ACCESS) : desired;
+  if (desired & MAXIMUM_ALLOWED) return static_cast<REGSAM>(KEY_ALL_ACCESS);
+  static const winsim::security::GenericMapping kKeyMapping{KEY_READ, KEY_WRITE, KEY_EXECUTE,
+                                                            KEY_ALL_ACCESS};
+  return static_cast<REGSAM>(winsim::security::MapGenericRights(desired, kKeyMapping));
 }
 
 // ---- access lists
@@ -318,9 +322,11 @@ LONG EnumerateAt(Database& db, const Listing& listing, std::map<uintptr_t, Curso
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
                           PHKEY phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  // A failed open leaves the caller no handle.
+  *phkResult = nullptr;
   LONG code = ERROR_SUCCESS;
   if (Injected("RegOpenKeyExA", &code)) return code;
-  if (!phkResult) return ERROR_INVALID_PARAMETER;
   Database& db = State();
   return db.Read([&]() -> LONG {
     KeyRef ref;
@@ -336,9 +342,10 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
 }
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
   LONG code = ERROR_SUCCESS;
   if (Injected("RegOpenKeyA", &code)) return code;
-  if (!phkResult) return ERROR_INVALID_PARAMETER;
   // Without a subkey the call hands back the handle it was given.
   if (!lpSubKey || !*lpSubKey) {
     KeyRef ref;
@@ -444,8 +451,11 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DW
   if (Injected("RegSetValueExA", &code)) return code;
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   const std::string name = winsim::Utf8FromAnsi(lpValueName ? lpValueName : "");
-  const std::string bytes =
+  std::string bytes =
       lpData ? std::string(reinterpret_cast<const char*>(lpData), cbData) : std::string();
+  // A text given without its terminating zero is kept with one, which is read back and counted.
+  if ((dwType == REG_SZ || dwType == REG_EXPAND_SZ) && !bytes.empty() && bytes.back() != '\0')
+    bytes.push_back('\0');
   return WriteKey("RegSetValueExA", hKey, KEY_SET_VALUE, [&](Database& db, int64_t key) -> LONG {
     if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
     registry::SetValue(db, key, name, dwType, bytes);
@@ -532,11 +542,15 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
   });
   if (code != ERROR_SUCCESS) return code;
   const std::string name = winsim::AnsiFromUtf8(value.name);
-  if (name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+  // The type and the size of the data are told even when the name or the data do not fit.
+  if (lpType) *lpType = value.type;
+  if (name.size() + 1 > *lpcchValueName) {
+    if (lpcbData) *lpcbData = static_cast<DWORD>(value.bytes.size());
+    return ERROR_MORE_DATA;
+  }
   const LONG result = CopyData(value.bytes, lpData, lpcbData);
   if (result != ERROR_SUCCESS) return result;
   CopyName(name, lpValueName, lpcchValueName);
-  if (lpType) *lpType = value.type;
   return ERROR_SUCCESS;
 }
 

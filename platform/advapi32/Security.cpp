@@ -116,6 +116,16 @@ std::string SelfRelativeDescriptor(const nlohmann::json& entries) {
   return bytes + AclBytes(entries);
 }
 
+DWORD MapGenericRights(DWORD access, const GenericMapping& mapping) {
+  DWORD mapped =
+      access & ~static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+  if (access & GENERIC_READ) mapped |= mapping.read;
+  if (access & GENERIC_WRITE) mapped |= mapping.write;
+  if (access & GENERIC_EXECUTE) mapped |= mapping.execute;
+  if (access & GENERIC_ALL) mapped |= mapping.all;
+  return mapped;
+}
+
 bool ListFromDescriptor(const void* descriptor, nlohmann::json* entries) {
   if (Load<BYTE>(descriptor, 0) != SECURITY_DESCRIPTOR_REVISION) return false;
   const WORD control = Load<WORD>(descriptor, 2);

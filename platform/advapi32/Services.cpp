@@ -14,6 +14,7 @@
 #include "winsim/Failures.h"
 #include "winsim/Machine.h"
 #include "winsim/Paths.h"
+#include "winsim/SecurityLists.h"
 #include "winsim/SystemFacts.h"
 #include "winsim/SystemLibraries.h"
 #include "winsim/Text.h"
@@ -64,8 +65,22 @@ constexpr DWORD kUserServiceAccess = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS
                                      SERVICE_ENUMERATE_DEPENDENTS | SERVICE_INTERROGATE |
                                      SERVICE_USER_DEFINED_CONTROL | READ_CONTROL;
 
-DWORD Granted(DWORD desired, DWORD all) {
-  return (desired & MAXIMUM_ALLOWED) ? all : desired;
+// The generic rights as the service control manager maps them, for itself and for services.
+constexpr winsim::security::GenericMapping kManagerMapping{
+    READ_CONTROL | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS,
+    READ_CONTROL | SC_MANAGER_CREATE_SERVICE | SC_MANAGER_MODIFY_BOOT_CONFIG,
+    READ_CONTROL | SC_MANAGER_CONNECT | SC_MANAGER_LOCK, SC_MANAGER_ALL_ACCESS};
+constexpr winsim::security::GenericMapping kServiceMapping{
+    READ_CONTROL | SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_INTERROGATE |
+        SERVICE_ENUMERATE_DEPENDENTS,
+    READ_CONTROL | SERVICE_CHANGE_CONFIG,
+    READ_CONTROL | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE |
+        SERVICE_USER_DEFINED_CONTROL,
+    SERVICE_ALL_ACCESS};
+
+DWORD Granted(DWORD desired, const winsim::security::GenericMapping& mapping) {
+  return (desired & MAXIMUM_ALLOWED) ? mapping.all
+                                     : winsim::security::MapGenericRights(desired, mapping);
 }
 
 // The service behind a handle opened with the access needed, settled on the clock; false with
@@ -145,7 +160,7 @@ SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR lpDatabaseName,
       return nullptr;
     }
   }
-  object.access = Granted(dwDesiredAccess, SC_MANAGER_ALL_ACCESS);
+  object.access = Granted(dwDesiredAccess, kManagerMapping);
   if (!IsAdmin() && (object.access & ~static_cast<DWORD>(kUserManagerAccess))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -175,7 +190,7 @@ SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD 
   ScObject object;
   object.computer = manager.computer;
   object.service = service.id;
-  object.access = Granted(dwDesiredAccess, SERVICE_ALL_ACCESS);
+  object.access = Granted(dwDesiredAccess, kServiceMapping);
   if (!IsAdmin() && (object.access & ~static_cast<DWORD>(kUserServiceAccess))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -209,7 +224,9 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCS
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
   }
-  if (!lpBinaryPathName || !*lpBinaryPathName || dwStartType > SERVICE_DISABLED) {
+  // A service runs in its own process or shares one, never both.
+  if (!lpBinaryPathName || !*lpBinaryPathName || dwStartType > SERVICE_DISABLED ||
+      (dwServiceType & SERVICE_WIN32) == SERVICE_WIN32) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -253,7 +270,7 @@ SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCS
   ScObject object;
   object.computer = manager.computer;
   object.service = id;
-  object.access = Granted(dwDesiredAccess, SERVICE_ALL_ACCESS);
+  object.access = Granted(dwDesiredAccess, kServiceMapping);
   return NewHandle(object);
 }
 

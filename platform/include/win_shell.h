@@ -63,8 +63,9 @@ HRESULT WINAPI SHGetMalloc(LPMALLOC* ppMalloc);
 // An answer that names nothing the browser offers chooses nothing. Every call is journaled
 // ("SHBrowseForFolder": title, flags, root ("network", "desktop" for none, else the root's
 // path), answer (the one shown chosen, or "cancel"), chosen (the display name, empty when
-// nothing was chosen), answered ("scripted", "unattended", "shown" or "no display")). The result is a new item list (the caller
-// frees it through the shell's allocator), or null when nothing was chosen.
+// nothing was chosen), answered ("scripted", "unattended", "shown" or "no display")). The result is
+// a new item list (the caller frees it through the shell's allocator), or null when nothing was
+// chosen.
 #define BIF_RETURNONLYFSDIRS 0x00000001
 #define BIF_NEWDIALOGSTYLE 0x00000040
 #define BIF_NONEWFOLDERBUTTON 0x00000200
@@ -149,9 +150,11 @@ void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID 
 
 // File operations: only FO_DELETE is simulated (other functions answer
 // ERROR_INVALID_FUNCTION). Every path of pFrom (each NUL-terminated, the list ended by an
-// empty one) is deleted, a folder with everything in it, whatever its attributes; nothing goes
-// to the recycle bin and no dialog is shown. 0, or the Windows error of the first path that
-// failed (ERROR_FILE_NOT_FOUND for a missing one).
+// empty one) is deleted, a folder with everything in it, whatever its attributes; the last
+// component may hold wildcards (with FOF_FILESONLY they match files only). The whole list is
+// checked before anything is deleted: a missing file answers ERROR_FILE_NOT_FOUND, a missing
+// folder DE_INVALIDFILES. Nothing goes to the recycle bin and no dialog is shown. 0, or the
+// error of the first path that failed.
 #define FO_MOVE 0x0001
 #define FO_COPY 0x0002
 #define FO_DELETE 0x0003
@@ -159,7 +162,9 @@ void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID 
 #define FOF_SILENT 0x0004
 #define FOF_NOCONFIRMATION 0x0010
 #define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
 #define FOF_NOERRORUI 0x0400
+#define DE_INVALIDFILES 0x7C
 typedef WORD FILEOP_FLAGS;
 typedef struct _SHFILEOPSTRUCTA {
   HWND hwnd;

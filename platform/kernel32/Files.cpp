@@ -24,6 +24,9 @@ using winsim::TakeInjectedFailure;
 
 namespace {
 
+// Deleting and renaming open the file for deletion, sharing everything.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool Fail(DWORD error) {
   SetLastError(error);
   return false;
@@ -121,9 +124,13 @@ BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
   struct stat source {};
   if (!StatTarget(from, &source)) return FALSE;
   if (S_ISDIR(source.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  // The source is read sharing reading; the destination written sharing nothing.
+  if (DWORD violation = SharingViolation(source, GENERIC_READ, FILE_SHARE_READ))
+    return Fail(violation);
   struct stat existing {};
   if (stat(to.host.c_str(), &existing) == 0) {
     if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+    if (DWORD violation = SharingViolation(existing, GENERIC_WRITE, 0)) return Fail(violation);
     // Copying a file onto itself would empty it; Windows refuses it as a file in use.
     if (SameFile(source, existing)) return Fail(ERROR_SHARING_VIOLATION);
     if (S_ISDIR(existing.st_mode)) return Fail(ERROR_ACCESS_DENIED);
@@ -148,6 +155,7 @@ BOOL DeleteResolved(const Target& target) {
   if (!StatTarget(target, &st)) return FALSE;
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (IsElfFile(target.host) && IsMappedModule(st)) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD violation = SharingViolation(st, DELETE, kShareAll)) return Fail(violation);
   if (DWORD refusal = DeleteRefusal(LookupRecord(target.key))) return Fail(refusal);
   // The records go first: when that write fails, the file is still there as it was.
   if (DWORD error = ForgetRecords(target.key)) return Fail(error);
@@ -173,6 +181,7 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
   if (!StatTarget(from, &source)) return FALSE;
   if (IsRoot(from.full) || IsRoot(to.full)) return Fail(ERROR_ACCESS_DENIED);
   const bool isDirectory = S_ISDIR(source.st_mode);
+  if (DWORD violation = SharingViolation(source, DELETE, kShareAll)) return Fail(violation);
   const std::string newHost = HostParent(to.host) + "/" + LastComponent(to.full);
 
   struct stat existing {};
@@ -186,6 +195,7 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
     }
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
     if (isDirectory || S_ISDIR(existing.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD violation = SharingViolation(existing, DELETE, kShareAll)) return Fail(violation);
     if (DWORD refusal = DeleteRefusal(LookupRecord(to.key))) return Fail(refusal);
   } else {
     const DWORD error = ErrorFromErrno(errno, to.host);
@@ -200,9 +210,13 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  if (rename(from.host.c_str(), newHost.c_str()) != 0)
+  // The file replaced may be spelled otherwise than the new name: it is replaced, not kept
+  // beside a second file of the same name, and the moved file takes the name as given.
+  if (rename(from.host.c_str(), to.host.c_str()) != 0)
     return Fail(ErrorFromErrno(errno, from.host));
+  if (to.host != newHost) rename(to.host.c_str(), newHost.c_str());
   winsim::ForgetCachedEntry(from.host);
+  winsim::ForgetCachedEntry(to.host);
   winsim::ForgetCachedEntry(newHost);
   if (DWORD error = MoveRecords(from.key, to.key)) {
     rename(newHost.c_str(), from.host.c_str());
@@ -357,7 +371,7 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
   return Fail(ERROR_FILE_EXISTS);
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                           HANDLE /*hTemplateFile*/) {
@@ -398,6 +412,9 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
       // Writing a locked file fails at the locked bytes, not at the open; emptying it fails now.
       if (refusal == ERROR_LOCK_VIOLATION && !truncate) refusal = 0;
     }
+    // Emptying the file writes it.
+    const DWORD asked = dwDesiredAccess | (truncate ? GENERIC_WRITE : 0);
+    if (!refusal) refusal = SharingViolation(st, asked, dwShareMode);
     if (refusal) {
       Fail(refusal);
       return INVALID_HANDLE_VALUE;
@@ -435,7 +452,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
   }
   if (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
     SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return winsim::AddHandle(std::make_unique<FileObject>(fd, dwDesiredAccess));
+  return winsim::AddHandle(std::make_unique<FileObject>(fd, dwDesiredAccess, dwShareMode));
 }
 
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,

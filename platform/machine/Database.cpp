@@ -440,6 +440,13 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
   if (!CheckLength(connection, path, reason)) return nullptr;
   sqlite3_busy_timeout(connection, kBusyMilliseconds);
   std::lock_guard<std::recursive_mutex> guard(db->mutex_);
+  // A file-size limit or a full disk met while opening (the write-ahead log's index grows at the
+  // first read) is a full disk, not damage.
+  auto failure = [&db] {
+    return IsDiskFull(db->failedCode_, db->failedErrno_)
+               ? "the disk is full (" + db->failedMessage_ + ")"
+               : db->failedMessage_;
+  };
   // Only reads until the database has shown that it is one of ours.
   int64_t version = 0;
   {
@@ -449,7 +456,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
   std::map<std::string, std::string> shape;
   if (!db->failed_ && version == kSchemaVersion) shape = ShapeOf(*db);
   if (db->failed_) {
-    *reason = db->failedMessage_;
+    *reason = failure();
     return nullptr;
   }
   if (version != kSchemaVersion) {
@@ -468,6 +475,20 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
       return nullptr;
     }
   }
+  // Every page of every table and index read once (not the slower cross-checks of
+  // integrity_check): damage anywhere is found before anything is written on top of it.
+  {
+    Query query(*db, "PRAGMA quick_check(1)");
+    const std::string verdict = query.Next() ? query.Text(0) : std::string();
+    if (db->failed_) {
+      *reason = failure();
+      return nullptr;
+    }
+    if (verdict != "ok") {
+      *reason = "the file is damaged: " + verdict;
+      return nullptr;
+    }
+  }
   std::string mode;
   {
     Query query(*db, "PRAGMA journal_mode");
@@ -475,7 +496,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
   }
   if ((mode != "wal" && !db->Execute("PRAGMA journal_mode=WAL")) ||
       !db->Execute("PRAGMA synchronous=NORMAL") || !db->Execute("PRAGMA foreign_keys=ON")) {
-    *reason = db->failedMessage_;
+    *reason = failure();
     return nullptr;
   }
   return db;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "machine/Database.h"
@@ -358,6 +360,64 @@ bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME*
   if (accessed) *accessed = convert(sx.stx_atime);
   if (written) *written = convert(sx.stx_mtime);
   return true;
+}
+
+namespace {
+
+// What an access asks of the file, as far as sharing goes.
+constexpr DWORD kFileExecute = 0x0020;
+constexpr DWORD kReads =
+    GENERIC_READ | GENERIC_EXECUTE | GENERIC_ALL | FILE_READ_DATA | kFileExecute;
+constexpr DWORD kWrites = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA;
+constexpr DWORD kDeletes = GENERIC_ALL | DELETE;
+
+struct OpenShare {
+  dev_t dev;
+  ino_t ino;
+  DWORD access;
+  DWORD share;
+};
+
+std::mutex g_sharesMutex;
+// By the open file's object; never destroyed, so that objects closed late in the exit find it.
+std::map<const FileObject*, OpenShare>& Shares() {
+  static auto* shares = new std::map<const FileObject*, OpenShare>();
+  return *shares;
+}
+
+// Whether an open with `access` is allowed by one that shares `share`.
+bool Allows(DWORD share, DWORD access) {
+  return (!(access & kReads) || (share & FILE_SHARE_READ)) &&
+         (!(access & kWrites) || (share & FILE_SHARE_WRITE)) &&
+         (!(access & kDeletes) || (share & FILE_SHARE_DELETE));
+}
+
+}  // namespace
+
+DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share) {
+  std::lock_guard<std::mutex> guard(g_sharesMutex);
+  for (const auto& entry : Shares()) {
+    const OpenShare& open = entry.second;
+    if (open.dev != st.st_dev || open.ino != st.st_ino) continue;
+    if (!Allows(open.share, access) || !Allows(share, open.access)) return ERROR_SHARING_VIOLATION;
+  }
+  return 0;
+}
+
+FileObject::FileObject(int fd, DWORD access, DWORD share) : fd_(fd), access_(access) {
+  // An open for neither data nor deletion (times, attributes) takes part in no sharing.
+  struct stat st {};
+  if (!(access & (kReads | kWrites | kDeletes)) || fstat(fd, &st) != 0) return;
+  std::lock_guard<std::mutex> guard(g_sharesMutex);
+  Shares()[this] = OpenShare{st.st_dev, st.st_ino, access, share};
+}
+
+FileObject::~FileObject() {
+  {
+    std::lock_guard<std::mutex> guard(g_sharesMutex);
+    Shares().erase(this);
+  }
+  close(fd_);
 }
 
 }  // namespace files

@@ -93,11 +93,18 @@ timespec HostTimeFromFileTime(const FILETIME& time);
 bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME* accessed,
                    FILETIME* written);
 
-// An open file or directory (CreateFileA).
+// Share modes of the files this process holds open (CreateFileA), checked as Windows checks
+// them at every open of the same file: ERROR_SHARING_VIOLATION when an open with this access
+// and sharing meets one that does not share what it asks for, or asks for what it does not
+// share; 0 otherwise. The other functions check the opens they stand for: deleting and moving
+// ask DELETE, copying reads the source and writes the destination.
+DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share);
+
+// An open file or directory (CreateFileA); its share mode counts while it is open.
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, DWORD access) : fd_(fd), access_(access) {}
-  ~FileObject() override { close(fd_); }
+  FileObject(int fd, DWORD access, DWORD share);
+  ~FileObject() override;
   FileObject(const FileObject&) = delete;
   FileObject& operator=(const FileObject&) = delete;
 

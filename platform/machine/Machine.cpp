@@ -26,9 +26,15 @@ std::mutex g_machineMutex;
 std::unique_ptr<Machine> g_machine;
 std::atomic<bool> g_forked{false};
 
-bool IsMachineFolder(const fs::path& folder) {
+// A folder that names its database, usable or not: a machine.db that is damaged, or a folder,
+// is still this machine's, and opening it says what is wrong with it.
+bool NamesDatabase(const fs::path& folder) {
   std::error_code ec;
-  return fs::is_regular_file(folder / kMachineDatabase, ec);
+  return fs::symlink_status(folder / kMachineDatabase, ec).type() != fs::file_type::not_found;
+}
+
+bool IsDriveFolderName(const std::string& name) {
+  return name.size() == 7 && name.compare(0, 6, "drive_") == 0 && name[6] >= 'a' && name[6] <= 'z';
 }
 
 // A forked child must neither use nor close its parent's connection: the machine it inherited
@@ -82,16 +88,19 @@ std::string Machine::Discover() {
     if (!ec && fs::is_directory(root, ec)) return fs::canonical(root, ec).string();
     return std::string();
   }
-  // An installed copy: the executable lies somewhere below <machine>/drive_<letter>/.
+  // An installed copy: the executable lies somewhere below <machine>/drive_<letter>/. The
+  // nearest such folder that names a database is the machine; without any, the nearest drive
+  // folder's machine has lost its database, which is an error, not a machine in memory.
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return std::string();
+  std::string nearestDrive;
   for (fs::path dir = exe.parent_path(); dir.has_parent_path() && dir != dir.parent_path();
        dir = dir.parent_path()) {
-    const std::string name = dir.filename().string();
-    if (name.size() == 7 && name.compare(0, 6, "drive_") == 0 && IsMachineFolder(dir.parent_path()))
-      return dir.parent_path().string();
+    if (!IsDriveFolderName(dir.filename().string())) continue;
+    if (NamesDatabase(dir.parent_path())) return dir.parent_path().string();
+    if (nearestDrive.empty()) nearestDrive = dir.parent_path().string();
   }
-  return std::string();
+  return nearestDrive;
 }
 
 // A machine whose state or kernel-object table cannot be used stops the program before it does

@@ -35,13 +35,29 @@ Reach Narrower(Reach a, Reach b) {
   return a < b ? a : b;
 }
 
-// The components of a Windows path from `from` on, with "." and ".." applied; ".." never
-// removes the first `kept` of them (the computer and share of a UNC path).
+// A component as Windows names it: a name ending in one period loses it ("Remove Me." is
+// "Remove Me"), and the last component of a path that does not end in a separator loses all its
+// trailing periods and blanks ("Remove Me . " too). Names of periods only are left to the rules
+// of "." and "..".
+std::string TrimComponent(std::string part, bool last) {
+  if (part.find_first_not_of('.') == std::string::npos) return part;
+  if (last) {
+    const size_t end = part.find_last_not_of(". ");
+    part.erase(end == std::string::npos ? 0 : end + 1);
+  } else if (part.size() >= 2 && part.back() == '.' && part[part.size() - 2] != '.') {
+    part.pop_back();
+  }
+  return part;
+}
+
+// The components of a Windows path from `from` on, trimmed as Windows does, with "." and ".."
+// applied; ".." never removes the first `kept` of them (the computer and share of a UNC path).
 std::vector<std::string> SplitComponents(const std::string& path, size_t from, size_t kept) {
   std::vector<std::string> parts;
   std::string part;
   for (size_t i = from; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '\\') {
+      part = TrimComponent(std::move(part), i == path.size());
       if (part == "..") {
         if (parts.size() > kept) parts.pop_back();
       } else if (!part.empty() && part != ".") {
@@ -199,7 +215,9 @@ struct Folder {
 
 struct Caches {
   std::mutex mutex;
-  Boundary boundary;                                  // the machine the entries belong to
+  Boundary boundary;     // the machine the entries belong to
+  dev_t rootDevice = 0;  // the device of the machine's folder
+  bool rootDeviceKnown = false;
   std::unordered_map<std::string, Listing> listings;  // by host folder
   std::unordered_map<std::string, Folder> folders;    // by folded full Windows path
 };
@@ -398,7 +416,16 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     caches.listings.clear();
     caches.folders.clear();
     caches.boundary = boundary;
+    struct stat rootStat {};
+    caches.rootDeviceKnown = !boundary.root.empty() && stat(boundary.root.c_str(), &rootStat) == 0;
+    caches.rootDevice = rootStat.st_dev;
   }
+  // What lies on another device than the machine's folder (a mount inside it) is the host's:
+  // it may be read, never written.
+  auto onDevice = [&](Reach reach, const struct stat& st) {
+    return caches.rootDeviceKnown && st.st_dev != caches.rootDevice ? Narrower(reach, Reach::kRead)
+                                                                    : reach;
+  };
   Area area;
   std::vector<std::string> parts;
   if (const unsigned code = FindArea(caches, boundary, full, &area, &parts)) return fail(code);
@@ -430,7 +457,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     folder.real = RealPath(area.host);
     folder.dev = folderStat.st_dev;
     folder.ino = folderStat.st_ino;
-    folder.reach = Narrower(area.reach, Classify(folder.real, boundary));
+    folder.reach = onDevice(Narrower(area.reach, Classify(folder.real, boundary)), folderStat);
     Remember(caches, keys[0], folder);
   }
 
@@ -440,9 +467,9 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   std::string real = folder.real;
   Reach reach = folder.reach;
   bool exists = true;
+  struct stat entry {};  // of the last component matched, where its links lead
   for (size_t i = done; i < parts.size(); ++i) {
     std::string spelling = parts[i];
-    struct stat entry {};
     exists = exists && MatchEntry(caches, host, folderStat, parts[i], &spelling, &entry);
     host += "/" + spelling;
     if (exists && S_ISLNK(entry.st_mode))
@@ -450,14 +477,22 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     else if (!real.empty())
       real += "/" + spelling;
     reach = real.empty() ? Reach::kNone : Narrower(reach, Classify(real, boundary));
-    if (!exists || i + 1 == parts.size()) continue;
+    if (!exists) continue;
     if (S_ISLNK(entry.st_mode) && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
+    if (entry.st_mode != 0) reach = onDevice(reach, entry);
+    if (i + 1 == parts.size()) continue;
     if (!S_ISDIR(entry.st_mode)) {
       exists = false;  // nothing lies below a file
       continue;
     }
     folderStat = entry;
     Remember(caches, keys[i + 1], Folder{host, real, entry.st_dev, entry.st_ino, reach});
+  }
+  if (exists && !parts.empty() && entry.st_mode != 0) {
+    // Only files and folders are opened: a pipe, device or socket would block or reach the host.
+    if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) reach = Reach::kNone;
+    // A file with another name elsewhere (a hard link) may be the host's: it is not written.
+    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) reach = Narrower(reach, Reach::kRead);
   }
   if (reach == Reach::kNone || (use == PathUse::kWrite && reach != Reach::kWrite))
     return fail(ERROR_ACCESS_DENIED);

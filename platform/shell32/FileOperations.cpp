@@ -1,5 +1,7 @@
 // The shell's file operations (SHFileOperationA deletes) and change notices (journaled).
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "windows.h"
 #include "winsim/Journal.h"
@@ -30,14 +32,50 @@ DWORD DeleteTree(const std::string& path) {
   return RemoveDirectoryA(path.c_str()) ? NO_ERROR : GetLastError();
 }
 
+// The paths an item of the list names: itself, or what the wildcards of its last component
+// match (files only with filesOnly). 0, or the shell's error for an item that names nothing.
+DWORD Expand(const std::string& item, bool filesOnly, std::vector<std::string>* paths) {
+  const std::string full = winsim::FullWindowsPath(item);
+  const size_t backslash = full.find_last_of('\\');
+  const std::string folder = full.substr(0, backslash);
+  const std::string name = full.substr(backslash + 1);
+  const bool wildcards = name.find_first_of("*?") != std::string::npos;
+  const DWORD attributes = GetFileAttributesA((wildcards ? folder + "\\" : full).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    // A folder on the way that is not there makes the path invalid.
+    return error == ERROR_PATH_NOT_FOUND || wildcards ? static_cast<DWORD>(DE_INVALIDFILES) : error;
+  }
+  if (!wildcards) {
+    paths->push_back(full);
+    return NO_ERROR;
+  }
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA(full.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return NO_ERROR;  // nothing matches: nothing to delete
+  do {
+    const std::string match = found.cFileName;
+    if (match == "." || match == "..") continue;
+    if (filesOnly && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    paths->push_back(folder + "\\" + match);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return NO_ERROR;
+}
+
 }  // namespace
 
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA lpFileOp) {
   if (!lpFileOp || !lpFileOp->pFrom) return ERROR_INVALID_PARAMETER;
   lpFileOp->fAnyOperationsAborted = FALSE;
   if (lpFileOp->wFunc != FO_DELETE) return ERROR_INVALID_FUNCTION;
-  for (const char* item = lpFileOp->pFrom; *item; item += std::string(item).size() + 1) {
-    const DWORD error = DeleteTree(winsim::FullWindowsPath(item));
+  const bool filesOnly = (lpFileOp->fFlags & FOF_FILESONLY) != 0;
+  // The whole list first: an item that names nothing fails the call before anything goes.
+  std::vector<std::string> paths;
+  for (const char* item = lpFileOp->pFrom; *item; item += std::strlen(item) + 1)
+    if (const DWORD error = Expand(item, filesOnly, &paths)) return static_cast<int>(error);
+  for (const std::string& path : paths) {
+    const DWORD error = DeleteTree(path);
     if (error != NO_ERROR) return static_cast<int>(error);
   }
   return 0;

@@ -195,9 +195,12 @@ BOOL WINAPI AddMonitorA(LPSTR pName, DWORD Level, LPBYTE pMonitors) {
 BOOL WINAPI DeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName) {
   if (!winsim::SpoolerCallStarts("DeleteMonitorA", pName)) return FALSE;
   if (!IsAdmin()) return Fail(ERROR_ACCESS_DENIED);
+  // The empty environment is the caller's own, as a null one is.
   std::string environment;
-  if (pEnvironment && !spooler::CanonicalEnvironment(Utf8(pEnvironment), &environment))
+  if (pEnvironment && *pEnvironment &&
+      !spooler::CanonicalEnvironment(Utf8(pEnvironment), &environment))
     return Fail(ERROR_INVALID_ENVIRONMENT);
+  if (!pMonitorName || !*pMonitorName) return Fail(ERROR_INVALID_PARAMETER);
   return DeleteCall("DeleteMonitorA", [&](Database& db, Removed& removed) -> DWORD {
     spooler::Monitor monitor;
     if (!spooler::FindMonitor(db, Utf8(pMonitorName), &monitor)) return ERROR_UNKNOWN_PRINT_MONITOR;

@@ -15,8 +15,9 @@ namespace {
 // The sub-folder of an environment under spool\drivers or spool\prtprocs; false for one the
 // machine's Windows does not know.
 bool EnvironmentFolder(LPCSTR environment, bool nt, std::string* folder) {
-  // The caller's own environment: the program is a 32-bit one.
-  const std::string name = environment ? environment : (nt ? "Windows NT x86" : "Windows 4.0");
+  // The caller's own environment (none named, or the empty name): the program is a 32-bit one.
+  const std::string name =
+      environment && *environment ? environment : (nt ? "Windows NT x86" : "Windows 4.0");
   if (!nt) {
     folder->clear();
     return winsim::SameNameNoCase(name, "Windows 4.0");

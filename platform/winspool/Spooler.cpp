@@ -251,6 +251,8 @@ BOOL WINAPI OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAU
   if (!phPrinter) return Fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
   if (!winsim::SpoolerCallStarts("OpenPrinterA")) return FALSE;
+  // Only a null name stands for the local print server; an empty one names no printer.
+  if (pPrinterName && !*pPrinterName) return Fail(ERROR_INVALID_PRINTER_NAME);
   std::string name = pPrinterName ? pPrinterName : "";
   if (name.rfind("\\\\", 0) == 0) {
     const size_t end = name.find('\\', 2);

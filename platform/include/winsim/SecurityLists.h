@@ -25,4 +25,14 @@ std::string SelfRelativeDescriptor(const nlohmann::json& entries);
 // what it inherits), Everyone with full access for a null list. False when malformed.
 bool ListFromDescriptor(const void* descriptor, nlohmann::json* entries);
 
+// The specific rights each generic right stands for on one kind of object.
+struct GenericMapping {
+  DWORD read;
+  DWORD write;
+  DWORD execute;
+  DWORD all;
+};
+// An access mask with its generic rights replaced by the object's specific rights.
+DWORD MapGenericRights(DWORD access, const GenericMapping& mapping);
+
 }  // namespace winsim::security

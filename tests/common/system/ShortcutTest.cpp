@@ -130,9 +130,10 @@ TEST_F(ShortcutTest, RemoveLinkDeletesLinksAndFoldersButNotTheMenusThemselves) {
   EXPECT_TRUE(Exists("C:\\WINDOWS"));
   EXPECT_TRUE(Exists(std::string(kProfile) + "\\Desktop\\Suite.LNK"));
 
+  // The suite's folder is gone: the shell finds the path invalid (DE_INVALIDFILES).
   EXPECT_FALSE(RemoveLink(PathObject(CStdString(suite + "\\Gone.LNK"))));
-  EXPECT_TRUE(
-      Logged("RemoveLink: SHFileOperation returned error code 3 for file " + suite + "\\Gone.LNK"));
+  EXPECT_TRUE(Logged("RemoveLink: SHFileOperation returned error code 124 for file " + suite +
+                     "\\Gone.LNK"));
 }
 
 TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {

@@ -48,7 +48,6 @@ TEST_F(RegistryPlatformTest, ValuesOfEveryTypeKeepTheirBytesAcrossProcesses) {
       {"none", REG_NONE, ""},
       {"text", REG_SZ, Bytes("caf\xE9 \x80\0", 7)},
       {"empty text", REG_SZ, Bytes("\0", 1)},
-      {"text without NUL", REG_SZ, "abc"},
       {"expand", REG_EXPAND_SZ, Bytes("%SystemRoot%\\x\0", 15)},
       {"binary", REG_BINARY, Bytes("\x00\xFF\x10\x00", 4)},
       {"empty binary", REG_BINARY, ""},

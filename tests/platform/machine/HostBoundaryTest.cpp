@@ -1,9 +1,13 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -180,6 +184,70 @@ TEST_F(HostBoundaryTest, NoChangingCallReachesAHostFile) {
   }
   EXPECT_EQ(machine_.ReadFile("C:\\source.txt"), "machine bytes");
   EXPECT_TRUE(winsim::JournalEntries("DiskFull").empty());
+}
+
+// A file that has another name outside the machine (a hard link) is the host's: it is read,
+// never changed.
+TEST_F(HostBoundaryTest, AHardLinkToAHostFileIsReadButNeverChanged) {
+  ASSERT_EQ(link((outside_.Path() + "/victim.txt").c_str(),
+                 (machine_.Root() + "/drive_c/hard.txt").c_str()),
+            0);
+  const Place hardLink{"a hard link", "C:\\hard.txt", "C:\\outempty", "C:\\dangling.txt", ""};
+  for (const ChangingCall& call : ChangingCalls()) {
+    const std::string what = std::string(call.call) + " on " + hardLink.kind;
+    EXPECT_EQ(call.run(hardLink), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << what;
+    ExpectHostUnchanged(what);
+  }
+  EXPECT_EQ(GetFileAttributesA("C:\\hard.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  FILE* in = fopen("C:\\hard.txt", "rb");
+  ASSERT_NE(in, nullptr);
+  char bytes[32] = {};
+  EXPECT_EQ(fread(bytes, 1, sizeof bytes, in), 10u);
+  fclose(in);
+  EXPECT_STREQ(bytes, "host bytes");
+  // A file of the machine with one name is written as ever.
+  EXPECT_EQ(OpenWithRuntime("C:\\source.txt", "a"), 0u);
+}
+
+// Nothing but files and folders is opened: a pipe or a socket answers ERROR_ACCESS_DENIED at
+// once, for reading too, where opening it would wait for a writer for ever.
+TEST_F(HostBoundaryTest, APipeOrSocketIsRefusedAtOnce) {
+  const std::string drive = machine_.Root() + "/drive_c";
+  ASSERT_EQ(mkfifo((drive + "/pipe").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = drive + "/sock";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(drive + "/pipe", drive + "/pipelink");
+  // A hang here is a failure, not a test that never ends.
+  alarm(30);
+  for (const char* path : {"C:\\pipe", "C:\\PIPE", "C:\\sock", "C:\\pipelink"}) {
+    EXPECT_EQ(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES) << path;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << path;
+    EXPECT_EQ(OpenAndClose(path, GENERIC_READ, OPEN_EXISTING),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << path;
+    EXPECT_EQ(OpenAndClose(path, GENERIC_WRITE, OPEN_ALWAYS),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << path;
+    for (const char* mode : {"r", "rb", "w", "a"})
+      EXPECT_EQ(OpenWithRuntime(path, mode), static_cast<DWORD>(ERROR_ACCESS_DENIED))
+          << path << " " << mode;
+    EXPECT_EQ(ErrorOf(CopyFileA(path, "C:\\copy.txt", FALSE)),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED))
+        << path;
+    EXPECT_EQ(ErrorOf(DeleteFileA(path)), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << path;
+  }
+  alarm(0);
+  close(sock);
+  struct stat st {};
+  EXPECT_EQ(lstat((drive + "/pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(fs::exists(drive + "/copy.txt"));
 }
 
 TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,30 +166,119 @@ TEST_F(MachineDatabaseTest, AFolderWithoutADatabaseIsNoMachineToRunOn) {
   EXPECT_FALSE(std::filesystem::exists(Database()));
 }
 
-TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) {
+// Random bytes over a page anywhere in the file (here the registry's keys) are found by the
+// check at open, before anything is written on top of them.
+// A program that lies on a machine finds its machine by its own place; a machine whose
+// database is missing, or is a folder, stops it with the clear error, never a machine in
+// memory that runs and removes nothing.
+TEST_F(MachineDatabaseTest, AnInstalledProgramWhoseMachineLostItsDatabaseStops) {
+  const std::string program = machine_.Host("C:\\Tests\\child");
+  std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+  std::filesystem::copy_file(WINSIM_CHILD, program);
+  chmod(program.c_str(), 0755);
+  LetGo();
+  const std::string kept = Database() + ".kept";
+  std::filesystem::rename(Database(), kept);
+  const struct {
+    const char* damage;
+    bool folder;
+    const char* reason;
+  } cases[] = {
+      {"missing", false, "cannot open it: No such file or directory"},
+      {"a folder", true, "it is not a file"},
+  };
+  for (const auto& c : cases) {
+    if (c.folder) std::filesystem::create_directory(Database());
+    EXPECT_EQ(RunProgram({program, "exit=0"}), winsim::kMachineUnusableExitCode) << c.damage;
+    const auto entries = Journal("MachineUnusable");
+    ASSERT_FALSE(entries.empty()) << c.damage;
+    EXPECT_EQ(entries.back()["reason"], c.reason) << c.damage;
+    std::filesystem::remove_all(Database());
+  }
+  std::filesystem::rename(kept, Database());
+  // With its database back, the machine runs the program.
+  EXPECT_EQ(RunProgram({program, "exit=0"}), 0);
+}
+
+TEST_F(MachineDatabaseTest, ADamagedPageIsFoundWhenTheMachineOpens) {
   WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "value");
-  const std::string page = SqlOnMachine(machine_.Root(),
-                                        "SELECT rootpage FROM sqlite_schema WHERE name = "
-                                        "'registry_values'");
+  const long page = std::stol(SqlOnMachine(
+      machine_.Root(), "SELECT rootpage FROM sqlite_schema WHERE name = 'registry_keys'"));
   const long pageSize = std::stol(SqlOnMachine(machine_.Root(), "PRAGMA page_size"));
   LetGo();
   {
-    // The page's type byte no longer names a kind of page.
     std::fstream file(Database(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((std::stol(page) - 1) * pageSize);
-    file.put('\x7f');
+    file.seekp((page - 1) * pageSize);
+    uint32_t noise = 0x2545F491;
+    for (long i = 0; i < pageSize; ++i) {
+      noise = noise * 1103515245u + 12345u;
+      file.put(static_cast<char>(noise >> 24));
+    }
   }
   const std::string damaged = FileBytes(Database());
-  Start();  // the tables are all there
-  EXPECT_EXIT(
-      {
-        WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "w", "new");
-        RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v");
-      },
-      ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode), "machine\\.db cannot be used: ");
-  LetGo();
+  setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+  EXPECT_EXIT(winsim::Machine::Reset(), ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
+              "Machine::Open: the machine's state in .*machine\\.db cannot be used: the file is "
+              "damaged");
+  unsetenv("WINSIM_ROOT");
   EXPECT_EQ(FileBytes(Database()), damaged);
-  EXPECT_FALSE(Journal("MachineUnusable").empty());
+  const auto entries = Journal("MachineUnusable");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["file"], Database());
+}
+
+// A page damaged while a program runs (the check at its start passed) stops it at the first
+// read that meets the page, without a write.
+TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "value");
+  const long page = std::stol(SqlOnMachine(
+      machine_.Root(), "SELECT rootpage FROM sqlite_schema WHERE name = 'registry_values'"));
+  const long pageSize = std::stol(SqlOnMachine(machine_.Root(), "PRAGMA page_size"));
+  LetGo();
+  Start();
+  ChildProcess program([&] {
+    // The program opens the machine (the check passes) and reads the value's page.
+    if (RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v") != RegistryText("value")) return 10;
+    ChildProcess::Tell('+');
+    ChildProcess::Hear();
+    WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "w", "new");
+    RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v");
+    return 0;
+  });
+  ASSERT_EQ(program.HearChild(), '+');
+  {
+    // The page's type byte no longer names a kind of page.
+    std::fstream file(Database(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * pageSize);
+    file.put('\x7f');
+  }
+  // Another program's commit: what the program had read of the file is read again.
+  SqlOnMachine(machine_.Root(), "INSERT INTO failures(function, code) VALUES('Other', 1)");
+  program.TellChild('!');
+  EXPECT_EQ(program.Wait(), winsim::kMachineUnusableExitCode);
+  std::ifstream file(Database(), std::ios::binary);
+  file.seekg((page - 1) * pageSize);
+  EXPECT_EQ(file.get(), 0x7f);
+  const auto entries = Journal("MachineUnusable");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["file"], Database());
+}
+
+// A program started under a file-size limit cannot open the machine's state: the disk is full
+// for it, which it says as such, not as damage.
+TEST_F(MachineDatabaseTest, AFileSizeLimitAtStartIsReportedAsAFullDisk) {
+  LetGo();
+  setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
+  // The limit is set inside the dying child only.
+  auto startUnderALimit = [] {
+    rlimit fileSize{};
+    fileSize.rlim_cur = fileSize.rlim_max = 4096;
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    winsim::Machine::Reset();
+  };
+  EXPECT_EXIT(startUnderALimit(), ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
+              "machine\\.db cannot be used: the disk is full");
+  unsetenv("WINSIM_ROOT");
 }
 
 TEST_F(MachineDatabaseTest, AKernelObjectTableThatCannotBeMadeStopsTheProgram) {

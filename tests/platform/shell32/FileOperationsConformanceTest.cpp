@@ -1,0 +1,98 @@
+// SHFileOperationA deletes as Windows documents it: one table, each row a list the program or
+// its tests can give and Windows' answer to it.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <windows.h>
+
+#include "MachineFixture.h"
+
+namespace {
+
+using winsim::testing::MachineFixture;
+
+// Items of a list for pFrom: each ended by a NUL (the text's own ends the list).
+std::string List(std::initializer_list<const char*> items) {
+  std::string list;
+  for (const char* item : items) list += std::string(item) + '\0';
+  return list;
+}
+
+class FileOperationsConformanceTest : public MachineFixture {
+ protected:
+  // C:\Links: two links, a text file and a folder with a link in it.
+  void Lay() {
+    std::filesystem::remove_all(machine_.Host("C:\\Links"));
+    machine_.WriteFile("C:\\Links\\Printer.lnk", "1");
+    machine_.WriteFile("C:\\Links\\Scanner.lnk", "2");
+    machine_.WriteFile("C:\\Links\\readme.txt", "3");
+    machine_.WriteFile("C:\\Links\\Old.lnk\\inner.lnk", "4");
+  }
+  int Delete(const std::string& list, FILEOP_FLAGS flags) {
+    SHFILEOPSTRUCTA operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = list.c_str();  // the list ends with the NUL of the text and one more
+    operation.fFlags = flags | FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    return SHFileOperationA(&operation);
+  }
+};
+
+TEST_F(FileOperationsConformanceTest, FoDeleteChecksTheWholeListAndExpandsWildcards) {
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* row;
+    std::string list;  // items separated by NULs
+    FILEOP_FLAGS flags;
+    int result;
+    Names kept;  // what is left of C:\Links, in order
+  } cases[] = {
+      {"one file",
+       List({"C:\\Links\\Printer.lnk"}),
+       0,
+       0,
+       {"Old.lnk", "Scanner.lnk", "readme.txt"}},
+      {"wildcard", List({"C:\\Links\\*.lnk"}), 0, 0, {"readme.txt"}},
+      {"wildcard, files only",
+       List({"C:\\Links\\*.lnk"}),
+       FOF_FILESONLY,
+       0,
+       {"Old.lnk", "readme.txt"}},
+      {"wildcard matching nothing",
+       List({"C:\\Links\\*.pdf"}),
+       0,
+       0,
+       {"Old.lnk", "Printer.lnk", "Scanner.lnk", "readme.txt"}},
+      {"a missing file in the list",
+       List({"C:\\Links\\Printer.lnk", "C:\\Links\\Gone.lnk"}),
+       0,
+       ERROR_FILE_NOT_FOUND,
+       {"Old.lnk", "Printer.lnk", "Scanner.lnk", "readme.txt"}},
+      {"a missing folder",
+       List({"C:\\Links\\Printer.lnk", "C:\\Gone\\Old.lnk"}),
+       0,
+       DE_INVALIDFILES,
+       {"Old.lnk", "Printer.lnk", "Scanner.lnk", "readme.txt"}},
+      {"a wildcard in a missing folder",
+       List({"C:\\Gone\\*.lnk"}),
+       0,
+       DE_INVALIDFILES,
+       {"Old.lnk", "Printer.lnk", "Scanner.lnk", "readme.txt"}},
+      {"a folder with what it holds",
+       List({"C:\\Links\\Old.lnk"}),
+       0,
+       0,
+       {"Printer.lnk", "Scanner.lnk", "readme.txt"}},
+  };
+  for (const auto& c : cases) {
+    Lay();
+    EXPECT_EQ(Delete(c.list, c.flags), c.result) << c.row;
+    Names kept;
+    for (const auto& entry : std::filesystem::directory_iterator(machine_.Host("C:\\Links")))
+      kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, c.kept) << c.row;
+  }
+}
+
+}  // namespace
