@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "DemoRun.h"
+#include "WaitUntil.h"
 #include "winsim/Machine.h"
 
 namespace {
@@ -98,10 +99,12 @@ TEST_F(StartUpChecksTest, ASecondInstanceGoesAheadWhenTheFirstEndsWithinTheHalfS
   ASSERT_GT(second, 0);
   // The silent script is written just before the wait.
   int exitCode = -1;
-  while (!FileExists("C:\\WINDOWS\\Temp\\uninstall.isf")) {
-    ASSERT_FALSE(UninstallerEnded(second, &exitCode)) << "ended before its wait";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  bool ended = false;
+  ASSERT_TRUE(winsim::testing::WaitUntil([&] {
+    ended = UninstallerEnded(second, &exitCode);
+    return ended || FileExists("C:\\WINDOWS\\Temp\\uninstall.isf");
+  })) << "the silent script was never written";
+  ASSERT_FALSE(ended) << "ended before its wait";
   EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
   ASSERT_TRUE(ReleaseMutex(heldMutex_));
   EXPECT_EQ(WaitForUninstaller(second), 0);
