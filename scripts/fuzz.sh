@@ -22,8 +22,10 @@ seed=()
 $ci && seed=("-seed=${FUZZ_SEED:-1}")
 
 scripts/install-deps.sh
+# FUZZ_CMAKE_FLAGS: further cmake options (the test command's debug-information level).
+# shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DUNINSTALLER_FUZZ=ON -DUNINSTALLER_BUILD_GUI=OFF >/dev/null
+  -DUNINSTALLER_FUZZ=ON -DUNINSTALLER_BUILD_GUI=OFF ${FUZZ_CMAKE_FLAGS:-} >/dev/null
 cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target fuzz_targets
 [[ ${#targets[@]} -gt 0 ]] || mapfile -t targets < build-fuzz/fuzz-targets.txt
 [[ ${#targets[@]} -gt 0 ]] || { echo "fuzz: the build lists no targets" >&2; exit 1; }

@@ -20,6 +20,9 @@ jobs=${JOBS:-$(nproc)}
 root=$(pwd)
 
 scripts/install-deps.sh
+# Line tables are all a sanitizer's report needs: full debug information costs a sixth more
+# compile time and slower links.
+debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
 # A label that selects no test fails the run; so does a test that outlives its TIMEOUT.
 run_label() {
@@ -30,7 +33,8 @@ run_label() {
 }
 
 asan() {
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUNINSTALLER_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+    -DUNINSTALLER_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
   export ASAN_OPTIONS="detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
@@ -39,14 +43,15 @@ asan() {
 }
 
 tsan() {
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUNINSTALLER_TSAN=ON >/dev/null
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+    -DUNINSTALLER_TSAN=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target thread_targets
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
   run_label build-tsan thread
 }
 
 fuzz() {
-  JOBS=$jobs scripts/fuzz.sh --ci
+  JOBS=$jobs FUZZ_CMAKE_FLAGS="${debug_flags[*]}" scripts/fuzz.sh --ci
 }
 
 # The README's commands, as a reader runs them (they build the demo in the plain build, build).

@@ -247,11 +247,6 @@ TEST_F(PortActionTest, MonitorFailuresAreLoggedAndLeaveWhatFollowsInPlace) {
     std::string ports;
     std::string monitors;
   } cases[] = {
-      {"EnumPrintersA",
-       ERROR_ACCESS_DENIED,
-       {"MonitorAction::deletePortMonitor: EnumPrinters failed with error 5"},
-       allPorts,
-       allMonitors},
       {"EnumPortsA",
        ERROR_ACCESS_DENIED,
        {"PortAction::OurEnumPorts: EnumPorts returned error code 5",

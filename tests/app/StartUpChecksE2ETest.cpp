@@ -76,6 +76,12 @@ TEST_F(StartUpChecksTest, AUserWithoutAdministratorRightsIsTurnedAway) {
 TEST_F(StartUpChecksTest, ASecondScriptFileRunEndsSilently) {
   HoldInstanceMutex();
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  // It got as far as its silent script, then found the first instance and gave up quietly.
+  const std::string script = ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
+  const std::string version = "[Version]\r\nScriptVersion=10.5.0\r\n\r\n";
+  ASSERT_GE(script.size(), version.size());
+  EXPECT_EQ(script.substr(script.size() - version.size()), version);
+  EXPECT_EQ(script.compare(0, 13, "[Uninstall]\r\n"), 0) << script;
   EXPECT_TRUE(Journal("MessageBox").empty());
   EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
   EXPECT_FALSE(LogHas("* Finished"));
