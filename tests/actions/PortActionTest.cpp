@@ -273,7 +273,11 @@ TEST_F(PortActionTest, MonitorFailuresAreLoggedAndLeaveWhatFollowsInPlace) {
     ClearLog();
     winsim::FailNextCall(c.function, c.error);
     EXPECT_TRUE(MonitorAction({"Delete", "Suite Monitor"}).Perform());
-    EXPECT_EQ(LogLines(), c.log);
+    // The lines of the port and monitor calls; stopping the spooler has lines of its own.
+    Lines log;
+    for (const std::string& line : LogLines())
+      if (line.rfind("SpoolerControl::", 0) != 0) log.push_back(line);
+    EXPECT_EQ(log, c.log);
     EXPECT_EQ(Ports(), c.ports);
     EXPECT_EQ(Monitors(), c.monitors);
   }
