@@ -60,11 +60,13 @@ class CustomFactory : public InstallFactory {
   // Every keyword in the order makeAction tests them; null when none matches.
   static const std::vector<ActionKeyword>& keywords();
   static const ActionKeyword* findKeyword(const CStdString& keyword);
+  // The row's action from the parameters brought to its count; null, with a log line, for a row
+  // without a builder.
+  static std::unique_ptr<Action> build(const ActionKeyword& row,
+                                       std::vector<CStdString> parameters);
 
  private:
   // chain: the sections being expanded, outermost first.
   bool getActionList(ActionSet& set, const CStdString& componentSection, const CStdString& section,
                      ActionSource& cif, bool componentPrefix, std::vector<CStdString>& chain);
-  static std::unique_ptr<Action> build(const ActionKeyword& row,
-                                       std::vector<CStdString> parameters);
 };

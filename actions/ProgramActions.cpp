@@ -339,6 +339,7 @@ bool MutexAction::equals(const Action& other) const {
 }
 
 MsiPackageInstallAction::MsiPackageInstallAction(std::vector<CStdString> parameters) {
+  weight_ = 1;
   parameters = FitParameters(std::move(parameters), 2);
   skipSetup_ = parameters[1].IsEmpty();
   if (skipSetup_) {

@@ -1,28 +1,70 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit, gui and e2e tests in the normal build (gui and
-# e2e under Xvfb), then the unit tests again with AddressSanitizer and UBSan, then the tests of
-# code shared between threads with ThreadSanitizer (build-tsan), then every fuzz target (clang,
-# build-fuzz) on its seeds and for a few seconds more.
+# Builds and runs every test in three builds (docs/ci.md has their times on two cores):
+#   asan  build-asan, AddressSanitizer and UBSan, every target: the unit, gui and e2e labels, so
+#         the program, its engine library and the windows run under the sanitizers (gui and e2e
+#         under Xvfb);
+#   tsan  build-tsan, ThreadSanitizer: the tests of what threads share (label thread): the
+#         main thread's queue, the progress channel with its listener, the engine thread, the
+#         message boxes of other threads and the list loader;
+#   fuzz  build-fuzz, clang: every fuzz target of the libraries without the GUI, on its seeds
+#         and a few seconds more with a fixed random seed (scripts/fuzz.sh --ci);
+# and then readme: the commands of README.md (scripts/check-readme.sh).
+# Usage: scripts/test.sh [STAGE...] (default: asan tsan fuzz readme). JOBS sets the build's and the
+# tests' parallelism (default: the number of cores). Each stage reports its wall and cpu time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+stages=("$@")
+[[ ${#stages[@]} -gt 0 ]] || stages=(asan tsan fuzz readme)
+jobs=${JOBS:-$(nproc)}
+root=$(pwd)
+
 scripts/install-deps.sh
-jobs=$(nproc)
+# Line tables are all a sanitizer's report needs: full debug information costs a sixth more
+# compile time and slower links.
+debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build -j "$jobs"
-(cd build && xvfb-run -a ctest --output-on-failure -j "$jobs")
+# A label that selects no test fails the run; so does a test that outlives its TIMEOUT.
+run_label() {
+  local build=$1 label=$2 display=()
+  [[ $label == unit ]] || display=(xvfb-run -a)
+  (cd "$build" && "${display[@]}" ctest --output-on-failure --no-tests=error -j "$jobs" \
+    -L "^${label}\$")
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUNINSTALLER_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -L unit)
+asan() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+    -DUNINSTALLER_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$jobs"
+  export ASAN_OPTIONS="detect_leaks=1"
+  export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  for label in unit gui e2e; do run_label build-asan "$label"; done
+}
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DUNINSTALLER_TSAN=ON \
-  -DUNINSTALLER_BUILD_GUI=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target thread_tests
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --output-on-failure -j "$jobs")
+tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+    -DUNINSTALLER_TSAN=ON >/dev/null
+  cmake --build build-tsan -j "$jobs" --target thread_targets
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+  run_label build-tsan thread
+}
 
-scripts/check-readme.sh
-scripts/fuzz.sh --ci
+fuzz() {
+  JOBS=$jobs FUZZ_CMAKE_FLAGS="${debug_flags[*]}" scripts/fuzz.sh --ci
+}
+
+# The README's commands, as a reader runs them (they build the demo in the plain build, build).
+readme() {
+  scripts/check-readme.sh
+}
+
+for stage in "${stages[@]}"; do
+  case $stage in
+    asan | tsan | fuzz | readme) ;;
+    *) echo "test.sh: unknown stage $stage (asan, tsan, fuzz, readme)" >&2; exit 2 ;;
+  esac
+  echo "== stage $stage"
+  TIMEFORMAT="== stage $stage: %0R s wall, %0U s user, %0S s system"
+  time (set -euo pipefail; "$stage")
+done

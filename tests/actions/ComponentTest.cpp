@@ -625,6 +625,49 @@ TEST_F(UninstallerTest, InstallAddsTheAddRemoveProgramsEntryWithTheQuotedProgram
   EXPECT_FALSE(registry.ValueExists("HKLM", key, "HelpLink"));
 }
 
+// Without what the entry needs, one log line says which part is missing and no registry action
+// is added.
+TEST_F(UninstallerTest, AnAddRemoveProgramsEntryThatCannotBeMadeIsLoggedAndLeftOut) {
+  const struct {
+    const char* missing;
+    const char* productIni;
+    bool program;
+    const char* line;
+  } cases[] = {
+      {"the uninstaller program", "[GENERAL]\nProductKey=SUITE\n[ARP_INFORMATION]\nDisplayName=S\n",
+       false, "UninstallerComponent::addToAddRemovePrograms: no uninstaller EXE found!"},
+      {"the display name", "[GENERAL]\nProductKey=SUITE\n[ARP_INFORMATION]\nPublisher=Corvane\n",
+       true, "UninstallerComponent::addToRemovePrograms: no display name found!"},
+      {"an empty display name",
+       "[GENERAL]\nProductKey=SUITE\n[ARP_INFORMATION]\nDisplayName=\nPublisher=Corvane\n", true,
+       "UninstallerComponent::addToRemovePrograms: no display name found!"},
+      {"the product information", "[GENERAL]\nProductKey=SUITE\n", true,
+       "UninstallerComponent::addToRemovePrograms: Could not get info from Product.ini!"},
+      {"the product key", "[GENERAL]\n[ARP_INFORMATION]\nDisplayName=S\n", true,
+       "UninstallerComponent::addToRemovePrograms: Could not get product key from Product.ini!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    ProductIni::Reset();
+    PathObject config;
+    config.SetDirectory(kConfig);
+    ProductIni::SetConfigDirectory(config);
+    machine_.WriteFile(std::string(kConfig) + "\\product.ini", c.productIni);
+    ProductIni::Read(std::string(kConfig) + "\\product.ini");
+    TestUninstaller uninstaller;
+    PerformLog performed;
+    AddScripted(uninstaller.getActions(), "copy", &performed);
+    if (c.program)
+      uninstaller.getActions().add(CustomFactory().makeAction(
+          "File", {"COPY", "C:\\Src\\uninstall.exe", kDir + "\\uninstall.exe"}));
+    const size_t before = uninstaller.getActions().size();
+    ClearLog();
+    uninstaller.addToRemovePrograms();
+    EXPECT_EQ(LogLines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(uninstaller.getActions().size(), before);
+  }
+}
+
 TEST_F(UninstallerTest, InstallDoesNothingWithoutComponentsOfTheProduct) {
   Log().RemoveComponent("Uninstaller", false);
   TestUninstaller uninstaller;

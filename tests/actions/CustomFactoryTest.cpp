@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,22 +88,41 @@ TEST(CustomFactoryKeywords, ParametersAreBroughtToTheClassesCount) {
 
 class CustomFactoryTest : public LoggedMachineFixture {};
 
-// A keyword whose class this build does not carry says so, an unknown one stays
+// A row without a builder (a class this build does not carry) says so, an unknown keyword stays
 // silent.
-TEST_F(CustomFactoryTest, AKeywordWhoseClassIsNotCarriedIsLoggedAsNotAvailable) {
+TEST_F(CustomFactoryTest, ARowWithoutABuilderIsLoggedAsNotAvailable) {
+  const ActionKeyword notCarried = {"Fax", 2, nullptr};
+  EXPECT_EQ(CustomFactory::build(notCarried, {"a", "b"}), nullptr);
+  EXPECT_EQ(LogLines(),
+            Lines{"CustomFactory::makeAction: Fax actions are not available in this build"});
+  ClearLog();
+  EXPECT_EQ(CustomFactory().makeAction("Files", {}), nullptr);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+// Every keyword builds its class, with the weight of the keyword table. The weights that follow
+// the parameters (File, RunProgram, RunProgramAsUser, Service, Unzip) have tests of their own.
+TEST_F(CustomFactoryTest, EveryKeywordBuildsItsActionWithTheTablesWeight) {
+  const std::map<std::string, int> weights = {
+      {"EnvVariable", 1},    {"IniFile", 1},        {"Monitor", 5},      {"MsiPackage", 1},
+      {"Mutex", 0},          {"Reboot", 0},         {"RegisterFont", 1}, {"RegistryEntry", 1},
+      {"RunLibFunction", 0}, {"Scan", 0},           {"Shortcut", 1},     {"TextFile", 1},
+      {"CopyInf", 0},        {"Port", 0},           {"PostMessage", 0},  {"BidiUnst", 20},
+      {"Wait", 0},           {"WindowsMessage", 0}, {"CabFile", 0}};
+  const std::vector<std::string> weighedByParameters = {"File", "RunProgram", "RunProgramAsUser",
+                                                        "Service", "Unzip"};
   CustomFactory factory;
   for (const ActionKeyword& row : CustomFactory::keywords()) {
-    if (row.build) continue;
-    ClearLog();
-    CStdString lower = row.keyword;
-    lower.MakeLower();
-    EXPECT_EQ(factory.makeAction(lower, {"a", "b"}), nullptr);
-    EXPECT_EQ(LogLines(), Lines{"CustomFactory::makeAction: " + std::string(row.keyword) +
-                                " actions are not available in this build"});
+    std::unique_ptr<Action> action = factory.makeAction(row.keyword, {"Delete", "C:\\none.txt"});
+    ASSERT_NE(action, nullptr) << row.keyword;
+    const auto weight = weights.find(row.keyword);
+    if (weight != weights.end())
+      EXPECT_EQ(action->getWeight(), weight->second) << row.keyword;
+    else
+      EXPECT_NE(std::find(weighedByParameters.begin(), weighedByParameters.end(), row.keyword),
+                weighedByParameters.end())
+          << row.keyword << " has no weight in the test's table";
   }
-  ClearLog();
-  EXPECT_EQ(factory.makeAction("Files", {}), nullptr);
-  EXPECT_TRUE(LogLines().empty());
 }
 
 // Component file sections given as action lines; a section named "Broken" cannot be read.

@@ -100,6 +100,39 @@ TEST_F(MonitorActionTest, AssociateTiesTheSuitesDriversToTheMonitorAndTurnsOnBid
   EXPECT_EQ(BidiPrinters(), "Foreign Printer|0\nSuite Printer|2048\n");
 }
 
+// A printer that cannot be switched to bidirectional mode is logged and passed over; the drivers
+// are tied all the same and the action succeeds.
+TEST_F(MonitorActionTest, BidiFailuresAreLoggedAndThePrinterLeftAsItWas) {
+  const struct {
+    const char* function;
+    const char* line;
+  } cases[] = {
+      {"SetPrinterA",
+       "MonitorAction::checkBidi: SetPrinter of printer Suite Printer failed with code 5"},
+      {"OpenPrinterA",
+       "MonitorAction::checkBidi: OpenPrinter of printer Suite Printer failed with code 5"},
+      {"EnumPrintersA", "MonitorAction::checkBidi: EnumPrinters returned: 5"},
+  };
+  WriteDriverFiles();
+  const std::string versionFolder = SystemPath(12).GetDirectory();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    ClearLog();
+    winsim::FailNextCall(c.function, ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(Run("Monitor,Associate,Suite Monitor,1"));
+    EXPECT_EQ(LogLines(),
+              (Lines{"DriverComponent::UpdatePrinterDriver: dependent file not found: " +
+                         versionFolder + "\\MISSING.DLL",
+                     "UpdatePrinterDriver: not updating alt driver Suite Old (version 2): wrong OS",
+                     c.line}));
+    EXPECT_EQ(BidiPrinters(), "Foreign Printer|0\nSuite Printer|0\n");
+    EXPECT_EQ(SqlOnMachine(machine_.Root(),
+                           "SELECT json_extract(record, '$.monitor') FROM print_drivers "
+                           "WHERE name = 'Suite Driver'"),
+              "Suite Monitor\n");
+  }
+}
+
 TEST_F(MonitorActionTest, DisassociateUntiesTheSuitesDriversFoundInTheLogOrTheCatalogue) {
   WriteDriverFiles();
   ASSERT_TRUE(Run("Monitor,Disassociate,suite monitor,1"));

@@ -10,6 +10,7 @@
 #include "actions/CustomFactory.h"
 #include "actions/PortAction.h"
 #include "common/NlsFile.h"
+#include "winsim/Failures.h"
 
 namespace {
 
@@ -180,16 +181,38 @@ TEST_F(PortActionTest, APortErrorNamesThePortInTheTextAndShowsTheRestAsWritten) 
 }
 
 TEST_F(PortActionTest, EqualPortActionsDifferOnlyInTheNoAddFlagAndCase) {
-  const PortAction base({"Create", "IP_1", "Standard TCP/IP Port", "x", "h", "0", "c", "9100"});
-  EXPECT_TRUE(base.equals(
-      PortAction({"create", "ip_1", "standard tcp/ip port", "X", "H", "1", "C", "9100"})));
-  EXPECT_TRUE(
-      base.equals(PortAction({"Create", "IP_1", "Standard TCP/IP Port", "x", "h", "0", "c", ""})));
-  EXPECT_FALSE(base.equals(
-      PortAction({"Delete", "IP_1", "Standard TCP/IP Port", "x", "h", "0", "c", "9100"})));
-  EXPECT_FALSE(base.equals(
-      PortAction({"Create", "IP_1", "Standard TCP/IP Port", "x", "h", "0", "c", "9101"})));
-  EXPECT_FALSE(base.equals(MonitorAction({"Create", "IP_1"})));
+  const std::vector<CStdString> base = {"Create", "IP_1", "Standard TCP/IP Port", "x", "h", "0",
+                                        "c",      "9100"};
+  const struct {
+    const char* what;
+    size_t parameter;
+    const char* value;
+    bool equal;
+  } cases[] = {
+      {"the operation in another case", 0, "create", true},
+      {"the port name in another case", 1, "ip_1", true},
+      {"the monitor in another case", 2, "standard tcp/ip port", true},
+      {"the extra text in another case", 3, "X", true},
+      {"the host in another case", 4, "H", true},
+      {"the no-add flag", 5, "1", true},
+      {"the community in another case", 6, "C", true},
+      {"the default port number", 7, "", true},
+      {"another operation", 0, "Delete", false},
+      {"another port name", 1, "IP_2", false},
+      {"another monitor", 2, "Local Port", false},
+      {"another extra text", 3, "y", false},
+      {"another host", 4, "g", false},
+      {"another community", 6, "public", false},
+      {"another port number", 7, "9101", false},
+  };
+  const PortAction action(base);
+  for (const auto& c : cases) {
+    std::vector<CStdString> other = base;
+    other[c.parameter] = c.value;
+    EXPECT_EQ(action.equals(PortAction(other)), c.equal) << c.what;
+    EXPECT_EQ(PortAction(other).equals(action), c.equal) << c.what;
+  }
+  EXPECT_FALSE(action.equals(MonitorAction({"Create", "IP_1"})));
 }
 
 TEST_F(PortActionTest, MonitorDeletionStopsAtAPortAPrinterUsesAndKeepsTheMonitor) {
@@ -206,6 +229,67 @@ TEST_F(PortActionTest, MonitorDeletionRemovesAnUnusedMonitorWithItsPorts) {
   EXPECT_TRUE(MonitorAction({"Delete", "Suite Monitor"}).Perform());
   EXPECT_EQ(Ports(), "IP_1|Standard TCP/IP Port\nIP_2|Standard TCP/IP Port\nLPT1:|Local Port\n");
   EXPECT_EQ(Monitors(), "Local Port\nStandard TCP/IP Port\n");
+}
+
+// A spooler call that fails is logged and ends the deletion there: it still reports success,
+// and what it had not reached yet stays. The cases run one after the other on one spooler.
+TEST_F(PortActionTest, MonitorFailuresAreLoggedAndLeaveWhatFollowsInPlace) {
+  const std::string allPorts =
+      "IP_1|Standard TCP/IP Port\nIP_2|Standard TCP/IP Port\nLPT1:|Local Port\n"
+      "S_A|Suite Monitor\nS_B|Suite Monitor\nS_C|Suite Monitor\n";
+  const std::string otherPorts =
+      "IP_1|Standard TCP/IP Port\nIP_2|Standard TCP/IP Port\nLPT1:|Local Port\n";
+  const std::string allMonitors = "Local Port\nStandard TCP/IP Port\nSuite Monitor\n";
+  const struct {
+    const char* function;
+    DWORD error;
+    Lines log;
+    std::string ports;
+    std::string monitors;
+  } cases[] = {
+      {"EnumPortsA",
+       ERROR_ACCESS_DENIED,
+       {"PortAction::OurEnumPorts: EnumPorts returned error code 5",
+        "MonitorAction::deletePortMonitor: EnumPorts failed with error 5"},
+       allPorts,
+       allMonitors},
+      {"DeletePortA",
+       ERROR_ACCESS_DENIED,
+       {kRetry,
+        "MonitorAction::deletePortMonitor: DeletePort of port S_A failed with error code 5"},
+       allPorts,
+       allMonitors},
+      {"DeleteMonitorA",
+       ERROR_ACCESS_DENIED,
+       {kRetry,
+        "MonitorAction::deletePortMonitor: DeleteMonitor of Suite Monitor failed with code 5"},
+       otherPorts,
+       allMonitors},
+      // The monitor was not installed: nothing to say.
+      {"DeleteMonitorA", 3000, {kRetry}, otherPorts, allMonitors},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.error));
+    ClearLog();
+    winsim::FailNextCall(c.function, c.error);
+    EXPECT_TRUE(MonitorAction({"Delete", "Suite Monitor"}).Perform());
+    // The lines of the port and monitor calls; stopping the spooler has lines of its own.
+    Lines log;
+    for (const std::string& line : LogLines())
+      if (line.rfind("SpoolerControl::", 0) != 0) log.push_back(line);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(Ports(), c.ports);
+    EXPECT_EQ(Monitors(), c.monitors);
+  }
+}
+
+TEST_F(PortActionTest, AMonitorListThatCannotBeReadIsLoggedAndTheMonitorAdded) {
+  machine_.WriteFile("C:\\WINDOWS\\system32\\newmon.dll", "library");
+  winsim::FailNextCall("EnumMonitorsA", ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(MonitorAction({"Create", "New Monitor", "newmon.dll"}).Perform());
+  EXPECT_EQ(LogLines(),
+            Lines{"MonitorAction::MonitorExists: First call to EnumMonitors failed with code 5"});
+  EXPECT_EQ(Monitors(), "Local Port\nNew Monitor\nStandard TCP/IP Port\nSuite Monitor\n");
 }
 
 TEST_F(PortActionTest, MonitorCreationInstallsOnlyAMonitorThatIsNotThere) {

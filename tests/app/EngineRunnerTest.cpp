@@ -83,7 +83,7 @@ TEST_F(EngineRunnerTest, ARunThatDoesNotWaitEndsOnItsOwnAndLeavesItsAnswer) {
   state->WaitUntilIdle();
   EXPECT_FALSE(state->IsRunning());
   EXPECT_TRUE(state->GetRebootAlert());
-  winsim::testing::WaitForProcessThreads(threadsBefore);
+  EXPECT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore));
 }
 
 TEST_F(EngineRunnerTest, AThreadThatNeverRanEndsItsRun) {

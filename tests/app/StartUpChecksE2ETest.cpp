@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "DemoRun.h"
+#include "WaitUntil.h"
 #include "winsim/Machine.h"
 
 namespace {
@@ -75,6 +76,12 @@ TEST_F(StartUpChecksTest, AUserWithoutAdministratorRightsIsTurnedAway) {
 TEST_F(StartUpChecksTest, ASecondScriptFileRunEndsSilently) {
   HoldInstanceMutex();
   ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  // It got as far as its silent script, then found the first instance and gave up quietly.
+  const std::string script = ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
+  const std::string version = "[Version]\r\nScriptVersion=10.5.0\r\n\r\n";
+  ASSERT_GE(script.size(), version.size());
+  EXPECT_EQ(script.substr(script.size() - version.size()), version);
+  EXPECT_EQ(script.compare(0, 13, "[Uninstall]\r\n"), 0) << script;
   EXPECT_TRUE(Journal("MessageBox").empty());
   EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
   EXPECT_FALSE(LogHas("* Finished"));
@@ -98,10 +105,12 @@ TEST_F(StartUpChecksTest, ASecondInstanceGoesAheadWhenTheFirstEndsWithinTheHalfS
   ASSERT_GT(second, 0);
   // The silent script is written just before the wait.
   int exitCode = -1;
-  while (!FileExists("C:\\WINDOWS\\Temp\\uninstall.isf")) {
-    ASSERT_FALSE(UninstallerEnded(second, &exitCode)) << "ended before its wait";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  bool ended = false;
+  ASSERT_TRUE(winsim::testing::WaitUntil([&] {
+    ended = UninstallerEnded(second, &exitCode);
+    return ended || FileExists("C:\\WINDOWS\\Temp\\uninstall.isf");
+  })) << "the silent script was never written";
+  ASSERT_FALSE(ended) << "ended before its wait";
   EXPECT_FALSE(LogHas("Gui bypassed by script file input."));
   ASSERT_TRUE(ReleaseMutex(heldMutex_));
   EXPECT_EQ(WaitForUninstaller(second), 0);

@@ -188,9 +188,23 @@ TEST_F(UninstallScriptTest, VariablesAreSetAndFormatted) {
   }
 }
 
+// The cap holds while the digits are read: 18446744073709551617 is 2^64 + 1, which a count
+// that went on would wrap to 1.
 TEST(FormatWithValues, AWidthBeyondAnyTextIsCapped) {
-  EXPECT_EQ(FormatWithValues("%99999999999999999999s", {"x"}), std::string(65535, ' ') + "x");
-  EXPECT_EQ(FormatWithValues("%.99999999999999999999s", {"xyz"}), "xyz");
+  const struct {
+    const char* format;
+    const char* value;
+    std::string shown;
+  } cases[] = {
+      {"%99999999999999999999s", "x", std::string(65535, ' ') + "x"},
+      {"%18446744073709551617s", "x", std::string(65535, ' ') + "x"},
+      {"%-18446744073709551617s|", "x", "x" + std::string(65535, ' ') + "|"},
+      {"%65536s", "x", std::string(65535, ' ') + "x"},
+      {"%65535s", "x", std::string(65534, ' ') + "x"},
+      {"%.99999999999999999999s", "xyz", "xyz"},
+      {"%.18446744073709551617s", "xyz", "xyz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatWithValues(c.format, {c.value}), c.shown) << c.format;
 }
 
 TEST_F(UninstallScriptTest, PrinterBusyAsksTheQueue) {

@@ -159,6 +159,12 @@ TEST_F(DriversIniBuilderTest, ModelKeysFromTheInfFiles) {
        "PCL6Display.2K=PCL 6|PCL6Inf.2K=lp.inf|"
        "PCL6InfPath.2K=C:\\Drivers\\A\\lp.inf|PCL6Name=LP 10 PCL6|PCLDisplay.2K=PCL|"
        "PCLInf.2K=lq.inf|PCLInfPath.2K=C:\\Drivers\\A\\lq.inf|PCLName=LP 10 PCL|Streams=PCL6"},
+      {"a stream whose name holds \"name\" in another case has one name key and is the default",
+       {{"A\\lp.inf", MakeInf("2000", "Cvn=Models", "[Models]\n\"LP 10 PS\"=Install,USB\\LP10\n",
+                              "QX_DRV_TYPE=rename\n")}},
+       "LP 10",
+       "DefaultDriver=RENAME|RENAMEDisplay.2K=RENAME|RENAMEInf.2K=lp.inf|"
+       "RENAMEInfPath.2K=C:\\Drivers\\A\\lp.inf|RENAMEName=LP 10 PS|Streams=RENAME"},
       {"a model without an information section is passed over",
        {{"A\\lp.inf", MakeInf("2000", "Cvn=Models", "[Models]\n\"LP 10 PCL6\"=Install\n", "",
                               "QX_DRV_INFO=Missing\n")}},

@@ -5,8 +5,7 @@
 
 #include <dirent.h>
 
-#include <chrono>
-#include <thread>
+#include "WaitUntil.h"
 
 namespace winsim::testing {
 
@@ -20,10 +19,10 @@ inline int ProcessThreadCount() {
   return count;
 }
 
-// Returns once the process has at most `count` threads (or after ten seconds).
-inline void WaitForProcessThreads(int count) {
-  for (int i = 0; i < 10000 && ProcessThreadCount() > count; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits until the process has at most `count` threads; false when some are still there at the
+// deadline (the caller asserts it, so that it reads no half-written state).
+[[nodiscard]] inline bool WaitForProcessThreads(int count) {
+  return WaitUntil([count] { return ProcessThreadCount() <= count; });
 }
 
 }  // namespace winsim::testing

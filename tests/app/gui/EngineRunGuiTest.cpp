@@ -127,7 +127,7 @@ TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
                      {"Engine::DoUninstallA: remove component Printers"}));
   EXPECT_FALSE(wxGetApp().GetRebootAlert());
   // The run's progress channel listens until the next run.
-  winsim::testing::WaitForProcessThreads(threadsBefore + 1);
+  EXPECT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore + 1));
 }
 
 TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
@@ -180,7 +180,7 @@ TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABox) {
   const int threadsBefore = winsim::testing::ProcessThreadCount();
   wxGetApp().runEngine("", "Gauge", "Status", "", true, true);
   // The box has a thread of its own; the channel listens on.
-  winsim::testing::WaitForProcessThreads(threadsBefore + 1);
+  ASSERT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore + 1));
   const auto boxes = winsim::JournalEntries("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["caption"], "Uninstall");

@@ -52,7 +52,8 @@ class ProgressChannelTest : public winsim::testing::MachineFixture {
 
   void TearDown() override {
     channel_.reset();
-    winsim::testing::WaitForProcessThreads(threadsBefore_);
+    EXPECT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore_))
+        << "the channel's threads did not end";
     frame_->Destroy();
     WindowRegistry::Reset();
     NlsFile::Reset();
@@ -109,7 +110,8 @@ class ProgressChannelTest : public winsim::testing::MachineFixture {
   // closes first, so that only the boxes' threads are waited for.
   std::vector<std::pair<std::string, std::string>> boxes() {
     channel_.reset();
-    winsim::testing::WaitForProcessThreads(threadsBefore_);
+    EXPECT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore_))
+        << "the boxes' threads did not end";
     std::vector<std::pair<std::string, std::string>> shown;
     for (const auto& box : winsim::JournalEntries("MessageBox")) {
       EXPECT_EQ(box["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);

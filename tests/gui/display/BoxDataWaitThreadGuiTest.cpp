@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/utils.h>
 
+#include "WaitUntil.h"
 #include "gui/BoxDataWaitThread.h"
 #include "gui/ControlData.h"
 
@@ -26,9 +27,10 @@ class GatedSource : public BoxData {
     changed_.wait(lock, [this] { return released_; });
     items_.push_back("remote row");
   }
-  void WaitUntilStarted() {
+  // False when the load has not started by the deadline.
+  bool WaitUntilStarted() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return started_; });
+    return changed_.wait_for(lock, winsim::testing::kWaitDeadline, [this] { return started_; });
   }
   void Release() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -56,14 +58,16 @@ TEST(BoxDataWaitThreadGuiTest, BusyCursorOnTheMainThreadWhileTheSourceLoadsElsew
   GatedSource source;
   BoxDataWaitThread thread(&source, control);
   ASSERT_TRUE(thread.Start());
-  source.WaitUntilStarted();
+  ASSERT_TRUE(source.WaitUntilStarted()) << "the loader never called Load";
   EXPECT_TRUE(control->GetCursor().IsOk());
   source.Release();
-  while (!finished) {
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(1);
-  }
+  const bool ended = winsim::testing::WaitUntil([&] { return finished; },
+                                                [] {
+                                                  wxTheApp->ProcessPendingEvents();
+                                                  wxMilliSleep(1);
+                                                });
   thread.Finish();
+  ASSERT_TRUE(ended) << "the loader's end never reached the control";
   EXPECT_FALSE(control->GetCursor().IsOk());
   EXPECT_NE(source.loadThread_, std::this_thread::get_id());
   EXPECT_EQ(source.GetItems(), std::vector<CStdString>{"remote row"});

@@ -7,6 +7,7 @@
 
 #include <wx/fontenum.h>
 #include <wx/html/winpars.h>
+#include <wx/settings.h>
 
 #include "WindowFixture.h"
 #include "gui/CheckControls.h"
@@ -20,6 +21,12 @@ using namespace winsim::testing;
 // Faces of the host's fonts (Debian's DejaVu fonts).
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kMono = "DejaVu Sans Mono";
+
+// A face of the host's fonts other than the given one: the toolkit's own face may well be one of
+// them, and a control that kept the toolkit's font must not pass for one given the language's.
+std::string FaceOtherThan(const wxString& face) {
+  return face.CmpNoCase(kSans) != 0 ? kSans : "DejaVu Serif";
+}
 
 // The face the toolkit gives for a wanted name: the name when it lists that face, else the
 // first face it lists.
@@ -76,7 +83,9 @@ class ControlFontsGuiTest : public WindowFixture {
 };
 
 TEST_F(ControlFontsGuiTest, EachKindCarriesTheFontItsKindTakes) {
-  LoadLanguage("en", std::string("DefaultFont=") + kSans + "\nFixedFont=" + kMono + "\n");
+  const std::string sans =
+      FaceOtherThan(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName());
+  LoadLanguage("en", "DefaultFont=" + sans + "\nFixedFont=" + kMono + "\n");
   const std::vector<wxWindow*> windows = MakeAll(
       " <AviWindow ID=\"Clip\"><SIZE>40,40</SIZE></AviWindow>\n"
       " <Button ID=\"Go\"><CAPTION>Go</CAPTION><SIZE>80,24</SIZE></Button>\n"
@@ -106,7 +115,7 @@ TEST_F(ControlFontsGuiTest, EachKindCarriesTheFontItsKindTakes) {
   // A plain button keeps the toolkit's font: the one a button made outside the factory has.
   ExtButton reference(parent_, wxID_ANY, nullptr, wxPoint(0, 0), wxSize(80, 24), 0);
   const wxFont toolkitFont = reference.GetFont();
-  ASSERT_NE(toolkitFont.GetFaceName(), kSans);
+  ASSERT_NE(toolkitFont.GetFaceName(), sans);
   const std::string fixedFace = FaceShownFor("Courier New");
 
   enum Font { kDefault, kFixed, kToolkit };
@@ -130,7 +139,7 @@ TEST_F(ControlFontsGuiTest, EachKindCarriesTheFontItsKindTakes) {
     const wxFont font = window->GetFont();
     switch (cases[i].font) {
       case kDefault:
-        EXPECT_EQ(font.GetFaceName(), kSans) << cases[i].name;
+        EXPECT_EQ(font.GetFaceName(), sans) << cases[i].name;
         EXPECT_EQ(font.GetPointSize(), 10) << cases[i].name;
         break;
       case kFixed:
@@ -148,11 +157,11 @@ TEST_F(ControlFontsGuiTest, EachKindCarriesTheFontItsKindTakes) {
   // browse button's caption keeps the toolkit's faces.
   auto* info = dynamic_cast<TextWindow*>(WindowRegistry::GetWindowByName("Info"));
   ASSERT_NE(info, nullptr);
-  EXPECT_EQ(HtmlFaces(info), std::make_pair(std::string(kSans), std::string(kMono)));
+  EXPECT_EQ(HtmlFaces(info), std::make_pair(sans, std::string(kMono)));
   EXPECT_EQ(info->GetText(), "Hello");
   TextWindow* goLabel = LabelOf(WindowRegistry::GetWindowByName("Go"));
   ASSERT_NE(goLabel, nullptr);
-  EXPECT_EQ(HtmlFaces(goLabel), std::make_pair(std::string(kSans), std::string(kMono)));
+  EXPECT_EQ(HtmlFaces(goLabel), std::make_pair(sans, std::string(kMono)));
   EXPECT_EQ(goLabel->GetText(), "Go");
   TextWindow* fileLabel = LabelOf(WindowRegistry::GetWindowByName("File"));
   ASSERT_NE(fileLabel, nullptr);

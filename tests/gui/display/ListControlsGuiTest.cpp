@@ -14,6 +14,7 @@
 #include "AviFiles.h"
 #include "PictureFiles.h"
 #include "PrintQueues.h"
+#include "WaitUntil.h"
 #include "WindowsSetup.h"
 #include "gui/AviWindow.h"
 #include "winsim/Clock.h"
@@ -55,9 +56,10 @@ class GatedSource : public BoxData {
     released_ = true;
     changed_.notify_all();
   }
-  void WaitUntilLoaded() {
+  // False when the load has not ended by the deadline.
+  bool WaitUntilLoaded() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return done_; });
+    return changed_.wait_for(lock, winsim::testing::kWaitDeadline, [this] { return done_; });
   }
   int Loads() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -252,15 +254,17 @@ TEST_F(ListControlsGuiTest, SlowSourceLoadsInTheBackgroundAndIgnoresAReloadMeanw
   EXPECT_EQ(list->GetLoadedItemCount(), 0);
 
   source.Release();
-  source.WaitUntilLoaded();
+  ASSERT_TRUE(source.WaitUntilLoaded()) << "the loader never finished Load";
   // The loader has ended but its end is not handled yet: no second loader.
   list->Reload(false, false);
   list->Reload(true, true);
   EXPECT_EQ(source.Loads(), 1);
-  while (list->IsLoading()) {
-    Pump();
-    wxMilliSleep(1);
-  }
+  ASSERT_TRUE(WaitUntil([&] { return !list->IsLoading(); },
+                        [] {
+                          Pump();
+                          wxMilliSleep(1);
+                        }))
+      << "the list never handled its loader's end";
   Pump();
   EXPECT_EQ(list->GetItemCount(), 2);
   EXPECT_EQ(list->GetItemText(1), "beta");

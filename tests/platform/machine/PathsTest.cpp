@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "HostFolder.h"
+#include "WaitUntil.h"
 #include "MachineFixture.h"
 #include "winsim/Paths.h"
 
@@ -94,9 +95,9 @@ TEST_F(PathsTest, CurrentDirectoryFollowsSetCurrentDirectory) {
 
 // Waits until the file system's clock has moved past the folders' last changes (a whole second
 // where it keeps no fractions): from then on a listing read is kept, and the next change of
-// the folder must show.
-void WaitUntilSettled(const std::vector<std::string>& folders) {
-  for (;;) {
+// the folder must show. False when the clock has not got there by the deadline.
+bool WaitUntilSettled(const std::vector<std::string>& folders) {
+  return winsim::testing::WaitUntil([&] {
     timespec now{};
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     bool settled = true;
@@ -109,9 +110,8 @@ void WaitUntilSettled(const std::vector<std::string>& folders) {
                   (now.tv_sec > seconds || (now.tv_sec == seconds && now.tv_nsec > time.tv_nsec));
       }
     }
-    if (settled) return;
-    usleep(1000);
-  }
+    return settled;
+  });
 }
 
 TEST_F(PathsTest, LookupsWithoutRegardToCaseSeeEveryChangeOfAFolder) {
@@ -175,7 +175,8 @@ TEST_F(PathsTest, LookupsWithoutRegardToCaseSeeEveryChangeOfAFolder) {
   };
   for (const auto& step : steps) {
     step.make();
-    WaitUntilSettled({data, data + "/Sub", data + "/SUB"});
+    ASSERT_TRUE(WaitUntilSettled({data, data + "/Sub", data + "/SUB"}))
+        << "the file system's clock did not move on";
     for (const Lookup& lookup : step.lookups) {
       SetLastError(0);
       const bool found = GetFileAttributesA(lookup.path) != INVALID_FILE_ATTRIBUTES;

@@ -74,6 +74,35 @@ TEST_F(ListActionsGuiTest, UpdateListValueFillsCellsRowByRow) {
   EXPECT_EQ(lines, Lines{"ScriptControl::RunScript:UpdateListValue: Invalid parameters."});
 }
 
+// The list takes the row and shows it: reloaded from its source unless the refresh is soft.
+// Blanks go from each piece only with a fourth argument "trimSpace", and a third "softRefresh"
+// counts only as the last of three.
+TEST_F(ListActionsGuiTest, AddValueAddsTheRowTrimmedAndRefreshedAsAsked) {
+  ASSERT_NE(list_, nullptr);
+  const struct {
+    const char* line;
+    const char* row;
+    int loads;  // of the source by the reload
+  } cases[] = {
+      {"AddValue(Files, c d|3 4)", "c d|3 4", 1},
+      {"AddValue(Files, c d|3 4, softRefresh)", "c d|3 4", 0},
+      {"AddValue(Files, c d|3 4, trimSpace)", "c d|3 4", 1},
+      {"AddValue(Files, c d|3 4, keep, trimSpace)", "cd|34", 1},
+      {"AddValue(Files, c d|3 4, softRefresh, trimSpace)", "cd|34", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    files_.SetItems({"a|1|x"});
+    const int loads = files_.loads;
+    LoadScript({"[S]", c.line});
+    EXPECT_TRUE(RunnerLines(RunSection("S")).empty());
+    EXPECT_EQ(files_.GetItems(), (Rows{"a|1|x", c.row}));
+    EXPECT_EQ(files_.loads - loads, c.loads);
+    ASSERT_EQ(list_->GetItemCount(), 2);
+    EXPECT_EQ(list_->GetItemText(1), CStdString(c.row).Left(CStdString(c.row).Find('|')));
+  }
+}
+
 TEST_F(ListActionsGuiTest, SetBoxParametersStoresAndRefreshes) {
   ASSERT_TRUE(list_ && combo_);
   const int listLoads = files_.loads;
