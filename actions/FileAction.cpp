@@ -261,7 +261,8 @@ bool FileAction::multiCopy(bool counting) {
 }
 
 bool FileAction::deleteFile() {
-  if (FileOp::Remove(PathObject(source_), 0)) return true;
+  // A file already gone is deleted: a removal run again after an interrupted one meets it so.
+  if (FileOp::Remove(PathObject(source_), 0) || !FileOp::Exists(PathObject(source_))) return true;
   GetDebugLog() << "FileAction::deleteFile: failed to delete file " << sourceName_ << "."
                 << std::endl;
   return false;
@@ -279,6 +280,8 @@ bool FileAction::deleteDirectory() {
                   << source_ << "." << std::endl;
     return false;
   }
+  // A directory already gone is removed: a removal run again after an interrupted one meets it.
+  if (!FileOp::DirExists(directory, false)) return true;
   GetDebugLog() << "FileAction::deleteDirectory: failed to delete directory " << sourceName_ << "."
                 << std::endl;
   return false;
