@@ -151,11 +151,12 @@ std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedDrivers() {
   return drivers;
 }
 
-std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedPorts() {
+std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedPorts(bool* listed) {
   std::vector<Entry> ports;
   std::vector<BYTE> buffer;
   DWORD count = 0;
-  if (PortAction::OurEnumPorts(buffer, count) != 0) return ports;
+  *listed = PortAction::OurEnumPorts(buffer, count) == 0;
+  if (!*listed) return ports;
   const auto* records = reinterpret_cast<const PORT_INFO_2A*>(buffer.data());
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].pPortName)
@@ -236,9 +237,11 @@ void SpoolerRemoval::removeDrivers() {
 void SpoolerRemoval::removePorts() {
   if (ports_.empty()) return;
   const std::vector<Printer> printers = localPrinters();
-  const std::vector<Entry> installed = installedPorts();
-  // A port already gone needs nothing more; one a printer still uses is that printer's.
-  for (const CStdString& name : ports_) {
+  bool listed = false;
+  const std::vector<Entry> installed = installedPorts(&listed);
+  // A port already gone needs nothing more (when the spooler could tell); one a printer still
+  // uses is that printer's.
+  for (const CStdString& name : listed ? ports_ : std::vector<CStdString>{}) {
     const bool present = std::any_of(installed.begin(), installed.end(), [&](const Entry& port) {
       return port.name.CompareNoCase(name.c_str()) == 0;
     });
@@ -283,7 +286,11 @@ void SpoolerRemoval::removeMonitors() {
     // Also for a monitor that seems gone: the deletion starts the spooler again, which a run
     // killed while it had the spooler stopped left so, and only a running spooler tells.
     PerformAction("Monitor", {"Delete", monitor});
-    const bool gone = !MonitorAction({"Create", monitor}).monitorExists();
+    // Gone only when the spooler answers and lists it no more.
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumMonitorsA(nullptr, 1, nullptr, 0, &needed, &count);
+    const bool gone = needed != 0 && !MonitorAction({"Create", monitor}).monitorExists();
     GetDebugLog() << "SpoolerRemoval::removeMonitors: " << (gone ? "removed" : "kept")
                   << " monitor " << monitor << std::endl;
     if (gone) strike(kPendingMonitors, monitor);

@@ -48,7 +48,8 @@ class SpoolerRemoval {
   static std::vector<Printer> localPrinters();
   // The installed drivers of this environment with the monitor each names.
   static std::vector<Entry> installedDrivers();
-  static std::vector<Entry> installedPorts();
+  // *listed is false when the spooler could not list them.
+  static std::vector<Entry> installedPorts(bool* listed);
 
   const IniFile& script_;
   UninstallLog& log_;
