@@ -30,7 +30,7 @@ int ActionSet::Thaw(const CStdString& componentName, bool resume) {
   for (size_t position = resume ? frozenIndex_ : 0; position < actions_.size(); ++position) {
     Action& action = *actions_[position];
     if (!action.Perform()) {
-      ++failures_;
+      if (!action.wasRefused()) ++failures_;
       if (action.isFatalFailure()) {
         state_ = kFailed;
         break;

@@ -4,6 +4,7 @@
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/RemovalGuard.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"
@@ -92,6 +93,11 @@ void Killer::removeLoggedFiles() {
     if (!canRemoveSharedFile(file, CStdString())) return Outcome::kKept;
     // Removed also when it waits for the reboot or for the run's end (a zombie), or was gone.
     const PathObject path(file);
+    // A path the removal guard keeps is refused for good (its line says so): nothing to retry.
+    if (RemovalGuard::Judge(file) != RemovalGuard::kMayRemove) {
+      FileOp::Remove(path, 0);
+      return Outcome::kRemoved;
+    }
     return FileOp::Remove(path, 0) || !FileOp::Exists(path) ? Outcome::kRemoved : Outcome::kFailed;
   });
   // The removal guard inside WipeOutDirectory, RemoveEmptyDir and RemoveLink keeps roots and the
