@@ -21,6 +21,9 @@ class Action {
   virtual bool wantsFreeze() { return false; }
   // Asked after a failed Perform: true stops the set as failed.
   virtual bool isFatalFailure() { return false; }
+  // True when the last Perform declined on purpose (a path the removal guard keeps): nothing
+  // for a later run to retry.
+  virtual bool wasRefused() const { return false; }
   virtual bool equals(const Action& other) const = 0;
   // Records one installed item in GlobalUninstallLog, unless the log flag is clear.
   virtual void logItem(int itemType, CStdString component, const CStdString& item);

@@ -26,11 +26,15 @@ void ActionSet::forEach(ActionOperator& visit) {
 
 int ActionSet::Thaw(const CStdString& componentName, bool resume) {
   state_ = kDone;
+  if (!resume) failures_ = 0;
   for (size_t position = resume ? frozenIndex_ : 0; position < actions_.size(); ++position) {
     Action& action = *actions_[position];
-    if (!action.Perform() && action.isFatalFailure()) {
-      state_ = kFailed;
-      break;
+    if (!action.Perform()) {
+      if (!action.wasRefused()) ++failures_;
+      if (action.isFatalFailure()) {
+        state_ = kFailed;
+        break;
+      }
     }
     if (CurrentGuiTransfer) CurrentGuiTransfer->advance(action.getWeight());
     if (!action.wantsFreeze()) continue;

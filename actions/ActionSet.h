@@ -22,6 +22,8 @@ class ActionSet {
   int Thaw(const CStdString& componentName, bool resume);
 
   int getState() const { return state_; }
+  // Whether an action of the last run failed, fatal or not.
+  bool hadFailures() const { return failures_ > 0; }
   size_t getFrozenIndex() const { return frozenIndex_; }
   size_t size() const { return actions_.size(); }
   Action& at(size_t position) const { return *actions_.at(position); }
@@ -30,4 +32,5 @@ class ActionSet {
   std::vector<std::unique_ptr<Action>> actions_;
   size_t frozenIndex_ = 0;
   int state_ = kNotRun;
+  int failures_ = 0;
 };

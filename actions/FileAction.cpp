@@ -261,7 +261,10 @@ bool FileAction::multiCopy(bool counting) {
 }
 
 bool FileAction::deleteFile() {
-  if (FileOp::Remove(PathObject(source_), 0)) return true;
+  refused_ = RemovalGuard::Judge(source_) != RemovalGuard::kMayRemove;
+  // A file already gone is deleted: a removal run again after an interrupted one meets it so.
+  if (FileOp::Remove(PathObject(source_), 0) || (!refused_ && !FileOp::Exists(PathObject(source_))))
+    return true;
   GetDebugLog() << "FileAction::deleteFile: failed to delete file " << sourceName_ << "."
                 << std::endl;
   return false;
@@ -274,11 +277,15 @@ bool FileAction::deleteDirectory() {
   // only words its failure.
   if (WipeOutDirectory(directory)) return true;
   if (RemovalGuard::Judge(source_) == RemovalGuard::kRoot) {
+    refused_ = true;
     GetDebugLog() << "FileAction::deleteDirectory: Attempt to delete root directory failed. "
                      "Aborting! "
                   << source_ << "." << std::endl;
     return false;
   }
+  refused_ = RemovalGuard::Judge(source_) != RemovalGuard::kMayRemove;
+  // A directory already gone is removed: a removal run again after an interrupted one meets it.
+  if (!refused_ && !FileOp::DirExists(directory, false)) return true;
   GetDebugLog() << "FileAction::deleteDirectory: failed to delete directory " << sourceName_ << "."
                 << std::endl;
   return false;

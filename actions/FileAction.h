@@ -31,6 +31,7 @@ class FileAction : public Action {
   explicit FileAction(std::vector<CStdString> parameters);
 
   bool Perform() override;
+  bool wasRefused() const override { return refused_; }
   bool equals(const Action& other) const override;
 
   static std::unique_ptr<Action> Make(std::vector<CStdString> parameters);
@@ -56,6 +57,7 @@ class FileAction : public Action {
   bool delayedCopy();
 
  private:
+  bool refused_ = false;
   // The copy of an expanded or plain source that waits beside the destination for the reboot.
   bool delayedCopyOf(const PathObject& from, PathObject to);
   // The worker of the operation; counting walks without touching anything.

@@ -145,7 +145,23 @@ bool GenericComponent::Uninstall() {
     GetDebugLog() << name_ << ": Failed to uninstall component!" << std::endl;
     return false;
   }
-  Killer(log, name_, progress_).removeLoggedItems();
+  // What a step could not remove is removed by the next run only while the component is in
+  // the log: it leaves only once everything went.
+  if (uninstall_.hadFailures()) {
+    GetDebugLog() << "GenericComponent::Uninstall: " << name_
+                  << ": a step of its uninstall failed; it stays in the log for the next run"
+                  << std::endl;
+    return false;
+  }
+  Killer killer(log, name_, progress_);
+  killer.removeLoggedItems();
+  if (!killer.removedAll()) {
+    GetDebugLog() << "GenericComponent::Uninstall: " << name_
+                  << ": some of its logged items are still there; it stays in the log for the "
+                     "next run"
+                  << std::endl;
+    return false;
+  }
   log.RemoveComponent(name_, false);
   return true;
 }

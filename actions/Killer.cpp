@@ -4,6 +4,7 @@
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/RemovalGuard.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"
@@ -67,29 +68,43 @@ void Killer::removeLoggedItems() {
 }
 
 void Killer::removeItems(int type, const char* what,
-                         const std::function<bool(const CStdString&)>& remove) {
+                         const std::function<Outcome(const CStdString&)>& remove) {
   CStdStringList items;
   log_.getItems(type, component_, items);
   for (const CStdString& item : items) {
     log_.removeItem(type, component_, item);
-    if (log_.countItemUsers(type, item) != 0 || !remove(item))
+    const Outcome outcome = log_.countItemUsers(type, item) != 0 ? Outcome::kKept : remove(item);
+    if (outcome == Outcome::kKept) {
       GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared " << what << " " << item
                     << std::endl;
+    } else if (outcome == Outcome::kFailed) {
+      // Struck only once it is gone, so that the next run finds it.
+      GetDebugLog() << "Killer::removeLoggedFiles: could not remove " << what << " " << item
+                    << "; it stays in the log" << std::endl;
+      log_.addItem(type, component_, item);
+      removedAll_ = false;
+    }
     advance();
   }
 }
 
 void Killer::removeLoggedFiles() {
   removeItems(UninstallLog::kFile, "file", [](const CStdString& file) {
-    if (!canRemoveSharedFile(file, CStdString())) return false;
-    FileOp::Remove(PathObject(file), 0);
-    return true;
+    if (!canRemoveSharedFile(file, CStdString())) return Outcome::kKept;
+    // Removed also when it waits for the reboot or for the run's end (a zombie), or was gone.
+    const PathObject path(file);
+    // A path the removal guard keeps is refused for good (its line says so): nothing to retry.
+    if (RemovalGuard::Judge(file) != RemovalGuard::kMayRemove) {
+      FileOp::Remove(path, 0);
+      return Outcome::kRemoved;
+    }
+    return FileOp::Remove(path, 0) || !FileOp::Exists(path) ? Outcome::kRemoved : Outcome::kFailed;
   });
   // The removal guard inside WipeOutDirectory, RemoveEmptyDir and RemoveLink keeps roots and the
   // folders Windows keeps, however a log spells them.
   removeItems(UninstallLog::kDirectory, "dir", [](const CStdString& directory) {
     WipeOutDirectory(DirectoryPath(directory));
-    return true;
+    return Outcome::kRemoved;
   });
 
   const CStdString baseDir = log_.getSpecialValue(component_, "BaseDir");
@@ -121,16 +136,17 @@ void Killer::removeLoggedRegistry() {
     splitRegistryEntry(item, root, key, value);
     if (!value.IsEmpty()) registry.DeleteValue(root, key, value);
     registry.DeleteEmptyKey(root, key, true);
-    return true;
+    return value.IsEmpty() || !registry.HasValue(root, key, value) ? Outcome::kRemoved
+                                                                   : Outcome::kFailed;
   });
   removeItems(UninstallLog::kRegistryKey, "reg key", [&registry](const CStdString& item) {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
-    if (key.IsEmpty()) return false;
+    if (key.IsEmpty()) return Outcome::kKept;
     registry.DeleteKeyTree(root, key);
     const CStdString parent = ParentKey(key);
     if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
-    return true;
+    return registry.KeyExists(root, key) ? Outcome::kFailed : Outcome::kRemoved;
   });
 }
 

@@ -29,6 +29,8 @@ class Killer {
   void removeLoggedFiles();
   void removeLoggedRegistry();
   void removeLoggedLinks();
+  // False when an item could not be removed: it stays in the component's log.
+  bool removedAll() const { return removedAll_; }
 
   // root, key, value name of "root,key,value" (quotes stripped, trimmed).
   static void splitRegistryEntry(const CStdString& item, CStdString& root, CStdString& key,
@@ -36,13 +38,16 @@ class Killer {
 
  private:
   void advance();
+  enum class Outcome { kRemoved, kKept, kFailed };
   // Takes each item of the type out of the component's log; remove runs for an item that no
-  // component logs any more. An item still logged elsewhere, or one remove answers false for,
-  // stays with a line naming it as shared.
+  // component logs any more. An item still logged elsewhere, or one that remove keeps, stays on
+  // the computer with a line naming it as shared; one that remove could not remove goes back
+  // into the log.
   void removeItems(int type, const char* what,
-                   const std::function<bool(const CStdString&)>& remove);
+                   const std::function<Outcome(const CStdString&)>& remove);
 
   UninstallLog& log_;
   CStdString component_;
   GuiTransfer* progress_;
+  bool removedAll_ = true;
 };

@@ -157,8 +157,10 @@ bool ServiceAction::createService() {
 }
 
 bool ServiceAction::deleteService() {
-  if (ServiceControl(serviceName_, CStdString(), ServiceControl::kManagerAccess).Delete(false))
-    return true;
+  ServiceControl service(serviceName_, CStdString(), ServiceControl::kManagerAccess);
+  // A service already gone needs no deletion: a removal run again after an interrupted one
+  // meets it so.
+  if (service.isMissing() || service.Delete(false)) return true;
   GetDebugLog() << "ServiceAction::deleteService: Could not delete service " << serviceName_ << "."
                 << std::endl;
   return false;
@@ -181,10 +183,13 @@ bool ServiceAction::startService(bool defer) {
 }
 
 bool ServiceAction::stopService() {
-  const bool stopped =
-      IsSpooler(serviceName_)
-          ? SpoolerControl().StopPrinting()
-          : ServiceControl(serviceName_, CStdString(), ServiceControl::kManagerAccess).stop(false);
+  bool stopped = false;
+  if (IsSpooler(serviceName_)) {
+    stopped = SpoolerControl().StopPrinting();
+  } else {
+    ServiceControl service(serviceName_, CStdString(), ServiceControl::kManagerAccess);
+    stopped = service.isMissing() || service.stop(false);
+  }
   if (stopped) return true;
   GetDebugLog() << "ServiceAction::stopService: Could not stop service " << serviceName_ << "."
                 << std::endl;

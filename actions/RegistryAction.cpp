@@ -116,6 +116,8 @@ bool RegistryAction::addKey() {
   return true;
 }
 
+// A value or key already gone counts as deleted; one still there after the deletion does not,
+// so that the component keeps it in the log for the next run.
 bool RegistryAction::deleteKey() {
   Registry registry;
   if (!registry.DeleteValue(root_, key_, valueName_)) {
@@ -123,12 +125,15 @@ bool RegistryAction::deleteKey() {
                   << std::endl;
   }
   registry.CleanKey(root_, key_);
-  return true;
+  return !registry.HasValue(root_, key_, valueName_);
 }
 
 bool RegistryAction::wipeOut() {
-  Registry().DeleteKeyTree(root_, key_);
-  return true;
+  Registry registry;
+  registry.DeleteKeyTree(root_, key_);
+  if (!registry.KeyExists(root_, key_)) return true;
+  GetDebugLog() << "RegistryAction::wipeOut: Could not delete the key " << key_ << "." << std::endl;
+  return false;
 }
 
 bool RegistryAction::appendKey() {

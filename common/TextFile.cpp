@@ -184,39 +184,44 @@ std::vector<CStdString> ReadTextLines(const CStdString& path) {
   return lines;
 }
 
-bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines, int encoding) {
+bool WriteFileReplacing(const CStdString& path, const char* caller,
+                        const std::function<bool(const CStdString& temporary)>& write,
+                        const CStdString& ownTemporary) {
   if (path.IsEmpty()) return false;
-  // The lines go to a new file beside the old one, which is replaced only once all of them are
-  // written: a write that fails half-way leaves the old lines as they were.
+  // The new contents go to a new file beside the old one, which is replaced only once all of
+  // them are written: a write that fails half-way leaves the old file as it was.
   const size_t separator = path.find_last_of("\\/");
   const CStdString directory =
       separator == CStdString::npos ? CStdString(".") : CStdString(path.substr(0, separator + 1));
   char temporary[MAX_PATH] = "";
-  if (GetTempFileNameA(directory.c_str(), "tmp", 0, temporary) == 0) {
-    GetDebugLog() << "WriteTextLines: no temporary file beside " << path << " (error code "
+  if (!ownTemporary.IsEmpty() && ownTemporary.size() < MAX_PATH) {
+    ownTemporary.copy(temporary, ownTemporary.size());
+  } else if (GetTempFileNameA(directory.c_str(), "tmp", 0, temporary) == 0) {
+    GetDebugLog() << caller << ": no temporary file beside " << path << " (error code "
                   << GetLastError() << ")" << std::endl;
     return false;
   }
-  bool written = false;
-  {
-    TextFile file;
-    if (file.Open(temporary, TextFile::kWrite, encoding)) {
-      written = true;
-      for (const CStdString& line : lines) written = file.WriteString(line + "\n") && written;
-      written = file.Close() && written;
-    }
-  }
-  if (!written) {
-    GetDebugLog() << "WriteTextLines: could not write " << temporary << "; " << path
+  if (!write(temporary)) {
+    GetDebugLog() << caller << ": could not write " << temporary << "; " << path
                   << " stays as it was" << std::endl;
   } else if (MoveOver(temporary, path)) {
     return true;
   } else {
-    GetDebugLog() << "WriteTextLines: could not replace " << path << " (error code "
-                  << GetLastError() << ")" << std::endl;
+    GetDebugLog() << caller << ": could not replace " << path << " (error code " << GetLastError()
+                  << ")" << std::endl;
   }
   DeleteFileA(temporary);
   return false;
+}
+
+bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines, int encoding) {
+  return WriteFileReplacing(path, "WriteTextLines", [&](const CStdString& temporary) {
+    TextFile file;
+    if (!file.Open(temporary, TextFile::kWrite, encoding)) return false;
+    bool written = true;
+    for (const CStdString& line : lines) written = file.WriteString(line + "\n") && written;
+    return file.Close() && written;
+  });
 }
 
 int DetectTextEncoding(const CStdString& path) {

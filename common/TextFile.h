@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "StdString.h"
@@ -55,6 +56,14 @@ std::vector<CStdString> ReadTextLines(const CStdString& path);
 // place, so the file keeps its old lines when they cannot all be written; false then.
 bool WriteTextLines(const CStdString& path, const std::vector<CStdString>& lines,
                     int encoding = TextFile::kAnsi);
+// The same for any writer: write fills the temporary file named to it (a free name in the
+// file's folder, or ownTemporary: a name the caller owns beside the file, which a later write
+// reuses, so that one left by a process killed half way does not stay), which then replaces
+// the file; a write that fails leaves the file as it was, and the temporary file is deleted.
+// Failures are logged as caller's.
+bool WriteFileReplacing(const CStdString& path, const char* caller,
+                        const std::function<bool(const CStdString& temporary)>& write,
+                        const CStdString& ownTemporary = CStdString());
 
 // kUtf16 when the file begins with FF FE, kAnsi when it opens but does not (also when empty),
 // kDetect when it cannot be opened.

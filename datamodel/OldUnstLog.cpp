@@ -120,14 +120,20 @@ void OldUnstLog::normalizeSectionName(CStdString& sectionName) const {
 
 void OldUnstLog::ReadFromRegistry() {
   HKEY root = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLegacyRegistryKey, 0, KEY_READ, &root) != ERROR_SUCCESS)
+  const LONG rootOpened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLegacyRegistryKey, 0, KEY_READ, &root);
+  if (rootOpened != ERROR_SUCCESS) {
+    readWhole_ = rootOpened == ERROR_FILE_NOT_FOUND;
     return;
+  }
   for (DWORD index = 0;; ++index) {
     char name[1024];
     DWORD nameLength = sizeof name;
     const LONG code =
         RegEnumKeyExA(root, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
-    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) break;
+    if (code != ERROR_SUCCESS && code != ERROR_MORE_DATA) {
+      readWhole_ = readWhole_ && code == ERROR_NO_MORE_ITEMS;
+      break;
+    }
     // A name that does not fit is not copied out: there is no name to open it by.
     if (code == ERROR_MORE_DATA) {
       GetDebugLog() << "OldUnstLog::ReadFromRegistry: the name of subkey " << index
@@ -146,6 +152,7 @@ void OldUnstLog::ReadFromRegistry() {
     if (opened != ERROR_SUCCESS) {
       GetDebugLog() << "OldUnstLog::ReadFromRegistry: RegOpenKeyEx of subkey " << name
                     << " failed with code " << opened << std::endl;
+      readWhole_ = false;
       continue;
     }
     CStdString sectionName = name;
@@ -157,9 +164,13 @@ void OldUnstLog::ReadFromRegistry() {
       DWORD valueNameLength = sizeof valueName;
       DWORD dataLength = sizeof data - 1;
       DWORD type = 0;
-      if (RegEnumValueA(subKey, valueIndex, valueName, &valueNameLength, nullptr, &type, data,
-                        &dataLength) != ERROR_SUCCESS)
+      const LONG read = RegEnumValueA(subKey, valueIndex, valueName, &valueNameLength, nullptr,
+                                      &type, data, &dataLength);
+      if (read != ERROR_SUCCESS) {
+        // Anything but the end (also a value too long for the buffer) leaves the rest unread.
+        readWhole_ = readWhole_ && read == ERROR_NO_MORE_ITEMS;
         break;
+      }
       CStdString trimmed = valueName;
       trimmed.Trim();
       if (trimmed.IsEmpty() || type != REG_SZ) continue;

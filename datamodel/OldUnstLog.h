@@ -47,6 +47,8 @@ class OldUnstLog : public IniFile {
 
   void setQualifier(const CStdString& qualifier) { qualifier_ = qualifier; }
   void loadFromRegistryAndFile();
+  // False when reading the registry log failed part of the way: it must not be removed then.
+  bool readWhole() const { return readWhole_; }
   void loadFromFile();
   void convertAll(UninstallLog& target);
   void removeLegacyLog();
@@ -69,4 +71,5 @@ class OldUnstLog : public IniFile {
   CStdString qualifier_ = "No_OEM";
   PathObject legacyFile_;
   const LegacyLogTables& tables_;
+  bool readWhole_ = true;
 };

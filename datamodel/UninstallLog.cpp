@@ -12,6 +12,7 @@
 #include "common/FileOp.h"
 #include "common/StringTokenizer.h"
 #include "common/SystemPath.h"
+#include "common/TextFile.h"
 
 namespace {
 
@@ -211,7 +212,8 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   fixupComponentTree();
   // The legacy registry log and log file go only once the log that holds their contents is
   // written; removing them first would lose them when the write fails.
-  if (commit && Save() && legacy) legacy->removeLegacyLog();
+  // Nor while part of the registry log could not be read: it is taken over again next time.
+  if (commit && Save() && legacy && legacy->readWhole()) legacy->removeLegacyLog();
   return true;
 }
 
@@ -225,7 +227,11 @@ bool UninstallLog::Write(const PathObject& path) {
     FileOp::Remove(path, 0);
     return true;
   }
-  return IniFile::Write(path.GetFullPath());
+  // A run killed while the log is written, or a full disk, must leave the old log whole.
+  return WriteFileReplacing(
+      path.GetFullPath(), "UninstallLog::Write",
+      [this](const CStdString& temporary) { return IniFile::Write(temporary); },
+      path.GetFullPath() + ".new");
 }
 
 bool UninstallLog::Save() {

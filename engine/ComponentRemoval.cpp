@@ -90,7 +90,7 @@ std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& name
   return component;
 }
 
-void ComponentRemoval::Run() {
+UninstallLog& ComponentRemoval::LoadLog() {
   PathObject productFile = ProductIni::GetConfigDirectory();
   productFile.SetFileName("product.ini");
   ProductIni::Read(productFile.GetFullPath());
@@ -104,6 +104,11 @@ void ComponentRemoval::Run() {
   log.Clear();  // as the file says now, also on a second run
   log.setQualifier(productKey);
   log.Load(false, false);
+  return log;
+}
+
+void ComponentRemoval::Run() {
+  UninstallLog& log = GlobalUninstallLog();
 
   const InstallScriptScope scope(script_);
   // What is in use now goes after the run, or at the reboot.

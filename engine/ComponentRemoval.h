@@ -14,6 +14,8 @@
 #include "datamodel/CifFile.h"
 #include "datamodel/ComponentInfo.h"
 
+class UninstallLog;
+
 class ComponentRemoval {
  public:
   explicit ComponentRemoval(IniFile& script);
@@ -21,6 +23,9 @@ class ComponentRemoval {
   ComponentRemoval(const ComponentRemoval&) = delete;
   ComponentRemoval& operator=(const ComponentRemoval&) = delete;
 
+  // Reads the product configuration and loads the engine's uninstall log afresh, with the
+  // product's qualifier; Run works on it.
+  static UninstallLog& LoadLog();
   void Run();
 
  private:

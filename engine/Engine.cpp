@@ -132,7 +132,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
       Report(kIpcStep, "", 1);
     }
   }
-  SpoolerRemoval(data).Run();
+  SpoolerRemoval(data, ComponentRemoval::LoadLog()).Run();
   ComponentRemoval(data).Run();
   g_progress.reset();
 

@@ -1,14 +1,18 @@
 #include "SpoolerRemoval.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <windows.h>
 
 #include "actions/CustomFactory.h"
 #include "actions/PortAction.h"
 #include "common/DebugLog.h"
+#include "common/FileOp.h"
+#include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/PrinterOp.h"
+#include "datamodel/UninstallLog.h"
 
 namespace {
 
@@ -26,6 +30,16 @@ void AddOnce(std::vector<CStdString>& names, const CStdString& name) {
   if (!name.empty() && !Holds(names, name)) names.push_back(name);
 }
 
+// The log's pseudo components of what removed printers and drivers leave behind; never listed
+// under [Install], so they are no component and count as no item's user.
+const char kPendingPorts[] = "PendingPorts";
+const char kPendingMonitors[] = "PendingMonitors";
+const char kPendingDriverFiles[] = "PendingDriverFiles";
+
+int PendingType(const char* kind) {
+  return kind == kPendingDriverFiles ? UninstallLog::kFile : UninstallLog::kSpecial;
+}
+
 bool PerformAction(const char* keyword, std::vector<CStdString> parameters) {
   std::unique_ptr<Action> action = CustomFactory().makeAction(keyword, std::move(parameters));
   return action && action->Perform();
@@ -34,10 +48,41 @@ bool PerformAction(const char* keyword, std::vector<CStdString> parameters) {
 }  // namespace
 
 void SpoolerRemoval::Run() {
+  takePending();
   removePrinters();
   removeDrivers();
   removePorts();
   removeMonitors();
+  removeDriverFiles();
+  save();
+}
+
+void SpoolerRemoval::takePending() {
+  for (const char* kind : {kPendingPorts, kPendingMonitors, kPendingDriverFiles}) {
+    CStdStringList names;
+    log_.getItems(PendingType(kind), kind, names);
+    std::vector<CStdString>& into = kind == kPendingPorts      ? ports_
+                                    : kind == kPendingMonitors ? monitors_
+                                                               : driverFiles_;
+    for (const CStdString& name : names) {
+      GetDebugLog() << "SpoolerRemoval::takePending: " << kind << " " << name
+                    << " left by an earlier run" << std::endl;
+      AddOnce(into, name);
+    }
+  }
+}
+
+void SpoolerRemoval::record(const char* kind, const CStdString& name) {
+  if (!name.empty()) log_.addItem(PendingType(kind), kind, name);
+}
+
+void SpoolerRemoval::strike(const char* kind, const CStdString& name) {
+  log_.removeItem(PendingType(kind), kind, name);
+}
+
+void SpoolerRemoval::save() {
+  if (!log_.Save())
+    GetDebugLog() << "SpoolerRemoval::save: the uninstall log could not be written" << std::endl;
 }
 
 std::vector<CStdString> SpoolerRemoval::marked(const char* sectionName, const char* what) const {
@@ -93,22 +138,30 @@ std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedDrivers() {
   }
   const auto* records = reinterpret_cast<const DRIVER_INFO_3A*>(buffer.data());
   for (DWORD i = 0; i < count; ++i) {
-    if (records[i].pName)
-      drivers.push_back({records[i].pName, records[i].pMonitorName ? records[i].pMonitorName : ""});
+    if (!records[i].pName) continue;
+    Entry driver{records[i].pName, records[i].pMonitorName ? records[i].pMonitorName : "", {}};
+    for (const char* file : {records[i].pDriverPath, records[i].pDataFile, records[i].pConfigFile,
+                             records[i].pHelpFile})
+      if (file && *file) AddOnce(driver.files, file);
+    for (const char* file = records[i].pDependentFiles; file && *file;
+         file += std::strlen(file) + 1)
+      AddOnce(driver.files, file);
+    drivers.push_back(driver);
   }
   return drivers;
 }
 
-std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedPorts() {
+std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedPorts(bool* listed) {
   std::vector<Entry> ports;
   std::vector<BYTE> buffer;
   DWORD count = 0;
-  if (PortAction::OurEnumPorts(buffer, count) != 0) return ports;
+  *listed = PortAction::OurEnumPorts(buffer, count) == 0;
+  if (!*listed) return ports;
   const auto* records = reinterpret_cast<const PORT_INFO_2A*>(buffer.data());
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].pPortName)
       ports.push_back(
-          {records[i].pPortName, records[i].pMonitorName ? records[i].pMonitorName : ""});
+          {records[i].pPortName, records[i].pMonitorName ? records[i].pMonitorName : "", {}});
   }
   return ports;
 }
@@ -118,6 +171,10 @@ void SpoolerRemoval::removePrinters() {
   if (names.empty()) return;
   for (const Printer& printer : localPrinters()) {
     if (!Holds(names, printer.name)) continue;
+    // Its ports are found by nothing else once it is gone; its driver stays known to the
+    // catalogue or the log while it is installed.
+    for (const CStdString& port : printer.ports) record(kPendingPorts, port);
+    save();
     PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE handle = nullptr;
     if (!OpenPrinterA(const_cast<LPSTR>(printer.name.c_str()), &handle, &defaults)) {
@@ -159,6 +216,13 @@ void SpoolerRemoval::removeDrivers() {
       return entry.name.CompareNoCase(driver.c_str()) == 0;
     });
     if (record == installed.end()) continue;
+    // The spooler deletes the files after the driver and reports no file it could not delete.
+    for (const CStdString& file : record->files) {
+      this->record(kPendingDriverFiles, file);
+      AddOnce(driverFiles_, file);
+    }
+    this->record(kPendingMonitors, record->monitor);
+    save();
     if (!DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()),
                                 DPD_DELETE_UNUSED_FILES, 0)) {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
@@ -173,7 +237,17 @@ void SpoolerRemoval::removeDrivers() {
 void SpoolerRemoval::removePorts() {
   if (ports_.empty()) return;
   const std::vector<Printer> printers = localPrinters();
-  for (const Entry& port : installedPorts()) {
+  bool listed = false;
+  const std::vector<Entry> installed = installedPorts(&listed);
+  // A port already gone needs nothing more (when the spooler could tell); one a printer still
+  // uses is that printer's.
+  for (const CStdString& name : listed ? ports_ : std::vector<CStdString>{}) {
+    const bool present = std::any_of(installed.begin(), installed.end(), [&](const Entry& port) {
+      return port.name.CompareNoCase(name.c_str()) == 0;
+    });
+    if (!present) strike(kPendingPorts, name);
+  }
+  for (const Entry& port : installed) {
     if (!Holds(ports_, port.name)) continue;
     const auto user = std::find_if(printers.begin(), printers.end(), [&](const Printer& printer) {
       return Holds(printer.ports, port.name);
@@ -181,6 +255,7 @@ void SpoolerRemoval::removePorts() {
     if (user != printers.end()) {
       GetDebugLog() << "SpoolerRemoval::removePorts: port " << port.name
                     << " is still used by printer " << user->name << ", kept" << std::endl;
+      strike(kPendingPorts, port.name);
       continue;
     }
     // A monitor without a configuration interface takes the plain call.
@@ -191,6 +266,7 @@ void SpoolerRemoval::removePorts() {
       continue;
     }
     GetDebugLog() << "SpoolerRemoval::removePorts: removed port " << port.name << std::endl;
+    strike(kPendingPorts, port.name);
   }
 }
 
@@ -204,11 +280,39 @@ void SpoolerRemoval::removeMonitors() {
     if (user != drivers.end()) {
       GetDebugLog() << "SpoolerRemoval::removeMonitors: monitor " << monitor
                     << " is still named by driver " << user->name << ", kept" << std::endl;
+      strike(kPendingMonitors, monitor);
       continue;
     }
+    // Also for a monitor that seems gone: the deletion starts the spooler again, which a run
+    // killed while it had the spooler stopped left so, and only a running spooler tells.
     PerformAction("Monitor", {"Delete", monitor});
-    const bool gone = !MonitorAction({"Create", monitor}).monitorExists();
+    // Gone only when the spooler answers and lists it no more.
+    DWORD needed = 0;
+    DWORD count = 0;
+    EnumMonitorsA(nullptr, 1, nullptr, 0, &needed, &count);
+    const bool gone = needed != 0 && !MonitorAction({"Create", monitor}).monitorExists();
     GetDebugLog() << "SpoolerRemoval::removeMonitors: " << (gone ? "removed" : "kept")
                   << " monitor " << monitor << std::endl;
+    if (gone) strike(kPendingMonitors, monitor);
+  }
+}
+
+void SpoolerRemoval::removeDriverFiles() {
+  if (driverFiles_.empty()) return;
+  std::vector<CStdString> used;
+  for (const Entry& driver : installedDrivers())
+    for (const CStdString& file : driver.files) AddOnce(used, file);
+  for (const CStdString& file : driverFiles_) {
+    // A file another driver still uses is that driver's.
+    if (!Holds(used, file) && FileOp::Exists(PathObject(file))) {
+      // A file in use is scheduled for the reboot, which counts as removed.
+      if (!FileOp::Remove(PathObject(file), 0) && FileOp::Exists(PathObject(file))) {
+        GetDebugLog() << "SpoolerRemoval::removeDriverFiles: " << file
+                      << " could not be deleted, left for the next run" << std::endl;
+        continue;
+      }
+      GetDebugLog() << "SpoolerRemoval::removeDriverFiles: removed " << file << std::endl;
+    }
+    strike(kPendingDriverFiles, file);
   }
 }

@@ -98,6 +98,20 @@ bool Registry::KeyExists(const CStdString& root, const CStdString& key) {
   return true;
 }
 
+bool Registry::HasValue(const CStdString& root, const CStdString& key, const CStdString& value) {
+  HKEY rootKey = getRootKey(root);
+  if (!rootKey) return false;  // no such root holds anything
+  HKEY opened = nullptr;
+  LONG code = RegOpenKeyExA(rootKey, key.c_str(), 0, KEY_READ, &opened);
+  releaseRootKey(rootKey);
+  if (code == ERROR_SUCCESS) {
+    DWORD size = 0;
+    code = RegQueryValueExA(opened, value.c_str(), nullptr, nullptr, nullptr, &size);
+    RegCloseKey(opened);
+  }
+  return code != ERROR_FILE_NOT_FOUND;
+}
+
 bool Registry::ValueExists(const CStdString& root, const CStdString& key, const CStdString& value) {
   HKEY opened = openKey(root, key, KEY_READ);
   if (!opened) return false;

@@ -43,6 +43,10 @@ class Registry {
   HKEY openKey(const CStdString& root, const CStdString& key, REGSAM access);
 
   bool KeyExists(const CStdString& root, const CStdString& key);
+  // True when the value exists, whatever its data, and also when the key or the value cannot be
+  // read for another reason than their absence (an invalid root holds nothing): what a removal
+  // may not count as gone.
+  bool HasValue(const CStdString& root, const CStdString& key, const CStdString& value);
   // True when the value exists and its data is not empty.
   bool ValueExists(const CStdString& root, const CStdString& key, const CStdString& value);
   // True when the key has no subkeys and no values other than the default one.

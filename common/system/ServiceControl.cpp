@@ -41,6 +41,7 @@ ServiceControl::ServiceControl(const CStdString& serviceName, const CStdString& 
   }
   service_ = OpenServiceA(manager_, serviceName_.c_str(), SERVICE_ALL_ACCESS);
   const DWORD error = GetLastError();
+  missing_ = !service_ && error == ERROR_SERVICE_DOES_NOT_EXIST;
   if (!service_ && error != ERROR_SERVICE_DOES_NOT_EXIST)
     GetDebugLog() << "ServiceControl::ctor: OpenService of " << serviceName_ << " failed with code "
                   << error << std::endl;

@@ -40,6 +40,8 @@ class ServiceControl {
   bool Delete(bool force);
 
   bool hasService() const { return service_ != nullptr; }
+  // The service manager answered that no service of this name exists.
+  bool isMissing() const { return missing_; }
   const CStdString& serviceName() const { return serviceName_; }
   const CStdString& computer() const { return computer_; }
 
@@ -54,4 +56,5 @@ class ServiceControl {
   CStdString computer_;
   SC_HANDLE manager_ = nullptr;
   SC_HANDLE service_ = nullptr;
+  bool missing_ = false;
 };

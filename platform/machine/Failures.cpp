@@ -1,10 +1,141 @@
 #include "winsim/Failures.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
 #include "machine/Database.h"
 #include "windows.h"
 #include "winsim/Machine.h"
 
 namespace winsim {
+
+namespace {
+
+// The fact that turns counting on: {"call": n, "kill": bool, "errorCode": code}.
+const char kCountCallsFact[] = "countCalls";
+
+std::string CounterPath(const std::string& root) {
+  return root + "/kernel/calls";
+}
+
+std::string TracePath(const std::string& root) {
+  return root + "/kernel/calls.trace";
+}
+
+// The machine's shared call count, mapped once per copy of the platform; null when the file
+// cannot be had (the call is then not counted).
+uint64_t* CallCounter(const std::string& root) {
+  static std::mutex lock;
+  static std::map<std::string, uint64_t*> mapped;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto found = mapped.find(root);
+  if (found != mapped.end()) return found->second;
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/kernel", ec);
+  uint64_t* counter = nullptr;
+  const int fd = open(CounterPath(root).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd >= 0 && fstat(fd, &st) == 0 &&
+      (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) ||
+       ftruncate(fd, sizeof(uint64_t)) == 0)) {
+    void* memory = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory != MAP_FAILED) counter = static_cast<uint64_t*>(memory);
+  }
+  if (fd >= 0) close(fd);
+  mapped.emplace(root, counter);
+  return counter;
+}
+
+// Counts the call when the machine asks for it; true, with the code, when this is the call to
+// interrupt by a failure (a kill never returns).
+bool CountedCallFails(const std::string& function, unsigned* errorCode) {
+  Machine& machine = Machine::Get();
+  if (!machine.Exists()) return false;
+  const nlohmann::json& facts = machine.Facts();
+  const auto fact = facts.find(kCountCallsFact);
+  if (fact == facts.end() || !fact->is_object()) return false;
+  uint64_t* counter = CallCounter(machine.Root());
+  if (!counter) return false;
+  const uint64_t number = __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
+  if (FactOf<bool>(*fact, "trace", false)) {
+    // One line per call, written whole, so that the processes' lines do not mix.
+    const std::string line = std::to_string(number) + " " + function + "\n";
+    const int fd =
+        open(TracePath(machine.Root()).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      if (write(fd, line.data(), line.size()) < 0) {
+      }
+      close(fd);
+    }
+  }
+  if (number != FactOf<uint64_t>(*fact, "call", 0)) return false;
+  if (FactOf<bool>(*fact, "kill", false)) raise(SIGKILL);
+  *errorCode = FactOf<unsigned>(*fact, "errorCode", ERROR_ACCESS_DENIED);
+  return true;
+}
+
+bool SetCountingFact(const std::string& folder, const nlohmann::json& value, std::string* error) {
+  nlohmann::json facts = nlohmann::json::object();
+  if (!ReadMachineFacts(folder, &facts)) {
+    *error = "no machine in " + folder;
+    return false;
+  }
+  if (value.is_null())
+    facts.erase(kCountCallsFact);
+  else
+    facts[kCountCallsFact] = value;
+  return SetMachineFacts(folder, facts, error);
+}
+
+}  // namespace
+
+bool CountCalls(const std::string& folder, const CallInterruption& interruption,
+                std::string* error) {
+  uint64_t* counter = CallCounter(folder);
+  if (!counter) {
+    *error = "cannot map " + CounterPath(folder) + ": " + std::strerror(errno);
+    return false;
+  }
+  __atomic_store_n(counter, 0, __ATOMIC_SEQ_CST);
+  std::error_code ec;
+  std::filesystem::remove(TracePath(folder), ec);
+  return SetCountingFact(folder,
+                         {{"call", interruption.call},
+                          {"kill", interruption.kill},
+                          {"errorCode", interruption.errorCode},
+                          {"trace", interruption.trace}},
+                         error);
+}
+
+bool StopCountingCalls(const std::string& folder, std::string* error) {
+  return SetCountingFact(folder, nullptr, error);
+}
+
+std::vector<std::string> CountedFunctions(const std::string& folder) {
+  std::vector<std::string> functions;
+  std::ifstream in(TracePath(folder));
+  uint64_t number = 0;
+  std::string function;
+  while (in >> number >> function) {
+    if (functions.size() < number) functions.resize(number);
+    functions[number - 1] = function;
+  }
+  return functions;
+}
+
+uint64_t CountedCalls(const std::string& folder) {
+  uint64_t* counter = CallCounter(folder);
+  return counter ? __atomic_load_n(counter, __ATOMIC_SEQ_CST) : 0;
+}
 
 void FailNextCall(const std::string& function, unsigned errorCode) {
   Database& db = Machine::Get().State();
@@ -16,6 +147,7 @@ void FailNextCall(const std::string& function, unsigned errorCode) {
 }
 
 bool TakeFailure(const std::string& function, unsigned* errorCode) {
+  if (CountedCallFails(function, errorCode)) return true;
   Database& db = Machine::Get().State();
   // The common case (nothing queued) costs one indexed lookup, not a write.
   const char* first = "SELECT id, code FROM failures WHERE function = ? ORDER BY id LIMIT 1";

@@ -186,11 +186,9 @@ TEST_F(FileActionTest, RemovalsTakeWhatTheirLineNamesAndRefuseTheRest) {
   };
   const Case cases[] = {
       {"File,DELETE,C:\\Dir\\a.txt", true, nullptr, {"C:\\Dir\\a.txt"}, {"C:\\Dir\\b.log"}},
-      {"File,DELETE,C:\\Dir\\missing.txt",
-       false,
-       "FileAction::deleteFile: failed to delete file missing.txt.",
-       {},
-       {"C:\\Dir\\a.txt"}},
+      // A file already gone is deleted: a removal run again after an interrupted one meets it.
+      {"File,DELETE,C:\\Dir\\missing.txt", true, nullptr, {}, {"C:\\Dir\\a.txt"}},
+      {"File,DELETEDIR,C:\\Dir\\NoSuchSub", true, nullptr, {}, {"C:\\Dir\\a.txt"}},
       {"File,DELETEWITHWILDCARD,C:\\Dir\\*.txt",
        true,
        nullptr,

@@ -186,24 +186,15 @@ TEST_F(ProgramActionTest, ServicesStartStopAndGoAsTheirLinesSay) {
        "Gone",
        "",
        {"ServiceControl::Delete: this service is running, first we will stop it."}},
-      {"Service,Delete,Gone",
-       false,
-       false,
-       "Gone",
-       "",
-       {"ServiceAction::deleteService: Could not delete service Gone."}},
+      // A service already gone needs no deletion, nor a stop.
+      {"Service,Delete,Gone", false, true, "Gone", "", {}},
       {"Service,Start,Missing",
        false,
        false,
        "Missing",
        "",
        {"ServiceAction::startService: Could not start service Missing."}},
-      {"Service,Stop,Missing",
-       false,
-       false,
-       "Missing",
-       "",
-       {"ServiceAction::stopService: Could not stop service Missing."}},
+      {"Service,Stop,Missing", false, true, "Missing", "", {}},
       {"Service,SetDescription,Missing,x",
        false,
        false,
@@ -255,8 +246,9 @@ TEST_F(ProgramActionTest, RecyclePausesBetweenStopAndStartWhateverAPendingReboot
   }
   EXPECT_TRUE(LogLines().empty());
 
-  EXPECT_EQ(Elapsed("Service,Recycle,Missing,2000"), 0u);
-  EXPECT_EQ(LogLines(), Lines{"ServiceAction::stopService: Could not stop service Missing."});
+  // A missing service stops at once, and cannot start after the pause.
+  EXPECT_EQ(Elapsed("Service,Recycle,Missing,2000"), 2000u);
+  EXPECT_EQ(LogLines(), Lines{"ServiceAction::startService: Could not start service Missing."});
 }
 
 TEST_F(ProgramActionTest, ALibraryFunctionIsCalledWithItsTextAndTheLibraryStaysLoaded) {

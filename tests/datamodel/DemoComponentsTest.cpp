@@ -222,10 +222,10 @@ TEST_F(DemoComponentsTest, StatusMonitorPerComponentAndWithoutAutostart) {
   EXPECT_EQ(Actions(*cif, "StatusMonitor"),
             (std::vector<std::string>{
                 "Service,Stop,CvnStatusMon", "Service,Delete,CvnStatusMon",
-                "RegistryEntry,DELETE,HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
-                "CvnStatusMonitor",
                 "File,DELETEDIR," + monitor + "\\Help\\en",
-                "File,DELETE," + monitor + "\\cvnmon.exe", "File,DELETEDIR," + monitor}));
+                "File,DELETE," + monitor + "\\cvnmon.exe", "File,DELETEDIR," + monitor,
+                "RegistryEntry,DELETE,HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run,"
+                "CvnStatusMonitor"}));
   CStdString binary;
   EXPECT_TRUE(cif->getCifSection("StatusMonitorService")->GetValue("BinaryPath", binary));
   EXPECT_EQ(binary, monitor + "\\cvnmon.exe");

@@ -2,7 +2,9 @@
 // Windows error code. Kept in the machine's state, so a program started by the test sees them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace winsim {
 
@@ -13,5 +15,26 @@ bool TakeFailure(const std::string& function, unsigned* errorCode);
 // The same for functions that report through the last error: true, with the queued code as the
 // last error, when a failure was queued.
 bool TakeInjectedFailure(const std::string& function);
+
+// Counted calls: every call that can take an injected failure (whatever its function), in every
+// process on the machine and in every copy of the platform in one (the engine library's too),
+// counts in one word that the machine's processes share. One call can be interrupted by its
+// number, to see what a run leaves at each of its steps.
+struct CallInterruption {
+  uint64_t call = 0;       // the call to interrupt, counted from 1; 0 only counts
+  bool kill = false;       // the process ends there at once (SIGKILL), as if it were killed
+  unsigned errorCode = 0;  // otherwise that call fails with this code
+  bool trace = false;      // keeps each call's function for CountedFunctions
+};
+// Starts counting on the machine in folder from 0 (a process already on it sees the change after
+// Machine::Reset); false, with the reason in *error, when that fails.
+bool CountCalls(const std::string& folder, const CallInterruption& interruption,
+                std::string* error);
+// Stops counting and interrupting on the machine in folder.
+bool StopCountingCalls(const std::string& folder, std::string* error);
+// With trace: the function of each call counted since CountCalls, by number (index 0 is call 1).
+std::vector<std::string> CountedFunctions(const std::string& folder);
+// The calls counted on the machine in folder since CountCalls.
+uint64_t CountedCalls(const std::string& folder);
 
 }  // namespace winsim
