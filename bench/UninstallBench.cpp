@@ -1,5 +1,5 @@
-// uninstall_bench [--repeat N] [--keep] [--csv FILE] [FACTOR ...]: on the demo machine enlarged
-// by each factor (1, 10 and 100 by default), compares in one run
+// uninstall_bench [--repeat N] [--keep] [--limit S] [--only RUN,...] [--csv FILE] [FACTOR ...]:
+// on the demo machine enlarged by each factor (1, 10 and 100 by default), compares in one run
 // - the INI model reading the large files with inih on the same files: its parser keeping every
 //   pair under its section, and its INIReader model;
 // - the silent run ("uninstall /S:"), the script-file run ("uninstall /I:script"), the GUI's
@@ -8,7 +8,9 @@
 // and prints processor times, their ratios, peak memory, the cost per removed logged item and the
 // growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
 // time is the best of N runs (3 by default; one at factors of 100 and more). The runs need a
-// display (Xvfb). --csv writes the figures for the plot.
+// display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
+// writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
+// prepare).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,6 +41,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A run that takes longer is stopped and counts as failed.
+int gLimitSeconds = 600;
+// The runs measured (",silent,gui," ...); empty: all.
+std::string gOnly;
 
 struct Cost {
   double seconds = 0;  // processor time, user and system
@@ -83,18 +90,24 @@ Cost RunOnce(const std::vector<std::string>& command, const std::string& folder,
   int status = 0;
   rusage usage{};
   bool shown = false;
-  if (untilWindow && pid > 0) {
-    // Polled every 20 ms for ten minutes at most.
-    for (int poll = 0; poll < 30000 && !shown; ++poll) {
-      if (waitpid(pid, &status, WNOHANG) == pid) return Cost{0, 0, false};
-      shown = ShowsWindow(pid);
-      if (!shown) usleep(20000);
-    }
-    kill(pid, SIGKILL);
+  bool ended = false;
+  // Polled every 20 ms, for the time limit at most.
+  const long polls = static_cast<long>(gLimitSeconds) * 50;
+  for (long poll = 0; pid > 0 && poll < polls && !shown && !ended; ++poll) {
+    ended = wait4(pid, &status, WNOHANG, &usage) == pid;
+    if (!ended && untilWindow) shown = ShowsWindow(pid);
+    if (!ended && !shown) usleep(20000);
   }
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return Cost{0, 0, false};
+  if (pid > 0 && !ended) {
+    kill(pid, SIGKILL);
+    if (!shown)
+      std::fprintf(stderr, "uninstall_bench: %s ran past %d s, stopped\n", command[0].c_str(),
+                   gLimitSeconds);
+  }
+  if (untilWindow && ended) return Cost{0, 0, false};
+  if (pid < 0 || (!ended && wait4(pid, &status, 0, &usage) != pid)) return Cost{0, 0, false};
   Cost cost;
-  cost.ok = untilWindow ? shown : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  cost.ok = untilWindow ? shown : ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   cost.seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   cost.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return cost;
@@ -230,6 +243,8 @@ struct Figure {
 Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
                   std::vector<std::string> command, const std::vector<std::string>& inputs,
                   int repeat, bool fresh, bool untilWindow) {
+  if (!gOnly.empty() && gOnly.find(std::string(",") + name + ",") == std::string::npos)
+    return Figure{name, 0, Cost{0, 0, false}, Cost{0, 0, false}};
   std::vector<std::string> cat = {"/bin/cat"};
   cat.insert(cat.end(), inputs.begin(), inputs.end());
   const std::string copy = machine.root + "-run";
@@ -264,13 +279,18 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (argument == "--keep") {
       keep = true;
+    } else if (argument == "--only" && i + 1 < argc) {
+      gOnly = std::string(",") + argv[++i] + ",";
+    } else if (argument == "--limit" && i + 1 < argc) {
+      gLimitSeconds = std::max(1, std::atoi(argv[++i]));
     } else if (argument == "--csv" && i + 1 < argc) {
       csvFile = argv[++i];
     } else if (std::atoi(argument.c_str()) > 0) {
       factors.push_back(std::atoi(argument.c_str()));
     } else {
       std::fprintf(stderr,
-                   "usage: uninstall_bench [--repeat N] [--keep] [--csv FILE] [FACTOR ...]\n");
+                   "usage: uninstall_bench [--repeat N] [--keep] [--limit S] [--only RUN,...] "
+                   "[--csv FILE] [FACTOR ...]\n");
       return 2;
     }
   }
