@@ -348,7 +348,10 @@ int main(int argc, char** argv) {
                      figure.cat.seconds, figure.cost.seconds, figure.cost.peakMB);
     }
     times["per item"].push_back(perItem);
-    if (csv) std::fprintf(csv, "%d,per item,0,0,%.9f,0\n", factor, perItem);
+    if (csv) {
+      std::fprintf(csv, "%d,per item,0,0,%.9f,0\n", factor, perItem);
+      std::fflush(csv);
+    }
     std::fflush(stdout);
     if (!keep) {
       std::error_code ec;

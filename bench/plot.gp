@@ -12,7 +12,8 @@ set key top left
 set grid
 set xrange [0.8:130]
 runs = "silent script gui prepare"
-plot for [i=1:words(runs)] csv using (strcol(2) eq word(runs,i) ? $1 : 1/0):5 \
+rows(run) = sprintf("< grep ',%s,' '%s'", run, csv)
+plot for [i=1:words(runs)] rows(word(runs,i)) using 1:5 \
        with linespoints lw 2 pt 7 lc i title word(runs,i), \
-     for [i=1:words(runs)] csv using (strcol(2) eq word(runs,i) ? $1 : 1/0):4 \
+     for [i=1:words(runs)] rows(word(runs,i)) using 1:4 \
        with linespoints dt 2 pt 6 lc i title "cat of ".word(runs,i)." inputs"
