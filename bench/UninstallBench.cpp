@@ -343,9 +343,12 @@ int main(int argc, char** argv) {
     for (const Figure& figure : figures) {
       times[figure.run].push_back(figure.cost.seconds);
       times[figure.run + " cat"].push_back(figure.cat.seconds);
-      if (csv)
-        std::fprintf(csv, "%d,%s,%.3f,%.4f,%.4f,%.1f\n", factor, figure.run.c_str(), figure.inputMB,
-                     figure.cat.seconds, figure.cost.seconds, figure.cost.peakMB);
+      // A run that failed or was stopped leaves its time empty: the plot passes it over.
+      const std::string seconds =
+          figure.cost.ok ? std::to_string(figure.cost.seconds) : std::string();
+      if (csv && figure.inputMB > 0)
+        std::fprintf(csv, "%d,%s,%.3f,%.4f,%s,%.1f\n", factor, figure.run.c_str(), figure.inputMB,
+                     figure.cat.seconds, seconds.c_str(), figure.cost.peakMB);
     }
     times["per item"].push_back(perItem);
     if (csv) {
