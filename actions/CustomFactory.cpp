@@ -95,15 +95,16 @@ std::unique_ptr<Action> CustomFactory::makeAction(const CStdString& keyword,
 bool CustomFactory::getActionList(ActionSet& set, const CStdString& componentSection,
                                   const CStdString& section, ActionSource& cif,
                                   bool componentPrefix) {
-  std::vector<CStdString> chain;
-  return getActionList(set, componentSection, section, cif, componentPrefix, chain);
+  Expansion expansion;
+  return getActionList(set, componentSection, section, cif, componentPrefix, expansion);
 }
 
 bool CustomFactory::getActionList(ActionSet& set, const CStdString& componentSection,
                                   const CStdString& section, ActionSource& cif,
-                                  bool componentPrefix, std::vector<CStdString>& chain) {
+                                  bool componentPrefix, Expansion& expansion) {
   std::vector<CStdString> lines;
   if (!cif.GetActions(componentSection, section, lines, componentPrefix)) return false;
+  std::vector<CStdString>& chain = expansion.chain;
   chain.push_back(componentPrefix ? componentSection + section : section);
   const auto where = [&] {
     return ", Component=" + componentSection + ", Section=" + section +
@@ -119,14 +120,24 @@ bool CustomFactory::getActionList(ActionSet& set, const CStdString& componentSec
 
     // A line without its section name has nothing to read: an invalid action line.
     if (keyword.CompareNoCase("GoToSection") == 0 && !parameters.empty()) {
-      // Two lines to one section add its actions twice; a section that leads back into the
-      // chain that reached it would never end.
+      // A section that leads back into the chain that reached it would never end.
       if (ContainsNoCase(chain, parameters[0])) {
         GetDebugLog() << "CustomFactory::getActionList: GoToSection " << parameters[0]
                       << " leads back into itself, skipped" << where() << std::endl;
         continue;
       }
-      getActionList(set, componentSection, parameters[0], cif, false, chain);
+      // Sections that each name the next twice are expanded 2^depth times: the expansions of
+      // one list have a budget, and once it is spent the GoToSection lines add nothing.
+      if (expansion.left == 0) {
+        if (!expansion.spentLogged)
+          GetDebugLog() << "CustomFactory::getActionList: GoToSection budget of "
+                        << kGoToSectionBudget << " sections spent at " << parameters[0]
+                        << ", further GoToSection lines skipped" << where() << std::endl;
+        expansion.spentLogged = true;
+        continue;
+      }
+      --expansion.left;
+      getActionList(set, componentSection, parameters[0], cif, false, expansion);
       continue;
     }
     if (keyword.CompareNoCase("Service") == 0 && !parameters.empty() &&

@@ -49,7 +49,9 @@ class CustomFactory : public InstallFactory {
                                      std::vector<CStdString> parameters) override;
 
   // Adds the actions of the section's lines to the set; "GoToSection" lines add those of the
-  // section they name in place. False at the first line that makes no action.
+  // section they name in place (a section leading back into the chain that reached it is
+  // skipped), up to kGoToSectionBudget expansions per list. False at the first line that makes
+  // no action.
   bool getActionList(ActionSet& set, const CStdString& componentSection, const CStdString& section,
                      ActionSource& cif, bool componentPrefix);
   // The action of a "Service,Create,<section>" line, from the keys of that section.
@@ -65,8 +67,16 @@ class CustomFactory : public InstallFactory {
   static std::unique_ptr<Action> build(const ActionKeyword& row,
                                        std::vector<CStdString> parameters);
 
+  static constexpr int kGoToSectionBudget = 4096;
+
  private:
-  // chain: the sections being expanded, outermost first.
+  struct Expansion {
+    // The sections being expanded, outermost first.
+    std::vector<CStdString> chain;
+    // Expansions left to the list.
+    int left = kGoToSectionBudget;
+    bool spentLogged = false;
+  };
   bool getActionList(ActionSet& set, const CStdString& componentSection, const CStdString& section,
-                     ActionSource& cif, bool componentPrefix, std::vector<CStdString>& chain);
+                     ActionSource& cif, bool componentPrefix, Expansion& expansion);
 };

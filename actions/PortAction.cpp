@@ -460,7 +460,7 @@ void MonitorAction::checkBidi() {
 
 bool MonitorAction::isOwnDriver(const CStdString& driver, int list, bool useCatalogue) const {
   if (IsDriverListed(driver, GlobalUninstallLog(), list)) return true;
-  if (useCatalogue && DriversIni::IsKnownDriver(driver, nullptr, nullptr)) return true;
+  if (useCatalogue && DriversIni::IsKnownDriver(driver, nullptr)) return true;
   PathObject file;
   file.SetDirectory(SystemPath(0).GetDirectory());
   file.AppendDirectory("Install");

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "DemoMachine.h"
 
@@ -145,19 +148,173 @@ bool WriteScript(const fs::path& file, int factor) {
   return out.Good();
 }
 
+// What the uninstall log's bench components record: per component its files (one in ten of
+// them on the disk), its folder and its registry keys; every tenth component is one of the
+// first level, with the nine after it as its children.
+constexpr int kFilesPerComponent = 79;
+constexpr int kChildrenPerTop = 9;
+constexpr int kRegistryKeysPerComponent = kRegistryKeysPerFactor / kLogComponentsPerFactor;
+const char kProduct[] = "CorvanePrinterSuite";
+
+std::string ComponentName(int component) {
+  return Numbered("Bench%05d", component);
+}
+
+std::string ComponentFolder(int component) {
+  return "C:\\Program Files\\Corvane\\Bench\\" + ComponentName(component);
+}
+
+// Appends the components to the log and lays the files that exist; counts its lines and items.
+bool EnlargeLog(const fs::path& log, const fs::path& driveC, int factor, ScaledMachine* machine) {
+  const int components = factor * kLogComponentsPerFactor;
+  const std::string key = std::string(",") + kProduct;
+  std::string install;
+  long lines = 0;
+  long items = 0;
+  {
+    Lines out(log, true);
+    for (int c = 0; c < components; ++c) {
+      const std::string name = ComponentName(c);
+      if (c % (kChildrenPerTop + 1) == 0) {
+        install += name + key + "=1\r\n";
+        out << ""
+            << "[" + name + key + "]";
+        lines += 2;
+        for (int child = c + 1; child <= c + kChildrenPerTop && child < components; ++child) {
+          out << ComponentName(child) + key + "=1";
+          ++lines;
+        }
+      }
+      out << ""
+          << "[" + name + "_Files" + key + "]";
+      const fs::path folder = driveC / "Program Files" / "Corvane" / "Bench" / name;
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+      for (int file = 0; file < kFilesPerComponent; ++file) {
+        const std::string fileName = Numbered("file%02d.dat", file);
+        out << ComponentFolder(c) + "\\" + fileName + "=1";
+        if (file % 10 == 0) std::ofstream(folder / fileName) << name;
+      }
+      out << ComponentFolder(c) + "=2";
+      out << ""
+          << "[" + name + "_Reg" + key + "]";
+      for (int k = 0; k < kRegistryKeysPerComponent; ++k)
+        out << Numbered("HKLM,SOFTWARE\\Corvane\\Bench\\%s\\Key%d=2", name.c_str(), k);
+      out << ""
+          << "[" + name + "_Special" + key + "]"
+          << "Version=1.0";
+      lines += 2 + kFilesPerComponent + 1 + 2 + kRegistryKeysPerComponent + 3;
+      items += kFilesPerComponent + 1 + kRegistryKeysPerComponent;
+    }
+    if (!out.Good()) return false;
+  }
+  // The first-level components join [Install], which opens the file.
+  std::ifstream in(log, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t header = text.find("\n[Install]");
+  const size_t lineEnd = header == std::string::npos ? header : text.find('\n', header + 1);
+  if (lineEnd == std::string::npos) return false;
+  text.insert(lineEnd + 1, install);
+  std::ofstream(log, std::ios::binary) << text;
+  machine->logLines = lines + components / (kChildrenPerTop + 1);
+  machine->loggedItems = items;
+  return true;
+}
+
+// The registry keys the components log, each with a text and a number.
+bool WriteRegistry(const fs::path& file, int factor) {
+  Lines out(file, false);
+  out << "Windows Registry Editor Version 5.00";
+  for (int c = 0; c < factor * kLogComponentsPerFactor; ++c) {
+    for (int k = 0; k < kRegistryKeysPerComponent; ++k) {
+      out << ""
+          << Numbered("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Bench\\%s\\Key%d]",
+                      ComponentName(c).c_str(), k)
+          << Numbered("\"Setting\"=\"value %d\"", k) << "\"Count\"=dword:00000001";
+    }
+  }
+  return out.Good();
+}
+
+// Printers on drivers of the catalogue's models, each on its own TCP/IP port.
+bool EnlargeSpooler(const fs::path& file, int factor) {
+  std::ifstream in(file);
+  nlohmann::json spooler = nlohmann::json::parse(in, nullptr, false);
+  if (spooler.is_discarded()) return false;
+  for (int printer = 0; printer < factor * kPrintersPerFactor; ++printer) {
+    const std::string model = ModelName(printer);
+    const std::string port =
+        Numbered("IP_10.%d.%d.%d", printer / 65536, printer / 256 % 256, printer % 256);
+    spooler["drivers"].push_back({{"name", model + " PCL6"},
+                                  {"driverPath", "CVPCL6RD.DLL"},
+                                  {"dataFile", "CVBENCH.GPD"},
+                                  {"configFile", "CVPCL6UI.DLL"},
+                                  {"manufacturer", "Corvane"},
+                                  {"provider", "Corvane"}});
+    spooler["ports"].push_back({{"name", port}, {"monitor", "Standard TCP/IP Port"}});
+    spooler["printers"].push_back({{"name", Numbered("Bench Printer %06d", printer)},
+                                   {"driver", model + " PCL6"},
+                                   {"port", port}});
+  }
+  std::ofstream(file) << spooler.dump(1);
+  return true;
+}
+
+// Driver INF files beside the demo's, for the catalogue builder.
+bool WriteInfFiles(const fs::path& folder, int factor) {
+  for (int inf = 0; inf < factor * kInfFilesPerFactor; ++inf) {
+    Lines out(folder / Numbered("cvnb%05d.inf", inf), false);
+    const std::string model = ModelName(inf);
+    out << "[Version]"
+        << "Signature=\"$Windows NT$\""
+        << "Class=Printer"
+        << "Provider=%Corvane%"
+        << ""
+        << "[Manufacturer]"
+        << "%Corvane%=Corvane"
+        << ""
+        << "[Corvane]"
+        << "\"" + model + " PCL6\" = CVB" + std::to_string(inf) + ",USBPRINT\\CorvaneBench" +
+               std::to_string(inf)
+        << ""
+        << "[Strings]"
+        << "Corvane=\"Corvane\"";
+    if (!out.Good()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
                       std::string* error) {
   machine->root = target;
-  machine->program = demo::InstallDemoMachine(DEMO_DIR, target, UNINSTALL_EXE, ENGINE_DLL, error);
+  // The demo's sources, enlarged, in a staging copy beside the target.
+  const fs::path stage = fs::path(target).string() + "-sources";
+  std::error_code ec;
+  fs::remove_all(stage, ec);
+  fs::copy(DEMO_DIR, stage, fs::copy_options::recursive, ec);
+  const fs::path stagedC = stage / "machine" / "drive_c";
+  const fs::path stagedSuite = stagedC / "Program Files" / "Corvane" / "Printer Suite";
+  const bool staged =
+      !ec &&
+      EnlargeLog(stagedC / "WINDOWS" / "system32" / "CvnFiles.ulf", stagedC, factor, machine) &&
+      WriteRegistry(stage / "registry" / "Bench.reg", factor) &&
+      EnlargeSpooler(stage / "spooler.json", factor) &&
+      WriteInfFiles(stagedSuite / "Config" / "Drivers" / "WIN_2000", factor);
+  if (!staged) {
+    *error = "cannot enlarge the demo's sources in " + stage.string();
+    return false;
+  }
+  machine->program =
+      demo::InstallDemoMachine(stage.string(), target, UNINSTALL_EXE, ENGINE_DLL, error);
+  fs::remove_all(stage, ec);
   if (machine->program.empty()) return false;
   if (!demo::MakeUnattended(target, error)) return false;
   const fs::path programFolder = fs::path(machine->program).parent_path();
   const fs::path config = programFolder.parent_path() / "Config";
   const fs::path nls = config / "NLS";
   machine->work = (fs::path(target) / "drive_c" / "Work").string();
-  std::error_code ec;
   fs::create_directories(machine->work, ec);
 
   machine->scriptName = "bench.isf";
@@ -178,8 +335,19 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
   machine->catalogue = (config / "Drivers.ini").string();
   machine->language = (nls / "en.nls").string();
   machine->script = (programFolder / machine->scriptName).string();
+  machine->silentInputs.push_back(
+      (fs::path(target) / "drive_c" / "WINDOWS" / "system32" / "CvnFiles.ulf").string());
   machine->scriptInputs = machine->silentInputs;
   machine->scriptInputs.push_back(machine->script);
+  machine->guiInputs = machine->silentInputs;
+  for (const char* file : {"uninstall.xml", "dialogs.xml", "pages.xml", "uninstall.cgf"})
+    machine->guiInputs.push_back((config / file).string());
+  machine->probe = (programFolder / "prepare_probe").string();
+  fs::copy_file(PREPARE_PROBE, machine->probe, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    *error = "cannot install the probe: " + ec.message();
+    return false;
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 // The demo machine enlarged by a factor, as a large installation would have it: the printer-
-// driver catalogue, the language files and an uninstall script grow in proportion.
+// driver catalogue, the driver INF files, the language files, the uninstall log with its
+// components, files and registry keys, the printers with their drivers and ports, and an
+// uninstall script grow in proportion.
 #pragma once
 
 #include <string>
@@ -7,9 +9,15 @@
 
 namespace bench {
 
-// Per factor 1: catalogue models, language keys (over both language files) and script lines.
+// Per factor 1: catalogue models, driver INF files, language keys (over both language files),
+// components of the uninstall log (about 20,000 lines), registry keys (logged by them), printers
+// (each with its own driver and port) and script lines.
 constexpr int kModelsPerFactor = 1000;
+constexpr int kInfFilesPerFactor = 100;
 constexpr int kLanguageKeysPerFactor = 10000;
+constexpr int kLogComponentsPerFactor = 200;
+constexpr int kRegistryKeysPerFactor = 1000;
+constexpr int kPrintersPerFactor = 10;
 constexpr int kScriptLinesPerFactor = 20000;
 
 struct ScaledMachine {
@@ -26,11 +34,21 @@ struct ScaledMachine {
   std::vector<std::string> silentInputs;
   // The same for a script-file run: the silent run's and the script.
   std::vector<std::string> scriptInputs;
+  // What the GUI reads before its first window: the silent run's inputs and the templates and
+  // the GUI script.
+  std::vector<std::string> guiInputs;
+  // The probe that reads and prepares as the uninstaller does before its first removal, where
+  // the program lies (it finds the machine by its own place).
+  std::string probe;
+  // Lines of the uninstall log and the items it records for the bench's components.
+  long logLines = 0;
+  long loggedItems = 0;
 };
 
 // Lays a fresh, unattended copy of the demo machine in target (which must not exist or be
-// empty) with the built program installed, and enlarges it by the factor. False with the reason
-// in *error.
+// empty) with the built program installed, and enlarges it by the factor: the demo's sources
+// (drives, registry, spooler) are enlarged in a staging copy beside target and laid from there.
+// False with the reason in *error.
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
                       std::string* error);
 

@@ -1,11 +1,17 @@
-// uninstall_bench [--repeat N] [--keep] [FACTOR ...]: on the demo machine enlarged by each
-// factor (1, 10 and 100 by default), compares in one run
+// uninstall_bench [--repeat N] [--keep] [--limit S] [--only RUN,...] [--csv FILE] [FACTOR ...]:
+// on the demo machine enlarged by each factor (1, 10 and 100 by default), compares in one run
 // - the INI model reading the large files with inih on the same files: its parser keeping every
 //   pair under its section, and its INIReader model;
-// - the silent run ("uninstall /S:") and the script-file run ("uninstall /I:script") with cat
-//   reading the files each run reads;
-// and prints processor times, their ratios, peak memory and the growth from the first factor.
-// Every time is the best of N runs (3 by default). The runs need a display (Xvfb).
+// - the silent run ("uninstall /S:"), the script-file run ("uninstall /I:script"), the GUI's
+//   start-up to its first window, and the reading and preparing before the first removal (the
+//   probe beside the uninstaller), each with cat reading the files it reads;
+// and prints processor times, their ratios, peak memory, the cost per removed logged item and the
+// growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
+// time is the best of N runs (3 by default; one at factors of 100 and more). The runs need a
+// display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
+// writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
+// prepare).
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -15,8 +21,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -34,6 +42,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A run that takes longer is stopped and counts as failed.
+int gLimitSeconds = 600;
+// The runs measured (",silent,gui," ...); empty: all.
+std::string gOnly;
+
 struct Cost {
   double seconds = 0;  // processor time, user and system
   double peakMB = 0;   // largest resident set
@@ -44,9 +57,23 @@ double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
+// Whether the process shows a visible window (xdotool asks the X server).
+bool ShowsWindow(pid_t pid) {
+  const std::string command =
+      "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return false;
+  char line[64];
+  const bool found = std::fgets(line, sizeof line, out) != nullptr;
+  pclose(out);
+  return found;
+}
+
 // One run of a program in a folder, without WINSIM_ROOT (the program finds its machine by its
-// own place), its output discarded.
-Cost RunOnce(const std::vector<std::string>& command, const std::string& folder) {
+// own place), its output discarded. untilWindow: the run ends (killed) once it shows its first
+// window; a run that ends before is a failed one.
+Cost RunOnce(const std::vector<std::string>& command, const std::string& folder,
+             bool untilWindow = false) {
   const pid_t pid = fork();
   if (pid == 0) {
     unsetenv("WINSIM_ROOT");
@@ -62,9 +89,25 @@ Cost RunOnce(const std::vector<std::string>& command, const std::string& folder)
   }
   int status = 0;
   rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return Cost{0, 0, false};
+  bool shown = false;
+  bool ended = false;
+  // Polled every 20 ms, for the time limit at most.
+  const long polls = static_cast<long>(gLimitSeconds) * 50;
+  for (long poll = 0; pid > 0 && poll < polls && !shown && !ended; ++poll) {
+    ended = wait4(pid, &status, WNOHANG, &usage) == pid;
+    if (!ended && untilWindow) shown = ShowsWindow(pid);
+    if (!ended && !shown) usleep(20000);
+  }
+  if (pid > 0 && !ended) {
+    kill(pid, SIGKILL);
+    if (!shown)
+      std::fprintf(stderr, "uninstall_bench: %s ran past %d s, stopped\n", command[0].c_str(),
+                   gLimitSeconds);
+  }
+  if (untilWindow && ended) return Cost{0, 0, false};
+  if (pid < 0 || (!ended && wait4(pid, &status, 0, &usage) != pid)) return Cost{0, 0, false};
   Cost cost;
-  cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  cost.ok = untilWindow ? shown : ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   cost.seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   cost.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return cost;
@@ -176,21 +219,51 @@ void CompareIniReaders(const bench::ScaledMachine& machine, int repeat) {
   winsim::Machine::Reset();
 }
 
-// The run's processor time.
-double CompareRun(const char* name, const bench::ScaledMachine& machine,
-                  const std::vector<std::string>& arguments, const std::vector<std::string>& inputs,
-                  int repeat) {
+// A fresh copy of the laid machine for a run that changes it.
+bool FreshCopy(const std::string& laid, const std::string& copy) {
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+  const std::string command = "cp -a '" + laid + "' '" + copy + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// The same path in the copy.
+std::string InCopy(const std::string& path, const std::string& laid, const std::string& copy) {
+  return copy + path.substr(laid.size());
+}
+
+struct Figure {
+  std::string run;
+  double inputMB = 0;
+  Cost cat;
+  Cost cost;
+};
+
+// The run (on a fresh copy each round when fresh) against cat of its inputs on the laid machine.
+Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
+                  std::vector<std::string> command, const std::vector<std::string>& inputs,
+                  int repeat, bool fresh, bool untilWindow) {
+  if (!gOnly.empty() && gOnly.find(std::string(",") + name + ",") == std::string::npos)
+    return Figure{name, 0, Cost{0, 0, false}, Cost{0, 0, false}};
   std::vector<std::string> cat = {"/bin/cat"};
   cat.insert(cat.end(), inputs.begin(), inputs.end());
-  std::vector<std::string> run = {machine.program};
-  run.insert(run.end(), arguments.begin(), arguments.end());
+  const std::string copy = machine.root + "-run";
+  if (!fresh) FreshCopy(machine.root, copy);
+  command[0] = InCopy(command[0], machine.root, copy);
+  const std::string work = InCopy(machine.work, machine.root, copy);
   const std::vector<Cost> best = BestInTurn(repeat, {[&] { return RunOnce(cat, machine.work); },
-                                                     [&] { return RunOnce(run, machine.work); }});
-  const double input = InputMB(inputs);
-  std::printf("    %-8s %8.1f %9.3f %9.3f %7.1f %9.1f %10.1f%s\n", name, input, best[0].seconds,
-              best[1].seconds, best[1].seconds / best[0].seconds, best[1].peakMB,
-              best[1].peakMB / input, best[0].ok && best[1].ok ? "" : "  (a run failed)");
-  return best[1].seconds;
+                                                     [&] {
+                                                       if (fresh && !FreshCopy(machine.root, copy))
+                                                         return Cost{0, 0, false};
+                                                       return RunOnce(command, work, untilWindow);
+                                                     }});
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+  Figure figure{name, InputMB(inputs), best[0], best[1]};
+  std::printf("    %-8s %8.1f %9.3f %9.3f %7.1f %9.1f %10.1f%s\n", name, figure.inputMB,
+              best[0].seconds, best[1].seconds, best[1].seconds / best[0].seconds, best[1].peakMB,
+              best[1].peakMB / figure.inputMB, best[0].ok && best[1].ok ? "" : "  (a run failed)");
+  return figure;
 }
 
 }  // namespace
@@ -198,6 +271,7 @@ double CompareRun(const char* name, const bench::ScaledMachine& machine,
 int main(int argc, char** argv) {
   int repeat = 3;
   bool keep = false;
+  std::string csvFile;
   std::vector<int> factors;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -205,17 +279,27 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (argument == "--keep") {
       keep = true;
+    } else if (argument == "--only" && i + 1 < argc) {
+      gOnly = std::string(",") + argv[++i] + ",";
+    } else if (argument == "--limit" && i + 1 < argc) {
+      gLimitSeconds = std::max(1, std::atoi(argv[++i]));
+    } else if (argument == "--csv" && i + 1 < argc) {
+      csvFile = argv[++i];
     } else if (std::atoi(argument.c_str()) > 0) {
       factors.push_back(std::atoi(argument.c_str()));
     } else {
-      std::fprintf(stderr, "usage: uninstall_bench [--repeat N] [--keep] [FACTOR ...]\n");
+      std::fprintf(stderr,
+                   "usage: uninstall_bench [--repeat N] [--keep] [--limit S] [--only RUN,...] "
+                   "[--csv FILE] [FACTOR ...]\n");
       return 2;
     }
   }
   if (factors.empty()) factors = {1, 10, 100};
 
-  std::vector<double> silent;
-  std::vector<double> script;
+  FILE* csv = csvFile.empty() ? nullptr : std::fopen(csvFile.c_str(), "w");
+  if (csv) std::fprintf(csv, "factor,run,input_mb,cat_s,run_s,peak_mb\n");
+  // By run: the processor time at each factor, the cat floor too.
+  std::map<std::string, std::vector<double>> times;
   for (const int factor : factors) {
     std::string folder = (fs::temp_directory_path() / "uninstall-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
@@ -228,26 +312,63 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
       return 1;
     }
-    std::printf("Factor %d: %d models, %d language keys, %d script lines (%s)\n", factor,
-                factor * bench::kModelsPerFactor, factor * bench::kLanguageKeysPerFactor,
-                factor * bench::kScriptLinesPerFactor, folder.c_str());
-    CompareIniReaders(machine, repeat);
+    const int rounds = factor >= 100 ? 1 : repeat;
+    std::printf(
+        "Factor %d: %d models, %d INF files, %d language keys, a log of %ld lines recording %ld "
+        "items of %d components, %d registry keys, %d printers, %d script lines (%s; best of "
+        "%d)\n",
+        factor, factor * bench::kModelsPerFactor, factor * bench::kInfFilesPerFactor,
+        factor * bench::kLanguageKeysPerFactor, machine.logLines, machine.loggedItems,
+        factor * bench::kLogComponentsPerFactor, factor * bench::kRegistryKeysPerFactor,
+        factor * bench::kPrintersPerFactor, factor * bench::kScriptLinesPerFactor, folder.c_str(),
+        rounds);
+    CompareIniReaders(machine, rounds);
     std::printf("  Runs and cat of the files they read (processor time, s; peak memory, MB):\n");
     std::printf("    %-8s %8s %9s %9s %7s %9s %10s\n", "run", "input MB", "cat", "run", "ratio",
                 "peak MB", "peak/input");
-    silent.push_back(CompareRun("silent", machine, {"/S:"}, machine.silentInputs, repeat));
-    script.push_back(
-        CompareRun("script", machine, {"/I:" + machine.scriptName}, machine.scriptInputs, repeat));
+    std::vector<Figure> figures;
+    figures.push_back(CompareRun("silent", machine, {machine.program, "/S:"}, machine.silentInputs,
+                                 rounds, true, false));
+    figures.push_back(CompareRun("script", machine, {machine.program, "/I:" + machine.scriptName},
+                                 machine.scriptInputs, rounds, true, false));
+    figures.push_back(
+        CompareRun("gui", machine, {machine.program}, machine.guiInputs, rounds, true, true));
+    figures.push_back(CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds,
+                                 false, false));
+    // What the silent run spends beyond the reading and preparing, over the items it removes.
+    const double perItem = (figures[0].cost.seconds - figures[3].cost.seconds) /
+                           static_cast<double>(machine.loggedItems);
+    std::printf("    per removed logged item (silent less prepare, over %ld items): %.2f us\n",
+                machine.loggedItems, perItem * 1e6);
+    for (const Figure& figure : figures) {
+      times[figure.run].push_back(figure.cost.seconds);
+      times[figure.run + " cat"].push_back(figure.cat.seconds);
+      // A run that failed or was stopped leaves its time empty: the plot passes it over.
+      const std::string seconds =
+          figure.cost.ok ? std::to_string(figure.cost.seconds) : std::string();
+      if (csv && figure.inputMB > 0)
+        std::fprintf(csv, "%d,%s,%.3f,%.4f,%s,%.1f\n", factor, figure.run.c_str(), figure.inputMB,
+                     figure.cat.seconds, seconds.c_str(), figure.cost.peakMB);
+    }
+    times["per item"].push_back(perItem);
+    if (csv) {
+      std::fprintf(csv, "%d,per item,0,0,%.9f,0\n", factor, perItem);
+      std::fflush(csv);
+    }
     std::fflush(stdout);
     if (!keep) {
       std::error_code ec;
       fs::remove_all(folder, ec);
     }
   }
-  std::printf("Growth of the runs' processor time from factor %d:\n", factors.front());
-  for (size_t i = 1; i < factors.size(); ++i)
-    std::printf("  factor %d (input x%.0f): silent x%.1f, script x%.1f\n", factors[i],
-                static_cast<double>(factors[i]) / factors.front(), silent[i] / silent[0],
-                script[i] / script[0]);
+  if (csv) std::fclose(csv);
+  if (factors.size() > 1) {
+    const double span = static_cast<double>(factors.back()) / factors.front();
+    std::printf("Growth exponent log(T%d/T%d)/log(%g) of the processor time:\n", factors.back(),
+                factors.front(), span);
+    for (const auto& [run, series] : times)
+      std::printf("  %-12s %.2f\n", run.c_str(),
+                  std::log(series.back() / series.front()) / std::log(span));
+  }
   return 0;
 }

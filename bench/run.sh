@@ -1,18 +1,31 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with optimisation and runs them: the demo machine enlarged by each factor
-# (1, 10 and 100 unless named), the INI model beside inih, and the silent and script-file runs
-# beside cat of their input. The figures are printed; docs/performance.md explains them.
+# Builds the benchmarks with optimisation (Release) and runs them: the demo machine enlarged by
+# each factor (1, 10 and 100 unless named), the INI model beside inih, and the silent run, the
+# script-file run, the GUI's start-up and the reading and preparing beside cat of their input.
+# The figures are printed and kept in build-bench/bench.csv, and plotted (log-log, processor time
+# against the factor, the cat floors on the same axes) into docs/performance.png;
+# docs/performance.md explains them.
 # Usage: bench/run.sh [--repeat N] [--keep] [FACTOR ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+# The plot's own tool.
+if [[ "$(dpkg-query -W -f='${Status}' gnuplot-nox 2>/dev/null || true)" != "install ok installed" ]]; then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends gnuplot-nox
+fi
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-bench -j "${BUILD_JOBS:-$(nproc)}" --target uninstall_bench
 
+csv=build-bench/bench.csv
 # The uninstaller needs a display even when it shows no window.
 if [[ -n "${DISPLAY:-}" ]]; then
-  build-bench/bench/uninstall_bench "$@"
+  build-bench/bench/uninstall_bench --csv "$csv" "$@"
 else
-  xvfb-run -a build-bench/bench/uninstall_bench "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/uninstall_bench --csv "$csv" "$@"
 fi
+gnuplot -e "csv='$csv'; out='docs/performance.png'" bench/plot.gp
+echo "Plot: docs/performance.png"

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -99,7 +100,21 @@ struct IniFile::SectionNames {
   const std::vector<std::unique_ptr<IniSection>>& sections_;
 };
 
+namespace {
+
+uint64_t NextRevision() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+void IniSection::Changed() {
+  if (fileRevision_) *fileRevision_ = NextRevision();
+}
+
 void IniSection::SetValue(CStdString key, CStdString value) {
+  Changed();
   const int position = FindKey(key);
   const uint32_t number = static_cast<uint32_t>(sequence_.size());
   if (sequence_.empty()) sequence_.reserve(kKeysReserved);
@@ -141,6 +156,7 @@ bool IniSection::GetValue(const CStdString& key, CStdString& value) const {
 void IniSection::RemoveValue(const CStdString& key) {
   const int position = FindKey(key);
   if (position < 0) return;
+  Changed();
   keys_.erase(keys_.begin() + position);
   ReindexKeys();
 }
@@ -197,10 +213,10 @@ bool IniSection::Write(TextFile& file, bool duplicates) const {
   return file.WriteString("\n") && ok;
 }
 
-IniFile::IniFile(bool duplicates) : duplicates_(duplicates) {}
+IniFile::IniFile(bool duplicates) : duplicates_(duplicates), revision_(NextRevision()) {}
 
 IniFile::IniFile(const CStdString& fileName, bool duplicates)
-    : fileName_(fileName), duplicates_(duplicates) {
+    : fileName_(fileName), duplicates_(duplicates), revision_(NextRevision()) {
   Read(fileName);
 }
 
@@ -290,6 +306,8 @@ void IniFile::AddSection(std::unique_ptr<IniSection> section) {
     GetDebugLog() << "IniFile::AddSection: attempted to add a NULL section!" << std::endl;
     return;
   }
+  section->fileRevision_ = &revision_;
+  Changed();
   sections_.push_back(std::move(section));
   if (!sectionIndex_.Add(static_cast<int>(sections_.size() - 1), SectionNames(sections_)))
     repeatedNames_ = true;
@@ -301,6 +319,8 @@ std::unique_ptr<IniSection> IniFile::RemoveSection(const CStdString& name, bool 
   sectionIndex_.Remove(ComparedName(name), position);
   std::unique_ptr<IniSection> section = std::move(sections_[static_cast<size_t>(position)]);
   ++emptySlots_;
+  section->fileRevision_ = nullptr;
+  Changed();
   // A later section of the same name may now be the first: filing afresh finds it.
   if (repeatedNames_ || emptySlots_ * 2 > sections_.size()) Compact();
   if (!detach) return nullptr;
@@ -318,7 +338,12 @@ void IniFile::Compact() const {
   sectionIndex_.Rebuild(static_cast<int>(sections_.size()), SectionNames(sections_));
 }
 
+void IniFile::Changed() {
+  revision_ = NextRevision();
+}
+
 void IniFile::Clear() {
+  Changed();
   sections_.clear();
   emptySlots_ = 0;
   repeatedNames_ = false;

@@ -51,6 +51,7 @@ class IniSection {
   bool Write(TextFile& file, bool duplicates) const;
 
  private:
+  friend class IniFile;
   struct Entry {
     CStdString key;
     CStdString value;
@@ -67,6 +68,8 @@ class IniSection {
   int FindKey(const CStdString& key) const;
   // Files every key afresh, or drops the index when a scan will do.
   void ReindexKeys();
+  // Tells the file that holds this section that it changed.
+  void Changed();
 
   CStdString name_;
   int keyCursor_ = 0;
@@ -76,6 +79,8 @@ class IniSection {
   std::vector<Key> keys_;
   // Kept only for sections with more keys than a scan should visit.
   NoCaseIndex keyIndex_;
+  // The revision of the file that holds the section; null while no file holds it.
+  uint64_t* fileRevision_ = nullptr;
 };
 
 class IniFile {
@@ -117,8 +122,14 @@ class IniFile {
   // The sections in file order.
   const std::vector<std::unique_ptr<IniSection>>& GetSections() const;
 
+  // A number that changes with every change of the model (its sections and keys), unique over
+  // every model of the process: whoever keeps an index of a model compares it to know whether
+  // the index still holds.
+  uint64_t GetRevision() const { return revision_; }
+
  private:
   struct SectionNames;
+  void Changed();
 
   // Closes the slots of removed sections and files the positions afresh.
   void Compact() const;
@@ -136,6 +147,7 @@ class IniFile {
   int encoding_ = TextFile::kAnsi;
   bool duplicates_;
   int duplicateCounter_ = 0;
+  uint64_t revision_;
 };
 
 // The value of the first line key=value under a header [section] (both names without regard to

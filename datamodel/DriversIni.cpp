@@ -1,23 +1,46 @@
 #include "datamodel/DriversIni.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "common/StringTokenizer.h"
 
+#include <windows.h>
+
 namespace {
+
+// A file read into a catalogue, as it was on disk, and the catalogue's revision after the read.
+struct ReadRecord {
+  CStdString path;
+  uint64_t size = 0;
+  FILETIME written{};
+  uint64_t revision = 0;
+};
+
+std::unordered_map<const IniFile*, ReadRecord>& Reads() {
+  static std::unordered_map<const IniFile*, ReadRecord> reads;
+  return reads;
+}
+
+CStdString& PendingFile() {
+  static CStdString path;
+  return path;
+}
 
 IniFile& ProcessCatalogue() {
   static IniFile catalogue(false);
+  if (!PendingFile().IsEmpty()) {
+    const CStdString path = PendingFile();
+    PendingFile().clear();
+    DriversIni::Initialize(path, &catalogue);
+  }
   return catalogue;
-}
-
-CStdStringList& ProcessCache() {
-  static CStdStringList cache(CStdStringList::kRefuseEquals);
-  return cache;
 }
 
 IniFile& Use(IniFile* catalogue) {
@@ -67,15 +90,6 @@ bool SameName(const CStdString& a, const CStdString& b) {
   return CompareTextNoCase(a.c_str(), b.c_str()) == 0;
 }
 
-// Whether the stream carries the driver name, as its name or its earlier name.
-bool StreamHasDriver(const IniSection* model, const CStdString& stream, const CStdString& osCode,
-                     const CStdString& driverName) {
-  const CStdString name = StreamDriverName(model, stream, osCode);
-  if (!name.IsEmpty() && SameName(name, driverName)) return true;
-  const CStdString oldName = StreamOldDriverName(model, stream, osCode);
-  return !oldName.IsEmpty() && SameName(oldName, driverName);
-}
-
 bool StreamSupported(IniFile& catalogue, const CStdString& model, const CStdString& stream,
                      const OSInfo& os) {
   const CStdString value =
@@ -96,20 +110,20 @@ bool StreamInfForOs(IniFile& catalogue, const CStdString& model, const CStdStrin
 
 }  // namespace
 
-DriversIni::DriversIni(const CStdString& path)
-    : catalogue_(std::make_unique<IniFile>(false)),
-      cache_(std::make_unique<CStdStringList>(CStdStringList::kRefuseEquals)) {
+DriversIni::DriversIni(const CStdString& path) : catalogue_(std::make_unique<IniFile>(false)) {
   Initialize(path);
 }
 
-DriversIni::~DriversIni() = default;
+DriversIni::~DriversIni() {
+  Reads().erase(catalogue_.get());
+}
 
 bool DriversIni::Initialize(const CStdString& path) {
   return Initialize(path, catalogue_.get());
 }
 
 bool DriversIni::IsKnownDriver(const CStdString& driverName) {
-  return IsKnownDriver(driverName, catalogue_.get(), cache_.get());
+  return IsKnownDriver(driverName, catalogue_.get());
 }
 
 int DriversIni::GetNWLevel(const CStdString& driverName) {
@@ -118,12 +132,35 @@ int DriversIni::GetNWLevel(const CStdString& driverName) {
 
 bool DriversIni::Initialize(const CStdString& path, IniFile* catalogue) {
   IniFile& target = Use(catalogue);
+  ReadRecord now;
+  now.path = path;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(path.c_str(), &found);
+  const bool seen = search != INVALID_HANDLE_VALUE;
+  if (seen) {
+    FindClose(search);
+    now.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    now.written = found.ftLastWriteTime;
+  }
+  const auto read = Reads().find(&target);
+  if (seen && read != Reads().end() && read->second.path.EqualsNoCase(path.c_str()) &&
+      read->second.revision == target.GetRevision() && read->second.size == now.size &&
+      CompareFileTime(&read->second.written, &now.written) == 0) {
+    target.SetFileName(path);
+    return true;
+  }
   if (!target.Read(path)) {
     GetDebugLog() << "DriversIni::Initialize: could not read file " << path << std::endl;
     return false;
   }
   target.SetFileName(path);
+  now.revision = target.GetRevision();
+  if (seen) Reads()[&target] = now;
   return true;
+}
+
+void DriversIni::InitializeOnFirstUse(const CStdString& path) {
+  PendingFile() = path;
 }
 
 CStdString DriversIni::GetLangCode() {
@@ -244,62 +281,103 @@ bool VisitModels(IniFile* catalogue, Visit visit) {
   return false;
 }
 
-// The first stream of a model whose driver on this Windows has the name; empty when none.
-CStdString StreamOfDriver(const IniSection* section, const std::vector<CStdString>& streams,
-                          const CStdString& osCode, const CStdString& driverName) {
-  for (const CStdString& stream : streams)
-    if (StreamHasDriver(section, stream, osCode, driverName)) return stream;
-  return CStdString();
+// Names as CompareTextNoCase compares them: only A-Z fold.
+std::string Folded(const CStdString& name) {
+  std::string folded(name.c_str());
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+// Who carries each driver name of a catalogue on the running Windows: every question by driver
+// name is one lookup instead of a walk over every model.
+struct DriverIndex {
+  // A model that carries the name, and the first of its streams that does.
+  struct Carrier {
+    size_t model;
+    CStdString stream;
+  };
+  uint64_t revision = 0;
+  CStdString osCode;
+  std::vector<CStdString> models;
+  // By folded driver name: the models carrying it, in catalogue order.
+  std::unordered_map<std::string, std::vector<Carrier>> carriers;
+  // By folded model name: its first place in the catalogue.
+  std::unordered_map<std::string, size_t> firstModel;
+};
+
+// The index of the catalogue, built again when the catalogue or the running Windows changed.
+const DriverIndex& IndexOf(IniFile* catalogue) {
+  static std::unordered_map<const IniFile*, DriverIndex> indexes;
+  IniFile& target = Use(catalogue);
+  const CStdString osCode = DriversIni::GetOsCode(OSInfo());
+  const auto held = indexes.find(&target);
+  // Revisions are unique over every catalogue, so one at a reused address never matches.
+  if (held != indexes.end() && held->second.revision == target.GetRevision() &&
+      held->second.osCode == osCode)
+    return held->second;
+  // Catalogues that come and go (the printer-driver lists of the port actions) leave no pile.
+  if (held == indexes.end() && indexes.size() >= 16) indexes.clear();
+  DriverIndex& index = indexes[&target];
+  index = DriverIndex();
+  index.revision = target.GetRevision();
+  index.osCode = osCode;
+  VisitModels(&target, [&](const CStdString& model, const IniSection* section,
+                           const std::vector<CStdString>& streams) {
+    const size_t place = index.models.size();
+    index.models.push_back(model);
+    index.firstModel.emplace(Folded(model), place);
+    for (const CStdString& stream : streams) {
+      for (const CStdString& name : {StreamDriverName(section, stream, osCode),
+                                     StreamOldDriverName(section, stream, osCode)}) {
+        if (name.IsEmpty()) continue;
+        std::vector<DriverIndex::Carrier>& carriers = index.carriers[Folded(name)];
+        if (carriers.empty() || carriers.back().model != place) carriers.push_back({place, stream});
+      }
+    }
+    return false;
+  });
+  return index;
+}
+
+const std::vector<DriverIndex::Carrier>* CarriersOf(const DriverIndex& index,
+                                                    const CStdString& driverName) {
+  const auto found = index.carriers.find(Folded(driverName));
+  return found == index.carriers.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
-bool DriversIni::IsKnownDriver(const CStdString& driverName, IniFile* catalogue,
-                               CStdStringList* cache) {
-  CStdStringList& names = cache ? *cache : ProcessCache();
-  if (names.empty()) {
-    // Every installed driver is tested at start-up: the catalogue is walked once.
-    const CStdString osCode = GetOsCode(OSInfo());
-    VisitModels(catalogue, [&](const CStdString&, const IniSection* section,
-                               const std::vector<CStdString>& streams) {
-      for (const CStdString& stream : streams) {
-        const CStdString name = StreamDriverName(section, stream, osCode);
-        if (!name.IsEmpty()) names.Add(name);
-        const CStdString oldName = StreamOldDriverName(section, stream, osCode);
-        if (!oldName.IsEmpty()) names.Add(oldName);
-      }
-      return false;
-    });
-  }
-  return names.Contains(driverName);
+bool DriversIni::IsKnownDriver(const CStdString& driverName, IniFile* catalogue) {
+  return CarriersOf(IndexOf(catalogue), driverName) != nullptr;
 }
 
 int DriversIni::GetNWLevel(const CStdString& driverName, IniFile* catalogue) {
-  const CStdString osCode = GetOsCode(OSInfo());
-  int level = -1;
-  VisitModels(catalogue, [&](const CStdString& model, const IniSection* section,
-                             const std::vector<CStdString>& streams) {
-    if (!SameName(model, driverName) &&
-        StreamOfDriver(section, streams, osCode, driverName).IsEmpty())
-      return false;
-    const CStdString value = GetModelValue(model, "NWLevel", catalogue);
-    level = value.IsEmpty() ? -1 : std::atoi(value.c_str());
-    return true;
-  });
-  return level;
+  const DriverIndex& index = IndexOf(catalogue);
+  // The first model that has the name as its own or carries it.
+  size_t first = index.models.size();
+  const auto named = index.firstModel.find(Folded(driverName));
+  if (named != index.firstModel.end()) first = named->second;
+  if (const auto* carriers = CarriersOf(index, driverName))
+    first = std::min(first, carriers->front().model);
+  if (first == index.models.size()) return -1;
+  const CStdString value = GetModelValue(index.models[first], "NWLevel", catalogue);
+  return value.IsEmpty() ? -1 : std::atoi(value.c_str());
 }
 
 bool DriversIni::HasDriverInfForOs(const CStdString& driverName, const OSInfo& os,
                                    IniFile* catalogue) {
   // Driver names are those of the running Windows; the INF is asked for the given one.
-  const CStdString osCode = GetOsCode(OSInfo());
-  return VisitModels(catalogue, [&](const CStdString& model, const IniSection* section,
-                                    const std::vector<CStdString>& streams) {
-    const CStdString stream = StreamOfDriver(section, streams, osCode, driverName);
+  const DriverIndex& index = IndexOf(catalogue);
+  const auto* carriers = CarriersOf(index, driverName);
+  if (!carriers) return false;
+  for (const DriverIndex::Carrier& carrier : *carriers) {
     CStdString inf;
-    // The catalogue that was walked answers for the INF too.
-    return !stream.IsEmpty() && StreamInfForOs(Use(catalogue), model, stream, inf, os, "INF");
-  });
+    // The catalogue that was indexed answers for the INF too.
+    if (StreamInfForOs(Use(catalogue), index.models[carrier.model], carrier.stream, inf, os, "INF"))
+      return true;
+  }
+  return false;
 }
 
 bool DriversIni::HasDriverInf(const CStdString& driverName, IniFile* catalogue) {
@@ -319,7 +397,8 @@ IniFile& DriversIni::GetCatalogue() {
 }
 
 void DriversIni::Reset() {
+  PendingFile().clear();
   ProcessCatalogue().Clear();
   ProcessCatalogue().SetFileName(CStdString());
-  ProcessCache().clear();
+  Reads().clear();
 }

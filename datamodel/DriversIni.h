@@ -22,7 +22,6 @@
 
 #include "common/IniFile.h"
 #include "common/OSInfo.h"
-#include "common/SortedList.h"
 #include "common/StdString.h"
 
 class DriversIni {
@@ -33,14 +32,19 @@ class DriversIni {
   DriversIni(const DriversIni&) = delete;
   DriversIni& operator=(const DriversIni&) = delete;
 
-  // The static operations of the same names on this object's catalogue and driver-name cache.
+  // The static operations of the same names on this object's catalogue.
   bool Initialize(const CStdString& path);
   bool IsKnownDriver(const CStdString& driverName);
   int GetNWLevel(const CStdString& driverName);
 
   // Adds the file to the catalogue (null: the process-wide one), which then remembers the path
-  // as its file name. False, leaving the file name, when the file cannot be read.
+  // as its file name. False, leaving the file name, when the file cannot be read. A file that
+  // this catalogue holds already, unchanged on disk and in the model since, is not read again:
+  // reading it would add nothing.
   static bool Initialize(const CStdString& path, IniFile* catalogue);
+  // Reads the file into the process-wide catalogue when a query or GetCatalogue first needs it,
+  // for code that may ask nothing of it at all.
+  static void InitializeOnFirstUse(const CStdString& path);
 
   // The current language's identifier as four hex digits; empty before a language is loaded.
   static CStdString GetLangCode();
@@ -88,9 +92,9 @@ class DriversIni {
   static bool GetInfFile(const CStdString& model, const CStdString& stream, CStdString& inf);
 
   // Whether the name is the driver name or an earlier driver name of any stream of any model.
-  // The names are collected once into the cache (null: the process-wide one).
-  static bool IsKnownDriver(const CStdString& driverName, IniFile* catalogue,
-                            CStdStringList* cache);
+  // The questions by driver name are answered from an index of the catalogue, built on the
+  // first question and again after the catalogue (or the running Windows) changed.
+  static bool IsKnownDriver(const CStdString& driverName, IniFile* catalogue);
   // The "NWLevel" of the first model the driver name belongs to (by its own name or a stream's
   // driver names); -1 when none does or that model has no level.
   static int GetNWLevel(const CStdString& driverName, IniFile* catalogue);
@@ -105,10 +109,9 @@ class DriversIni {
   // The process-wide catalogue, for the start-up that builds it from driver INF files.
   static IniFile& GetCatalogue();
 
-  // Forgets the process-wide catalogue and driver-name cache, as at the start of the process.
+  // Forgets the process-wide catalogue and its index, as at the start of the process.
   static void Reset();
 
  private:
   std::unique_ptr<IniFile> catalogue_;
-  std::unique_ptr<CStdStringList> cache_;
 };

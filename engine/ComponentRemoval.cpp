@@ -6,6 +6,7 @@
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "datamodel/GlobalUninstallLog.h"
+#include "datamodel/DriversIni.h"
 #include "datamodel/ProductIni.h"
 #include "datamodel/UninstallLog.h"
 
@@ -97,7 +98,15 @@ UninstallLog& ComponentRemoval::LoadLog() {
   // The uninstaller component asks the catalogue which devices are the suite's scanners.
   CStdString useDriversIni;
   ProductIni::GetValue("GENERAL", "UseDriversIni", useDriversIni);
-  ProductIni::InitializeDriversIni(useDriversIni.CompareNoCase("1") == 0);
+  // Read when first asked (a run that removes no port monitor and not the uninstaller asks
+  // nothing of it): the uninstaller that started this run has read the file already.
+  if (useDriversIni.CompareNoCase("1") == 0) {
+    PathObject catalogue = ProductIni::GetConfigDirectory();
+    catalogue.SetFileName("Drivers.ini");
+    DriversIni::InitializeOnFirstUse(catalogue.GetFullPath());
+  } else {
+    ProductIni::InitializeDriversIni(false);
+  }
   CStdString productKey;
   ProductIni::GetProductKey(productKey);
   UninstallLog& log = GlobalUninstallLog();

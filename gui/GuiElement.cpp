@@ -149,6 +149,7 @@ bool GuiElement::LoadTemplate(TemplateMap& map, const CStdString& name) {
       if (!ok_) continue;
       working.CopyFrom(*child);
       working.SetIncludeChain(chains[chain]);
+      working.includeBudget_ = includeBudget_;
       ok_ = working.LoadTemplate(map, *id);
       for (auto& record : working.dataList_) dataList_.push_back(std::move(record));
       working.dataList_.clear();
@@ -163,6 +164,14 @@ bool GuiElement::LoadTemplate(TemplateMap& map, const CStdString& name) {
                       << " is already being included, skipped." << std::endl;
         continue;
       }
+      if (includeBudget_->left == 0) {
+        if (!includeBudget_->spentLogged)
+          GetDebugLog() << "GuiElement::LoadTemplate: include budget of " << kIncludeBudget
+                        << " files spent at " << file << ", skipped." << std::endl;
+        includeBudget_->spentLogged = true;
+        continue;
+      }
+      --includeBudget_->left;
       auto reader = std::make_unique<XmlReader>(file);
       XmlElement* root = reader->Parse();
       if (!root || !root->GetName().EqualsNoCase("Secondary")) continue;

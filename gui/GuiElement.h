@@ -42,7 +42,15 @@ class GuiElement : public XmlElement {
   std::vector<std::unique_ptr<ControlData>>& DataList() { return dataList_; }
   bool IsOk() const { return ok_; }
 
+  // Files that each include the next twice would be read 2^depth times: one load reads at most
+  // this many included files.
+  static constexpr int kIncludeBudget = 256;
+
  private:
+  struct IncludeBudget {
+    int left = kIncludeBudget;
+    bool spentLogged = false;
+  };
   struct WalkEntry {
     XmlElement* element;
     // Index into the walk's chains: the include chain the entry came through.
@@ -60,6 +68,8 @@ class GuiElement : public XmlElement {
   ElementAttributes attributes_;
   std::vector<std::unique_ptr<ControlData>> dataList_;
   std::vector<CStdString> includeChain_;
+  // Shared by the walks of one load: the main file's and those of its windows.
+  std::shared_ptr<IncludeBudget> includeBudget_ = std::make_shared<IncludeBudget>();
   bool ok_ = true;
 };
 

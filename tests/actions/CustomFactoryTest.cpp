@@ -193,6 +193,30 @@ TEST_F(ActionListTest, GoToSectionAddsTheSectionsActionsInPlaceEachTime) {
   EXPECT_TRUE(LogLines().empty());
 }
 
+TEST_F(ActionListTest, AFanOutOfGoToSectionsEndsAtTheBudgetWithOneLine) {
+  // Each of 24 levels names the next twice: 2^24 expansions, were they not counted.
+  cif_.sections["Comp_Actions"] = {"Step,top", "GoToSection,L1", "Step,end"};
+  for (int level = 1; level < 24; ++level) {
+    const std::string next = "GoToSection,L" + std::to_string(level + 1);
+    cif_.sections["L" + std::to_string(level)] = {"Step," + std::to_string(level), next, next};
+  }
+  cif_.sections["L24"] = {"Step,24"};
+  EXPECT_TRUE(List());
+
+  // Every expansion of the budget adds its section's step in place, depth first; the lines
+  // outside GoToSection still count.
+  const Lines built = Built();
+  ASSERT_EQ(built.size(), 2u + CustomFactory::kGoToSectionBudget);
+  Lines first{"top"};
+  for (int level = 1; level <= 24; ++level) first.push_back(std::to_string(level));
+  first.insert(first.end(), {"24", "23", "24", "24"});
+  EXPECT_EQ(Lines(built.begin(), built.begin() + static_cast<long>(first.size())), first);
+  EXPECT_EQ(built.back(), "end");
+  EXPECT_EQ(LogLines(), Lines{"CustomFactory::getActionList: GoToSection budget of 4096 sections "
+                              "spent at L24, further GoToSection lines skipped, Component=Comp, "
+                              "Section=L23, CIF=C:\\Suite\\comp.cif"});
+}
+
 TEST_F(ActionListTest, AGoToSectionChainThatLeadsBackIntoItselfEnds) {
   cif_.sections["Comp_Actions"] = {"Step,a", "GoToSection,Loop", "Step,z"};
   cif_.sections["Loop"] = {"Step,l", "GoToSection,Inner", "GoToSection,Loop"};

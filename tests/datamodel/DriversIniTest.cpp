@@ -407,21 +407,73 @@ TEST_F(DriversIniTest, ReadingAddsToTheCatalogue) {
   EXPECT_TRUE(Logged("DriversIni::Initialize: could not read file C:\\missing.ini"));
 }
 
-TEST_F(DriversIniTest, DriverNamesAreCollectedOnce) {
+TEST_F(DriversIniTest, TheDriverIndexFollowsTheCatalogueAndTheRunningWindows) {
   SetWindows(machine_, "XP");
-  // An empty catalogue leaves the cache empty: the next query walks the catalogue again.
-  EXPECT_FALSE(DriversIni::IsKnownDriver("LP PCL6", nullptr, nullptr));
-  UseCatalogue("[Printer]\n1=LP\n2=NoStreams\n[LP]\nStreams=PCL6\nPCL6Name=LP PCL6\n");
-  EXPECT_TRUE(DriversIni::IsKnownDriver("lp pcl6", nullptr, nullptr));
-  // Once filled, the cache stays as it is.
-  machine_.WriteFile("C:\\more.ini", "[Printer]\n3=CJ\n[CJ]\nStreams=PS\nPSName=CJ PS\n");
+  EXPECT_FALSE(DriversIni::IsKnownDriver("LP PCL6", nullptr));
+  UseCatalogue(
+      "[Printer]\n1=LP\n2=NoStreams\n3=Twin\n"
+      "[LP]\nStreams=PCL6\nPCL6Name=LP PCL6\nPCL6Name.X64=LP PCL6 x64\n"
+      "[Twin]\nStreams=PS,PCL6\nPSName=Twin PS\nPS.NOT.Supported.2K=1\nPSInf.2K=never.inf\n"
+      "PCL6Name=Twin PS\nPCL6Inf.2K=twin.inf\n");
+  // Known in another case; both the membership and the INF come through the model.
+  EXPECT_TRUE(DriversIni::IsKnownDriver("lp pcl6", nullptr));
+  EXPECT_FALSE(DriversIni::HasDriverInf("LP PCL6"));
+  // Twin's first stream with the name is not offered here, so it has no INF through its model.
+  EXPECT_TRUE(DriversIni::IsKnownDriver("TWIN ps", nullptr));
+  EXPECT_FALSE(DriversIni::HasDriverInf("twin ps"));
+
+  // Another Windows has other names.
+  SetWindows(machine_, "XP", true);
+  EXPECT_TRUE(DriversIni::IsKnownDriver("LP PCL6 X64", nullptr));
+  EXPECT_FALSE(DriversIni::IsKnownDriver("LP PCL6", nullptr));
+  SetWindows(machine_, "XP");
+
+  // A catalogue that grows is asked again: by a read and by a key set in a section.
+  machine_.WriteFile("C:\\more.ini", "[Printer]\n4=CJ\n[CJ]\nStreams=PS\nPSName=CJ PS\n");
   ASSERT_TRUE(DriversIni::Initialize("C:\\more.ini", nullptr));
-  EXPECT_FALSE(DriversIni::IsKnownDriver("CJ PS", nullptr, nullptr));
-  // A cache of one's own is filled from the catalogue named with it.
+  EXPECT_TRUE(DriversIni::IsKnownDriver("cj ps", nullptr));
+  EXPECT_FALSE(DriversIni::HasDriverInf("CJ PS"));
+  DriversIni::GetCatalogue().FindSection("CJ")->SetValue("PS.INF", "cj.inf");
+  EXPECT_TRUE(DriversIni::HasDriverInf("CJ PS"));
+  DriversIni::GetCatalogue().FindSection("Twin")->RemoveValue("PS.NOT.Supported.2K");
+  EXPECT_TRUE(DriversIni::HasDriverInf("twin ps"));
+
+  // A catalogue of one's own answers from itself alone.
   IniFile more(CStdString("C:\\more.ini"), false);
-  CStdStringList cache;
-  EXPECT_TRUE(DriversIni::IsKnownDriver("CJ PS", &more, &cache));
-  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_TRUE(DriversIni::IsKnownDriver("CJ PS", &more));
+  EXPECT_FALSE(DriversIni::IsKnownDriver("LP PCL6", &more));
+}
+
+TEST_F(DriversIniTest, AFileTheCatalogueHoldsAlreadyIsReadAgainOnlyWhenItChanged) {
+  machine_.WriteFile("C:\\a.ini", "[Printer]\nA=M1\n[M1]\nNWLevel=1\n");
+  const auto pairs = [] {
+    std::vector<CStdString> lines;
+    IniSection* model = DriversIni::GetCatalogue().FindSection("M1");
+    CStdString key;
+    CStdString value;
+    for (model->Reset(); model->GetCurrentValueWithDups(key, value); model->Next())
+      lines.push_back(key + "=" + value);
+    return Join(lines);
+  };
+  ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
+  ASSERT_TRUE(DriversIni::Initialize("c:\\A.INI", nullptr));
+  EXPECT_EQ(pairs(), "NWLevel=1");
+  EXPECT_EQ(DriversIni::GetCatalogue().GetFileName(), "c:\\A.INI");
+
+  // A changed file is read again, and so is the same file into a changed catalogue.
+  machine_.WriteFile("C:\\a.ini", "[Printer]\nA=M1\n[M1]\nNWLevel=22\n");
+  ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
+  EXPECT_EQ(pairs(), "NWLevel=1|NWLevel=22");
+  DriversIni::GetCatalogue().SetValue("M1", "NWLevel", "3");
+  ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
+  EXPECT_EQ(pairs(), "NWLevel=1|NWLevel=22|NWLevel=3|NWLevel=22");
+
+  // Read when first asked for, once.
+  DriversIni::Reset();
+  DriversIni::InitializeOnFirstUse("C:\\a.ini");
+  EXPECT_EQ(DriversIni::GetNWLevel("M1", nullptr), 22);
+  ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
+  EXPECT_EQ(pairs(), "NWLevel=22");
 }
 
 // The first hardware id that the INF's models section "Corvane" lists for the driver name.

@@ -79,9 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   IniFile catalogue(false);
   DriversIni::Initialize(path, &catalogue);
-  CStdStringList cache(CStdStringList::kRefuseEquals);
   for (const CStdString& name : DriverNames(catalogue, models)) {
-    DriversIni::IsKnownDriver(name, &catalogue, &cache);
+    DriversIni::IsKnownDriver(name, &catalogue);
     DriversIni::GetNWLevel(name, &catalogue);
     DriversIni::HasDriverInfForOs(name, Windows().back(), &catalogue);
   }

@@ -98,6 +98,29 @@ TEST_F(TemplateLoadingTest, CyclicIncludesAreSkippedOnceAFileIsInItsOwnChain) {
   EXPECT_EQ(skippedA, 1);
 }
 
+TEST_F(TemplateLoadingTest, FilesThatIncludeTheNextTwiceStopAtTheBudgetWithOneLine) {
+  // 14 levels, each including the next file twice: 2^15 - 2 reads, were they not counted.
+  WriteConfig("uninstall.xml", "<GUI><Include>l1.xml</Include><Include>l1.xml</Include></GUI>");
+  for (int level = 1; level <= 14; ++level) {
+    const std::string n = std::to_string(level);
+    const std::string next = "<Include>l" + std::to_string(level + 1) + ".xml</Include>";
+    WriteConfig("l" + n + ".xml", "<Secondary><Window ID=\"W" + n + "\"><GAUGE ID=\"g" + n +
+                                      "\"/></Window>" + (level < 14 ? next + next : "") +
+                                      "</Secondary>");
+  }
+  ASSERT_TRUE(Load());
+  // The walk goes level by level: levels 1 to 7 take 254 reads, level 8 the last two.
+  EXPECT_EQ(TemplateNames(), (Names{"W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8"}));
+  EXPECT_EQ(ElementNames("W8"), Names{"g8"});
+  int budgetLines = 0;
+  for (const std::string& line : LogLines())
+    if (line.find("include budget") != std::string::npos) ++budgetLines;
+  EXPECT_EQ(budgetLines, 1);
+  EXPECT_TRUE(
+      Logged("GuiElement::LoadTemplate: include budget of 256 files spent at "
+             "C:\\Suite\\Config\\l8.xml, skipped."));
+}
+
 TEST_F(TemplateLoadingTest, MalformedFiles) {
   WriteConfig("uninstall.xml", "<GUI><Window ID=\"W\"><GAUGE ID=\"g\"/></Window>");
   EXPECT_FALSE(Load());

@@ -130,7 +130,7 @@ void ScriptPreparation::addPrintersAndDrivers() {
   CStdStringList driverList;
   for (const CStdString& driver : printers_->GetDrivers()) {
     const bool suite =
-        (DriversIni::IsKnownDriver(driver, nullptr, nullptr) && DriversIni::HasDriverInf(driver)) ||
+        (DriversIni::IsKnownDriver(driver, nullptr) && DriversIni::HasDriverInf(driver)) ||
         IsDriverListed(driver, log_, -1);
     if (!suite) continue;
     const auto printers = printersByDriver.find(driver);
