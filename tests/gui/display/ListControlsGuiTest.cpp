@@ -204,6 +204,33 @@ TEST_F(ListControlsGuiTest, ScriptRowsAddRemoveClearAndSetValue) {
   EXPECT_EQ(GetControlItemCount("Choice"), 0);
 }
 
+// The combo box's style keywords: without STYLE a sorted box the user cannot type in.
+TEST_F(ListControlsGuiTest, ComboBoxStyleKeywordsChooseSortingAndTyping) {
+  const struct {
+    const char* style;  // the STYLE property, or none
+    bool editable;
+    const char* first;  // of the rows "Beta", "Alpha", "Gamma"
+    bool simple;
+  } cases[] = {
+      {nullptr, false, "Alpha", false},     {"cb_readonly | CB_SORT", false, "Alpha", false},
+      {"CB_DROPDOWN", true, "Beta", false}, {"CB_DROPDOWN|CB_SORT", true, "Alpha", false},
+      {"CB_SIMPLE", true, "Beta", true},
+  };
+  for (const auto& c : cases) {
+    const std::string style = c.style ? std::string("<STYLE>") + c.style + "</STYLE>" : "";
+    const std::vector<wxWindow*> windows =
+        Make(" <ComboBox ID=\"Choice\">" + style +
+             "<DATA><D>Beta|b</D><D>Alpha|a</D><D>Gamma|g</D></DATA></ComboBox>\n");
+    ASSERT_EQ(windows.size(), 1u);
+    auto* combo = dynamic_cast<ComboBox*>(windows[0]);
+    ASSERT_NE(combo, nullptr) << style;
+    EXPECT_EQ(combo->IsEditable(), c.editable) << style;
+    EXPECT_EQ(combo->GetString(0), c.first) << style;
+    EXPECT_EQ(combo->HasFlag(wxCB_SIMPLE), c.simple) << style;
+    combo->Destroy();
+  }
+}
+
 TEST_F(ListControlsGuiTest, CheckImagesToggleByIconClickAndSpace) {
   machine_.WriteFile("C:\\Suite\\on.bmp", PictureFile(12, 16, *wxBLACK));
   machine_.WriteFile("C:\\Suite\\off.bmp", PictureFile(12, 16, wxColour(200, 200, 200)));
