@@ -388,6 +388,35 @@ TEST_F(ListControlsGuiTest, SplitterSwapsPanesUnderRightToLeftLanguages) {
   }
 }
 
+// A grid of TYPE "LangMismatch" lists at once the components that lack the current language:
+// label, the languages offered as a choice, key; any other TYPE starts empty.
+TEST_F(ListControlsGuiTest, LanguageMismatchGridShowsTheComponentsWithoutTheCurrentLanguage) {
+  machine_.WriteFile("C:\\Suite\\Config\\NLS\\en.nls",
+                     "[Components]\nDriver=Printer driver\nFonts=Fonts\n");
+  NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
+  WriteConfig("install.clm",
+              "[Components]\nDriver=de\nTools=en\nFonts=x\n"
+              "[Driver]\nLanguages=de, fr\n[Tools]\nLanguages=EN\n[Fonts]\nLanguages=ja\n");
+  const char* columns = "<COLUMNS><C>Part,100</C><C>Languages,100</C><C>Key,60</C></COLUMNS>";
+  for (const char* type : {"LangMismatch", "langmismatch"}) {
+    const std::vector<wxWindow*> windows =
+        Make(std::string(" <Grid ID=\"Missing\" TYPE=\"") + type + "\">" + columns + "</Grid>\n");
+    auto* grid = dynamic_cast<GridControl*>(windows.at(0));
+    ASSERT_NE(grid, nullptr) << type;
+    ASSERT_EQ(grid->GetNumberRows(), 2) << type;
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Printer driver") << type;
+    EXPECT_EQ(grid->GetCellValue(0, 1), "German") << type;
+    EXPECT_EQ(grid->GetRowText(0), "Printer driver;German;Driver") << type;
+    EXPECT_EQ(grid->GetRowText(1), "Fonts;Japanese;Fonts") << type;
+    grid->Destroy();
+  }
+  const std::vector<wxWindow*> plain =
+      Make(std::string(" <Grid ID=\"Missing\" TYPE=\"Other\">") + columns + "</Grid>\n");
+  auto* grid = dynamic_cast<GridControl*>(plain.at(0));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetNumberRows(), 0);
+}
+
 TEST_F(ListControlsGuiTest, ComputerListRefusesTheLocalMachineWithAMessage) {
   machine_.SetFacts({{"computerName", "OFFICE-PC"}, {"ipAddress", "192.168.1.5"}});
   machine_.WriteFile("C:\\Suite\\Config\\NLS\\en.nls",
