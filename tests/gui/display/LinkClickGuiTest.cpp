@@ -37,12 +37,6 @@ class LinkClickGuiTest : public WindowFixture {
     Settle();
   }
 
-  static void Settle() {
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-  }
-
   // The point of the window over the first cell whose link target is the given one.
   wxPoint LinkPoint(const std::string& target) {
     const wxSize size = text_->GetClientSize();
