@@ -1,5 +1,7 @@
 #include "ControlValues.h"
 
+#include <cstdlib>
+
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -130,6 +132,8 @@ void RemoveListItem(const CStdString& name, const CStdString& text, bool refresh
   list->Reload(refresh, false);
 }
 
-void SetControlMaxSize(const CStdString& /*name*/, const CStdString& /*text*/) {
-  // Only edit boxes have a maximum length; none is built yet.
+void SetControlMaxSize(const CStdString& name, const CStdString& text) {
+  auto* edit = dynamic_cast<EditBox*>(WindowRegistry::GetWindowByName(name));
+  const int length = atoi(text.c_str());
+  if (edit && length > 0) edit->SetMaxLength(length);
 }

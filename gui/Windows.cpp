@@ -67,13 +67,15 @@ FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
       application_(application) {
   Centre(wxBOTH);
   if (IsRtlLanguage(NlsFile::GetLanguage())) ApplyRtlLayout(this);
-  auto* container = new ChildWindow(this, nullptr, application, wxPoint(0, 0), wxDefaultSize,
-                                    TranslateStyle(StyleTarget::kControl, kContainerStyle));
-  content_ = element.CreateWindow(container, application);
+  // Bound before the content is made: its start-up sections may already ask to quit, and
+  // that request too must go through the exit request.
   Bind(wxEVT_CLOSE_WINDOW, &FrameWindow::OnCloseWindow, this);
   // The frame's menu command 1 closes it with force; the exit request still decides.
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(true); }, 1);
+  auto* container = new ChildWindow(this, nullptr, application, wxPoint(0, 0), wxDefaultSize,
+                                    TranslateStyle(StyleTarget::kControl, kContainerStyle));
+  content_ = element.CreateWindow(container, application);
 }
 
 void FrameWindow::OnCloseWindow(wxCloseEvent& event) {

@@ -72,4 +72,19 @@ TEST_F(GuiExitTest, AnsweredYesTheGuiRunEndsWithExitCodeZero) {
   EXPECT_NE(log.find("* Finished Uninstallation GUI : "), std::string::npos);
 }
 
+// The main window's start-up section quits without asking: no question is shown, the footer
+// is written and the process ends with exit code 0, before any page was shown.
+TEST_F(GuiExitTest, AnInitSectionThatQuitsWithoutPromptEndsTheRunWithoutAQuestion) {
+  AppendToScript("\r\n[MAIN.Init]\r\nExitApp(noprompt)\r\n");
+  const int processId = StartUninstaller({});
+  ASSERT_GT(processId, 0);
+  EXPECT_EQ(EndedWith(processId), 0);
+
+  EXPECT_TRUE(Journal("MessageBox").empty());
+  const std::string log = ReadFile(kDemoDefaultLog);
+  const size_t footer = log.find("* Finished Uninstallation GUI : ");
+  ASSERT_NE(footer, std::string::npos) << log;
+  EXPECT_EQ(log.find("* Finished Uninstallation GUI : ", footer + 1), std::string::npos);
+}
+
 }  // namespace

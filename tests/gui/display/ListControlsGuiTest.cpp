@@ -206,6 +206,33 @@ TEST_F(ListControlsGuiTest, ScriptRowsAddRemoveClearAndSetValue) {
   EXPECT_EQ(GetControlItemCount("Choice"), 0);
 }
 
+// The combo box's style keywords: without STYLE a sorted box the user cannot type in.
+TEST_F(ListControlsGuiTest, ComboBoxStyleKeywordsChooseSortingAndTyping) {
+  const struct {
+    const char* style;  // the STYLE property, or none
+    bool editable;
+    const char* first;  // of the rows "Beta", "Alpha", "Gamma"
+    bool simple;
+  } cases[] = {
+      {nullptr, false, "Alpha", false},     {"cb_readonly | CB_SORT", false, "Alpha", false},
+      {"CB_DROPDOWN", true, "Beta", false}, {"CB_DROPDOWN|CB_SORT", true, "Alpha", false},
+      {"CB_SIMPLE", true, "Beta", true},
+  };
+  for (const auto& c : cases) {
+    const std::string style = c.style ? std::string("<STYLE>") + c.style + "</STYLE>" : "";
+    const std::vector<wxWindow*> windows =
+        Make(" <ComboBox ID=\"Choice\">" + style +
+             "<DATA><D>Beta|b</D><D>Alpha|a</D><D>Gamma|g</D></DATA></ComboBox>\n");
+    ASSERT_EQ(windows.size(), 1u);
+    auto* combo = dynamic_cast<ComboBox*>(windows[0]);
+    ASSERT_NE(combo, nullptr) << style;
+    EXPECT_EQ(combo->IsEditable(), c.editable) << style;
+    EXPECT_EQ(combo->GetString(0), c.first) << style;
+    EXPECT_EQ(combo->HasFlag(wxCB_SIMPLE), c.simple) << style;
+    combo->Destroy();
+  }
+}
+
 TEST_F(ListControlsGuiTest, CheckImagesToggleByIconClickAndSpace) {
   machine_.WriteFile("C:\\Suite\\on.bmp", PictureFile(12, 16, *wxBLACK));
   machine_.WriteFile("C:\\Suite\\off.bmp", PictureFile(12, 16, wxColour(200, 200, 200)));
@@ -363,6 +390,35 @@ TEST_F(ListControlsGuiTest, SplitterSwapsPanesUnderRightToLeftLanguages) {
     EXPECT_EQ(splitter->GetSecondPane(), b) << language;
     splitter->Destroy();
   }
+}
+
+// A grid of TYPE "LangMismatch" lists at once the components that lack the current language:
+// label, the languages offered as a choice, key; any other TYPE starts empty.
+TEST_F(ListControlsGuiTest, LanguageMismatchGridShowsTheComponentsWithoutTheCurrentLanguage) {
+  machine_.WriteFile("C:\\Suite\\Config\\NLS\\en.nls",
+                     "[Components]\nDriver=Printer driver\nFonts=Fonts\n");
+  NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
+  WriteConfig("install.clm",
+              "[Components]\nDriver=de\nTools=en\nFonts=x\n"
+              "[Driver]\nLanguages=de, fr\n[Tools]\nLanguages=EN\n[Fonts]\nLanguages=ja\n");
+  const char* columns = "<COLUMNS><C>Part,100</C><C>Languages,100</C><C>Key,60</C></COLUMNS>";
+  for (const char* type : {"LangMismatch", "langmismatch"}) {
+    const std::vector<wxWindow*> windows =
+        Make(std::string(" <Grid ID=\"Missing\" TYPE=\"") + type + "\">" + columns + "</Grid>\n");
+    auto* grid = dynamic_cast<GridControl*>(windows.at(0));
+    ASSERT_NE(grid, nullptr) << type;
+    ASSERT_EQ(grid->GetNumberRows(), 2) << type;
+    EXPECT_EQ(grid->GetCellValue(0, 0), "Printer driver") << type;
+    EXPECT_EQ(grid->GetCellValue(0, 1), "German") << type;
+    EXPECT_EQ(grid->GetRowText(0), "Printer driver;German;Driver") << type;
+    EXPECT_EQ(grid->GetRowText(1), "Fonts;Japanese;Fonts") << type;
+    grid->Destroy();
+  }
+  const std::vector<wxWindow*> plain =
+      Make(std::string(" <Grid ID=\"Missing\" TYPE=\"Other\">") + columns + "</Grid>\n");
+  auto* grid = dynamic_cast<GridControl*>(plain.at(0));
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->GetNumberRows(), 0);
 }
 
 TEST_F(ListControlsGuiTest, ComputerListRefusesTheLocalMachineWithAMessage) {

@@ -58,12 +58,6 @@ class TreeEventsGuiTest : public WindowFixture {
     script_.sections.clear();
   }
 
-  static void Settle() {
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-  }
-
   void ClickItem(Item item, bool onCheckBox) {
     ClickTreeItem(*tree_, item, onCheckBox);
     Settle();

@@ -47,6 +47,12 @@ class WindowFixture : public TemplateFixture {
   }
 
   static BaseApp* App() { return static_cast<BaseApp*>(wxTheApp); }
+  // Lets the toolkit handle what the test's actions queued.
+  static void Settle() {
+    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
   // The application's templates from the configuration's uninstall.xml, and the window of the
   // element of that name in "ROOT", made in the panel.
   wxWindow* MakeRootWindow(const char* name) {

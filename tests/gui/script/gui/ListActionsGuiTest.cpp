@@ -130,4 +130,56 @@ TEST_F(ListActionsGuiTest, MenuAndPrintFailuresAreLogged) {
                    "ScriptControl::RunScript:PrintImageTestPage: Printer not setup properly"}));
 }
 
+// "RemoveData" takes the row of the item with that text out of the list and its source and
+// shows the rest without loading the source again; "ClearControl" empties list and combo box.
+TEST_F(ListActionsGuiTest, RemoveDataAndClearControlEmptyTheSourceWithTheControl) {
+  ASSERT_TRUE(list_ && combo_);
+  files_.SetItems({"a|1|x", "b|2|y", "c|3|z"});
+  list_->Reload(true, false);
+  const int loads = files_.loads;
+  LoadScript({"[S]", "RemoveData(Files, b)", "RemoveData(Files, missing)", "RemoveData(Files, #b)",
+              "RemoveData(Kinds, Text)", "RemoveData(Files)", "ClearControl(Files, Kinds)"});
+  EXPECT_EQ(RunnerLines(RunSection("S")),
+            (Lines{"ScriptControl::RunScript:RemoveData: Invalid parameters.",
+                   "ScriptControl::RunScript:ClearControl: Invalid parameters."}));
+  EXPECT_EQ(files_.GetItems(), (Rows{"a|1|x", "c|3|z"}));
+  ASSERT_EQ(list_->GetItemCount(), 2);
+  EXPECT_EQ(list_->GetItemText(1), "c");
+  EXPECT_EQ(files_.loads, loads);
+  EXPECT_EQ(kinds_.GetItems(), Rows{"Text|t"});
+
+  LoadScript({"[S]", "ClearControl(Files)", "ClearControl(kinds)"});
+  RunSection("S");
+  EXPECT_TRUE(files_.GetItems().empty());
+  EXPECT_EQ(list_->GetItemCount(), 0);
+  EXPECT_TRUE(kinds_.GetItems().empty());
+  EXPECT_EQ(combo_->GetCount(), 0u);
+}
+
+// "SetMaxSize" limits what an edit box holds; a size that is no number above 0, or a control
+// that is no edit box, changes nothing.
+TEST_F(ListActionsGuiTest, SetMaxSizeLimitsTheLengthOfAnEditBox) {
+  ControlData data;
+  auto* edit = dynamic_cast<wxTextCtrl*>(Make(kKindEditBox, "Name", &data));
+  ASSERT_NE(edit, nullptr);
+  const struct {
+    const char* line;
+    size_t limit;  // the longest text the box takes after the action
+  } cases[] = {
+      {"SetMaxSize(Name, 4)", 4},    {"SetMaxSize(Name, 0)", 4},  {"SetMaxSize(Name, -3)", 4},
+      {"SetMaxSize(Name, #6)", 4},  // does not resolve
+      {"SetMaxSize(Name, 6, 7)", 4}, {"SetMaxSize(Files, 2)", 4}, {"SetMaxSize(name, 7)", 7},
+  };
+  for (const auto& c : cases) {
+    LoadScript({"[S]", c.line});
+    EXPECT_EQ(RunnerLines(RunSection("S")), Lines{}) << c.line;
+    const wxString fits(c.limit, 'x');
+    edit->ChangeValue(fits);
+    EXPECT_EQ(edit->GetValue(), fits) << c.line;
+    edit->ChangeValue(fits + "y");
+    EXPECT_NE(edit->GetValue(), fits + "y") << c.line;
+  }
+  EXPECT_EQ(files_.GetItems(), (Rows{"a|1|x", "b|2|y"}));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
 
 #include "ScriptFixture.h"
 #include "ScriptTestApp.h"
@@ -169,6 +170,76 @@ TEST_F(TreeActionsGuiTest, SelectAndDeleteActOnTheNamedItem) {
   Run({"DeleteTreeItem(Choices, A)"});
   EXPECT_EQ(Find("A"), TreeModel::kInvalid);
   EXPECT_EQ(Find("A.B"), TreeModel::kInvalid);
+}
+
+TEST_F(TreeActionsGuiTest, ExpandTreeItemOpensOnTrueAndClosesOnAnythingElse) {
+  Run({"AddTreeItem(Choices, A, A, x)", "AddTreeItem(Choices, A.B, B, x)"});
+  const wxTreeItemId a = tree_->ToId(Find("A"));
+  const struct {
+    const char* line;
+    bool expanded;
+  } cases[] = {
+      {"ExpandTreeItem(Choices, A, TRUE)", true},
+      {"ExpandTreeItem(Choices, A, no)", false},
+      {"ExpandTreeItem(Choices, A, true)", true},
+      {"ExpandTreeItem(Choices, A, false)", false},
+      {"ExpandTreeItem(Choices, A, true, more)", false},  // a wrong count does nothing
+      {"ExpandTreeItem(Choices, Missing, true)", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run({c.line}), Lines{}) << c.line;
+    EXPECT_EQ(tree_->IsExpanded(a), c.expanded) << c.line;
+  }
+}
+
+// "SaveTree" empties the tree's value and selects the selected item again, so that the page's
+// selection handler sees a new selection and stores the value anew.
+TEST_F(TreeActionsGuiTest, SaveTreeRunsTheSelectionOfTheSelectedItemAgainWithTheValueEmptied) {
+  Run({"AddTreeItem(Choices, A, A, x)", "AddTreeItem(Choices, A.B, B, x)"});
+  std::vector<std::string> seen;  // "<item text>:<tree value>" at each selection event
+  frame_->Bind(wxEVT_TREE_SEL_CHANGED, [&](wxTreeEvent& event) {
+    seen.push_back(std::string(tree_->GetItemText(event.GetItem()).utf8_str()) + ":" +
+                   WindowRegistry::GetValue(tree_->GetId()));
+  });
+  tree_->SelectItem(tree_->ToId(Find("A.B")));
+  WindowRegistry::SetValue(tree_->GetId(), "A.B");
+  seen.clear();
+  EXPECT_EQ(Run({"SaveTree(Missing)", "SaveTree(Choices, more)"}), Lines{});
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(WindowRegistry::GetValue(tree_->GetId()), "A.B");
+  EXPECT_EQ(Run({"SaveTree(Choices)"}), Lines{});
+  EXPECT_EQ(tree_->GetSelection(), tree_->ToId(Find("A.B")));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "B:");
+}
+
+// The selected item's extra text "window;target" shows that window in the target's place.
+TEST_F(TreeActionsGuiTest, ChangeTreeWindowShowsTheWindowTheSelectedItemNames) {
+  wxPanel* place = new wxPanel(frame_, wxID_ANY, wxPoint(310, 0), wxSize(150, 90));
+  wxPanel* page = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(20, 20));
+  for (const auto& [name, window] :
+       {std::make_pair("Place", place), std::make_pair("Page", page)}) {
+    const int id = WindowRegistry::Register(name);
+    window->SetId(id);
+    WindowRegistry::SetWindow(id, window);
+  }
+  page->Hide();
+  frame_->Show();
+  Run({"AddTreeItem(Choices, Plain, Plain, Page)", "AddTreeItem(Choices, Go, Go, Page;Place)"});
+
+  Run({"ChangeTreeWindow(Choices)"});  // nothing selected
+  tree_->SelectItem(tree_->ToId(Find("Plain")));
+  Run({"ChangeTreeWindow(Choices)"});  // no ";" in the extra text
+  EXPECT_TRUE(place->IsShown());
+  EXPECT_FALSE(page->IsShown());
+
+  tree_->SelectItem(tree_->ToId(Find("Go")));
+  EXPECT_EQ(Run({"ChangeTreeWindow(Choices, more)", "ChangeTreeWindow(Missing)"}), Lines{});
+  EXPECT_FALSE(page->IsShown());
+  Run({"ChangeTreeWindow(Choices)"});
+  EXPECT_FALSE(place->IsShown());
+  EXPECT_TRUE(page->IsShown());
+  EXPECT_EQ(page->GetClientSize(), wxSize(150, 90));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ScriptTestApp.h"
 #include "common/NlsFile.h"
 #include "gui/SplitterPanes.h"
+#include "gui/Windows.h"
 #include "gui/WindowRegistry.h"
 
 namespace {
@@ -177,6 +178,22 @@ TEST_F(WindowActionsGuiTest, MirroredSplitsSwapWhatTheUserSeesAsFirstAndSecond) 
     EXPECT_EQ(GetSplitterSecondPane(split), c.second) << c.mode << c.split;
   }
   NlsFile::Reset();
+}
+
+// A page (a scrolled child window) gets the size as its scrollable area and keeps its own;
+// any other window takes the size where it stands.
+TEST_F(WindowActionsGuiTest, ResizeWindowSizesAPageInsideAndAnyOtherWindowOutside) {
+  auto* page = static_cast<ChildWindow*>(
+      Add("Page", new ChildWindow(frame_, nullptr, nullptr, wxPoint(5, 6), wxSize(100, 80), 0)));
+  LoadScript({"[S]", "ResizeWindow(Left, 150, 90)", "ResizeWindow(page, 640, 480)",
+              "ResizeWindow(Right, 1, 2, 3)", "ResizeWindow(Gone, 1, 2)", "ResizeWindow(Right)"});
+  EXPECT_EQ(RunnerLines(RunSection("S")), Lines{});
+  EXPECT_EQ(left_->GetSize(), wxSize(150, 90));
+  EXPECT_EQ(left_->GetPosition(), wxPoint(10, 10));
+  EXPECT_EQ(page->GetVirtualSize(), wxSize(640, 480));
+  EXPECT_EQ(page->GetSize(), wxSize(100, 80));
+  EXPECT_EQ(page->GetPosition(), wxPoint(5, 6));
+  EXPECT_EQ(right_->GetSize(), wxSize(50, 50));
 }
 
 }  // namespace
