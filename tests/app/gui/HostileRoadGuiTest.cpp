@@ -6,7 +6,6 @@
 #include "InstalledDemo.h"
 #include "MachineSnapshot.h"
 #include "PageSteps.h"
-#include "winsim/MessageBoxes.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ using winsim::testing::MachineChange;
 class HostileRoadTest : public InstalledDemoTest {
  protected:
   // In the installed copy: start-up, the choice page as it comes, the removal, the finish page
-  // and the confirmed exit.
+  // and Finish.
   void RemoveWhatIsOffered() {
     ASSERT_NO_FATAL_FAILURE(StartApplication());
     Click("Next");
@@ -33,8 +32,7 @@ class HostileRoadTest : public InstalledDemoTest {
     ASSERT_TRUE(PageShown("ProgressPage"));
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
-    winsim::QueueMessageBoxAnswer("yes");
-    Click("Next");
+    Click("Finish");
     EXPECT_EQ(app().GetMainFrame(), nullptr);
     EXPECT_EQ(app().OnExit(), 0);
   }
