@@ -1,4 +1,5 @@
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ TEST_F(EngineRunnerTest, AThreadThatOutlivesWhoStartedItStillHasItsStateToWriteT
 
 TEST_F(EngineRunnerTest, ARunThatDoesNotWaitEndsOnItsOwnAndLeavesItsAnswer) {
   const auto state = std::make_shared<EngineRunState>();
+  // A runtime may start a helper thread of its own at the process's first thread (the thread
+  // sanitizer does): one thread started and joined first keeps it out of the count.
+  std::thread([] {}).join();
   const int threadsBefore = winsim::testing::ProcessThreadCount();
   // Detached: it deletes itself when it ends.
   auto* thread = new EngineThread(Params(), "Gauge", false, state);
