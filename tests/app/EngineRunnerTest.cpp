@@ -1,6 +1,6 @@
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
