@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "machine/Database.h"
@@ -380,8 +381,12 @@ struct OpenShare {
 
 std::mutex g_sharesMutex;
 // By the open file's object; never destroyed, so that objects closed late in the exit find it.
-std::map<const FileObject*, OpenShare>& Shares() {
-  static auto* shares = new std::map<const FileObject*, OpenShare>();
+// It lives in static storage rather than on the heap: a library's own copy of the platform is
+// unloaded with it, and an empty table then leaves nothing behind.
+using ShareTable = std::map<const FileObject*, OpenShare>;
+ShareTable& Shares() {
+  alignas(ShareTable) static unsigned char storage[sizeof(ShareTable)];
+  static ShareTable* shares = new (storage) ShareTable();
   return *shares;
 }
 
