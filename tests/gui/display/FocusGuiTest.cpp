@@ -17,15 +17,11 @@ class FocusGuiTest : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     SetWindowScript(&script_);
-    WriteConfig("uninstall.xml",
-                "<GUI>\n"
-                " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n"
-                "  <EditBox ID=\"Name\"><SIZE>100,22</SIZE></EditBox>\n"
-                "  <Button ID=\"Go\" DEFAULT=\"true\"><CAPTION>Go</CAPTION></Button>\n"
-                "  <Button ID=\"Help\"><CAPTION>Help</CAPTION></Button>\n"
-                " </Window>\n"
-                "</GUI>\n");
-    ASSERT_NE(dynamic_cast<ChildWindow*>(MakeRootWindow("Page")), nullptr);
+    ASSERT_NE(dynamic_cast<ChildWindow*>(
+                  MakePage("  <EditBox ID=\"Name\"><SIZE>100,22</SIZE></EditBox>\n"
+                           "  <Button ID=\"Go\" DEFAULT=\"true\"><CAPTION>Go</CAPTION></Button>\n"
+                           "  <Button ID=\"Help\"><CAPTION>Help</CAPTION></Button>\n")),
+              nullptr);
     script_.sections.clear();
   }
 

@@ -23,13 +23,9 @@ class LinkClickGuiTest : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     SetWindowScript(&script_);
-    WriteConfig("uninstall.xml",
-                "<GUI>\n"
-                " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n"
-                "  <StaticText ID=\"Help\"><SIZE>280,180</SIZE></StaticText>\n"
-                " </Window>\n"
-                "</GUI>\n");
-    ASSERT_NE(dynamic_cast<ChildWindow*>(MakeRootWindow("Page")), nullptr);
+    ASSERT_NE(dynamic_cast<ChildWindow*>(
+                  MakePage("  <StaticText ID=\"Help\"><SIZE>280,180</SIZE></StaticText>\n")),
+              nullptr);
     text_ = dynamic_cast<TextWindow*>(WindowRegistry::GetWindowByName("Help"));
     ASSERT_NE(text_, nullptr);
     text_->SetText("See <a href=\"http://example.com/help\">Help</a>.", "");

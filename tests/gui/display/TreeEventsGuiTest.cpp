@@ -36,16 +36,12 @@ class TreeEventsGuiTest : public WindowFixture {
   void SetUp() override {
     WindowFixture::SetUp();
     SetWindowScript(&script_);
-    WriteConfig("uninstall.xml",
-                "<GUI>\n"
-                " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n"
-                "  <Tree ID=\"Items\" ROOTNAME=\"Uninstall\">\n"
-                "   <SIZE>280,180</SIZE>\n"
-                "   <STYLE>TR_HAS_BUTTONS|TR_LINES_AT_ROOT|TR_HIDE_ROOT</STYLE>\n"
-                "  </Tree>\n"
-                " </Window>\n"
-                "</GUI>\n");
-    ASSERT_NE(dynamic_cast<ChildWindow*>(MakeRootWindow("Page")), nullptr);
+    ASSERT_NE(dynamic_cast<ChildWindow*>(
+                  MakePage("  <Tree ID=\"Items\" ROOTNAME=\"Uninstall\">\n"
+                           "   <SIZE>280,180</SIZE>\n"
+                           "   <STYLE>TR_HAS_BUTTONS|TR_LINES_AT_ROOT|TR_HIDE_ROOT</STYLE>\n"
+                           "  </Tree>\n")),
+              nullptr);
     tree_ = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("Items"));
     ASSERT_NE(tree_, nullptr);
     TreeModel& model = tree_->Model();

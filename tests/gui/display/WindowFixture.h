@@ -61,6 +61,14 @@ class WindowFixture : public TemplateFixture {
     const ControlTemplate* element = App()->GetTemplateElement("ROOT", name);
     return element ? element->CreateWindow(parent_, App()) : nullptr;
   }
+  // The same for a uninstall.xml of one 300x200 window "Page" holding the controls given.
+  wxWindow* MakePage(const std::string& controls) {
+    WriteConfig("uninstall.xml",
+                "<GUI>\n"
+                " <Window ID=\"Page\"><PROPERTIES><SIZE>300,200</SIZE></PROPERTIES>\n" +
+                    controls + " </Window>\n</GUI>\n");
+    return MakeRootWindow("Page");
+  }
 
   wxFrame* frame_ = nullptr;
   wxPanel* parent_ = nullptr;
