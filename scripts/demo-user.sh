@@ -58,14 +58,20 @@ other_window() {
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | head -n 1
 }
 
+# Takes a picture of each page named and goes on to the next page.
 previous=""
-for page in welcome choice; do
-  picture="$machine/screenshot-$page.ppm"
-  shot "$previous" "$picture" || break
-  keep "$picture"
-  previous="$picture"
-  press_next
-done
+walk_pages() {
+  local page picture
+  for page in "$@"; do
+    picture="$machine/screenshot-$page.ppm"
+    shot "$previous" "$picture" || return 0
+    keep "$picture"
+    previous="$picture"
+    press_next
+  done
+}
+
+walk_pages welcome choice
 
 # The removal shows its progress in a window of its own while it runs.
 progress=""
@@ -77,13 +83,7 @@ if [[ -n "$progress" ]] && grab "$progress" "$machine/screenshot-removing.ppm"; 
   keep "$machine/screenshot-removing.ppm"
 fi
 
-for page in progress finish; do
-  picture="$machine/screenshot-$page.ppm"
-  shot "$previous" "$picture" || break
-  keep "$picture"
-  previous="$picture"
-  press_next
-done
+walk_pages progress finish
 wait "$pid"
 status=$?
 rm -f "$machine"/screenshot-*.ppm

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::ScrambleTablePage;
 using winsim::testing::SqlOnMachine;
 
 const char kConfig[] = "C:\\Program Files\\Corvane\\Printer Suite\\Config\\";
@@ -57,19 +58,7 @@ class MachineTrustTest : public DemoMachineFixture {
 };
 
 TEST_F(MachineTrustTest, ADamagedPageStopsTheRunBeforeItChangesAnything) {
-  const long page = std::stol(
-      SqlOnMachine(root_, "SELECT rootpage FROM sqlite_schema WHERE name = 'registry_keys'"));
-  const long pageSize = std::stol(SqlOnMachine(root_, "PRAGMA page_size"));
-  SqlOnMachine(root_, "PRAGMA wal_checkpoint(TRUNCATE)");
-  {
-    std::fstream file(Database(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((page - 1) * pageSize);
-    uint32_t noise = 0x5EED1234;
-    for (long i = 0; i < pageSize; ++i) {
-      noise = noise * 1103515245u + 12345u;
-      file.put(static_cast<char>(noise >> 24));
-    }
-  }
+  ScrambleTablePage(root_, "registry_keys");
   const std::string damaged = HostBytes(Database());
   EXPECT_EQ(RunWithDeadline({"/S:", "/O:x.log"}), winsim::kMachineUnusableExitCode);
   EXPECT_EQ(HostBytes(Database()), damaged);

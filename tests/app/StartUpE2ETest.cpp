@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DemoRun.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -14,7 +15,20 @@ using winsim::testing::DemoMachineFixture;
 using winsim::testing::kDemoDefaultLog;
 using winsim::testing::SplitLines;
 
-class StartUpTest : public DemoMachineFixture {};
+class StartUpTest : public DemoMachineFixture {
+ protected:
+  // The one box a start-up shows when its windows cannot be loaded.
+  void ExpectTheTemplateErrorBox() {
+    const auto boxes = Journal("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"],
+              "The uninstaller could not load its windows.\n"
+              "The installation may be damaged; please reinstall Corvane Printer Suite and try "
+              "again.");
+    EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite Setup");
+    EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  }
+};
 
 const char kDate[] = "[A-Z][a-z]+day, [A-Z][a-z]+ [0-9]{2}, [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}";
 
@@ -66,14 +80,7 @@ TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
   ASSERT_NE(script, std::string::npos);
   EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n", script),
             std::string::npos);
-  const auto boxes = Journal("MessageBox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"],
-            "The uninstaller could not load its windows.\n"
-            "The installation may be damaged; please reinstall Corvane Printer Suite and try "
-            "again.");
-  EXPECT_EQ(boxes[0]["caption"], "Corvane Printer Suite Setup");
-  EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  ExpectTheTemplateErrorBox();
 }
 
 struct DamagedTemplate {
@@ -91,7 +98,7 @@ const DamagedTemplate kDamagedTemplates[] = {
     {"UnclosedTag", "<GUI>\n <Window ID=\"MAIN\">\n  <PROPERTIES><SIZE>540,460</SIZE>\n"},
 };
 
-class DamagedTemplateTest : public DemoMachineFixture,
+class DamagedTemplateTest : public StartUpTest,
                             public ::testing::WithParamInterface<DamagedTemplate> {};
 
 // The script loads, the window template does not give the main window: the start-up says the
@@ -105,11 +112,9 @@ TEST_P(DamagedTemplateTest, StartUpShowsTheTemplateErrorAndEnds) {
   const int process = StartUninstaller({"/O:gui.log"});
   ASSERT_GT(process, 0);
   int exitCode = -1;
-  bool ended = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!(ended = UninstallerEnded(process, &exitCode)) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool ended = winsim::testing::WaitUntil(
+      [&] { return UninstallerEnded(process, &exitCode); },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, std::chrono::seconds(60));
   if (!ended) {
     kill(process, SIGKILL);
     WaitForUninstaller(process);
@@ -119,13 +124,7 @@ TEST_P(DamagedTemplateTest, StartUpShowsTheTemplateErrorAndEnds) {
   EXPECT_NE(
       ReadFile("C:\\Work\\gui.log").find("UninstallApp::OnInit: buildTemplates() failed.\r\n"),
       std::string::npos);
-  const auto boxes = Journal("MessageBox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0]["text"],
-            "The uninstaller could not load its windows.\n"
-            "The installation may be damaged; please reinstall Corvane Printer Suite and try "
-            "again.");
-  EXPECT_EQ(boxes[0]["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  ExpectTheTemplateErrorBox();
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DamagedTemplateTest, ::testing::ValuesIn(kDamagedTemplates),

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "winsim/Machine.h"
@@ -31,6 +34,25 @@ std::string SqlOnMachine(const std::string& root, const std::string& sql) {
   sqlite3_free(error);
   sqlite3_close(db);
   return rows;
+}
+
+long TablePageOffset(const std::string& root, const std::string& table) {
+  const long page = std::stol(
+      SqlOnMachine(root, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'"));
+  return (page - 1) * std::stol(SqlOnMachine(root, "PRAGMA page_size"));
+}
+
+void ScrambleTablePage(const std::string& root, const std::string& table) {
+  SqlOnMachine(root, "PRAGMA wal_checkpoint(TRUNCATE)");
+  const long offset = TablePageOffset(root, table);
+  const long pageSize = std::stol(SqlOnMachine(root, "PRAGMA page_size"));
+  std::fstream file(root + "/" + kMachineDatabase, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  uint32_t noise = 0x5EED1234;
+  for (long i = 0; i < pageSize; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    file.put(static_cast<char>(noise >> 24));
+  }
 }
 
 }  // namespace winsim::testing

@@ -10,4 +10,11 @@ namespace winsim::testing {
 // each. Fails the test when the SQL fails.
 std::string SqlOnMachine(const std::string& root, const std::string& sql);
 
+// Where the first page of a table (its root page) starts in the machine's database file.
+long TablePageOffset(const std::string& root, const std::string& table);
+
+// Writes noise over the whole first page of a table, as a damaged disk would, after folding the
+// write-ahead log into the file, so that the file alone holds the state.
+void ScrambleTablePage(const std::string& root, const std::string& table);
+
 }  // namespace winsim::testing

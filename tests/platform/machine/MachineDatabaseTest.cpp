@@ -166,8 +166,6 @@ TEST_F(MachineDatabaseTest, AFolderWithoutADatabaseIsNoMachineToRunOn) {
   EXPECT_FALSE(std::filesystem::exists(Database()));
 }
 
-// Random bytes over a page anywhere in the file (here the registry's keys) are found by the
-// check at open, before anything is written on top of them.
 // A program that lies on a machine finds its machine by its own place; a machine whose
 // database is missing, or is a folder, stops it with the clear error, never a machine in
 // memory that runs and removes nothing.
@@ -200,21 +198,12 @@ TEST_F(MachineDatabaseTest, AnInstalledProgramWhoseMachineLostItsDatabaseStops) 
   EXPECT_EQ(RunProgram({program, "exit=0"}), 0);
 }
 
+// Random bytes over a page anywhere in the file (here the registry's keys) are found by the
+// check at open, before anything is written on top of them.
 TEST_F(MachineDatabaseTest, ADamagedPageIsFoundWhenTheMachineOpens) {
   WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "value");
-  const long page = std::stol(SqlOnMachine(
-      machine_.Root(), "SELECT rootpage FROM sqlite_schema WHERE name = 'registry_keys'"));
-  const long pageSize = std::stol(SqlOnMachine(machine_.Root(), "PRAGMA page_size"));
   LetGo();
-  {
-    std::fstream file(Database(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((page - 1) * pageSize);
-    uint32_t noise = 0x2545F491;
-    for (long i = 0; i < pageSize; ++i) {
-      noise = noise * 1103515245u + 12345u;
-      file.put(static_cast<char>(noise >> 24));
-    }
-  }
+  ScrambleTablePage(machine_.Root(), "registry_keys");
   const std::string damaged = FileBytes(Database());
   setenv("WINSIM_ROOT", machine_.Root().c_str(), 1);
   EXPECT_EXIT(winsim::Machine::Reset(), ::testing::ExitedWithCode(winsim::kMachineUnusableExitCode),
@@ -231,9 +220,7 @@ TEST_F(MachineDatabaseTest, ADamagedPageIsFoundWhenTheMachineOpens) {
 // read that meets the page, without a write.
 TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) {
   WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "value");
-  const long page = std::stol(SqlOnMachine(
-      machine_.Root(), "SELECT rootpage FROM sqlite_schema WHERE name = 'registry_values'"));
-  const long pageSize = std::stol(SqlOnMachine(machine_.Root(), "PRAGMA page_size"));
+  const long offset = TablePageOffset(machine_.Root(), "registry_values");
   LetGo();
   Start();
   ChildProcess program([&] {
@@ -249,7 +236,7 @@ TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) 
   {
     // The page's type byte no longer names a kind of page.
     std::fstream file(Database(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp((page - 1) * pageSize);
+    file.seekp(offset);
     file.put('\x7f');
   }
   // Another program's commit: what the program had read of the file is read again.
@@ -257,7 +244,7 @@ TEST_F(MachineDatabaseTest, ADamagedPageFoundLaterStopsTheProgramWithoutAWrite) 
   program.TellChild('!');
   EXPECT_EQ(program.Wait(), winsim::kMachineUnusableExitCode);
   std::ifstream file(Database(), std::ios::binary);
-  file.seekg((page - 1) * pageSize);
+  file.seekg(offset);
   EXPECT_EQ(file.get(), 0x7f);
   const auto entries = Journal("MachineUnusable");
   ASSERT_EQ(entries.size(), 1u);
