@@ -40,11 +40,21 @@ void Report(int type, const CStdString& text, int value) {
   if (g_progress) g_progress->SendRequest(type, text, value);
 }
 
-// The sections whose marked entries the run removes, with the word that names an entry.
+// The sections whose marked entries the run removes, with the word that names an entry in the
+// log and the language text that says so on the progress page.
 const struct {
   const char* section;
   const char* what;
-} kRemovals[] = {{"Uninstall", "component"}, {"Printers", "printer"}, {"Drivers", "driver"}};
+  const char* status;
+} kRemovals[] = {{"Uninstall", "component", "%Engine.RemovingComponent% "},
+                 {"Printers", "printer", "%Engine.RemovingPrinter% "},
+                 {"Drivers", "driver", "%Engine.RemovingDriver% "}};
+
+// The status texts are references into the uninstaller's language files, which it resolves in
+// the language it speaks; the last one says how the run ended.
+const char kStatusRemoved[] = "%Engine.Removed%";
+const char kStatusRemovedAtRestart[] = "%Engine.RemovedAtRestart%";
+const char kStatusFailed[] = "%Engine.Failed%";
 
 bool DefinesAskForReboot(const CStdString& definesText) {
   StringTokenizer lines(definesText, '\n');
@@ -109,6 +119,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
     GetDebugLog() << "Engine::DoUninstallA: cannot read the uninstall script " << script
                   << std::endl;
     Report(kIpcMessage, "Uninstall\nThe uninstall script cannot be read: " + script, 0);
+    Report(kIpcStatusText, kStatusFailed, 0);
     g_progress.reset();
     return false;
   }
@@ -128,17 +139,22 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
     for (const CStdString& key : marked[i]) {
       GetDebugLog() << "Engine::DoUninstallA: remove " << kRemovals[i].what << " " << key
                     << std::endl;
-      Report(kIpcStatusText, CStdString("Removing ") + kRemovals[i].what + " " + key, 0);
+      Report(kIpcStatusText, kRemovals[i].status + key, 0);
       Report(kIpcStep, "", 1);
     }
   }
   SpoolerRemoval(data, ComponentRemoval::LoadLog()).Run();
   ComponentRemoval(data).Run();
-  g_progress.reset();
 
-  std::lock_guard<std::mutex> guard(g_stateMutex);
-  // What is in use now waits for the reboot, which the uninstaller must hear of.
-  g_rebootAlert = DefinesAskForReboot(defines) || RebootRequired;
+  bool rebootAlert = false;
+  {
+    std::lock_guard<std::mutex> guard(g_stateMutex);
+    // What is in use now waits for the reboot, which the uninstaller must hear of.
+    g_rebootAlert = DefinesAskForReboot(defines) || RebootRequired;
+    rebootAlert = g_rebootAlert;
+  }
+  Report(kIpcStatusText, rebootAlert ? kStatusRemovedAtRestart : kStatusRemoved, 0);
+  g_progress.reset();
   return true;
 }
 

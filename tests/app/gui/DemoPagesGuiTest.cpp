@@ -73,9 +73,8 @@ bool Visible(const char* window) {
   return found && found->IsShown();
 }
 
-// Back and Next lead through the pages until the removal; then the progress page says how it
-// ended, nothing leads back, and Finish in Next's place ends the program
-// without asking.
+// Back and Next lead through the pages until the removal; then nothing leads back, and Finish
+// in Next's place ends the program without asking.
 TEST_F(DemoPagesTest, TheRemovalRunsBetweenTheChoiceAndTheFinishWhichEndsWithoutAsking) {
   EXPECT_TRUE(app().GetMainFrame()->IsShown());
   EXPECT_TRUE(PageShown("WelcomePage"));
@@ -107,7 +106,9 @@ TEST_F(DemoPagesTest, TheRemovalRunsBetweenTheChoiceAndTheFinishWhichEndsWithout
   const std::string script = machine_.ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
   EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=0\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("[PrinterTools]\r\nStatusMonitor=0\r\n"), std::string::npos) << script;
-  EXPECT_EQ(app_testing::TextShown("Status"), "The suite has been removed.");
+  // No engine lies beside this program (the installed road runs one): nothing reports an end,
+  // and the page claims none.
+  EXPECT_EQ(app_testing::TextShown("Status"), "Removing the suite...");
   EXPECT_FALSE(Enabled("Back"));
   EXPECT_FALSE(Enabled("Cancel"));
   EXPECT_TRUE(Enabled("Next"));

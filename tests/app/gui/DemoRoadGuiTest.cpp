@@ -114,6 +114,53 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
             "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
 }
 
+// How the removal ended, as the progress page says it in the language the uninstaller speaks:
+// the engine's own last status text, a failure too.
+struct EndCase {
+  const char* name;
+  unsigned userLanguage;
+  bool engineFails;
+  const char* status;
+};
+
+const EndCase kEndCases[] = {
+    {"GermanRemoved", 0x0407, false, "Die Suite wurde entfernt."},
+    {"EnglishFailed", 0x0409, true,
+     "The suite could not be removed. The log says what went wrong."},
+    {"GermanFailed", 0x0407, true,
+     "Die Suite konnte nicht entfernt werden. Das Protokoll nennt den Grund."},
+};
+
+class RemovalEndTest : public DemoRoadTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RemovalEndTest, TheProgressPageSaysHowTheRemovalEnded) {
+  const EndCase& end = GetParam();
+  if (!ProgramLiesOnTheMachine()) {
+    SetFacts({{"language", end.userLanguage}});
+    ASSERT_EQ(RunInstalledCopy(), 0);
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(StartApplication());
+  Click("Next");
+  ASSERT_TRUE(PageShown("SelectPage"));
+  // The engine is handed a script it cannot read.
+  if (end.engineFails) app().GetScriptData().SetFileName("C:\\WINDOWS\\Temp\\missing.isf");
+  Click("Next");
+  ASSERT_TRUE(PageShown("ProgressPage"));
+  EXPECT_EQ(app_testing::TextShown("Status"), end.status);
+  EXPECT_TRUE(ShowsAll("Status"));
+  Click("Next");
+  ASSERT_TRUE(PageShown("FinishPage"));
+  Click("Finish");
+  EXPECT_EQ(app().GetMainFrame(), nullptr);
+  EXPECT_EQ(app().OnExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, RemovalEndTest, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& each) {
+                           return std::string(each.param.name);
+                         });
+
 // The status monitor runs while the user removes everything the choice page offers: its program
 // waits for the restart and the engine says so. The uninstaller stays, as the older releases'
 // components are still listed.
@@ -128,6 +175,9 @@ class RestartRoadTest : public DemoRoadTest {
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
     EXPECT_TRUE(app().GetRebootAlert());
+    EXPECT_EQ(app_testing::TextShown("Status"),
+              "The suite has been removed. What is still in use goes when the computer "
+              "restarts.");
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
     Choose(restartChoice);

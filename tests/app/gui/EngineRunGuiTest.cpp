@@ -15,6 +15,7 @@
 #include "PageSteps.h"
 #include "ProcessThreads.h"
 #include "common/DebugLog.h"
+#include "common/NlsFile.h"
 #include "gui/TextControls.h"
 #include "gui/WindowRegistry.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
@@ -69,6 +70,17 @@ class EngineRunGuiTest : public ::testing::Test {
     std::ofstream(winsim::HostPath(script), std::ios::binary) << text;
     wxGetApp().GetScriptData().SetFileName(script);
     GetDebugLog().SetFile(log);
+  }
+
+  // The engine's status texts are references into the language texts, which the status
+  // control shows resolved.
+  static void LoadEngineTexts() {
+    const char kPath[] = "C:\\en.nls";
+    std::ofstream(winsim::HostPath(kPath), std::ios::binary)
+        << "[Engine]\r\nRemovingPrinter=Removing printer\r\n"
+           "Removed=The suite has been removed.\r\n"
+           "Failed=The suite could not be removed.\r\n";
+    NlsFile::LoadFile(kPath, "en");
   }
 
   // The lines of a log without their line ends.
@@ -152,6 +164,7 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
           "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=2\r\n\r\n"
           "[Printers]\r\nOffice=2\r\nHome=2\r\nKept=0\r\n",
           "C:\\progress.log");
+  LoadEngineTexts();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
   auto* gauge = new wxGauge(frame, wxID_ANY, 100);
   auto* second = new wxGauge(frame, wxID_ANY, 100);
@@ -167,18 +180,26 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   EXPECT_EQ(gauge->GetRange(), 3);
   EXPECT_EQ(gauge->GetValue(), 3);
   EXPECT_EQ(second->GetRange(), 0);
-  EXPECT_EQ(status->GetText(), "Removing printer Home");
+  // The engine's last status text says how the run ended.
+  EXPECT_EQ(status->GetText(), "The suite has been removed.");
   // The channel stays open until the next run.
   ASSERT_NE(wxGetApp().GetProgressChannel(), nullptr);
   EXPECT_TRUE(wxGetApp().GetProgressChannel()->IsOpen());
   frame->Destroy();
 }
 
-TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABox) {
+TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABoxAndInTheStatus) {
   if (RanOnAFreshMachine()) return;
   wxGetApp().GetScriptData().SetFileName("C:\\missing.isf");
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  WindowRegistry::SetWindow(WindowRegistry::Register("FailedStatus"), status);
   const int threadsBefore = winsim::testing::ProcessThreadCount();
-  wxGetApp().runEngine("", "Gauge", "Status", "", true, true);
+  wxGetApp().runEngine("", "Gauge", "FailedStatus", "", true, true);
+  // The status control says the run failed.
+  EXPECT_EQ(status->GetText(), "The suite could not be removed.");
+  frame->Destroy();
   // The box has a thread of its own; the channel listens on.
   ASSERT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore + 1));
   const auto boxes = winsim::JournalEntries("MessageBox");
