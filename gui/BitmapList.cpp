@@ -1,5 +1,7 @@
 #include "BitmapList.h"
 
+#include <cstdlib>
+
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
@@ -29,6 +31,18 @@ bool LangBitmapList::Load(const CStdString& directory, const std::vector<CStdStr
   return true;
 }
 
+wxColour UnfocusedSelectionBackground() {
+  // Less than this summed difference of the three parts is hard to tell from the window.
+  constexpr int kVisibleDifference = 60;
+  const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
+  const int difference = std::abs(window.Red() - light.Red()) +
+                         std::abs(window.Green() - light.Green()) +
+                         std::abs(window.Blue() - light.Blue());
+  return difference >= kVisibleDifference ? light
+                                          : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
+}
+
 void LangBitmapList::DrawItem(int index, wxDC& context, int x, int y, bool selected,
                               bool focused) const {
   if (index < 0 || index >= GetCount()) return;
@@ -38,11 +52,10 @@ void LangBitmapList::DrawItem(int index, wxDC& context, int x, int y, bool selec
   if (selected && focused) {
     text = wxSYS_COLOUR_HIGHLIGHTTEXT;
     background = wxSYS_COLOUR_HIGHLIGHT;
-  } else if (selected) {
-    background = wxSYS_COLOUR_3DLIGHT;
   }
   const wxColour textColour = wxSystemSettings::GetColour(text);
-  const wxColour backgroundColour = wxSystemSettings::GetColour(background);
+  const wxColour backgroundColour = selected && !focused ? UnfocusedSelectionBackground()
+                                                         : wxSystemSettings::GetColour(background);
   // The glyph in the two colours, drawn in one piece.
   wxImage glyph(image.GetWidth(), image.GetHeight());
   for (int row = 0; row < image.GetHeight(); ++row) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
 
@@ -12,6 +13,11 @@
 
 class ControlData;
 class wxDC;
+
+// The background of the chosen row while the list has no focus: the 3-D light colour, unless
+// the toolkit's theme makes that hardly differ from the window's background (on GTK it is
+// almost white), when the button shadow colour takes its place so the choice stays in sight.
+wxColour UnfocusedSelectionBackground();
 
 // The pictures of the languages, in load order.
 class LangBitmapList {

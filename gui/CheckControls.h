@@ -19,6 +19,8 @@ class CheckControl : public wxControl {
   // Shows the text in the label window.
   void SetLabelCaption(const CStdString& text);
   const CStdString& GetLabelCaption() const { return labelText_; }
+  // The HTML window that shows the label.
+  TextWindow* GetLabelWindow() const { return label_; }
   bool Enable(bool enable = true) override;
   // Posts the control's event (CheckboxCheck or RadioSelect) to the parent.
   virtual void NotifyParent() = 0;
@@ -95,6 +97,8 @@ class ExtButton : public wxControl {
   // The label's two HTML faces; the caption is shown again in them.
   void SetLabelFonts(const CStdString& normalFace, const CStdString& fixedFace);
   bool GetDefaultLook() const { return defaultLook_; }
+  // The inner window that shows the caption.
+  TextWindow* GetLabelWindow() const { return label_; }
   bool Show(bool show = true) override;
   bool Enable(bool enable = true) override;
   // The caption of the state: 4 disabled, else 1 focused plus 2 pressed inside.

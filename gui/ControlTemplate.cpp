@@ -1,5 +1,7 @@
 #include "ControlTemplate.h"
 
+#include <vector>
+
 #include <wx/gauge.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
@@ -77,6 +79,36 @@ bool UsesStandardText(const ControlData* data) {
   return text && !text->forceHtml && IsDbcsOrRtlLanguage(NlsFile::GetLanguage());
 }
 
+// The windows of a control that take the template's extended style: a push button's inner
+// label; a check or radio control's label and the control itself; any other control itself.
+std::vector<wxWindow*> StyledWindows(int kind, wxWindow* window) {
+  if (kind == kKindButton) return {static_cast<ExtButton*>(window)->GetLabelWindow()};
+  if (kind == kKindCheckBox || kind == kKindRadioButton)
+    return {static_cast<CheckControl*>(window)->GetLabelWindow(), window};
+  return {window};
+}
+
+// Whether the kind takes the right-to-left style: the pictures, grids, browse buttons,
+// splitters and window panels keep their layout, only their place is mirrored.
+bool TakesRtlStyle(int kind) {
+  switch (kind) {
+    case kKindButton:
+    case kKindCheckBox:
+    case kKindRadioButton:
+    case kKindComboBox:
+    case kKindEditBox:
+    case kKindGauge:
+    case kKindListBox:
+    case kKindMenu:
+    case kKindStaticBox:
+    case kKindStaticText:
+    case kKindTree:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void ApplyExtendedStyle(wxWindow* window, int style) {
@@ -87,6 +119,12 @@ void ApplyExtendedStyle(wxWindow* window, int style) {
 
 void ApplyRtlLayout(wxWindow* window) {
   ApplyExtendedStyle(window, RtlExtendedStyle(OSInfo().GetType()));
+}
+
+void KeepOwnLayout(wxWindow* window) {
+  const wxWindow* parent = window ? window->GetParent() : nullptr;
+  if (parent && parent->GetLayoutDirection() == wxLayout_RightToLeft)
+    window->SetLayoutDirection(wxLayout_LeftToRight);
 }
 
 wxColour ToWxColour(const TemplateColour& colour) {
@@ -205,8 +243,11 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
   // A splitter without its data makes nothing; its name stays registered.
   if (!window) return nullptr;
 
-  ApplyExtendedStyle(window, extendedStyle);
-  if (rtl && extendedStyle == 0) ApplyRtlLayout(window);
+  KeepOwnLayout(window);
+  for (wxWindow* styled : StyledWindows(kind, window)) {
+    ApplyExtendedStyle(styled, extendedStyle);
+    if (rtl && extendedStyle == 0 && TakesRtlStyle(kind)) ApplyRtlLayout(styled);
+  }
   if (kind == kKindButton) {
     // A plain button shows its caption in the HTML faces; the control keeps the toolkit's font.
     static_cast<ExtButton*>(window)->SetLabelFonts(ControlFonts::DefaultFace(),

@@ -75,6 +75,7 @@ FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
       wxEVT_MENU, [this](wxCommandEvent&) { Close(true); }, 1);
   auto* container = new ChildWindow(this, nullptr, application, wxPoint(0, 0), wxDefaultSize,
                                     TranslateStyle(StyleTarget::kControl, kContainerStyle));
+  KeepOwnLayout(container);
   content_ = element.CreateWindow(container, application);
 }
 

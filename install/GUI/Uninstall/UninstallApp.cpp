@@ -19,6 +19,7 @@
 #include "gui/ControlData.h"
 #include "gui/MessageDialog.h"
 #include "gui/StyleTranslation.h"
+#include "gui/WindowRegistry.h"
 #include "gui/Windows.h"
 #include "gui/script/ScriptControl.h"
 
@@ -269,6 +270,10 @@ void UninstallApp::createMainFrame() {
   mainFrame_->SetClientSize(size);
   mainFrame_->Centre(wxBOTH);
   if (!exitRequested_) mainFrame_->Show();
+  // The first focus goes to the default button, as a wizard gives it; the toolkit would give it
+  // to the first control that takes one, where a plain text control (a heading in some
+  // languages) shows an insertion caret.
+  if (wxWindow* button = WindowRegistry::GetDefaultButton()) button->SetFocus();
   SetTopWindow(mainFrame_);
 }
 

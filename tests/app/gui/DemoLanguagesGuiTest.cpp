@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,22 +98,26 @@ TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen
   EXPECT_EQ(list->GetSelectedLanguage(), language.spoken);
   EXPECT_EQ(WindowRegistry::GetValue(WindowRegistry::GetId("Languages")), language.spoken);
 
-  // Each picture drawn as its glyph; the chosen one in the selection's colours.
+  // Each picture drawn as its glyph; the chosen one in the selection's colours, which stand
+  // out from the window's background without the focus too.
+  const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  const wxColour unfocused = UnfocusedSelectionBackground();
+  EXPECT_GE(std::abs(unfocused.Red() - window.Red()) +
+                std::abs(unfocused.Green() - window.Green()) +
+                std::abs(unfocused.Blue() - window.Blue()),
+            60);
   for (const demo::LanguagePicture& picture : demo::LanguagePictures()) {
     const int row = list->FindLanguage(picture.code);
     ASSERT_NE(row, -1) << picture.code;
-    wxSystemColour text = wxSYS_COLOUR_WINDOWTEXT;
-    wxSystemColour background = wxSYS_COLOUR_WINDOW;
+    wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    wxColour background = window;
     if (row == language.row && list->HasFocus()) {
-      text = wxSYS_COLOUR_HIGHLIGHTTEXT;
-      background = wxSYS_COLOUR_HIGHLIGHT;
+      text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+      background = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
     } else if (row == language.row) {
-      background = wxSYS_COLOUR_3DLIGHT;
+      background = unfocused;
     }
-    EXPECT_EQ(DrawnRows(*list, row, width, wxSystemSettings::GetColour(text),
-                        wxSystemSettings::GetColour(background)),
-              picture.rows)
-        << picture.code;
+    EXPECT_EQ(DrawnRows(*list, row, width, text, background), picture.rows) << picture.code;
   }
 
   // The user clicks the other picture: the uninstaller speaks that language from then on, its
