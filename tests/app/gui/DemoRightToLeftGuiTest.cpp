@@ -46,6 +46,16 @@ wxPoint DrawnAt(wxWindow* window) {
   return wxPoint(topX + x, topY + y);
 }
 
+// The widget that takes the keys in the window's frame.
+void* FocusWidgetOf(wxWindow* window) {
+  using TopLevel = void* (*)(void*);
+  using Focus = void* (*)(void*);
+  static const auto topLevel =
+      reinterpret_cast<TopLevel>(dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
+  static const auto focus = reinterpret_cast<Focus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+  return topLevel && focus ? focus(topLevel(window->GetHandle())) : nullptr;
+}
+
 // The demo's templates and script with its English texts, or the same texts as a language
 // written right to left.
 class DemoRightToLeftTest : public TemplateFixture {
@@ -88,6 +98,8 @@ class DemoRightToLeftTest : public TemplateFixture {
       wxWindow* window = WindowRegistry::GetWindowByName(name);
       if (window) places[name] = wxRect(DrawnAt(window) - left, window->GetSize());
     }
+    wxWindow* next = WindowRegistry::GetWindowByName("Next");
+    firstFocusOnNext_ = next && FocusWidgetOf(main) == next->GetHandle();
     CloseFrame();
     return places;
   }
@@ -103,6 +115,7 @@ class DemoRightToLeftTest : public TemplateFixture {
 
   std::string english_;
   int pageWidth_ = 0;
+  bool firstFocusOnNext_ = false;
 };
 
 // Under a language written right to left every control of the frame stands mirrored against
@@ -125,6 +138,13 @@ TEST_F(DemoRightToLeftTest, TheButtonsAndTheLanguageListStandMirroredOnTheScreen
   // The template's places, for the reader: Next at 342 and 88 wide in English.
   EXPECT_NEAR(english.at("Next").x, 342, 2);
   EXPECT_NEAR(mirrored.at("Next").x, 540 - 342 - 88, 2);
+}
+
+// The heading is a plain text control in a right-to-left language; the first focus goes to the
+// default button instead, so no insertion caret blinks in the heading.
+TEST_F(DemoRightToLeftTest, TheFirstFocusIsTheDefaultButtonsNotTheHeadings) {
+  PlacesIn("ar");
+  EXPECT_TRUE(firstFocusOnNext_);
 }
 
 }  // namespace
