@@ -4,16 +4,13 @@
 
 #include <wx/app.h>
 
-#include "../../gui/TemplateFixture.h"
 #include "../../gui/display/TreeClicks.h"
+#include "DemoTemplates.h"
 #include "PageSteps.h"
-#include "common/DebugLog.h"
 #include "gui/CheckControls.h"
 #include "gui/Tree.h"
 #include "gui/WindowRegistry.h"
 #include "gui/Windows.h"
-#include "gui/script/ScriptControl.h"
-#include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
 
@@ -22,27 +19,21 @@ namespace {
 using namespace winsim::testing;
 using app_testing::ButtonLabel;
 using app_testing::Click;
+using app_testing::DemoTemplatesTest;
 using app_testing::PageShown;
 using app_testing::Settle;
 
 // The demo's own templates, script and English texts, with the main frame built from them.
-class DemoPagesTest : public TemplateFixture {
+class DemoPagesTest : public DemoTemplatesTest {
  protected:
   void SetUp() override {
-    TemplateFixture::SetUp();
-    const std::string config =
-        std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
-    for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "uninstall.cgf"})
-      WriteConfig(name, ReadHostFile(config + name));
-    WriteConfig("NLS\\en.nls", ReadHostFile(config + "NLS/en.nls"));
+    DemoTemplatesTest::SetUp();
+    WriteConfig("NLS\\en.nls", DemoConfigText("NLS/en.nls"));
     NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\en.nls", "en");
-    GetDebugLog().SetFile("C:\\pages.log");
     // What start-up prepared: one component with a part.
     app().GetScriptData().SetValue("Uninstall", "PrinterTools", "2");
     app().GetScriptData().SetValue("PrinterTools", "StatusMonitor", "2");
-    ASSERT_TRUE(ScriptControl::Initialize(&app(), &app().GetScriptExtension(),
-                                          std::string(kConfig) + "\\uninstall.cgf"));
-    ASSERT_TRUE(app().BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
+    ASSERT_NO_FATAL_FAILURE(LoadDemoTemplates());
     app().createMainFrame();
     ASSERT_NE(app().GetMainFrame(), nullptr);
   }
@@ -56,11 +47,8 @@ class DemoPagesTest : public TemplateFixture {
     app().ExitApp(true);
     app().GetScriptData().Clear();
     app().GetScriptData().SetFileName("");
-    GetDebugLog().SetFile("");
-    TemplateFixture::TearDown();
+    DemoTemplatesTest::TearDown();
   }
-
-  static UninstallApp& app() { return wxGetApp(); }
 };
 
 bool Enabled(const char* window) {

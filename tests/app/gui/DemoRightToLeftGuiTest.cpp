@@ -5,20 +5,19 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 
-#include "../../gui/TemplateFixture.h"
+#include "DemoTemplates.h"
 #include "PageSteps.h"
-#include "common/DebugLog.h"
+#include "WaitUntil.h"
 #include "gui/WindowRegistry.h"
 #include "gui/Windows.h"
-#include "gui/script/ScriptControl.h"
-#include "install/GUI/Uninstall/UninstallApp.h"
 
 namespace {
 
-using namespace winsim::testing;
+using app_testing::DemoTemplatesTest;
 using app_testing::Settle;
 
 // Where the toolkit really put the window, in screen pixels. Its own screen positions count from
@@ -46,6 +45,18 @@ wxPoint DrawnAt(wxWindow* window) {
   return wxPoint(topX + x, topY + y);
 }
 
+// Whether the toolkit gave the window its place: its widget has the window's size (the widgets
+// of a frame get their places and sizes in one pass).
+bool Placed(wxWindow* window) {
+  using Extent = int (*)(void*);
+  static const auto width =
+      reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+  static const auto height =
+      reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+  return width && height && width(window->GetHandle()) == window->GetSize().x &&
+         height(window->GetHandle()) == window->GetSize().y;
+}
+
 // The widget that takes the keys in the window's frame.
 void* FocusWidgetOf(wxWindow* window) {
   using TopLevel = void* (*)(void*);
@@ -58,43 +69,51 @@ void* FocusWidgetOf(wxWindow* window) {
 
 // The demo's templates and script with its English texts, or the same texts as a language
 // written right to left.
-class DemoRightToLeftTest : public TemplateFixture {
+class DemoRightToLeftTest : public DemoTemplatesTest {
  protected:
   void SetUp() override {
-    TemplateFixture::SetUp();
-    const std::string config =
-        std::string(DEMO_DIR) + "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/";
-    for (const char* name : {"uninstall.xml", "pages.xml", "dialogs.xml", "uninstall.cgf"})
-      WriteConfig(name, ReadHostFile(config + name));
-    english_ = ReadHostFile(config + "NLS/en.nls");
-    GetDebugLog().SetFile("C:\\pages.log");
-    ASSERT_TRUE(ScriptControl::Initialize(&app(), &app().GetScriptExtension(),
-                                          std::string(kConfig) + "\\uninstall.cgf"));
-    ASSERT_TRUE(app().BuildTemplates(PathObject(std::string(kConfig) + "\\uninstall.xml")));
+    DemoTemplatesTest::SetUp();
+    english_ = DemoConfigText("NLS/en.nls");
+    ASSERT_NO_FATAL_FAILURE(UseTexts("en"));
+    ASSERT_NO_FATAL_FAILURE(LoadDemoTemplates());
   }
   void TearDown() override {
     CloseFrame();
-    GetDebugLog().SetFile("");
-    TemplateFixture::TearDown();
+    DemoTemplatesTest::TearDown();
+  }
+
+  // The English texts as the language's.
+  void UseTexts(const char* language) {
+    WriteConfig(std::string("NLS\\") + language + ".nls", english_);
+    NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\" + language + ".nls", language);
   }
 
   // The main frame shown in the language, laid out; the windows' places on the screen against
   // the main window's left edge.
   std::map<std::string, wxRect> PlacesIn(const char* language) {
-    WriteConfig(std::string("NLS\\") + language + ".nls", english_);
-    NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\" + language + ".nls", language);
+    UseTexts(language);
     app().createMainFrame();
     std::map<std::string, wxRect> places;
     if (!app().GetMainFrame()) return places;
     // The toolkit places the widgets when it lays the shown frame out.
-    for (int round = 0; round < 10; ++round) {
-      wxMilliSleep(20);
-      Settle();
-    }
+    const std::vector<const char*> names = {"Back", "Next", "Cancel", "Languages", "Heading"};
+    const bool placed = winsim::testing::WaitUntil(
+        [&] {
+          for (const char* name : names) {
+            wxWindow* window = WindowRegistry::GetWindowByName(name);
+            if (!window || !Placed(window)) return false;
+          }
+          return true;
+        },
+        [] {
+          wxMilliSleep(5);
+          Settle();
+        });
+    EXPECT_TRUE(placed) << language;
     wxWindow* main = WindowRegistry::GetWindowByName("MAIN");
     pageWidth_ = main->GetClientSize().x;
     const wxPoint left = DrawnAt(main);
-    for (const char* name : {"Back", "Next", "Cancel", "Languages", "Heading"}) {
+    for (const char* name : names) {
       wxWindow* window = WindowRegistry::GetWindowByName(name);
       if (window) places[name] = wxRect(DrawnAt(window) - left, window->GetSize());
     }
@@ -110,8 +129,6 @@ class DemoRightToLeftTest : public TemplateFixture {
     Settle();
     WindowRegistry::Reset();
   }
-
-  static UninstallApp& app() { return wxGetApp(); }
 
   std::string english_;
   int pageWidth_ = 0;
