@@ -21,7 +21,6 @@ namespace {
 using app_testing::Click;
 using app_testing::InstalledDemoTest;
 using app_testing::PageShown;
-using app_testing::ProgramLiesOnTheMachine;
 using app_testing::Settle;
 using app_testing::ShowsAll;
 
@@ -73,11 +72,7 @@ class DemoLanguagesTest : public InstalledDemoTest,
 
 TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen) {
   const LanguageCase& language = GetParam();
-  if (!ProgramLiesOnTheMachine()) {
-    SetFacts({{"language", language.userLanguage}});
-    ASSERT_EQ(RunInstalledCopy(), 0);
-    return;
-  }
+  if (RanInstalledCopyFor(language.userLanguage)) return;
   ASSERT_NO_FATAL_FAILURE(StartApplication());
   ASSERT_TRUE(PageShown("WelcomePage"));
   auto* list = dynamic_cast<BitmapListBox*>(WindowRegistry::GetWindowByName("Languages"));

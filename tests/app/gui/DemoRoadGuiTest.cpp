@@ -89,11 +89,7 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
       EXPECT_GT(gauge->GetRange(), 0) << name;
       EXPECT_EQ(gauge->GetValue(), gauge->GetRange()) << name;
     }
-    Click("Next");
-    ASSERT_TRUE(PageShown("FinishPage"));
-    Click("Finish");
-    EXPECT_EQ(app().GetMainFrame(), nullptr);
-    EXPECT_EQ(app().OnExit(), 0);
+    FinishFromTheProgressPage();
     return;
   }
 
@@ -135,11 +131,7 @@ class RemovalEndTest : public DemoRoadTest, public ::testing::WithParamInterface
 
 TEST_P(RemovalEndTest, TheProgressPageSaysHowTheRemovalEnded) {
   const EndCase& end = GetParam();
-  if (!ProgramLiesOnTheMachine()) {
-    SetFacts({{"language", end.userLanguage}});
-    ASSERT_EQ(RunInstalledCopy(), 0);
-    return;
-  }
+  if (RanInstalledCopyFor(end.userLanguage)) return;
   ASSERT_NO_FATAL_FAILURE(StartApplication());
   Click("Next");
   ASSERT_TRUE(PageShown("SelectPage"));
@@ -149,11 +141,7 @@ TEST_P(RemovalEndTest, TheProgressPageSaysHowTheRemovalEnded) {
   ASSERT_TRUE(PageShown("ProgressPage"));
   EXPECT_EQ(app_testing::TextShown("Status"), end.status);
   EXPECT_TRUE(ShowsAll("Status"));
-  Click("Next");
-  ASSERT_TRUE(PageShown("FinishPage"));
-  Click("Finish");
-  EXPECT_EQ(app().GetMainFrame(), nullptr);
-  EXPECT_EQ(app().OnExit(), 0);
+  FinishFromTheProgressPage();
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, RemovalEndTest, ::testing::ValuesIn(kEndCases),

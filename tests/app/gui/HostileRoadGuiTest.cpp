@@ -30,11 +30,7 @@ class HostileRoadTest : public InstalledDemoTest {
     ASSERT_TRUE(PageShown("SelectPage"));
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
-    Click("Next");
-    ASSERT_TRUE(PageShown("FinishPage"));
-    Click("Finish");
-    EXPECT_EQ(app().GetMainFrame(), nullptr);
-    EXPECT_EQ(app().OnExit(), 0);
+    FinishFromTheProgressPage();
   }
   // Outside: lays the demo and runs the installed copy.
   MachineChange RunRoad(bool hostile) {

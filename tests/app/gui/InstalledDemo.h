@@ -48,6 +48,25 @@ class InstalledDemoTest : public winsim::testing::DemoMachineFixture {
     Settle();
   }
 
+  // Outside the machine: runs this test in the installed copy for a user who speaks the
+  // language (a Windows language identifier) and answers true; in the copy false, and the test
+  // goes on there.
+  bool RanInstalledCopyFor(unsigned userLanguage) {
+    if (ProgramLiesOnTheMachine()) return false;
+    SetFacts({{"language", userLanguage}});
+    EXPECT_EQ(RunInstalledCopy(), 0);
+    return true;
+  }
+
+  // From the progress page to the end: Next, then Finish, which ends the program.
+  static void FinishFromTheProgressPage() {
+    Click("Next");
+    ASSERT_TRUE(PageShown("FinishPage"));
+    Click("Finish");
+    EXPECT_EQ(app().GetMainFrame(), nullptr);
+    EXPECT_EQ(app().OnExit(), 0);
+  }
+
   static UninstallApp& app() { return wxGetApp(); }
 };
 
