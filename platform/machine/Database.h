@@ -113,6 +113,12 @@ class Database {
     return Finish(operation, commit);
   }
 
+  // Whether this thread, or another, is inside a transaction of the connection now.
+  bool InTransaction() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return depth_ > 0;
+  }
+
   // Changes whenever the state may have changed since the last call returned the same value:
   // a commit of this connection or of any other.
   uint64_t ChangeStamp();

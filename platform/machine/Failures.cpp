@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +85,73 @@ bool CountedCallFails(const std::string& function, unsigned* errorCode) {
   return true;
 }
 
+// Whether a failure may be queued on the machine: a word in "kernel/failures" that its
+// processes share (and every copy of the platform in one), so that a call checks it without a
+// transaction. It errs only toward looking: FailNextCall sets it inside the write that queues,
+// and only a write that finds no failure queued clears it; a new file starts set.
+std::string QueuedPath(const std::string& root) {
+  return root + "/kernel/failures";
+}
+
+// Maps the word of the machine's folder, made whole before any process can see it; null when
+// it cannot be had (every call then looks into the state).
+uint64_t* MapQueuedWord(const std::string& root) {
+  const std::string path = QueuedPath(root);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/kernel", ec);
+    const std::string made = path + "." + std::to_string(getpid()) + ".new";
+    const int out = open(made.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const uint64_t set = 1;
+    if (out >= 0) {
+      const bool whole = write(out, &set, sizeof set) == static_cast<ssize_t>(sizeof set);
+      close(out);
+      // Where another process made the file first the link fails, and its file is the one.
+      if (whole) static_cast<void>(link(made.c_str(), path.c_str()));
+      unlink(made.c_str());
+    }
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  void* memory = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_size >= static_cast<off_t>(sizeof(uint64_t)))
+    memory = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  return memory == MAP_FAILED ? nullptr : static_cast<uint64_t*>(memory);
+}
+
+// The word of the machine as opened now: mapped again at each opening (a test may have made
+// the folder anew), null without a machine.
+uint64_t* QueuedWord(const Machine& machine) {
+  static std::mutex lock;
+  static uint64_t opening = 0;
+  static uint64_t* word = nullptr;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (opening == machine.Opening()) return word;
+  if (word) munmap(word, sizeof(uint64_t));
+  word = machine.Exists() ? MapQueuedWord(machine.Root()) : nullptr;
+  opening = machine.Opening();
+  return word;
+}
+
+// Clears the word when no failure is queued, in a write so that no FailNextCall comes between
+// the look and the clearing. Nothing is changed in the state. Left for a later call inside a
+// transaction, where no write may start; after a write that failed (a full disk), left set
+// for this opening of the machine.
+void ClearQueuedWord(const Machine& machine, Database& db, uint64_t* queued) {
+  static std::atomic<uint64_t> failedOpening{0};
+  if (db.InTransaction() || failedOpening == machine.Opening()) return;
+  const unsigned failed = db.Write("TakeFailure", [&] {
+    Query rest(db, "SELECT EXISTS(SELECT 1 FROM failures)");
+    if (rest.Next() && rest.Int(0) == 0) __atomic_store_n(queued, 0, __ATOMIC_SEQ_CST);
+    return false;
+  });
+  if (failed) failedOpening = machine.Opening();
+}
+
 bool SetCountingFact(const std::string& folder, const nlohmann::json& value, std::string* error) {
   nlohmann::json facts = nlohmann::json::object();
   if (!ReadMachineFacts(folder, &facts)) {
@@ -138,25 +207,40 @@ uint64_t CountedCalls(const std::string& folder) {
 }
 
 void FailNextCall(const std::string& function, unsigned errorCode) {
-  Database& db = Machine::Get().State();
+  Machine& machine = Machine::Get();
+  Database& db = machine.State();
+  uint64_t* queued = QueuedWord(machine);
   db.Write("FailNextCall", [&] {
     Query query(db, "INSERT INTO failures(function, code) VALUES(?, ?)");
     query.Bind(function).Bind(errorCode).Run();
+    // Inside the write, so that a check clearing the word cannot pass this failure by.
+    if (queued) __atomic_store_n(queued, 1, __ATOMIC_SEQ_CST);
     return true;
   });
 }
 
 bool TakeFailure(const std::string& function, unsigned* errorCode) {
   if (CountedCallFails(function, errorCode)) return true;
-  Database& db = Machine::Get().State();
-  // The common case (nothing queued) costs one indexed lookup, not a write.
+  Machine& machine = Machine::Get();
+  uint64_t* queued = QueuedWord(machine);
+  // The common case (nothing queued on the machine) costs no look into its state at all.
+  if (queued && __atomic_load_n(queued, __ATOMIC_SEQ_CST) == 0) return false;
+  Database& db = machine.State();
+  // Else one indexed lookup, not a write.
   const char* first = "SELECT id, code FROM failures WHERE function = ? ORDER BY id LIMIT 1";
-  const bool queued = db.Read([&] {
+  bool any = true;
+  const bool queuedHere = db.Read([&] {
     Query query(db, first);
     query.Bind(function);
-    return query.Next();
+    if (query.Next()) return true;
+    Query rest(db, "SELECT EXISTS(SELECT 1 FROM failures)");
+    any = rest.Next() && rest.Int(0) != 0;
+    return false;
   });
-  if (!queued) return false;
+  if (!queuedHere) {
+    if (!any && queued) ClearQueuedWord(machine, db, queued);
+    return false;
+  }
   bool taken = false;
   db.Write("TakeFailure", [&] {
     Query query(db, first);

@@ -115,10 +115,20 @@ bool Resolve(LPCSTR path, Target* target, PathUse use) {
   target->full = std::move(full);
   target->host = std::move(resolved.host);
   target->writable = resolved.writable;
+  target->seen = std::move(resolved);
   return true;
 }
 
 bool StatTarget(const Target& target, struct stat* st) {
+  if (target.seen.known) {
+    if (target.seen.exists) {
+      *st = target.seen.st;
+      return true;
+    }
+    // As the host answers: the file, or the folder it would lie in, is not there.
+    SetLastError(target.seen.folderExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return false;
+  }
   if (stat(target.host.c_str(), st) == 0) return true;
   SetLastError(ErrorFromErrno(errno, target.host));
   return false;
@@ -267,8 +277,18 @@ DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey) {
 
 DWORD ForgetRecords(const std::string& key) {
   Database& db = Machine::Get().State();
+  const std::string path = Utf8FromAnsi(key);
+  // Most paths have no record: a look, not a write.
+  const bool recorded = db.Read([&] {
+    Query query(db,
+                "SELECT EXISTS(SELECT 1 FROM files "
+                "WHERE path = ?1 OR (path >= ?2 AND path < ?2 || x'ff'))");
+    query.Bind(path).Bind(BelowPrefix(path));
+    return query.Next() && query.Int(0) != 0;
+  });
+  if (!recorded) return ERROR_SUCCESS;
   return db.Write("ForgetRecords", [&] {
-    ForgetAtOrBelow(db, Utf8FromAnsi(key));
+    ForgetAtOrBelow(db, path);
     return true;
   });
 }

@@ -22,13 +22,16 @@ struct Target {
   std::string host;       // host path
   std::string key;        // key in the table "files": the full path folded to lower case
   bool writable = false;  // on the machine's drives and shares, where files change, load and run
+  HostTarget seen;        // what resolving saw of it (see StatTarget); its host is moved out
 };
 
 // False, with the last error set, when the path is null or empty, has a character Windows does
 // not allow in names, lies on a missing drive, computer or share, or is refused (see
 // ResolveFullPath in winsim/Paths.h).
 bool Resolve(LPCSTR path, Target* target, PathUse use);
-// stat of the target; false with the Windows error set when it does not exist.
+// stat of the target; false with the Windows error set when it does not exist. Answered from
+// what resolving saw where it could: called in the call that resolved it, before it changes
+// anything there.
 bool StatTarget(const Target& target, struct stat* st);
 
 std::string StateKey(const std::string& fullWindowsPath);

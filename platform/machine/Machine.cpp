@@ -26,6 +26,11 @@ std::mutex g_machineMutex;
 std::unique_ptr<Machine> g_machine;
 std::atomic<bool> g_forked{false};
 
+uint64_t NextOpening() {
+  static std::atomic<uint64_t> openings{0};
+  return ++openings;
+}
+
 // A folder that names its database, usable or not: a machine.db that is damaged, or a folder,
 // is still this machine's, and opening it says what is wrong with it.
 bool NamesDatabase(const fs::path& folder) {
@@ -63,7 +68,8 @@ void Machine::Reset() {
   g_machine.reset(new Machine());
 }
 
-Machine::Machine() : root_(Discover()), facts_(nlohmann::json::object()), pid_(getpid()) {
+Machine::Machine()
+    : root_(Discover()), facts_(nlohmann::json::object()), pid_(getpid()), opening_(NextOpening()) {
   std::string reason;
   if (root_.empty()) {
     state_ = Database::InMemory();

@@ -4,10 +4,13 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -195,6 +198,49 @@ bool Settled(const struct stat& folder) {
   return true;
 }
 
+// Whether the folder's file system stamps every change made after its times were read with a
+// later change time, even within one tick of the clock (Linux 6.13 on, for ext4, xfs, btrfs and
+// tmpfs: a change after a look is stamped with the fine clock). Known once such a stamp is seen,
+// a change time later than the coarse clock, which no stamp of the tick can be.
+struct StampKinds {
+  bool kernelKnown = false;
+  bool kernelStamps = false;                 // the kernel is one that stamps so
+  std::unordered_map<dev_t, bool> seenFine;  // by device: such a stamp seen
+};
+
+bool KernelStampsFinely() {
+  utsname name{};
+  int major = 0;
+  int minor = 0;
+  return uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+         (major > 6 || (major == 6 && minor >= 13));
+}
+
+bool StampsFinely(StampKinds& kinds, const std::string& folder, const struct stat& st) {
+  if (!kinds.kernelKnown) {
+    kinds.kernelStamps = KernelStampsFinely();
+    kinds.kernelKnown = true;
+  }
+  if (!kinds.kernelStamps) return false;
+  auto seen = kinds.seenFine.find(st.st_dev);
+  if (seen != kinds.seenFine.end() && seen->second) return true;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const bool later = st.st_ctim.tv_sec > now.tv_sec ||
+                     (st.st_ctim.tv_sec == now.tv_sec && st.st_ctim.tv_nsec > now.tv_nsec);
+  if (!later) return false;
+  struct statfs fs {};
+  constexpr unsigned long kExt4 = 0xEF53;
+  constexpr unsigned long kXfs = 0x58465342;
+  constexpr unsigned long kBtrfs = 0x9123683E;
+  constexpr unsigned long kTmpfs = 0x01021994;
+  const bool local = statfs(folder.c_str(), &fs) == 0;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  const bool fine = local && (type == kExt4 || type == kXfs || type == kBtrfs || type == kTmpfs);
+  kinds.seenFine[st.st_dev] = fine;
+  return fine;
+}
+
 // A folder's names by their case-folded form, kept while its times stay.
 struct Listing {
   dev_t dev = 0;
@@ -220,6 +266,7 @@ struct Caches {
   bool rootDeviceKnown = false;
   std::unordered_map<std::string, Listing> listings;  // by host folder
   std::unordered_map<std::string, Folder> folders;    // by folded full Windows path
+  StampKinds stamps;
 };
 
 // The caches in use, made on first use. Released when this copy of the platform goes (a library
@@ -248,6 +295,11 @@ bool SameFolder(const Folder& folder, const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_dev == folder.dev && st.st_ino == folder.ino;
 }
 
+bool IsCurrent(const Listing& listing, const struct stat& st) {
+  return listing.dev == st.st_dev && listing.ino == st.st_ino &&
+         SameTime(listing.mtime, st.st_mtim) && SameTime(listing.ctime, st.st_ctim);
+}
+
 // The spelling on disk of a folded name in a folder, from its listing; the listing is read again
 // when the folder's times have changed.
 bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat& st,
@@ -255,8 +307,7 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
   auto it = caches.listings.find(folder);
   if (it != caches.listings.end()) {
     const Listing& cached = it->second;
-    if (cached.dev == st.st_dev && cached.ino == st.st_ino && SameTime(cached.mtime, st.st_mtim) &&
-        SameTime(cached.ctime, st.st_ctim)) {
+    if (IsCurrent(cached, st)) {
       auto name = cached.names.find(folded);
       if (name == cached.names.end()) return false;
       *spelling = name->second;
@@ -279,7 +330,9 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
   auto name = listing.names.find(folded);
   const bool found = name != listing.names.end();
   if (found) *spelling = name->second;
-  if (Settled(st)) {
+  // Read after st was taken: a change since then shows in the folder's times, once they can no
+  // longer stay as they are within the tick.
+  if (Settled(st) || StampsFinely(caches.stamps, folder, st)) {
     if (caches.listings.size() >= kMaxCached) caches.listings.clear();
     caches.listings.emplace(folder, std::move(listing));
   }
@@ -290,6 +343,11 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
 // when it is there, else the first one listed. *entry receives its lstat.
 bool MatchEntry(Caches& caches, const std::string& folder, const struct stat& folderStat,
                 const std::string& name, std::string* spelling, struct stat* entry) {
+  // A name that the folder's current listing lacks is not there: no look on disk.
+  auto kept = caches.listings.find(folder);
+  if (kept != caches.listings.end() && IsCurrent(kept->second, folderStat) &&
+      kept->second.names.find(FoldedText(name)) == kept->second.names.end())
+    return false;
   if (lstat(Below(folder, name).c_str(), entry) == 0) {
     *spelling = name;
     return true;
@@ -467,9 +525,11 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   std::string real = folder.real;
   Reach reach = folder.reach;
   bool exists = true;
-  struct stat entry {};  // of the last component matched, where its links lead
+  bool folderExists = true;  // of the last component
+  struct stat entry {};      // of the last component matched, where its links lead
   for (size_t i = done; i < parts.size(); ++i) {
     std::string spelling = parts[i];
+    if (i + 1 == parts.size()) folderExists = exists;
     exists = exists && MatchEntry(caches, host, folderStat, parts[i], &spelling, &entry);
     host += "/" + spelling;
     if (exists && S_ISLNK(entry.st_mode))
@@ -499,6 +559,10 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   target->host = std::move(host);
   target->writable = reach == Reach::kWrite;
   target->exists = exists;
+  // A link that leads nowhere is left to the caller's own look.
+  target->known = !exists || done == parts.size() || entry.st_mode != 0;
+  target->st = done == parts.size() ? folderStat : entry;
+  target->folderExists = folderExists;
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class Machine {
   bool Exists() const { return !root_.empty(); }
   // Host folder of the machine; empty when there is none.
   const std::string& Root() const { return root_; }
+  // Names this opening of the machine among every opening in the process (a Reset makes a new
+  // one): what is kept from a machine's folder is checked against it.
+  uint64_t Opening() const { return opening_; }
   // The machine's state (machine/Database.h, the platform's own).
   Database& State() { return *state_; }
   // The machine's system facts that tests and the demo choose, as read when it was opened.
@@ -72,6 +76,7 @@ class Machine {
   nlohmann::json facts_;
   std::unique_ptr<Database> state_;
   pid_t pid_;
+  uint64_t opening_;
 };
 
 // The file that marks a folder as a machine and holds its state.

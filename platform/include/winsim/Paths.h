@@ -5,6 +5,8 @@
 // files (its state, journal and kernel objects), however a path is written or linked.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace winsim {
@@ -24,6 +26,12 @@ struct HostTarget {
   std::string host;       // existing components spelled as on disk, the rest as written
   bool writable = false;  // on a drive or share of the machine, not on Z:
   bool exists = false;    // the last component was there
+  // What the resolution saw of the last component, so that the call need not look again:
+  // known is true when st holds its stat (where its links lead), or when it is missing and
+  // folderExists says whether the folder it would lie in is there.
+  bool known = false;
+  struct stat st {};
+  bool folderExists = false;
 };
 
 // Resolves a full Windows path (FullWindowsPath). False with the Windows error in *error when

@@ -185,4 +185,31 @@ TEST_F(PathsTest, LookupsWithoutRegardToCaseSeeEveryChangeOfAFolder) {
   }
 }
 
+// The same without waiting for the clock: a folder listed for a lookup and changed by the host
+// at once, within the clock's tick, is listed again for the next lookup, whether the host adds
+// a name or takes one away, in a folder this process has just changed itself or not.
+TEST_F(PathsTest, AChangeWithinTheClocksTickAfterALookupIsSeen) {
+  machine_.WriteFile("C:\\Data\\keep.txt", "k");
+  const std::string data = machine_.Root() + "/drive_c/Data";
+  for (int round = 0; round < 50; ++round) {
+    const std::string name = "New" + std::to_string(round) + ".txt";
+    const std::string lookup = "C:\\DATA\\new" + std::to_string(round) + ".TXT";
+    if (round % 2 == 1) {
+      // This process's own change first, as a removal makes them.
+      ASSERT_TRUE(CloseHandle(
+          CreateFileA("C:\\Data\\own.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+      ASSERT_TRUE(DeleteFileA("C:\\Data\\own.txt"));
+    }
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesA(lookup.c_str()), INVALID_FILE_ATTRIBUTES) << lookup;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << lookup;
+    std::ofstream(data + "/" + name) << "n";
+    EXPECT_NE(GetFileAttributesA(lookup.c_str()), INVALID_FILE_ATTRIBUTES) << lookup;
+    std::filesystem::remove(data + "/" + name);
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesA(lookup.c_str()), INVALID_FILE_ATTRIBUTES) << lookup;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << lookup;
+  }
+}
+
 }  // namespace
