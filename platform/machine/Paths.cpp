@@ -491,17 +491,29 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   // The folders on the way: from the deepest one cached that is still there, checked with one
   // stat, so that a deep path costs one resolution, not one host call per level.
   const size_t folderCount = parts.empty() ? 0 : parts.size() - 1;
-  std::vector<std::string> keys(folderCount + 1, area.key);
-  for (size_t i = 1; i <= folderCount; ++i) keys[i] = keys[i - 1] + "\\" + FoldedText(parts[i - 1]);
-  Folder folder;
+  // The key of each folder on the way is a prefix of the deepest one's: its length.
+  std::string key = area.key;
+  std::vector<size_t> keyEnds(folderCount + 1, key.size());
+  for (size_t i = 1; i <= folderCount; ++i) {
+    key += '\\';
+    key += FoldedText(parts[i - 1]);
+    keyEnds[i] = key.size();
+  }
+  std::string host;
+  std::string real;
+  Reach reach = Reach::kNone;
   struct stat folderStat {};
   size_t done = 0;
   bool found = false;
+  std::string probe;
   for (size_t i = folderCount + 1; i-- > 0 && !found;) {
-    auto it = caches.folders.find(keys[i]);
+    probe.assign(key, 0, keyEnds[i]);
+    auto it = caches.folders.find(probe);
     if (it == caches.folders.end()) continue;
     if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
-      folder = it->second;
+      host = it->second.host;
+      real = it->second.real;
+      reach = it->second.reach;
       done = i;
       found = true;
     } else {
@@ -511,19 +523,15 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   if (!found) {
     if (stat(area.host.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
       return fail(area.missing);
-    folder.host = area.host;
-    folder.real = RealPath(area.host);
-    folder.dev = folderStat.st_dev;
-    folder.ino = folderStat.st_ino;
-    folder.reach = onDevice(Narrower(area.reach, Classify(folder.real, boundary)), folderStat);
-    Remember(caches, keys[0], folder);
+    host = area.host;
+    real = RealPath(area.host);
+    reach = onDevice(Narrower(area.reach, Classify(real, boundary)), folderStat);
+    Remember(caches, key.substr(0, keyEnds[0]),
+             Folder{host, real, folderStat.st_dev, folderStat.st_ino, reach});
   }
 
   // What is not cached: each component matched on disk (the rest, once one is missing, kept as
   // written), and wherever a link leads followed.
-  std::string host = folder.host;
-  std::string real = folder.real;
-  Reach reach = folder.reach;
   bool exists = true;
   bool folderExists = true;  // of the last component
   struct stat entry {};      // of the last component matched, where its links lead
@@ -546,7 +554,8 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
       continue;
     }
     folderStat = entry;
-    Remember(caches, keys[i + 1], Folder{host, real, entry.st_dev, entry.st_ino, reach});
+    Remember(caches, key.substr(0, keyEnds[i + 1]),
+             Folder{host, real, entry.st_dev, entry.st_ino, reach});
   }
   if (exists && !parts.empty() && entry.st_mode != 0) {
     // Only files and folders are opened: a pipe, device or socket would block or reach the host.
