@@ -156,9 +156,10 @@ BOOL DeleteResolved(const Target& target) {
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (IsElfFile(target.host) && IsMappedModule(st)) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD violation = SharingViolation(st, DELETE, kShareAll)) return Fail(violation);
-  if (DWORD refusal = DeleteRefusal(LookupRecord(target.key))) return Fail(refusal);
+  bool recorded = false;
+  if (DWORD refusal = DeleteRefusal(LookupRecord(target.key, &recorded))) return Fail(refusal);
   // The records go first: when that write fails, the file is still there as it was.
-  if (DWORD error = ForgetRecords(target.key)) return Fail(error);
+  if (DWORD error = recorded ? ForgetRecords(target.key) : ERROR_SUCCESS) return Fail(error);
   if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
   winsim::ForgetCachedEntry(target.host);
   return TRUE;
@@ -308,14 +309,15 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (!Resolve(lpPathName, &target, PathUse::kWrite) || !StatTarget(target, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (IsRoot(target.full)) return Fail(ERROR_ACCESS_DENIED);
-  const FileRecord record = LookupRecord(target.key);
+  bool recorded = false;
+  const FileRecord record = LookupRecord(target.key, &recorded);
   if (record.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
   // A directory that is a process's current directory is in use.
   if (record.use != winsim::FileUse::kFree || IsCurrentDirectory(st))
     return Fail(ERROR_SHARING_VIOLATION);
   if (!IsEmptyDirectory(target.host)) return Fail(ERROR_DIR_NOT_EMPTY);
   // The records go first: when that write fails, the directory is still there as it was.
-  if (DWORD error = ForgetRecords(target.key)) return Fail(error);
+  if (DWORD error = recorded ? ForgetRecords(target.key) : ERROR_SUCCESS) return Fail(error);
   if (rmdir(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
   winsim::ForgetCachedEntry(target.host);
   return TRUE;

@@ -211,18 +211,30 @@ BOOL JournalDiskFull(BOOL result, const char* function, const std::string& fullW
   return result;
 }
 
-FileRecord LookupRecord(const std::string& key) {
+FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow) {
   Database& db = Machine::Get().State();
+  const std::string path = Utf8FromAnsi(key);
   return db.Read([&] {
     FileRecord record;
     Query query(db, "SELECT attributes, use FROM files WHERE path = ?");
-    query.Bind(Utf8FromAnsi(key));
-    if (!query.Next()) return record;
-    if (!query.IsNull(0)) {
-      record.hasAttributes = true;
-      record.attributes = static_cast<DWORD>(query.Int(0)) & kKeptAttributes;
+    query.Bind(path);
+    const bool found = query.Next();
+    if (found) {
+      if (!query.IsNull(0)) {
+        record.hasAttributes = true;
+        record.attributes = static_cast<DWORD>(query.Int(0)) & kKeptAttributes;
+      }
+      record.use = UseOfWord(query.Text(1));
     }
-    record.use = UseOfWord(query.Text(1));
+    if (anyAtOrBelow) {
+      *anyAtOrBelow = found;
+      if (!found) {
+        Query below(db,
+                    "SELECT EXISTS(SELECT 1 FROM files WHERE path >= ?1 AND path < ?1 || x'ff')");
+        below.Bind(BelowPrefix(path));
+        *anyAtOrBelow = below.Next() && below.Int(0) != 0;
+      }
+    }
     return record;
   });
 }
@@ -277,18 +289,8 @@ DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey) {
 
 DWORD ForgetRecords(const std::string& key) {
   Database& db = Machine::Get().State();
-  const std::string path = Utf8FromAnsi(key);
-  // Most paths have no record: a look, not a write.
-  const bool recorded = db.Read([&] {
-    Query query(db,
-                "SELECT EXISTS(SELECT 1 FROM files "
-                "WHERE path = ?1 OR (path >= ?2 AND path < ?2 || x'ff'))");
-    query.Bind(path).Bind(BelowPrefix(path));
-    return query.Next() && query.Int(0) != 0;
-  });
-  if (!recorded) return ERROR_SUCCESS;
   return db.Write("ForgetRecords", [&] {
-    ForgetAtOrBelow(db, path);
+    ForgetAtOrBelow(db, Utf8FromAnsi(key));
     return true;
   });
 }

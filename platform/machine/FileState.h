@@ -65,7 +65,9 @@ struct FileRecord {
   DWORD attributes = 0;  // read-only, hidden, system and archive as set
   FileUse use = FileUse::kFree;
 };
-FileRecord LookupRecord(const std::string& key);
+// With anyAtOrBelow, whether anything is recorded at the path or below it (what ForgetRecords
+// would have to forget), read in the same look.
+FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow = nullptr);
 // The attributes Windows reports for a host entry with its record.
 DWORD AttributesOf(const struct stat& st, const FileRecord& record);
 // The writes of records answer ERROR_SUCCESS or the Windows error of a failed state write
