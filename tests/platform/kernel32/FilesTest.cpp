@@ -113,6 +113,17 @@ TEST_F(FilesTest, DeletedFileLeavesNoStateForItsSuccessor) {
   EXPECT_EQ(winsim::FileInUse("C:\\Data\\f.txt"), FileUse::kFree);
 }
 
+// A folder without a record of its own still takes the records below it when it goes: a file
+// the host took away behind the platform's back leaves nothing for one made in its place.
+TEST_F(FilesTest, RemovedFolderLeavesNoStateBelowForItsSuccessor) {
+  machine_.WriteFile("C:\\Kept\\f.txt", "f");
+  ASSERT_TRUE(SetFileAttributesA("C:\\Kept\\f.txt", FILE_ATTRIBUTE_HIDDEN));
+  std::filesystem::remove(machine_.Host("C:\\Kept\\f.txt"));
+  ASSERT_TRUE(RemoveDirectoryA("C:\\Kept"));
+  machine_.WriteFile("C:\\Kept\\f.txt", "g");
+  EXPECT_EQ(GetFileAttributesA("C:\\Kept\\f.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+}
+
 TEST_F(FilesTest, CopyOntoExistingDestinations) {
   const struct {
     const char* name;
