@@ -160,7 +160,8 @@ bool ServiceAction::deleteService() {
   ServiceControl service(serviceName_, CStdString(), ServiceControl::kManagerAccess);
   // A service already gone needs no deletion: a removal run again after an interrupted one
   // meets it so.
-  if (service.isMissing() || service.Delete(false)) return true;
+  serviceRemains_ = !service.isMissing() && !service.Delete(false);
+  if (!serviceRemains_) return true;
   GetDebugLog() << "ServiceAction::deleteService: Could not delete service " << serviceName_ << "."
                 << std::endl;
   return false;

@@ -47,6 +47,10 @@ class ServiceAction : public Action {
   // service type, start type (hexadecimal), executable, description, dependencies ("A|B").
   explicit ServiceAction(std::vector<CStdString> parameters);
   bool Perform() override;
+  // A service that could not be deleted stops its set: the steps after it in an uninstall set
+  // remove what tells that the component is installed, and the next run must find it so to
+  // delete the service again.
+  bool isFatalFailure() override { return serviceRemains_; }
   bool equals(const Action& other) const override;
 
   bool createService();
@@ -71,6 +75,7 @@ class ServiceAction : public Action {
   CStdString description_;
   int pauseMilliseconds_ = 0;
   bool deferAtReboot_ = true;
+  bool serviceRemains_ = false;  // the last deletion failed
 };
 
 // Calls a named export of a library with one text argument; the library stays loaded until the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <winsim/Failures.h>
 #include <winsim/Files.h>
 #include <winsim/Journal.h>
 
@@ -219,6 +220,38 @@ TEST_F(ComponentTest, UninstallRemovesTheLoggedItemsUnlessTheSetFails) {
   EXPECT_FALSE(machine_.FileExists("C:\\Suite\\a.dll"));
   EXPECT_FALSE(Log().isInstalled("Comp", true));
   EXPECT_EQ(transfer.advanced, std::vector<int>{1});  // the one removed file
+}
+
+// The monitor's uninstall set deletes its service and then the Run value by which the next run
+// finds it installed: a service that cannot be deleted keeps that value and the component's
+// log, and the next uninstall finishes the removal.
+TEST_F(ComponentTest, AServiceThatCannotBeDeletedKeepsTheComponentForTheNextRun) {
+  const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  AddServices(machine_, {{{"name", "Mon"}, {"state", "running"}}});
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRun, "Monitor", "mon.exe");
+  machine_.WriteFile("C:\\Suite\\mon.dll", "m");
+  Log().AddComponent("Monitor", "Install", false);
+  Log().addItem(UninstallLog::kFile, "Monitor", "C:\\Suite\\mon.dll");
+  const std::string cif =
+      "[Monitor]\nVersion=1.0\n[Monitor_Uninstall]\nService,Stop,Mon\nService,Delete,Mon\n"
+      "RegistryEntry,DELETE,HKLM," +
+      std::string(kRun) + ",Monitor\n";
+
+  winsim::FailNextCall("DeleteService", ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(Make("Monitor", cif)->Uninstall());
+  EXPECT_TRUE(Logged("ServiceAction::deleteService: Could not delete service Mon."));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kRun, "Monitor"), RegistryText("mon.exe"));
+  EXPECT_TRUE(machine_.FileExists("C:\\Suite\\mon.dll"));
+  EXPECT_TRUE(Log().isInstalled("Monitor", true));
+
+  EXPECT_TRUE(Make("Monitor", cif)->Uninstall());
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kRun, "Monitor"), "");
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite\\mon.dll"));
+  EXPECT_FALSE(Log().isInstalled("Monitor", true));
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+  EXPECT_EQ(OpenServiceA(manager, "Mon", SERVICE_QUERY_STATUS), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+  CloseServiceHandle(manager);
 }
 
 TEST_F(ComponentTest, ASharedComponentOfAnotherProductOnlyLosesThisProductsRegistration) {

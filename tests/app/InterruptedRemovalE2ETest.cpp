@@ -209,16 +209,9 @@ TEST_F(InterruptedRemovalTest, AKilledRunIsFinishedByTheNextRuns) {
   InterruptEach(FirstOfEachKind(), true);
 }
 
-// Each kind of call fails once, as above. Not yet: a failed deletion of the status monitor's
-// service, after which its uninstall set goes on and deletes the Run value that tells the
-// monitor is installed, so the next run cannot build the component to run its set again.
+// Each kind of call fails once, as above.
 TEST_F(InterruptedRemovalTest, ARunWhoseCallFailsIsFinishedByTheNextRuns) {
-  std::vector<uint64_t> calls = FirstOfEachKind();
-  calls.erase(
-      std::remove_if(calls.begin(), calls.end(),
-                     [&](uint64_t call) { return functions_[call - 1] == "DeleteService"; }),
-      calls.end());
-  InterruptEach(calls, false);
+  InterruptEach(FirstOfEachKind(), false);
 }
 
 // A disk that fills during the run: what could not be removed then is removed by the runs
