@@ -20,6 +20,7 @@
 
 bool ZombieMode = false;
 ZombiePathList ZombieList;
+ZombiePathList UnremovedZombies;
 CStdStringList WininitLines;
 
 namespace {
@@ -279,7 +280,7 @@ bool deleteDir(const PathObject& directory) {
                     << std::endl;
     } else if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
       // Either of those codes means the directory is gone already.
-      FileOp::replaceOnReboot(directory);
+      return FileOp::replaceOnReboot(directory);
     }
   }
   return true;
@@ -389,7 +390,22 @@ bool FileOp::RemoveZombieFiles(bool keepZombieMode) {
   ZombieList.clear();
   if (!keepZombieMode) ZombieMode = false;
   GetDebugLog() << "FileOp::RemoveZombieFiles: deleting files and directories..." << std::endl;
-  for (const PathObject& path : retry) Remove(path, 0);
+  for (const PathObject& path : retry) {
+    const bool there = path.HasFileName() ? Exists(path) : DirExists(path, false);
+    // A folder that keeps such an entry cannot go at the restart either.
+    const CStdString inside = path.GetDirectory() + "\\";
+    const bool keepsUnremoved =
+        !path.HasFileName() &&
+        std::any_of(UnremovedZombies.begin(), UnremovedZombies.end(), [&](const PathObject& left) {
+          const CStdString leftPath = left.GetFullPath() + (left.HasFileName() ? "" : "\\");
+          return CompareTextNoCase(leftPath.Left(inside.GetLength()).c_str(), inside.c_str()) == 0;
+        });
+    if ((Remove(path, 0) && !keepsUnremoved) || !there) continue;
+    // Neither gone nor waiting for the restart (a full disk): the caller records it.
+    GetDebugLog() << "FileOp::RemoveZombieFiles: " << path.GetFullPath()
+                  << " could neither be deleted nor scheduled" << std::endl;
+    UnremovedZombies.Add(path);
+  }
   GetDebugLog() << "FileOp::RemoveZombieFiles: done." << std::endl;
   ZombieMode = savedMode;
   return ZombieList.empty();

@@ -28,6 +28,9 @@ class ZombiePathList : public SortedList<PathObject> {
 
 // The paths that could not be deleted in zombie mode.
 extern ZombiePathList ZombieList;
+// The ZombieList entries whose retry could neither delete them nor schedule them for the reboot;
+// whoever keeps the record of what is to be removed takes them and clears the list.
+extern ZombiePathList UnremovedZombies;
 // The 9x family's rename lines ("destination=source", "NUL=source" to delete) in the order
 // they were added; equal lines (without regard to case) are refused.
 extern CStdStringList WininitLines;
@@ -53,7 +56,8 @@ class FileOp {
   static bool replaceOnReboot(const PathObject& source,
                               const PathObject& destination = PathObject());
   // Removes every ZombieList entry again, outside zombie mode unless keepZombieMode (what still
-  // cannot go is then scheduled for the reboot). True when the list ends empty.
+  // cannot go is then scheduled for the reboot; what cannot be scheduled either goes into
+  // UnremovedZombies). True when the list ends empty.
   static bool RemoveZombieFiles(bool keepZombieMode);
 
   // The path has a file name and names an existing file or directory.
@@ -90,7 +94,8 @@ class FileOp {
 // reboot. False for a missing file and with FileOp::kGiveUpWhenInUse.
 bool deleteFile(const PathObject& path, uint32_t flags);
 // Removes the directory, or schedules it like deleteFile; in zombie mode only a directory
-// without entries other than zombies. A path that names a file is left alone. Always true.
+// without entries other than zombies. A path that names a file is left alone. False only
+// outside zombie mode when the directory could neither go nor be scheduled.
 bool deleteDir(const PathObject& directory);
 // 9x family: adds the directory to the batch file "unsttmp0.bat" in the temporary directory,
 // which removes it at the next start through the RunOnce value "CvnTmpDelBat" (the RunOnce key

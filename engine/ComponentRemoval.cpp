@@ -1,5 +1,6 @@
 #include "ComponentRemoval.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "actions/UninstallerComponent.h"
@@ -19,6 +20,9 @@ const char kRemove[] = "2";
 const char* const kNotComponents[] = {"Printers", "Drivers", "Uninstaller"};
 // A script whose sections list each other stops here.
 constexpr int kMaxDepth = 32;
+// The log's pseudo component of the files and folders an earlier run could neither delete nor
+// schedule for the restart; never listed under [Install], so no component and no item's user.
+const char kPendingFiles[] = "PendingFiles";
 
 // A component without a usable description only loses what the log records for it.
 std::unique_ptr<GenericComponent> Plain(const CStdString& name, const char* why) {
@@ -116,12 +120,53 @@ UninstallLog& ComponentRemoval::LoadLog() {
   return log;
 }
 
+void ComponentRemoval::takePendingFiles(UninstallLog& log) {
+  // Files first, then folders from the deepest, so that each folder meets its zombies.
+  CStdStringList files;
+  log.getItems(UninstallLog::kFile, kPendingFiles, files);
+  CStdStringList folderList;
+  log.getItems(UninstallLog::kDirectory, kPendingFiles, folderList);
+  std::vector<CStdString> folders(folderList.begin(), folderList.end());
+  std::stable_sort(folders.begin(), folders.end(), [](const CStdString& a, const CStdString& b) {
+    return a.GetLength() > b.GetLength();
+  });
+  for (const CStdString& file : files) {
+    log.removeItem(UninstallLog::kFile, kPendingFiles, file);
+    GetDebugLog() << "ComponentRemoval::takePendingFiles: file " << file
+                  << " left by an earlier run" << std::endl;
+    FileOp::Remove(PathObject(file), 0);
+  }
+  for (const CStdString& folder : folders) {
+    log.removeItem(UninstallLog::kDirectory, kPendingFiles, folder);
+    GetDebugLog() << "ComponentRemoval::takePendingFiles: folder " << folder
+                  << " left by an earlier run" << std::endl;
+    PathObject path;
+    path.SetDirectory(folder);
+    FileOp::Remove(path, 0);
+  }
+}
+
+void ComponentRemoval::recordUnremoved(UninstallLog& log) {
+  for (const PathObject& path : UnremovedZombies) {
+    const bool file = path.HasFileName();
+    const CStdString text = file ? path.GetFullPath() : path.GetDirectory();
+    GetDebugLog() << "ComponentRemoval::Run: " << text << " stays recorded for the next run"
+                  << std::endl;
+    log.addItem(file ? UninstallLog::kFile : UninstallLog::kDirectory, kPendingFiles, text);
+    // The record outlives a log that was to go with the uninstaller.
+    log.setLogIsEmpty(false);
+  }
+  UnremovedZombies.clear();
+}
+
 void ComponentRemoval::Run() {
   UninstallLog& log = GlobalUninstallLog();
 
   const InstallScriptScope scope(script_);
   // What is in use now goes after the run, or at the reboot.
   ZombieMode = true;
+  UnremovedZombies.clear();
+  takePendingFiles(log);
   for (const CStdString& name : Keys(script_, "Uninstall")) {
     bool component = marked("Uninstall", name);
     for (const char* other : kNotComponents)
@@ -139,6 +184,7 @@ void ComponentRemoval::Run() {
   }
   if (!ZombieList.empty()) FileOp::RemoveZombieFiles(false);
   ZombieMode = false;
+  recordUnremoved(log);
   if (!log.Save())
     GetDebugLog() << "ComponentRemoval::Run: the uninstall log could not be written" << std::endl;
 }

@@ -38,6 +38,10 @@ class ComponentRemoval {
   // when it is missing.
   CifFile* description(const CStdString& fileName);
   bool marked(const CStdString& section, const CStdString& key) const;
+  // What an earlier run could neither delete nor schedule for the restart is removed again, in
+  // zombie mode; what still cannot go is recorded again at the end.
+  static void takePendingFiles(UninstallLog& log);
+  static void recordUnremoved(UninstallLog& log);
 
   IniFile& script_;
   CustomFactory factory_;

@@ -237,4 +237,35 @@ TEST_F(InterruptedRemovalTest, ARunOnAFullDiskIsFinishedOnceThereIsSpace) {
   EXPECT_TRUE(filled);
 }
 
+// A program of the suite that runs while the disk is full can neither go nor wait for the
+// restart (the disk is full when its deletion is to be scheduled): it stays recorded, and once it
+// has ended the next run removes it and its folder.
+TEST_F(InterruptedRemovalTest, AFileThatCannotWaitForTheRestartGoesWithTheNextRun) {
+  Copy(Folder("busy-trace"));
+  RunStatusMonitor();
+  CallInterruption trace;
+  trace.trace = true;
+  Count(trace);
+  EXPECT_EQ(Silent(), 0);
+  // The file's schedule follows its failed deletion.
+  const std::vector<std::string> calls = winsim::CountedFunctions(root_);
+  CallInterruption full;
+  for (size_t i = 1; i < calls.size() && full.call == 0; ++i)
+    if (calls[i] == "MoveFileExA" && calls[i - 1] == "DeleteFileA") full.call = i + 1;
+  ASSERT_NE(full.call, 0u);
+  full.errorCode = 112;  // ERROR_DISK_FULL
+
+  Copy(Folder("busy"));
+  RunStatusMonitor();
+  Count(full);
+  EXPECT_EQ(Silent(), 0);
+  StopCounting();
+  EXPECT_TRUE(FileExists(winsim::testing::kStatusMonitorProgram));
+  InUse(winsim::testing::kStatusMonitorProgram, winsim::FileUse::kFree);
+  const State after = Finished();
+  EXPECT_FALSE(FileExists(winsim::testing::kStatusMonitorProgram));
+  EXPECT_EQ(Minus(after, clean_), Lines{});
+  EXPECT_EQ(Minus(clean_, after), Lines{});
+}
+
 }  // namespace

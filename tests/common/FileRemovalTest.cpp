@@ -36,6 +36,7 @@ class FileRemovalTest : public LoggedMachineFixture {
     RebootRequired = false;
     ZombieMode = false;
     ZombieList.clear();
+    UnremovedZombies.clear();
     WininitLines.clear();
   }
 
@@ -389,6 +390,29 @@ TEST_F(FileRemovalTest, RetryingTheZombies) {
   EXPECT_TRUE(ZombieMode);
   EXPECT_EQ(Pending(), (std::vector<std::string>{"\\??\\C:\\Data\\locked.txt > "}));
   EXPECT_TRUE(RebootRequired);
+}
+
+// A full disk when the reboot is to be asked: the file and the folder that holds it are named
+// for the caller to record; a folder beside them goes at the reboot as usual.
+TEST_F(FileRemovalTest, ZombiesThatCanNeitherGoNorWaitForTheRebootAreNamed) {
+  machine_.WriteFile("C:\\Data\\Z\\locked.txt", "x");
+  machine_.WriteFile("C:\\Data\\Zz\\other.txt", "x");
+  winsim::SetFileInUse("C:\\Data\\Z\\locked.txt", FileUse::kLocked);
+  winsim::SetFileInUse("C:\\Data\\Zz\\other.txt", FileUse::kLocked);
+  for (const char* path :
+       {"C:\\Data\\Z\\locked.txt", "C:\\Data\\Z\\", "C:\\Data\\Zz\\other.txt", "C:\\Data\\Zz\\"})
+    ZombieList.Add(PathObject(path));
+  winsim::FailNextCall("MoveFileExA", ERROR_DISK_FULL);
+  FileOp::RemoveZombieFiles(false);
+  std::vector<std::string> named;
+  for (const PathObject& path : UnremovedZombies) named.push_back(path.GetFullPath());
+  EXPECT_EQ(named, (std::vector<std::string>{"C:\\Data\\Z\\locked.txt", "C:\\Data\\Z"}));
+  EXPECT_TRUE(
+      Logged("FileOp::RemoveZombieFiles: C:\\Data\\Z\\locked.txt could neither be deleted nor "
+             "scheduled"));
+  EXPECT_EQ(Pending(),
+            (std::vector<std::string>{"\\??\\C:\\Data\\Z > ", "\\??\\C:\\Data\\Zz\\other.txt > ",
+                                      "\\??\\C:\\Data\\Zz > "}));
 }
 
 TEST_F(FileRemovalTest, AZombieDirectoryComesAfterEverythingInsideIt) {
