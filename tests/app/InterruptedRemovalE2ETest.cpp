@@ -4,6 +4,7 @@
 // once there is space again.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -128,7 +129,9 @@ class InterruptedRemovalTest : public DemoMachineFixture {
     std::vector<Lane> waiting;
     for (uint64_t call : calls) waiting.push_back({call, Folder(std::to_string(call))});
     std::vector<Lane> running;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    // A few seconds a machine, some machines at a time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5) +
+                          std::chrono::seconds(20) * calls.size() / kLanes;
     while (!waiting.empty() || !running.empty()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline);
       while (running.size() < kLanes && !waiting.empty()) {
@@ -203,8 +206,8 @@ class InterruptedRemovalTest : public DemoMachineFixture {
   std::vector<std::string> functions_;
 };
 
-// A kill at every call of the run would take too long for the suite: the run is killed at the
-// first call of each function it makes, so each kind of step is interrupted once.
+// The run is killed at the first call of each function it makes, so each kind of step is
+// interrupted once (the walk over every call is below).
 TEST_F(InterruptedRemovalTest, AKilledRunIsFinishedByTheNextRuns) {
   InterruptEach(FirstOfEachKind(), true);
 }
@@ -267,5 +270,35 @@ TEST_F(InterruptedRemovalTest, AFileThatCannotWaitForTheRestartGoesWithTheNextRu
   EXPECT_EQ(Minus(after, clean_), Lines{});
   EXPECT_EQ(Minus(clean_, after), Lines{});
 }
+
+// A kill at any call of the run: the machine is left as it was at that moment, whatever the
+// step. The walk over every call takes about an hour of processor time, so the suite kills at
+// every kStride-th call (from kOffset); UNINSTALLER_EVERY_CALL=1 in the environment walks every
+// call. The run's calls are split into kShards tests, which ctest runs side by side.
+constexpr int kShards = 4;
+constexpr uint64_t kStride = 29;
+constexpr uint64_t kOffset = 11;
+
+class EveryCallTest : public InterruptedRemovalTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // This shard's calls of the run.
+  std::vector<uint64_t> ShardCalls() {
+    functions_ = CallsOfARun();
+    const char* every = std::getenv("UNINSTALLER_EVERY_CALL");
+    const bool all = every && std::string(every) == "1";
+    const uint64_t count = functions_.size();
+    const auto shard = static_cast<uint64_t>(GetParam());
+    std::vector<uint64_t> calls;
+    for (uint64_t call = count * shard / kShards + 1; call <= count * (shard + 1) / kShards; ++call)
+      if (all || call % kStride == kOffset) calls.push_back(call);
+    return calls;
+  }
+};
+
+TEST_P(EveryCallTest, AKillAtAnyCallIsFinishedByTheNextRuns) {
+  InterruptEach(ShardCalls(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shard, EveryCallTest, ::testing::Range(0, kShards));
 
 }  // namespace
