@@ -272,11 +272,14 @@ TEST_F(InterruptedRemovalTest, AFileThatCannotWaitForTheRestartGoesWithTheNextRu
 }
 
 // A kill at any call of the run: the machine is left as it was at that moment, whatever the
-// step. The walk over every call takes about an hour of processor time, so the suite kills at
-// every kStride-th call (from kOffset); UNINSTALLER_EVERY_CALL=1 in the environment walks every
-// call. The run's calls are split into kShards tests, which ctest runs side by side.
+// step. A kill rather than a failed call: it leaves exactly what the run had done up to there,
+// with no code of the run's own reacting to it. The walk over every call of the demo's run (about
+// 2,600) takes some 45 processor minutes, and about seven hours under AddressSanitizer, so the
+// suite kills at every kStride-th call (from kOffset) only; UNINSTALLER_EVERY_CALL=1 in the
+// environment walks every call (run the shards directly: ctest's time limit is for the suite's
+// walk). The run's calls are split into kShards tests, which ctest runs side by side.
 constexpr int kShards = 4;
-constexpr uint64_t kStride = 29;
+constexpr uint64_t kStride = 131;
 constexpr uint64_t kOffset = 11;
 
 class EveryCallTest : public InterruptedRemovalTest, public ::testing::WithParamInterface<int> {
