@@ -175,12 +175,21 @@ bool RemoveJudged(const PathObject& path, uint32_t flags) {
   return path.HasFileName() ? deleteFile(path, flags) : deleteDir(path);
 }
 
+// A directory that is a junction or symbolic link: what it leads to lies elsewhere, maybe
+// outside the folder being removed, so only the link itself may go.
+bool IsLinkedDirectory(const PathObject& directory) {
+  const DWORD attributes = GetFileAttributesA(directory.GetDirectory().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool RemoveEmptyJudged(const PathObject& directory, bool recurse) {
-  // Every entry is looked at, so that emptied sub-directories go even when this one stays.
+  // Every entry is looked at, so that emptied sub-directories go even when this one stays. A
+  // link is never entered: it keeps its directory.
   bool failed = false;
   for (const PathObject& entry : ListEntries(directory)) {
-    const bool removable =
-        !entry.HasFileName() && recurse ? RemoveEmptyJudged(entry, true) : isZombie(entry);
+    const bool removable = !entry.HasFileName() && recurse && !IsLinkedDirectory(entry)
+                               ? RemoveEmptyJudged(entry, true)
+                               : isZombie(entry);
     if (!removable) failed = true;
   }
   if (failed) return false;
@@ -189,6 +198,13 @@ bool RemoveEmptyJudged(const PathObject& directory, bool recurse) {
 }
 
 void WipeOutJudged(const PathObject& directory) {
+  // A link goes itself; what it leads to stays.
+  if (IsLinkedDirectory(directory)) {
+    GetDebugLog() << "WipeOutDirectory: " << directory.GetDirectory()
+                  << " is a link; removing the link only" << std::endl;
+    RemoveJudged(directory, 0);
+    return;
+  }
   for (const PathObject& entry : ListEntries(directory)) {
     if (entry.HasFileName())
       RemoveJudged(entry, 0);

@@ -248,7 +248,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   struct stat st {};
   if (!Resolve(lpFileName, &target, PathUse::kRead) || !StatTarget(target, &st))
     return INVALID_FILE_ATTRIBUTES;
-  return AttributesOf(st, LookupRecord(target.key));
+  return AttributesOf(st, LookupRecord(target.key), target.host);
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
@@ -309,6 +309,13 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (!Resolve(lpPathName, &target, PathUse::kWrite) || !StatTarget(target, &st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
   if (IsRoot(target.full)) return Fail(ERROR_ACCESS_DENIED);
+  // A link to a directory (a junction or symbolic link on Windows) goes itself, whatever its
+  // target holds; the target stays.
+  if (IsHostLink(target.host)) {
+    if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
+    winsim::ForgetCachedEntry(target.host);
+    return TRUE;
+  }
   bool recorded = false;
   const FileRecord record = LookupRecord(target.key, &recorded);
   if (record.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);

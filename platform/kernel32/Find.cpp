@@ -133,7 +133,7 @@ bool FillFindData(const std::string& name, const std::string& host, const std::s
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) return false;
   std::memset(data, 0, sizeof *data);
-  data->dwFileAttributes = AttributesOf(st, LookupRecord(key));
+  data->dwFileAttributes = AttributesOf(st, LookupRecord(key), host);
   HostFileTimes(-1, host, &data->ftCreationTime, &data->ftLastAccessTime, &data->ftLastWriteTime);
   if (!S_ISDIR(st.st_mode)) {
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);

@@ -239,10 +239,17 @@ FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow) {
   });
 }
 
-DWORD AttributesOf(const struct stat& st, const FileRecord& record) {
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | record.attributes;
+bool IsHostLink(const std::string& host) {
+  struct stat st {};
+  return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+DWORD AttributesOf(const struct stat& st, const FileRecord& record, const std::string& host) {
+  const DWORD link = IsHostLink(host) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | link | record.attributes;
   // A file nobody set attributes on has archive, as Windows gives every new or changed file.
-  const DWORD attributes = record.hasAttributes ? record.attributes : FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD attributes =
+      (record.hasAttributes ? record.attributes : FILE_ATTRIBUTE_ARCHIVE) | link;
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 

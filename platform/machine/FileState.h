@@ -68,8 +68,11 @@ struct FileRecord {
 // With anyAtOrBelow, whether anything is recorded at the path or below it (what ForgetRecords
 // would have to forget), read in the same look.
 FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow = nullptr);
-// The attributes Windows reports for a host entry with its record.
-DWORD AttributesOf(const struct stat& st, const FileRecord& record);
+// The attributes Windows reports for a host entry (st where its links lead) with its record; the
+// entry at host itself being a link makes it a reparse point, as a junction or symbolic link is.
+DWORD AttributesOf(const struct stat& st, const FileRecord& record, const std::string& host);
+// The host entry is a symbolic link (not followed).
+bool IsHostLink(const std::string& host);
 // The writes of records answer ERROR_SUCCESS or the Windows error of a failed state write
 // (ERROR_DISK_FULL ...), after which the records are as they were.
 DWORD StoreAttributes(const std::string& key, DWORD attributes);

@@ -466,6 +466,33 @@ TEST_F(FileRemovalTest, DirectoryTreesTakeDirectoriesOnly) {
   EXPECT_TRUE(Exists("C:\\Data\\file.txt"));
 }
 
+// A folder of the suite may hold a link (a junction or symbolic link) to a folder elsewhere on
+// the computer: a wipe or an emptied-folder removal takes the link, never what it leads to.
+TEST_F(FileRemovalTest, ALinkedFolderGoesWithoutWhatItLeadsTo) {
+  machine_.WriteFile("C:\\Data\\precious.txt", "keep");
+  machine_.WriteFile("C:\\Suite\\own.txt", "x");
+  machine_.WriteFile("C:\\Empty\\Linked\\placeholder.txt", "x");
+  const std::string drive = machine_.Root() + "/drive_c";
+  std::filesystem::create_directory_symlink("../Data", drive + "/Suite/Data");
+  std::filesystem::create_directory_symlink("../Data", drive + "/Suite/Again");
+  std::filesystem::create_directory_symlink("../../Data", drive + "/Empty/Linked/Data");
+  std::filesystem::remove(drive + "/Empty/Linked/placeholder.txt");
+  EXPECT_EQ(GetFileAttributesA("C:\\Suite\\Data"),
+            static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+
+  // The link named itself goes alone.
+  EXPECT_TRUE(WipeOutDirectory(PathObject("C:\\Suite\\Again\\")));
+  EXPECT_TRUE(Logged("WipeOutDirectory: C:\\Suite\\Again is a link; removing the link only"));
+  EXPECT_FALSE(std::filesystem::is_symlink(drive + "/Suite/Again"));
+  // A folder that holds a link is not empty, and the link is not entered.
+  EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Empty\\"), true));
+  EXPECT_TRUE(std::filesystem::is_symlink(drive + "/Empty/Linked/Data"));
+  // A wipe of the folder that holds a link takes the link, not the files behind it.
+  EXPECT_TRUE(WipeOutDirectory(PathObject("C:\\Suite\\")));
+  EXPECT_FALSE(Exists("C:\\Suite"));
+  EXPECT_EQ(machine_.ReadFile("C:\\Data\\precious.txt"), "keep");
+}
+
 TEST_F(FileRemovalTest, WipedTreeWithALockedFileIsGoneAfterTheReboot) {
   machine_.WriteFile("C:\\Data\\Tree\\a.txt", "a");
   machine_.WriteFile("C:\\Data\\Tree\\Sub\\locked.dll", "b");
