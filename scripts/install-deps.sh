@@ -15,6 +15,8 @@ packages=(
   # The clang build and the fuzz targets: libFuzzer and the sanitizers' runtimes, and the
   # symbolizer that puts source lines into their reports.
   clang libclang-rt-dev llvm
+  # The linker of every build: it links the large sanitizer test programs several times faster.
+  lld
 )
 
 missing=()

@@ -23,6 +23,9 @@ scripts/install-deps.sh
 # Line tables are all a sanitizer's report needs: full debug information costs a sixth more
 # compile time and slower links.
 debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+# The sanitizer builds use clang: with its precompiled headers (on by default for clang without
+# ccache) it compiles them in about half GCC's cpu time (docs/ci.md, "Time").
+clang=(env CC=clang CXX=clang++)
 
 # A label that selects no test fails the run; so does a test that outlives its TIMEOUT.
 run_label() {
@@ -33,7 +36,7 @@ run_label() {
 }
 
 asan() {
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+  "${clang[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
     -DUNINSTALLER_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
   export ASAN_OPTIONS="detect_leaks=1"
@@ -43,7 +46,7 @@ asan() {
 }
 
 tsan() {
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
+  "${clang[@]}" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
     -DUNINSTALLER_TSAN=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target thread_targets
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
