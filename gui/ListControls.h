@@ -89,6 +89,9 @@ class ListBox : public wxListCtrl {
   // The columns of the data source, 0 until the first fill (the toolkit's GetColumnCount
   // counts the shown columns and must stay its own).
   int GetDataColumnCount() const;
+  // A row's check image; the toolkit's IsItemChecked(long), of its own check boxes, stays
+  // visible beside it rather than hidden.
+  using wxListCtrl::IsItemChecked;
   bool IsItemChecked(int row) const;
   bool IsItemEnabled(int row) const;
   void SetItemChecked(int row, bool check);
