@@ -289,10 +289,10 @@ class ChoicePicker : public wxModalDialogHook {
       return title == other.title && items == other.items && owner == other.owner &&
              shown == other.shown;
     }
-    friend void PrintTo(const Seen& seen, std::ostream* out) {
-      *out << seen.title << " [";
-      for (const std::string& item : seen.items) *out << item << ";";
-      *out << "] owner " << seen.owner << (seen.shown ? " shown" : " hidden");
+    friend void PrintTo(const Seen& box, std::ostream* out) {
+      *out << box.title << " [";
+      for (const std::string& item : box.items) *out << item << ";";
+      *out << "] owner " << box.owner << (box.shown ? " shown" : " hidden");
     }
   };
 
