@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoMachine.h"
+#include "winsim/Machine.h"
+#include "winsim/Spooler.h"
 
 namespace fs = std::filesystem;
 
@@ -165,7 +167,8 @@ std::string ComponentFolder(int component) {
 }
 
 // Appends the components to the log and lays the files that exist; counts its lines and items.
-bool EnlargeLog(const fs::path& log, const fs::path& driveC, int factor, ScaledMachine* machine) {
+bool EnlargeLog(const fs::path& log, const fs::path& dataFolder, int factor,
+                ScaledMachine* machine) {
   const int components = factor * kLogComponentsPerFactor;
   const std::string key = std::string(",") + kProduct;
   std::string install;
@@ -187,7 +190,7 @@ bool EnlargeLog(const fs::path& log, const fs::path& driveC, int factor, ScaledM
       }
       out << ""
           << "[" + name + "_Files" + key + "]";
-      const fs::path folder = driveC / "Program Files" / "Corvane" / "Bench" / name;
+      const fs::path folder = dataFolder / name;
       std::error_code ec;
       fs::create_directories(folder, ec);
       for (int file = 0; file < kFilesPerComponent; ++file) {
@@ -221,26 +224,24 @@ bool EnlargeLog(const fs::path& log, const fs::path& driveC, int factor, ScaledM
   return true;
 }
 
-// The registry keys the components log, each with a text and a number.
-bool WriteRegistry(const fs::path& file, int factor) {
-  Lines out(file, false);
-  out << "Windows Registry Editor Version 5.00";
+// The registry keys the components log, each with a text and a number, as a .reg file's text.
+std::string RegistryText(int factor) {
+  std::string text = "Windows Registry Editor Version 5.00\r\n";
   for (int c = 0; c < factor * kLogComponentsPerFactor; ++c) {
     for (int k = 0; k < kRegistryKeysPerComponent; ++k) {
-      out << ""
-          << Numbered("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Bench\\%s\\Key%d]",
-                      ComponentName(c).c_str(), k)
-          << Numbered("\"Setting\"=\"value %d\"", k) << "\"Count\"=dword:00000001";
+      text += Numbered("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Bench\\%s\\Key%d]\r\n",
+                       ComponentName(c).c_str(), k);
+      text += Numbered("\"Setting\"=\"value %d\"\r\n\"Count\"=dword:00000001\r\n", k);
     }
   }
-  return out.Good();
+  return text;
 }
 
 // Printers on drivers of the catalogue's models, each on its own TCP/IP port.
-bool EnlargeSpooler(const fs::path& file, int factor) {
-  std::ifstream in(file);
-  nlohmann::json spooler = nlohmann::json::parse(in, nullptr, false);
-  if (spooler.is_discarded()) return false;
+nlohmann::json SpoolerItems(int factor) {
+  nlohmann::json spooler = {{"drivers", nlohmann::json::array()},
+                            {"ports", nlohmann::json::array()},
+                            {"printers", nlohmann::json::array()}};
   for (int printer = 0; printer < factor * kPrintersPerFactor; ++printer) {
     const std::string model = ModelName(printer);
     const std::string port =
@@ -256,8 +257,7 @@ bool EnlargeSpooler(const fs::path& file, int factor) {
                                    {"driver", model + " PCL6"},
                                    {"port", port}});
   }
-  std::ofstream(file) << spooler.dump(1);
-  return true;
+  return spooler;
 }
 
 // Driver INF files beside the demo's, for the catalogue builder.
@@ -289,27 +289,25 @@ bool WriteInfFiles(const fs::path& folder, int factor) {
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
                       std::string* error) {
   machine->root = target;
-  // The demo's sources, enlarged, in a staging copy beside the target.
-  const fs::path stage = fs::path(target).string() + "-sources";
+  // The demo machine as it is, then enlarged in place: the log, its files and the INF files on
+  // the drive, the registry keys and the spooler's items each added to the database in one
+  // transaction. Nothing is laid twice: a machine of 160,000 files is written once.
+  machine->program = demo::InstallDemoMachine(DEMO_DIR, target, UNINSTALL_EXE, ENGINE_DLL, error);
+  if (machine->program.empty()) return false;
+  const fs::path driveC = fs::path(target) / "drive_c";
+  const fs::path suite = driveC / "Program Files" / "Corvane" / "Printer Suite";
+  std::string reason;
   std::error_code ec;
-  fs::remove_all(stage, ec);
-  fs::copy(DEMO_DIR, stage, fs::copy_options::recursive, ec);
-  const fs::path stagedC = stage / "machine" / "drive_c";
-  const fs::path stagedSuite = stagedC / "Program Files" / "Corvane" / "Printer Suite";
-  const bool staged =
-      !ec &&
-      EnlargeLog(stagedC / "WINDOWS" / "system32" / "CvnFiles.ulf", stagedC, factor, machine) &&
-      WriteRegistry(stage / "registry" / "Bench.reg", factor) &&
-      EnlargeSpooler(stage / "spooler.json", factor) &&
-      WriteInfFiles(stagedSuite / "Config" / "Drivers" / "WIN_2000", factor);
-  if (!staged) {
-    *error = "cannot enlarge the demo's sources in " + stage.string();
+  const bool laid =
+      EnlargeLog(driveC / "WINDOWS" / "system32" / "CvnFiles.ulf",
+                 fs::path(target) / kBenchDataFolder, factor, machine) &&
+      winsim::ImportRegistryFile(target, RegistryText(factor), &reason) &&
+      winsim::AddSpoolerItems(target, SpoolerItems(factor), &reason) &&
+      WriteInfFiles(suite / "Config" / "Drivers" / "WIN_2000", factor);
+  if (!laid) {
+    *error = "cannot enlarge the demo machine in " + target + (reason.empty() ? "" : ": " + reason);
     return false;
   }
-  machine->program =
-      demo::InstallDemoMachine(stage.string(), target, UNINSTALL_EXE, ENGINE_DLL, error);
-  fs::remove_all(stage, ec);
-  if (machine->program.empty()) return false;
   if (!demo::MakeUnattended(target, error)) return false;
   const fs::path programFolder = fs::path(machine->program).parent_path();
   const fs::path config = programFolder.parent_path() / "Config";

@@ -20,6 +20,9 @@ constexpr int kRegistryKeysPerFactor = 1000;
 constexpr int kPrintersPerFactor = 10;
 constexpr int kScriptLinesPerFactor = 20000;
 
+// Where the components' data files lie, in the machine folder: a run only deletes them.
+constexpr const char* kBenchDataFolder = "drive_c/Program Files/Corvane/Bench";
+
 struct ScaledMachine {
   std::string root;     // host folder of the machine
   std::string program;  // host path of the installed uninstaller
@@ -46,8 +49,8 @@ struct ScaledMachine {
 };
 
 // Lays a fresh, unattended copy of the demo machine in target (which must not exist or be
-// empty) with the built program installed, and enlarges it by the factor: the demo's sources
-// (drives, registry, spooler) are enlarged in a staging copy beside target and laid from there.
+// empty) with the built program installed, and enlarges it by the factor in place: files on its
+// drive, registry keys and spooler items added in one transaction each.
 // False with the reason in *error.
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
                       std::string* error);

@@ -7,7 +7,8 @@
 //   probe beside the uninstaller), each with cat reading the files it reads;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item and the
 // growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
-// time is the best of N runs (3 by default; one at factors of 100 and more). The runs need a
+// time is the best of N runs (3 by default; one, without an unmeasured
+// round before it, at factors of 100 and more). The runs need a
 // display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
 // writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
 // prepare).
@@ -126,12 +127,17 @@ Cost Timed(const std::function<bool()>& work) {
   return Cost{CpuNow() - start, 0, ok};
 }
 
+// Whether a round goes unmeasured before the counted ones: not where a run takes minutes and
+// what is first set up is lost in it (factors of 100 and more).
+bool gWarmUp = true;
+
 // The pieces of work measured in turn, round after round; the best time of each (and the
-// largest peak). One round more than counted goes first, unmeasured, so that none of them pays
-// alone for what the process or the system first sets up.
+// largest peak). One round more than counted goes first, unmeasured (unless gWarmUp is off),
+// so that none of them pays alone for what the process or the system first sets up.
 std::vector<Cost> BestInTurn(int repeat, const std::vector<std::function<Cost()>>& measures) {
   std::vector<Cost> best(measures.size());
-  for (int round = 0; round <= repeat; ++round) {
+  const int first = gWarmUp ? 0 : 1;
+  for (int round = first; round <= repeat; ++round) {
     for (size_t i = 0; i < measures.size(); ++i) {
       const Cost cost = measures[i]();
       if (round == 0) continue;
@@ -219,12 +225,30 @@ void CompareIniReaders(const bench::ScaledMachine& machine, int repeat) {
   winsim::Machine::Reset();
 }
 
-// A fresh copy of the laid machine for a run that changes it.
+// A fresh copy of the laid machine for a run that changes it. The components' data files
+// (bench::kBenchDataFolder), which a run only deletes, are hard links to the laid machine's:
+// deleting a link leaves the laid file. Everything else a run may write in place (the database,
+// the uninstall log, the configuration) is copied.
 bool FreshCopy(const std::string& laid, const std::string& copy) {
   std::error_code ec;
   fs::remove_all(copy, ec);
-  const std::string command = "cp -a '" + laid + "' '" + copy + "'";
-  return std::system(command.c_str()) == 0;
+  const fs::path data = fs::path(laid) / bench::kBenchDataFolder;
+  fs::create_directory(copy, ec);
+  for (auto entry = fs::recursive_directory_iterator(laid, ec);
+       !ec && entry != fs::recursive_directory_iterator(); entry.increment(ec)) {
+    const fs::path to = fs::path(copy) / entry->path().lexically_relative(laid);
+    if (entry->is_directory()) {
+      fs::create_directory(to, entry->path(), ec);
+    } else if (entry->path().parent_path().parent_path() == data) {
+      fs::create_hard_link(entry->path(), to, ec);
+    } else {
+      if (fs::copy_file(entry->path(), to, ec))
+        fs::last_write_time(to, fs::last_write_time(entry->path(), ec), ec);
+    }
+  }
+  if (ec) std::fprintf(stderr, "uninstall_bench: cannot copy %s: %s\n", laid.c_str(),
+                       ec.message().c_str());
+  return !ec;
 }
 
 // The same path in the copy.
@@ -313,6 +337,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int rounds = factor >= 100 ? 1 : repeat;
+    gWarmUp = factor < 100;
     std::printf(
         "Factor %d: %d models, %d INF files, %d language keys, a log of %ld lines recording %ld "
         "items of %d components, %d registry keys, %d printers, %d script lines (%s; best of "
