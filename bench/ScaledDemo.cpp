@@ -157,6 +157,8 @@ constexpr int kFilesPerComponent = 79;
 constexpr int kChildrenPerTop = 9;
 constexpr int kRegistryKeysPerComponent = kRegistryKeysPerFactor / kLogComponentsPerFactor;
 const char kProduct[] = "CorvanePrinterSuite";
+// Where the components' files lie in the machine folder.
+const char kDataFolder[] = "drive_c/Program Files/Corvane/Bench";
 
 std::string ComponentName(int component) {
   return Numbered("Bench%05d", component);
@@ -298,12 +300,11 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
   const fs::path suite = driveC / "Program Files" / "Corvane" / "Printer Suite";
   std::string reason;
   std::error_code ec;
-  const bool laid =
-      EnlargeLog(driveC / "WINDOWS" / "system32" / "CvnFiles.ulf",
-                 fs::path(target) / kBenchDataFolder, factor, machine) &&
-      winsim::ImportRegistryFile(target, RegistryText(factor), &reason) &&
-      winsim::AddSpoolerItems(target, SpoolerItems(factor), &reason) &&
-      WriteInfFiles(suite / "Config" / "Drivers" / "WIN_2000", factor);
+  const bool laid = EnlargeLog(driveC / "WINDOWS" / "system32" / "CvnFiles.ulf",
+                               fs::path(target) / kDataFolder, factor, machine) &&
+                    winsim::ImportRegistryFile(target, RegistryText(factor), &reason) &&
+                    winsim::AddSpoolerItems(target, SpoolerItems(factor), &reason) &&
+                    WriteInfFiles(suite / "Config" / "Drivers" / "WIN_2000", factor);
   if (!laid) {
     *error = "cannot enlarge the demo machine in " + target + (reason.empty() ? "" : ": " + reason);
     return false;

@@ -20,9 +20,6 @@ constexpr int kRegistryKeysPerFactor = 1000;
 constexpr int kPrintersPerFactor = 10;
 constexpr int kScriptLinesPerFactor = 20000;
 
-// Where the components' data files lie, in the machine folder: a run only deletes them.
-constexpr const char* kBenchDataFolder = "drive_c/Program Files/Corvane/Bench";
-
 struct ScaledMachine {
   std::string root;     // host folder of the machine
   std::string program;  // host path of the installed uninstaller

@@ -225,30 +225,13 @@ void CompareIniReaders(const bench::ScaledMachine& machine, int repeat) {
   winsim::Machine::Reset();
 }
 
-// A fresh copy of the laid machine for a run that changes it. The components' data files
-// (bench::kBenchDataFolder), which a run only deletes, are hard links to the laid machine's:
-// deleting a link leaves the laid file. Everything else a run may write in place (the database,
-// the uninstall log, the configuration) is copied.
+// A fresh copy of the laid machine for a run that changes it. Every file is copied: the
+// platform reads a file with another name elsewhere (a hard link) but never deletes it.
 bool FreshCopy(const std::string& laid, const std::string& copy) {
   std::error_code ec;
   fs::remove_all(copy, ec);
-  const fs::path data = fs::path(laid) / bench::kBenchDataFolder;
-  fs::create_directory(copy, ec);
-  for (auto entry = fs::recursive_directory_iterator(laid, ec);
-       !ec && entry != fs::recursive_directory_iterator(); entry.increment(ec)) {
-    const fs::path to = fs::path(copy) / entry->path().lexically_relative(laid);
-    if (entry->is_directory()) {
-      fs::create_directory(to, entry->path(), ec);
-    } else if (entry->path().parent_path().parent_path() == data) {
-      fs::create_hard_link(entry->path(), to, ec);
-    } else {
-      if (fs::copy_file(entry->path(), to, ec))
-        fs::last_write_time(to, fs::last_write_time(entry->path(), ec), ec);
-    }
-  }
-  if (ec) std::fprintf(stderr, "uninstall_bench: cannot copy %s: %s\n", laid.c_str(),
-                       ec.message().c_str());
-  return !ec;
+  const std::string command = "cp -a '" + laid + "' '" + copy + "'";
+  return std::system(command.c_str()) == 0;
 }
 
 // The same path in the copy.
