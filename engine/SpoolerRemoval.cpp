@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include <windows.h>
 
@@ -20,6 +22,12 @@ namespace {
 const char kRemove[] = "2";
 const char kBusy[] = "3";
 
+std::string Folded(const CStdString& name) {
+  std::string folded(name);
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
 bool Holds(const std::vector<CStdString>& names, const CStdString& name) {
   return std::any_of(names.begin(), names.end(), [&](const CStdString& entry) {
     return entry.CompareNoCase(name.c_str()) == 0;
@@ -28,6 +36,22 @@ bool Holds(const std::vector<CStdString>& names, const CStdString& name) {
 
 void AddOnce(std::vector<CStdString>& names, const CStdString& name) {
   if (!name.empty() && !Holds(names, name)) names.push_back(name);
+}
+
+// The first of each name in a list, found by its name without regard to case.
+template <class Item, class NameOf>
+std::unordered_map<std::string, const Item*> ByName(const std::vector<Item>& items,
+                                                    const NameOf& nameOf) {
+  std::unordered_map<std::string, const Item*> index;
+  for (const Item& item : items) index.emplace(Folded(nameOf(item)), &item);
+  return index;
+}
+
+template <class Item>
+const Item* Find(const std::unordered_map<std::string, const Item*>& index,
+                 const CStdString& name) {
+  const auto found = index.find(Folded(name));
+  return found == index.end() ? nullptr : found->second;
 }
 
 // The log's pseudo components of what removed printers and drivers leave behind; never listed
@@ -57,17 +81,25 @@ void SpoolerRemoval::Run() {
   save();
 }
 
+void SpoolerRemoval::Names::AddOnce(const CStdString& name) {
+  if (!name.empty() && folded_.insert(Folded(name)).second) list_.push_back(name);
+}
+
+bool SpoolerRemoval::Names::Holds(const CStdString& name) const {
+  return folded_.count(Folded(name)) != 0;
+}
+
 void SpoolerRemoval::takePending() {
   for (const char* kind : {kPendingPorts, kPendingMonitors, kPendingDriverFiles}) {
     CStdStringList names;
     log_.getItems(PendingType(kind), kind, names);
-    std::vector<CStdString>& into = kind == kPendingPorts      ? ports_
-                                    : kind == kPendingMonitors ? monitors_
-                                                               : driverFiles_;
+    Names& into = kind == kPendingPorts      ? ports_
+                  : kind == kPendingMonitors ? monitors_
+                                             : driverFiles_;
     for (const CStdString& name : names) {
       GetDebugLog() << "SpoolerRemoval::takePending: " << kind << " " << name
                     << " left by an earlier run" << std::endl;
-      AddOnce(into, name);
+      into.AddOnce(name);
     }
   }
 }
@@ -85,15 +117,15 @@ void SpoolerRemoval::save() {
     GetDebugLog() << "SpoolerRemoval::save: the uninstall log could not be written" << std::endl;
 }
 
-std::vector<CStdString> SpoolerRemoval::marked(const char* sectionName, const char* what) const {
-  std::vector<CStdString> names;
+SpoolerRemoval::Names SpoolerRemoval::marked(const char* sectionName, const char* what) const {
+  Names names;
   IniSection* section = script_.FindSection(sectionName);
   if (!section) return names;
   CStdString key;
   CStdString value;
   for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
     if (value == kRemove) {
-      names.push_back(key);
+      names.AddOnce(key);
     } else if (value == kBusy) {
       GetDebugLog() << "SpoolerRemoval::Run: " << what << " " << key
                     << " has print jobs waiting, left alone" << std::endl;
@@ -167,14 +199,19 @@ std::vector<SpoolerRemoval::Entry> SpoolerRemoval::installedPorts(bool* listed) 
 }
 
 void SpoolerRemoval::removePrinters() {
-  const std::vector<CStdString> names = marked("Printers", "printer");
-  if (names.empty()) return;
-  for (const Printer& printer : localPrinters()) {
-    if (!Holds(names, printer.name)) continue;
-    // Its ports are found by nothing else once it is gone; its driver stays known to the
-    // catalogue or the log while it is installed.
+  const Names names = marked("Printers", "printer");
+  if (names.Empty()) return;
+  std::vector<Printer> going;
+  for (const Printer& printer : localPrinters())
+    if (names.Holds(printer.name)) going.push_back(printer);
+  if (going.empty()) return;
+  // Their ports are found by nothing else once they are gone: recorded (and the log written
+  // once) before the first of them goes. Their drivers stay known to the catalogue or the log
+  // while they are installed.
+  for (const Printer& printer : going)
     for (const CStdString& port : printer.ports) record(kPendingPorts, port);
-    save();
+  save();
+  for (const Printer& printer : going) {
     PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE handle = nullptr;
     if (!OpenPrinterA(const_cast<LPSTR>(printer.name.c_str()), &handle, &defaults)) {
@@ -193,66 +230,69 @@ void SpoolerRemoval::removePrinters() {
     GetDebugLog() << "SpoolerRemoval::removePrinters: removed printer " << printer.name
                   << std::endl;
     // The removed printer's driver and ports go too once nothing else needs them.
-    AddOnce(drivers_, printer.driver);
-    for (const CStdString& port : printer.ports) AddOnce(ports_, port);
+    drivers_.AddOnce(printer.driver);
+    for (const CStdString& port : printer.ports) ports_.AddOnce(port);
   }
 }
 
 void SpoolerRemoval::removeDrivers() {
-  for (const CStdString& driver : marked("Drivers", "driver")) AddOnce(drivers_, driver);
-  if (drivers_.empty()) return;
+  const Names markedDrivers = marked("Drivers", "driver");
+  for (const CStdString& driver : markedDrivers.List()) drivers_.AddOnce(driver);
+  if (drivers_.Empty()) return;
   const std::vector<Printer> printers = localPrinters();
   const std::vector<Entry> installed = installedDrivers();
-  for (const CStdString& driver : drivers_) {
-    const auto user = std::find_if(printers.begin(), printers.end(), [&](const Printer& printer) {
-      return printer.driver.CompareNoCase(driver.c_str()) == 0;
-    });
-    if (user != printers.end()) {
+  const auto userOf = ByName(printers, [](const Printer& printer) { return printer.driver; });
+  const auto recordOf = ByName(installed, [](const Entry& entry) { return entry.name; });
+  std::vector<const Entry*> going;
+  for (const CStdString& driver : drivers_.List()) {
+    if (const Printer* user = Find(userOf, driver)) {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: driver " << driver
                     << " is still used by printer " << user->name << ", kept" << std::endl;
       continue;
     }
-    const auto record = std::find_if(installed.begin(), installed.end(), [&](const Entry& entry) {
-      return entry.name.CompareNoCase(driver.c_str()) == 0;
-    });
-    if (record == installed.end()) continue;
-    // The spooler deletes the files after the driver and reports no file it could not delete.
+    if (const Entry* record = Find(recordOf, driver)) going.push_back(record);
+  }
+  if (going.empty()) return;
+  // The spooler deletes the files after the driver and reports no file it could not delete:
+  // they and the monitors are recorded (and the log written once) before the first driver goes.
+  for (const Entry* record : going) {
     for (const CStdString& file : record->files) {
       this->record(kPendingDriverFiles, file);
-      AddOnce(driverFiles_, file);
+      driverFiles_.AddOnce(file);
     }
     this->record(kPendingMonitors, record->monitor);
-    save();
-    if (!DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()),
+  }
+  save();
+  for (const Entry* record : going) {
+    if (!DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(record->name.c_str()),
                                 DPD_DELETE_UNUSED_FILES, 0)) {
-      GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
+      GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << record->name
                     << " failed with error " << GetLastError() << std::endl;
       continue;
     }
-    GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << driver << std::endl;
-    AddOnce(monitors_, record->monitor);
+    GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << record->name << std::endl;
+    monitors_.AddOnce(record->monitor);
   }
 }
 
 void SpoolerRemoval::removePorts() {
-  if (ports_.empty()) return;
+  if (ports_.Empty()) return;
   const std::vector<Printer> printers = localPrinters();
   bool listed = false;
   const std::vector<Entry> installed = installedPorts(&listed);
+  std::unordered_map<std::string, const Printer*> userOf;
+  for (const Printer& printer : printers)
+    for (const CStdString& port : printer.ports) userOf.emplace(Folded(port), &printer);
   // A port already gone needs nothing more (when the spooler could tell); one a printer still
   // uses is that printer's.
-  for (const CStdString& name : listed ? ports_ : std::vector<CStdString>{}) {
-    const bool present = std::any_of(installed.begin(), installed.end(), [&](const Entry& port) {
-      return port.name.CompareNoCase(name.c_str()) == 0;
-    });
-    if (!present) strike(kPendingPorts, name);
+  if (listed) {
+    const auto present = ByName(installed, [](const Entry& port) { return port.name; });
+    for (const CStdString& name : ports_.List())
+      if (!Find(present, name)) strike(kPendingPorts, name);
   }
   for (const Entry& port : installed) {
-    if (!Holds(ports_, port.name)) continue;
-    const auto user = std::find_if(printers.begin(), printers.end(), [&](const Printer& printer) {
-      return Holds(printer.ports, port.name);
-    });
-    if (user != printers.end()) {
+    if (!ports_.Holds(port.name)) continue;
+    if (const Printer* user = Find(userOf, port.name)) {
       GetDebugLog() << "SpoolerRemoval::removePorts: port " << port.name
                     << " is still used by printer " << user->name << ", kept" << std::endl;
       strike(kPendingPorts, port.name);
@@ -271,13 +311,11 @@ void SpoolerRemoval::removePorts() {
 }
 
 void SpoolerRemoval::removeMonitors() {
-  if (monitors_.empty()) return;
+  if (monitors_.Empty()) return;
   const std::vector<Entry> drivers = installedDrivers();
-  for (const CStdString& monitor : monitors_) {
-    const auto user = std::find_if(drivers.begin(), drivers.end(), [&](const Entry& driver) {
-      return driver.monitor.CompareNoCase(monitor.c_str()) == 0;
-    });
-    if (user != drivers.end()) {
+  const auto userOf = ByName(drivers, [](const Entry& driver) { return driver.monitor; });
+  for (const CStdString& monitor : monitors_.List()) {
+    if (const Entry* user = Find(userOf, monitor)) {
       GetDebugLog() << "SpoolerRemoval::removeMonitors: monitor " << monitor
                     << " is still named by driver " << user->name << ", kept" << std::endl;
       strike(kPendingMonitors, monitor);
@@ -298,13 +336,13 @@ void SpoolerRemoval::removeMonitors() {
 }
 
 void SpoolerRemoval::removeDriverFiles() {
-  if (driverFiles_.empty()) return;
-  std::vector<CStdString> used;
+  if (driverFiles_.Empty()) return;
+  Names used;
   for (const Entry& driver : installedDrivers())
-    for (const CStdString& file : driver.files) AddOnce(used, file);
-  for (const CStdString& file : driverFiles_) {
+    for (const CStdString& file : driver.files) used.AddOnce(file);
+  for (const CStdString& file : driverFiles_.List()) {
     // A file another driver still uses is that driver's.
-    if (!Holds(used, file) && FileOp::Exists(PathObject(file))) {
+    if (!used.Holds(file) && FileOp::Exists(PathObject(file))) {
       // A file in use is scheduled for the reboot, which counts as removed.
       if (!FileOp::Remove(PathObject(file), 0) && FileOp::Exists(PathObject(file))) {
         GetDebugLog() << "SpoolerRemoval::removeDriverFiles: " << file

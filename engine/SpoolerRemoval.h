@@ -5,6 +5,8 @@
 // half way (killed, or a step failing) leaves it to the next run.
 #pragma once
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/IniFile.h"
@@ -24,6 +26,19 @@ class SpoolerRemoval {
     CStdString driver;
     std::vector<CStdString> ports;
   };
+  // Names in the order first added, each once without regard to case.
+  class Names {
+   public:
+    // An empty name is not added.
+    void AddOnce(const CStdString& name);
+    bool Holds(const CStdString& name) const;
+    const std::vector<CStdString>& List() const { return list_; }
+    bool Empty() const { return list_.empty(); }
+
+   private:
+    std::vector<CStdString> list_;
+    std::unordered_set<std::string> folded_;
+  };
   // A driver or a port, with the monitor it names (and a driver's files).
   struct Entry {
     CStdString name;
@@ -32,7 +47,7 @@ class SpoolerRemoval {
   };
 
   // The keys of the section marked for removal; a busy entry is logged and left alone.
-  std::vector<CStdString> marked(const char* section, const char* what) const;
+  Names marked(const char* section, const char* what) const;
   void removePrinters();
   void removeDrivers();
   void removePorts();
@@ -54,8 +69,8 @@ class SpoolerRemoval {
   const IniFile& script_;
   UninstallLog& log_;
   // What the removed printers and drivers leave behind to check.
-  std::vector<CStdString> drivers_;
-  std::vector<CStdString> ports_;
-  std::vector<CStdString> monitors_;
-  std::vector<CStdString> driverFiles_;
+  Names drivers_;
+  Names ports_;
+  Names monitors_;
+  Names driverFiles_;
 };
