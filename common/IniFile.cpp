@@ -228,10 +228,30 @@ IniSection* IniFile::GetOrCreateSection(const CStdString& name) {
   return sections_.back().get();
 }
 
+void IniSection::Reserve(size_t more) {
+  // At least doubling, so that a section read in many blocks still grows in few steps.
+  const auto grow = [more](auto& entries) {
+    const size_t needed = entries.size() + more;
+    if (needed > entries.capacity()) entries.reserve(std::max(needed, entries.capacity() * 2));
+  };
+  grow(sequence_);
+  grow(keys_);
+}
+
 bool IniFile::Read(const CStdString& fileName) {
   TextFile file;
   if (!file.Open(fileName, TextFile::kRead, TextFile::kDetect)) return false;
   IniSection* current = nullptr;
+  // The pairs of the current section's block, handed over when the block ends: the section
+  // then takes room for them at once instead of growing pair by pair (which, over many
+  // sections, keeps the allocator busy with the freed smaller blocks).
+  std::vector<std::pair<CStdString, CStdString>> block;
+  const auto handOver = [&] {
+    if (!current || block.empty()) return;
+    current->Reserve(block.size());
+    for (auto& pair : block) current->SetValue(std::move(pair.first), std::move(pair.second));
+    block.clear();
+  };
   int lineNumber = 0;
   CStdString line;
   CStdString name;
@@ -248,6 +268,7 @@ bool IniFile::Read(const CStdString& fileName) {
                       << "]: Empty section" << std::endl;
         continue;
       }
+      handOver();
       current = GetOrCreateSection(sectionName);
       duplicateCounter_ = 0;
       continue;
@@ -269,8 +290,9 @@ bool IniFile::Read(const CStdString& fileName) {
       name = numbered;
     }
     // The section keeps these strings; the next line makes new ones.
-    current->SetValue(std::move(name), std::move(value));
+    block.emplace_back(std::move(name), std::move(value));
   }
+  handOver();
   encoding_ = file.GetEncoding() == TextFile::kDetect ? TextFile::kAnsi : file.GetEncoding();
   file.Close();
   return true;

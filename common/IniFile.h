@@ -64,6 +64,8 @@ class IniSection {
   };
   struct KeyNames;
 
+  // Room for this many more SetValue calls without growing.
+  void Reserve(size_t more);
   // The position of the key in the key order, or -1.
   int FindKey(const CStdString& key) const;
   // Files every key afresh, or drops the index when a scan will do.
