@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <windows.h>
 
@@ -243,19 +244,20 @@ void SpoolerRemoval::removeDrivers() {
   const std::vector<Entry> installed = installedDrivers();
   const auto userOf = ByName(printers, [](const Printer& printer) { return printer.driver; });
   const auto recordOf = ByName(installed, [](const Entry& entry) { return entry.name; });
-  std::vector<const Entry*> going;
+  // Each as it was asked for, with the spooler's record of it.
+  std::vector<std::pair<CStdString, const Entry*>> going;
   for (const CStdString& driver : drivers_.List()) {
     if (const Printer* user = Find(userOf, driver)) {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: driver " << driver
                     << " is still used by printer " << user->name << ", kept" << std::endl;
       continue;
     }
-    if (const Entry* record = Find(recordOf, driver)) going.push_back(record);
+    if (const Entry* record = Find(recordOf, driver)) going.emplace_back(driver, record);
   }
   if (going.empty()) return;
   // The spooler deletes the files after the driver and reports no file it could not delete:
   // they and the monitors are recorded (and the log written once) before the first driver goes.
-  for (const Entry* record : going) {
+  for (const auto& [driver, record] : going) {
     for (const CStdString& file : record->files) {
       this->record(kPendingDriverFiles, file);
       driverFiles_.AddOnce(file);
@@ -263,14 +265,14 @@ void SpoolerRemoval::removeDrivers() {
     this->record(kPendingMonitors, record->monitor);
   }
   save();
-  for (const Entry* record : going) {
-    if (!DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(record->name.c_str()),
+  for (const auto& [driver, record] : going) {
+    if (!DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()),
                                 DPD_DELETE_UNUSED_FILES, 0)) {
-      GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << record->name
+      GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
                     << " failed with error " << GetLastError() << std::endl;
       continue;
     }
-    GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << record->name << std::endl;
+    GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << driver << std::endl;
     monitors_.AddOnce(record->monitor);
   }
 }

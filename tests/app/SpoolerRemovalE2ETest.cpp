@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,28 @@ TEST_F(SpoolerRemovalTest, WithNoJobWaitingTheSuitesMonitorAndEveryPortOfItsPrin
   EXPECT_EQ(Drivers(), "Brightline InkJet 40\n");
   EXPECT_EQ(Ports(), "FILE:\nLPT1:\n");
   EXPECT_EQ(Monitors(), "Local Port\nStandard TCP/IP Port\n");
+}
+
+// The script may spell printers and drivers in another case than the spooler: each is found all
+// the same, and a driver is removed as the script names it.
+TEST_F(SpoolerRemovalTest, PrintersAndDriversMarkedInAnotherCaseAreFound) {
+  const std::string script =
+      "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=2\r\nDrivers=2\r\n\r\n"
+      "[Printers]\r\nCORVANE LASERPRO 5200=2\r\n\r\n[Drivers]\r\ncorvane colorjet 300 pcl6=2\r\n";
+  std::filesystem::create_directories(Host("C:\\Work"));
+  { std::ofstream(Host("C:\\Work\\case.isf"), std::ios::binary) << script; }
+  ASSERT_EQ(RunUninstaller({"/I:C:\\Work\\case.isf", "/O:x.log"}), 0);
+  EXPECT_EQ(RemovalLines(),
+            (Lines{"SpoolerRemoval::removePrinters: removed printer Corvane LaserPro 5200",
+                   "SpoolerRemoval::removeDrivers: removed driver Corvane LaserPro 5200 PCL6",
+                   "SpoolerRemoval::removeDrivers: removed driver corvane colorjet 300 pcl6",
+                   "SpoolerRemoval::removePorts: removed port CVN_192.168.1.21",
+                   "SpoolerRemoval::removeMonitors: monitor Corvane Port Monitor is still named "
+                   "by driver Corvane LaserPro 5100 PCL6, kept"}));
+  EXPECT_EQ(Printers(), "Corvane LaserPro 5100\nReception InkJet\n");
+  EXPECT_EQ(Drivers(),
+            "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5100 PS\n");
+  EXPECT_EQ(Ports(), "FILE:\nIP_192.168.1.20\nLPT1:\n");
 }
 
 }  // namespace
