@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "RemovalProgress.h"
 #include "actions/UninstallerComponent.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
@@ -51,7 +52,8 @@ class InstallScriptScope {
 
 }  // namespace
 
-ComponentRemoval::ComponentRemoval(IniFile& script) : script_(script) {}
+ComponentRemoval::ComponentRemoval(IniFile& script, RemovalProgress* progress)
+    : script_(script), progress_(progress) {}
 
 ComponentRemoval::~ComponentRemoval() = default;
 
@@ -177,6 +179,7 @@ void ComponentRemoval::Run() {
     if (!build(name, 0)->Uninstall())
       GetDebugLog() << "ComponentRemoval::Run: component " << name << " was not fully removed"
                     << std::endl;
+    if (progress_) progress_->Step("Uninstall", name);
   }
   if (script_.GetValue("Uninstall", "Uninstaller") == "1") {
     UninstallerComponent uninstaller("Uninstaller", "", "", "", false, {}, {}, {}, {}, {});

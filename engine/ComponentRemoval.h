@@ -14,11 +14,13 @@
 #include "datamodel/CifFile.h"
 #include "datamodel/ComponentInfo.h"
 
+class RemovalProgress;
 class UninstallLog;
 
 class ComponentRemoval {
  public:
-  explicit ComponentRemoval(IniFile& script);
+  // progress hears of each component as it goes (null: nobody listens).
+  ComponentRemoval(IniFile& script, RemovalProgress* progress);
   ~ComponentRemoval();
   ComponentRemoval(const ComponentRemoval&) = delete;
   ComponentRemoval& operator=(const ComponentRemoval&) = delete;
@@ -44,6 +46,7 @@ class ComponentRemoval {
   static void recordUnremoved(UninstallLog& log);
 
   IniFile& script_;
+  RemovalProgress* progress_;
   CustomFactory factory_;
   std::unique_ptr<ComponentInfoMap> components_;  // install.map
   std::map<CStdString, std::unique_ptr<CifFile>, LessNoCase> descriptions_;

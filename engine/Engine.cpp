@@ -9,11 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComponentRemoval.h"
 #include "EngineExports.h"
 #include "LegacyLogs.h"
+#include "RemovalProgress.h"
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
@@ -41,7 +43,7 @@ void Report(int type, const CStdString& text, int value) {
 }
 
 // The sections whose marked entries the run removes, with the word that names an entry in the
-// log and the language text that says so on the progress page.
+// log and the language text that says so on the progress page as the entry goes.
 const struct {
   const char* section;
   const char* what;
@@ -126,25 +128,18 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   // Each run reads the folders Windows keeps from the machine it removes from, once.
   RemovalGuard::Reset();
   LegacyLogs::TakeOver();
-  // The first gauge counts every removal, the second those of one section.
-  std::vector<std::vector<CStdString>> marked;
-  int total = 0;
+  std::vector<RemovalProgress::Section> sections;
   for (const auto& removal : kRemovals) {
-    marked.push_back(MarkedEntries(data, removal.section));
-    total += static_cast<int>(marked.back().size());
+    const std::vector<CStdString> keys = MarkedEntries(data, removal.section);
+    for (const CStdString& key : keys)
+      GetDebugLog() << "Engine::DoUninstallA: remove " << removal.what << " " << key << std::endl;
+    sections.push_back({removal.section, removal.status, static_cast<int>(keys.size())});
   }
-  Report(kIpcGaugeRange, "", total);
-  for (size_t i = 0; i < marked.size(); ++i) {
-    Report(kIpcSecondGaugeReset, "", static_cast<int>(marked[i].size()));
-    for (const CStdString& key : marked[i]) {
-      GetDebugLog() << "Engine::DoUninstallA: remove " << kRemovals[i].what << " " << key
-                    << std::endl;
-      Report(kIpcStatusText, kRemovals[i].status + key, 0);
-      Report(kIpcStep, "", 1);
-    }
-  }
-  SpoolerRemoval(data, ComponentRemoval::LoadLog()).Run();
-  ComponentRemoval(data).Run();
+  RemovalProgress progress(std::move(sections), Report);
+  progress.Start();
+  SpoolerRemoval(data, ComponentRemoval::LoadLog(), &progress).Run();
+  ComponentRemoval(data, &progress).Run();
+  progress.Finish();
 
   bool rebootAlert = false;
   {

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "RemovalProgress.h"
 #include "actions/CustomFactory.h"
 #include "actions/PortAction.h"
 #include "common/DebugLog.h"
@@ -213,27 +214,33 @@ void SpoolerRemoval::removePrinters() {
     for (const CStdString& port : printer.ports) record(kPendingPorts, port);
   save();
   for (const Printer& printer : going) {
-    PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    if (!OpenPrinterA(const_cast<LPSTR>(printer.name.c_str()), &handle, &defaults)) {
-      GetDebugLog() << "SpoolerRemoval::removePrinters: OpenPrinter of " << printer.name
-                    << " failed with error " << GetLastError() << std::endl;
-      continue;
+    if (removePrinter(printer.name)) {
+      // The removed printer's driver and ports go too once nothing else needs them.
+      drivers_.AddOnce(printer.driver);
+      for (const CStdString& port : printer.ports) ports_.AddOnce(port);
     }
-    const bool deleted = DeletePrinter(handle) != FALSE;
-    const DWORD error = GetLastError();
-    ClosePrinter(handle);
-    if (!deleted) {
-      GetDebugLog() << "SpoolerRemoval::removePrinters: DeletePrinter of " << printer.name
-                    << " failed with error " << error << std::endl;
-      continue;
-    }
-    GetDebugLog() << "SpoolerRemoval::removePrinters: removed printer " << printer.name
-                  << std::endl;
-    // The removed printer's driver and ports go too once nothing else needs them.
-    drivers_.AddOnce(printer.driver);
-    for (const CStdString& port : printer.ports) ports_.AddOnce(port);
+    if (progress_) progress_->Step("Printers", printer.name);
   }
+}
+
+bool SpoolerRemoval::removePrinter(const CStdString& name) {
+  PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE handle = nullptr;
+  if (!OpenPrinterA(const_cast<LPSTR>(name.c_str()), &handle, &defaults)) {
+    GetDebugLog() << "SpoolerRemoval::removePrinters: OpenPrinter of " << name
+                  << " failed with error " << GetLastError() << std::endl;
+    return false;
+  }
+  const bool deleted = DeletePrinter(handle) != FALSE;
+  const DWORD error = GetLastError();
+  ClosePrinter(handle);
+  if (!deleted) {
+    GetDebugLog() << "SpoolerRemoval::removePrinters: DeletePrinter of " << name
+                  << " failed with error " << error << std::endl;
+    return false;
+  }
+  GetDebugLog() << "SpoolerRemoval::removePrinters: removed printer " << name << std::endl;
+  return true;
 }
 
 void SpoolerRemoval::removeDrivers() {
@@ -266,14 +273,16 @@ void SpoolerRemoval::removeDrivers() {
   }
   save();
   for (const auto& [driver, record] : going) {
-    if (!DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()),
-                                DPD_DELETE_UNUSED_FILES, 0)) {
+    if (DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()),
+                               DPD_DELETE_UNUSED_FILES, 0)) {
+      GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << driver << std::endl;
+      monitors_.AddOnce(record->monitor);
+    } else {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
                     << " failed with error " << GetLastError() << std::endl;
-      continue;
     }
-    GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << driver << std::endl;
-    monitors_.AddOnce(record->monitor);
+    // A driver kept for its printers, or not installed, is counted when the run ends.
+    if (progress_ && markedDrivers.Holds(driver)) progress_->Step("Drivers", driver);
   }
 }
 

@@ -12,11 +12,14 @@
 #include "common/IniFile.h"
 #include "common/StdString.h"
 
+class RemovalProgress;
 class UninstallLog;
 
 class SpoolerRemoval {
  public:
-  SpoolerRemoval(const IniFile& script, UninstallLog& log) : script_(script), log_(log) {}
+  // progress hears of each marked printer and driver as it goes (null: nobody listens).
+  SpoolerRemoval(const IniFile& script, UninstallLog& log, RemovalProgress* progress)
+      : script_(script), log_(log), progress_(progress) {}
 
   void Run();
 
@@ -49,6 +52,7 @@ class SpoolerRemoval {
   // The keys of the section marked for removal; a busy entry is logged and left alone.
   Names marked(const char* section, const char* what) const;
   void removePrinters();
+  bool removePrinter(const CStdString& name);
   void removeDrivers();
   void removePorts();
   void removeMonitors();
@@ -68,6 +72,7 @@ class SpoolerRemoval {
 
   const IniFile& script_;
   UninstallLog& log_;
+  RemovalProgress* progress_;
   // What the removed printers and drivers leave behind to check.
   Names drivers_;
   Names ports_;

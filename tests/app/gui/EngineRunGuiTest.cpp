@@ -176,10 +176,12 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   // The main thread makes the changes while it waits; they are all made when the call returns.
   wxGetApp().runEngine("", "RunGauge", "RunStatus", "RunGauge2", true, true);
 
-  // Three removals in all; the second gauge counts those of the last section, none.
+  // Three removals in all. The machine has neither printer, so the run meets none of them and
+  // counts them at its end: the second gauge ends on the printers, full.
   EXPECT_EQ(gauge->GetRange(), 3);
   EXPECT_EQ(gauge->GetValue(), 3);
-  EXPECT_EQ(second->GetRange(), 0);
+  EXPECT_EQ(second->GetRange(), 2);
+  EXPECT_EQ(second->GetValue(), 2);
   // The engine's last status text says how the run ended.
   EXPECT_EQ(status->GetText(), "The suite has been removed.");
   // The channel stays open until the next run.
