@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RemovalProgress.h"
+#include "ScriptCodes.h"
 #include "actions/UninstallerComponent.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-// The script's code for "remove".
-const char kRemove[] = "2";
+using script_codes::kRemove;
 // Keys of [Uninstall] that are no components: the spooler's removals and the uninstaller's own
 // choice.
 const char* const kNotComponents[] = {"Printers", "Drivers", "Uninstaller"};

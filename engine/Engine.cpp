@@ -16,6 +16,7 @@
 #include "EngineExports.h"
 #include "LegacyLogs.h"
 #include "RemovalProgress.h"
+#include "ScriptCodes.h"
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-// The codes of the uninstall script: "2" remove, "3" busy (pending jobs).
-const char kRemove[] = "2";
+using script_codes::kRemove;
 
 std::mutex g_stateMutex;
 // Lines of the calls before the run: the log file is only named by DoUninstallA.

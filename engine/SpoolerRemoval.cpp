@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "RemovalProgress.h"
+#include "ScriptCodes.h"
 #include "actions/CustomFactory.h"
 #include "actions/PortAction.h"
 #include "common/DebugLog.h"
@@ -20,9 +21,8 @@
 
 namespace {
 
-// The codes of the uninstall script: "2" remove, "3" busy (pending jobs).
-const char kRemove[] = "2";
-const char kBusy[] = "3";
+using script_codes::kBusy;
+using script_codes::kRemove;
 
 std::string Folded(const CStdString& name) {
   std::string folded(name);
