@@ -14,6 +14,7 @@
 #include "MachineFixture.h"
 #include "PageSteps.h"
 #include "ProcessThreads.h"
+#include "WaitUntil.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "gui/TextControls.h"
@@ -202,7 +203,10 @@ TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABoxAndInTheStat
   // The status control says the run failed.
   EXPECT_EQ(status->GetText(), "The suite could not be removed.");
   frame->Destroy();
-  // The box has a thread of its own; the channel listens on.
+  // The box has a thread of its own, started when the channel reads the request, which may come
+  // after the run has ended; the channel listens on.
+  ASSERT_TRUE(
+      winsim::testing::WaitUntil([] { return !winsim::JournalEntries("MessageBox").empty(); }));
   ASSERT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore + 1));
   const auto boxes = winsim::JournalEntries("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);
