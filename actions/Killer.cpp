@@ -4,7 +4,6 @@
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
-#include "common/RemovalGuard.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"
@@ -91,14 +90,15 @@ void Killer::removeItems(int type, const char* what,
 void Killer::removeLoggedFiles() {
   removeItems(UninstallLog::kFile, "file", [](const CStdString& file) {
     if (!canRemoveSharedFile(file, CStdString())) return Outcome::kKept;
-    // Removed also when it waits for the reboot or for the run's end (a zombie), or was gone.
     const PathObject path(file);
-    // A path the removal guard keeps is refused for good (its line says so): nothing to retry.
-    if (RemovalGuard::Judge(file) != RemovalGuard::kMayRemove) {
+    if (!path.HasFileName()) {
       FileOp::Remove(path, 0);
       return Outcome::kRemoved;
     }
-    return FileOp::Remove(path, 0) || !FileOp::Exists(path) ? Outcome::kRemoved : Outcome::kFailed;
+    // Removed also when it waits for the reboot or for the run's end (a zombie), or was gone; a
+    // path the removal guard keeps is refused for good (its line says so): nothing to retry.
+    return FileOp::RemoveFile(path, 0) == FileOp::Removal::kFailed ? Outcome::kFailed
+                                                                   : Outcome::kRemoved;
   });
   // The removal guard inside WipeOutDirectory, RemoveEmptyDir and RemoveLink keeps roots and the
   // folders Windows keeps, however a log spells them.

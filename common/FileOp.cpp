@@ -161,13 +161,28 @@ std::vector<int> VersionFields(const CStdString& version) {
 
 namespace {
 
-// The path the guard judged, as Windows resolves it, of the same kind (file or directory).
-PathObject Judged(const PathObject& path) {
-  const CStdString normalised = RemovalGuard::Normalise(path.GetFullPath());
+// The path as Windows resolves it (normalised), of the same kind as path (file or directory).
+PathObject Judged(const PathObject& path, const CStdString& normalised) {
   if (path.HasFileName()) return PathObject(normalised);
   PathObject directory;
   directory.SetDirectory(normalised);
   return directory;
+}
+
+PathObject Judged(const PathObject& path) {
+  return Judged(path, RemovalGuard::Normalise(path.GetFullPath()));
+}
+
+// True, with the path as the guard judged it, when the guard lets it go.
+bool MayRemove(const PathObject& path, PathObject* judged) {
+  if (IsEmptyPath(path)) {
+    GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
+    return false;
+  }
+  CStdString normalised;
+  if (!RemovalGuard::mayRemove(path.GetFullPath(), &normalised)) return false;
+  *judged = Judged(path, normalised);
+  return true;
 }
 
 // Removal of a path the guard has let go: what lies inside it is below it, so it may go too.
@@ -238,31 +253,48 @@ int ZombiePathList::compare(const PathObject& a, const PathObject& b) const {
 }
 
 bool FileOp::Remove(const PathObject& path, uint32_t flags) {
-  if (IsEmptyPath(path)) {
-    GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
-    return false;
-  }
-  if (!RemovalGuard::mayRemove(path)) return false;
-  return RemoveJudged(Judged(path), flags);
+  PathObject judged;
+  return MayRemove(path, &judged) && RemoveJudged(judged, flags);
 }
 
-bool deleteFile(const PathObject& path, uint32_t flags) {
+FileOp::Removal FileOp::RemoveFile(const PathObject& file, uint32_t flags) {
+  PathObject judged;
+  if (!MayRemove(file, &judged)) return Removal::kRefused;
+  return DeleteFileTelling(judged, flags);
+}
+
+namespace {
+
+bool IsNotFound(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags) {
+  using Removal = FileOp::Removal;
   const CStdString full = path.GetFullPath();
   const DWORD attributes = GetFileAttributesA(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && !(flags & FileOp::kOnlyAtReboot) &&
+      IsNotFound(GetLastError()))
+    return Removal::kMissing;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesA(full.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   if (!(flags & FileOp::kOnlyAtReboot)) {
-    if (DeleteFileA(full.c_str())) return true;
+    if (DeleteFileA(full.c_str())) return Removal::kRemoved;
     const DWORD code = GetLastError();
-    if ((flags & FileOp::kGiveUpWhenInUse) || code == ERROR_FILE_NOT_FOUND ||
-        code == ERROR_PATH_NOT_FOUND)
-      return false;
+    if (IsNotFound(code)) return Removal::kMissing;
+    if (flags & FileOp::kGiveUpWhenInUse) return Removal::kFailed;
   }
   if (ZombieMode) {
     ZombieList.Add(path);
-    return true;
+    return Removal::kRemoved;
   }
-  return FileOp::replaceOnReboot(path);
+  return FileOp::replaceOnReboot(path) ? Removal::kRemoved : Removal::kFailed;
+}
+
+bool deleteFile(const PathObject& path, uint32_t flags) {
+  return DeleteFileTelling(path, flags) == FileOp::Removal::kRemoved;
 }
 
 bool deleteDir(const PathObject& directory) {

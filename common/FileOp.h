@@ -50,6 +50,12 @@ class FileOp {
   // A path with a file name is deleted as a file, one with only a directory as a directory
   // (always true). False for an empty path.
   static bool Remove(const PathObject& path, uint32_t flags);
+  // What became of a file asked to go: kRemoved also when it waits for the end of the run
+  // (zombie mode) or for the reboot; kRefused when the removal guard keeps it (its line is
+  // written) or the path is empty.
+  enum class Removal { kRemoved, kMissing, kRefused, kFailed };
+  // Remove of a path with a file name, telling why the file did not go.
+  static Removal RemoveFile(const PathObject& file, uint32_t flags);
   // Moves source to destination at the next reboot, or deletes source when destination is
   // empty; an existing destination is replaced. Sets RebootRequired. False when the source is
   // empty or nothing could be scheduled.
@@ -93,6 +99,8 @@ class FileOp {
 // FileOp::kOnlyAtReboot) it goes into ZombieList in zombie mode, else it is scheduled for the
 // reboot. False for a missing file and with FileOp::kGiveUpWhenInUse.
 bool deleteFile(const PathObject& path, uint32_t flags);
+// The same, telling a missing file (kMissing) from one that stays (kFailed).
+FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags);
 // Removes the directory, or schedules it like deleteFile; in zombie mode only a directory
 // without entries other than zombies. A path that names a file is left alone. False only
 // outside zombie mode when the directory could neither go nor be scheduled.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -140,10 +141,30 @@ int IniSection::FindKey(const CStdString& key) const {
 }
 
 void IniSection::ReindexKeys() {
-  if (keys_.size() > kKeysScanned)
-    keyIndex_.Rebuild(static_cast<int>(keys_.size()), KeyNames(keys_, sequence_));
-  else
-    keyIndex_.Clear();
+  keyIndex_.Clear();
+  if (keys_.size() <= kKeysScanned) return;
+  const KeyNames names(keys_, sequence_);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].first != kRemoved) keyIndex_.Add(static_cast<int>(i), names);
+}
+
+int IniSection::LiveKeyFrom(int position) const {
+  while (position >= 0 && position < static_cast<int>(keys_.size()) &&
+         keys_[static_cast<size_t>(position)].first == kRemoved)
+    ++position;
+  return position;
+}
+
+void IniSection::DropRemovedKeys() {
+  const auto cursor =
+      keys_.begin() + std::clamp<int>(keyCursor_, 0, static_cast<int>(keys_.size()));
+  keyCursor_ -= static_cast<int>(
+      std::count_if(keys_.begin(), cursor, [](const Key& key) { return key.first == kRemoved; }));
+  keys_.erase(std::remove_if(keys_.begin(), keys_.end(),
+                             [](const Key& key) { return key.first == kRemoved; }),
+              keys_.end());
+  removedKeys_ = 0;
+  ReindexKeys();
 }
 
 bool IniSection::GetValue(const CStdString& key, CStdString& value) const {
@@ -157,12 +178,22 @@ void IniSection::RemoveValue(const CStdString& key) {
   const int position = FindKey(key);
   if (position < 0) return;
   Changed();
-  keys_.erase(keys_.begin() + position);
-  ReindexKeys();
+  if (keys_.size() <= kKeysScanned) {
+    keys_.erase(keys_.begin() + position);
+    return;
+  }
+  // A large section marks the key removed instead of moving every later one (and refiling it in
+  // the index): removing every key one by one stays linear. The marks go once they are half.
+  keyIndex_.Remove(KeyNames(keys_, sequence_)(position), position);
+  keys_[static_cast<size_t>(position)].first = kRemoved;
+  if (++removedKeys_ * 2 > keys_.size()) DropRemovedKeys();
 }
 
 void IniSection::Merge(const IniSection& other, bool overwrite) {
-  std::vector<Key> order = other.keys_;
+  std::vector<Key> order;
+  order.reserve(other.keys_.size());
+  std::copy_if(other.keys_.begin(), other.keys_.end(), std::back_inserter(order),
+               [](const Key& key) { return key.first != kRemoved; });
   const LessNoCase less;
   std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
     return less(other.sequence_[a.first].key, other.sequence_[b.first].key);
@@ -177,12 +208,13 @@ void IniSection::Merge(const IniSection& other, bool overwrite) {
 bool IniSection::Reset() {
   keyCursor_ = 0;
   sequenceCursor_ = 0;
-  return !keys_.empty();
+  return !IsEmpty();
 }
 
 bool IniSection::GetCurrentValue(CStdString& key, CStdString& value) const {
-  if (keyCursor_ < 0 || keyCursor_ >= static_cast<int>(keys_.size())) return false;
-  const Key& current = keys_[static_cast<size_t>(keyCursor_)];
+  const int position = LiveKeyFrom(keyCursor_);
+  if (position < 0 || position >= static_cast<int>(keys_.size())) return false;
+  const Key& current = keys_[static_cast<size_t>(position)];
   key = sequence_[current.first].key;
   value = sequence_[current.last].value;
   return true;
@@ -197,7 +229,9 @@ bool IniSection::GetCurrentValueWithDups(CStdString& key, CStdString& value) con
 }
 
 void IniSection::Next() {
-  ++keyCursor_;
+  // Past the key GetCurrentValue gave, which lies after removed ones at the cursor: a key removed
+  // at the cursor during a walk leaves the next one there, as if the later keys had moved up.
+  keyCursor_ = LiveKeyFrom(keyCursor_) + 1;
   ++sequenceCursor_;
 }
 
@@ -205,6 +239,7 @@ bool IniSection::Write(TextFile& file, bool duplicates) const {
   bool ok = file.WriteString("[" + name_ + "]\n");
   CStdString value;
   for (const Key& entry : keys_) {
+    if (entry.first == kRemoved) continue;
     const CStdString& key = sequence_[entry.first].key;
     if (!GetValue(key, value)) continue;
     const CStdString line = duplicates && IsNumberedKey(key) ? value : key + "=" + Quoted(value);

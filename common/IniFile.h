@@ -23,6 +23,8 @@ class IniSection {
   IniSection& operator=(const IniSection&) = delete;
 
   const CStdString& GetName() const { return name_; }
+  // No key left in the key order.
+  bool IsEmpty() const { return keys_.size() == removedKeys_; }
 
   // A new key (without regard to case) goes to the end of the key order, spelled as given; a
   // known key keeps its first spelling and takes the new value. Every call is also recorded in
@@ -59,9 +61,10 @@ class IniSection {
   // A key of the key order: the SetValue call that first named it (its spelling) and the
   // latest one (its value), as numbers of the insertion sequence.
   struct Key {
-    uint32_t first;
+    uint32_t first;  // kRemoved: the key was removed and its place not yet given up
     uint32_t last;
   };
+  static constexpr uint32_t kRemoved = UINT32_MAX;
   struct KeyNames;
 
   // Room for this many more SetValue calls without growing.
@@ -70,6 +73,10 @@ class IniSection {
   int FindKey(const CStdString& key) const;
   // Files every key afresh, or drops the index when a scan will do.
   void ReindexKeys();
+  // The first position from this one on that holds a key not removed (or the end).
+  int LiveKeyFrom(int position) const;
+  // Gives up the places of removed keys; the key cursor stays on its key.
+  void DropRemovedKeys();
   // Tells the file that holds this section that it changed.
   void Changed();
 
@@ -79,6 +86,7 @@ class IniSection {
   // Every SetValue call in order: the one copy of the section's keys and values.
   std::vector<Entry> sequence_;
   std::vector<Key> keys_;
+  size_t removedKeys_ = 0;  // in keys_, marked kRemoved
   // Kept only for sections with more keys than a scan should visit.
   NoCaseIndex keyIndex_;
   // The revision of the file that holds the section; null while no file holds it.

@@ -229,25 +229,39 @@ CStdString RemovalGuard::Canonical(const CStdString& path) {
   return Folded(Normalise(path));
 }
 
-RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path) {
-  const ParsedPath parsed = Parse(path);
-  if (!parsed.absolute) return kRelative;
-  if (parsed.parts.empty()) return kRoot;
-  const CStdString canonical = Folded(Join(parsed));
+namespace {
+
+// The verdict on a parsed path whose normalised spelling is joined.
+RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& joined) {
+  if (!parsed.absolute) return RemovalGuard::kRelative;
+  if (parsed.parts.empty()) return RemovalGuard::kRoot;
+  const CStdString canonical = Folded(joined);
   const CStdString below = canonical + "\\";
-  Verdict verdict = kMayRemove;
+  RemovalGuard::Verdict verdict = RemovalGuard::kMayRemove;
   for (const CStdString& kept : *Kept()) {
-    if (kept == canonical) return kKeptFolder;
+    if (kept == canonical) return RemovalGuard::kKeptFolder;
     if (kept.size() > below.size() && kept.compare(0, below.size(), below) == 0)
-      verdict = kAboveKeptFolder;
+      verdict = RemovalGuard::kAboveKeptFolder;
   }
   return verdict;
 }
 
-bool RemovalGuard::mayRemove(const CStdString& path) {
-  const Verdict verdict = Judge(path);
-  if (verdict == kMayRemove) return true;
-  GetDebugLog() << "RemovalGuard::mayRemove: refusing to remove " << path << " (" << Canonical(path)
+}  // namespace
+
+RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path) {
+  const ParsedPath parsed = Parse(path);
+  return JudgeParsed(parsed, Join(parsed));
+}
+
+bool RemovalGuard::mayRemove(const CStdString& path, CStdString* normalised) {
+  const ParsedPath parsed = Parse(path);
+  CStdString joined = Join(parsed);
+  const Verdict verdict = JudgeParsed(parsed, joined);
+  if (verdict == kMayRemove) {
+    if (normalised) *normalised = std::move(joined);
+    return true;
+  }
+  GetDebugLog() << "RemovalGuard::mayRemove: refusing to remove " << path << " (" << Folded(joined)
                 << ") : " << Reason(verdict) << std::endl;
   return false;
 }

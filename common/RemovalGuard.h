@@ -26,9 +26,10 @@ class RemovalGuard {
   static CStdString Canonical(const CStdString& path);
   // The verdict, without a word in the log.
   static Verdict Judge(const CStdString& path);
-  // True when the path may be removed; a refusal writes one line naming the path as written
-  // and as normalised, and the reason.
-  static bool mayRemove(const CStdString& path);
+  // True when the path may be removed, with the path as Normalise gives it in *normalised when
+  // asked; a refusal writes one line naming the path as written and as normalised, and the
+  // reason.
+  static bool mayRemove(const CStdString& path, CStdString* normalised = nullptr);
   // The same for a path object; a directory-only "C:" is the drive's root.
   static bool mayRemove(const PathObject& path);
   // Forgets the kept folders; the next question reads them from the machine again.

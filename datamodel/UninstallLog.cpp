@@ -313,7 +313,7 @@ bool UninstallLog::removeItem(int type, const CStdString& component, const CStdS
   IniSection* section = typeSection(type, component, false);
   if (!section) return false;
   removeValueFrom(*section, item);
-  if (SectionKeys(*section).empty()) removeSection(section->GetName());
+  if (section->IsEmpty()) removeSection(section->GetName());
   return true;
 }
 
@@ -538,7 +538,7 @@ bool UninstallLog::isInstalled(const CStdString& component, bool thisProductOnly
 
 bool UninstallLog::hasAnyComponent() const {
   IniSection* root = FindSection(kRoot);
-  return root && !SectionKeys(*root).empty();
+  return root && !root->IsEmpty();
 }
 
 void UninstallLog::getProductQualifiers(CStdStringList& qualifiers) const {

@@ -67,6 +67,7 @@ class FileRemovalTest : public LoggedMachineFixture {
 };
 
 TEST_F(FileRemovalTest, DeletionFlags) {
+  using Removal = FileOp::Removal;
   const struct {
     const char* name;
     bool exists;
@@ -74,26 +75,29 @@ TEST_F(FileRemovalTest, DeletionFlags) {
     FileUse use;
     uint32_t flags;
     bool zombieMode;
-    bool result;
+    Removal told;
     bool remains;
     bool scheduled;
     bool zombie;
   } cases[] = {
-      {"free.txt", true, 0, FileUse::kFree, 0, false, true, false, false, false},
-      {"readonly.txt", true, FILE_ATTRIBUTE_READONLY, FileUse::kFree, 0, false, true, false, false,
+      {"free.txt", true, 0, FileUse::kFree, 0, false, Removal::kRemoved, false, false, false},
+      {"readonly.txt", true, FILE_ATTRIBUTE_READONLY, FileUse::kFree, 0, false, Removal::kRemoved,
+       false, false, false},
+      {"locked.txt", true, 0, FileUse::kLocked, 0, false, Removal::kRemoved, true, true, false},
+      {"running.exe", true, 0, FileUse::kDeleteDenied, 0, false, Removal::kRemoved, true, true,
        false},
-      {"locked.txt", true, 0, FileUse::kLocked, 0, false, true, true, true, false},
-      {"running.exe", true, 0, FileUse::kDeleteDenied, 0, false, true, true, true, false},
-      {"giveup.txt", true, 0, FileUse::kLocked, FileOp::kGiveUpWhenInUse, false, false, true, false,
-       false},
-      {"later.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot, false, true, true, true, false},
+      {"giveup.txt", true, 0, FileUse::kLocked, FileOp::kGiveUpWhenInUse, false, Removal::kFailed,
+       true, false, false},
+      {"later.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot, false, Removal::kRemoved, true,
+       true, false},
       {"later2.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot | FileOp::kGiveUpWhenInUse,
-       false, true, true, true, false},
-      {"missing.txt", false, 0, FileUse::kFree, 0, false, false, false, false, false},
-      {"NoDir\\missing.txt", false, 0, FileUse::kFree, 0, false, false, false, false, false},
-      {"zombie.txt", true, 0, FileUse::kLocked, 0, true, true, true, false, true},
-      {"zombie2.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot, true, true, true, false,
-       true},
+       false, Removal::kRemoved, true, true, false},
+      {"missing.txt", false, 0, FileUse::kFree, 0, false, Removal::kMissing, false, false, false},
+      {"NoDir\\missing.txt", false, 0, FileUse::kFree, 0, false, Removal::kMissing, false, false,
+       false},
+      {"zombie.txt", true, 0, FileUse::kLocked, 0, true, Removal::kRemoved, true, false, true},
+      {"zombie2.txt", true, 0, FileUse::kFree, FileOp::kOnlyAtReboot, true, Removal::kRemoved, true,
+       false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,13 +111,18 @@ TEST_F(FileRemovalTest, DeletionFlags) {
     if (c.use != FileUse::kFree) winsim::SetFileInUse(path, c.use);
     ZombieMode = c.zombieMode;
 
-    EXPECT_EQ(FileOp::Remove(PathObject(path), c.flags), c.result);
+    EXPECT_EQ(FileOp::RemoveFile(PathObject(path), c.flags), c.told);
     EXPECT_EQ(Exists(path), c.remains);
     EXPECT_EQ(Pending(), c.scheduled ? std::vector<std::string>{"\\??\\" + path + " > "}
                                      : std::vector<std::string>{});
     EXPECT_EQ(RebootRequired, c.scheduled);
     EXPECT_EQ(isZombie(PathObject(path)), c.zombie);
   }
+  // Remove answers the same as a yes or no; a path the removal guard keeps is refused.
+  machine_.WriteFile("C:\\Data\\free.txt", "x");
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\free.txt"), 0));
+  EXPECT_FALSE(FileOp::Remove(PathObject("C:\\Data\\free.txt"), 0));
+  EXPECT_EQ(FileOp::RemoveFile(PathObject("Data\\relative.txt"), 0), Removal::kRefused);
 }
 
 TEST_F(FileRemovalTest, LockedFileGoesAtTheReboot) {

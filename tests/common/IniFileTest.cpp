@@ -371,6 +371,43 @@ TEST_F(IniFileTest, SectionsOfEverySizeFindTheirKeysAfterChanges) {
   }
 }
 
+TEST_F(IniFileTest, KeysRemovedDuringAWalkOfAnySizeLeaveEveryOtherKeyVisitedOnce) {
+  // Removing the key at the cursor leaves the next one there, in small sections (which move the
+  // later keys up) and large ones (which mark the key removed, and give up the marks when they
+  // are half) alike.
+  for (const int size : {10, 40, 300}) {
+    IniSection section("S");
+    for (int i = 0; i < size; ++i) section.SetValue("K" + std::to_string(i), std::to_string(i));
+    std::string visited;
+    CStdString key;
+    CStdString value;
+    for (section.Reset(); section.GetCurrentValue(key, value);) {
+      visited += key + ";";
+      if (std::stoi(value) % 3 != 0)
+        section.RemoveValue(key);
+      else
+        section.Next();
+    }
+    std::string all;
+    std::string kept;
+    for (int i = 0; i < size; ++i) {
+      all += "K" + std::to_string(i) + ";";
+      if (i % 3 == 0) kept += "K" + std::to_string(i) + "=" + std::to_string(i) + ";";
+    }
+    EXPECT_EQ(visited, all) << size;
+    EXPECT_EQ(Walk(section), kept) << size;
+    EXPECT_TRUE(section.GetValue("k3", value)) << size;
+    EXPECT_FALSE(section.GetValue("K4", value)) << size;
+
+    // Emptied key by key, the section is empty; a key set again is its only one.
+    for (int i = 0; i < size; i += 3) section.RemoveValue("K" + std::to_string(i));
+    EXPECT_TRUE(section.IsEmpty()) << size;
+    EXPECT_FALSE(section.Reset()) << size;
+    section.SetValue("k4", "again");
+    EXPECT_EQ(Walk(section), "k4=again;") << size;
+  }
+}
+
 TEST_F(IniFileTest, SectionsAreFoundCreatedAddedAndRemovedByName) {
   IniFile ini;
   IniSection* first = ini.GetOrCreateSection("Main");
