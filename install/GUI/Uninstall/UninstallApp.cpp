@@ -15,6 +15,7 @@
 #include "common/SystemPath.h"
 #include "common/system/Launcher.h"
 #include "common/system/SystemControl.h"
+#include "datamodel/DriversIni.h"
 #include "datamodel/ProductIni.h"
 #include "gui/ControlData.h"
 #include "gui/MessageDialog.h"
@@ -165,6 +166,13 @@ void UninstallApp::writeSilentScript() {
 
 bool UninstallApp::runScriptFile() {
   GetDebugLog() << "Gui bypassed by script file input." << std::endl;
+  if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
+  // The engine reads the uninstall log, the catalogue and the script itself: this process's
+  // models of them, read to prepare the script, go first, so that the two never stand in memory
+  // together.
+  uninstallLog_.Clear();
+  DriversIni::Reset();
+  scriptData_.Clear();
   runEngine("", "", "", "", false, false);
   GetDebugLog().WriteFooter(kFooterTitle);
   // Neither a reboot nor the exit programs follow a script-file run.
