@@ -15,18 +15,33 @@ std::string Folded(const CStdString& text) {
   return folded;
 }
 
+static_assert(UninstallLogIndex::kGroupSlots == UninstallLog::kTypeCount, "a slot per type");
+
 // Types that share a section suffix share a group, named by the first such type.
-int GroupOf(int type) {
+int FirstOfSuffix(int type) {
   const CStdString suffix = UninstallLog::typeSuffix(type);
   for (int first = 0; first < type; ++first)
     if (UninstallLog::typeSuffix(first) == suffix) return first;
   return type;
 }
 
-std::vector<int> Groups() {
-  std::vector<int> groups;
-  for (int type = 0; type < UninstallLog::kTypeCount; ++type)
-    if (GroupOf(type) == type) groups.push_back(type);
+int GroupOf(int type) {
+  static const std::vector<int> groups = [] {
+    std::vector<int> table;
+    for (int each = 0; each < UninstallLog::kTypeCount; ++each)
+      table.push_back(FirstOfSuffix(each));
+    return table;
+  }();
+  return groups[static_cast<size_t>(type)];
+}
+
+const std::vector<int>& Groups() {
+  static const std::vector<int> groups = [] {
+    std::vector<int> named;
+    for (int type = 0; type < UninstallLog::kTypeCount; ++type)
+      if (GroupOf(type) == type) named.push_back(type);
+    return named;
+  }();
   return groups;
 }
 
@@ -50,8 +65,9 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 
 UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
   for (const auto& section : log_.GetSections()) {
-    const std::string name = Folded(section->GetName());
-    for (const CStdString& key : SectionKeys(*section)) holders_[Folded(key)].push_back(name);
+    const uint32_t number = sectionNumber(Folded(section->GetName()));
+    for (const CStdString& key : SectionKeys(*section))
+      factsOf(Folded(key)).holders.push_back(number);
   }
   IniSection* root = log_.FindSection(kRoot);
   if (!root) return;
@@ -76,14 +92,40 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
   settle();
 }
 
+UninstallLogIndex::KeyFacts& UninstallLogIndex::factsOf(const std::string& key) {
+  return keys_[key];
+}
+
+void UninstallLogIndex::forgetIfEmpty(std::unordered_map<std::string, KeyFacts>::iterator found) {
+  const KeyFacts& facts = found->second;
+  if (!facts.holders.empty()) return;
+  for (int users : facts.users)
+    if (users != 0) return;
+  keys_.erase(found);
+}
+
+void UninstallLogIndex::addUsers(int group, const std::string& key, int amount) {
+  if (amount == 0) return;
+  const auto found = keys_.try_emplace(key).first;
+  found->second.users[group] += amount;
+  forgetIfEmpty(found);
+}
+
+uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
+  const auto added =
+      sectionNumbers_.try_emplace(section, static_cast<uint32_t>(sectionNames_.size()));
+  if (added.second) sectionNames_.push_back(section);
+  return added.first->second;
+}
+
 void UninstallLogIndex::addProduct(const std::string& product) {
   if (std::find(products_.begin(), products_.end(), product) == products_.end())
     products_.push_back(product);
 }
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
-  const auto found = users_.find(Key(GroupOf(type), Folded(item)));
-  return found == users_.end() ? 0 : found->second;
+  const auto found = keys_.find(Folded(item));
+  return found == keys_.end() ? 0 : found->second.users[GroupOf(type)];
 }
 
 bool UninstallLogIndex::isComponent(const CStdString& name) const {
@@ -92,19 +134,19 @@ bool UninstallLogIndex::isComponent(const CStdString& name) const {
 
 bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) const {
   section.clear();
-  const auto found = holders_.find(Folded(key));
-  if (found == holders_.end() || found->second.empty()) return true;
-  if (found->second.size() != 1) return false;
+  const auto found = keys_.find(Folded(key));
+  if (found == keys_.end() || found->second.holders.empty()) return true;
+  if (found->second.holders.size() != 1) return false;
   // Each section on the way up is held by exactly one other, up to [Install].
-  std::vector<std::string> passed;
-  for (std::string current = found->second.front(); current != kRoot;) {
+  std::vector<uint32_t> passed;
+  for (uint32_t current = found->second.holders.front(); sectionNames_[current] != kRoot;) {
     if (std::find(passed.begin(), passed.end(), current) != passed.end()) return false;
     passed.push_back(current);
-    const auto up = holders_.find(current);
-    if (up == holders_.end() || up->second.size() != 1) return false;
-    current = up->second.front();
+    const auto up = keys_.find(sectionNames_[current]);
+    if (up == keys_.end() || up->second.holders.size() != 1) return false;
+    current = up->second.holders.front();
   }
-  section = found->second.front();
+  section = sectionNames_[found->second.holders.front()];
   return true;
 }
 
@@ -127,7 +169,7 @@ std::string UninstallLogIndex::childFor(const std::string& product, const CStdSt
 void UninstallLogIndex::countKeys(int group, const std::string& section, int weight) {
   IniSection* found = log_.FindSection(section);
   if (!found) return;
-  for (const CStdString& key : SectionKeys(*found)) Add(users_, Key(group, Folded(key)), weight);
+  for (const CStdString& key : SectionKeys(*found)) addUsers(group, Folded(key), weight);
 }
 
 void UninstallLogIndex::reach(const Node& node) {
@@ -235,11 +277,12 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     }
     settle();
   }
+  const std::string folded = Folded(key);
   for (int group : Groups()) {
     const auto readers = readers_.find(Key(group, name));
-    if (readers != readers_.end()) Add(users_, Key(group, Folded(key)), readers->second);
+    if (readers != readers_.end()) addUsers(group, folded, readers->second);
   }
-  holders_[Folded(key)].push_back(name);
+  factsOf(folded).holders.push_back(sectionNumber(name));
   return true;
 }
 
@@ -268,16 +311,18 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     // The components that leave still count the key, which is still in place.
     settle();
   }
+  const std::string folded = Folded(key);
   for (int group : Groups()) {
     const auto readers = readers_.find(Key(group, name));
-    if (readers != readers_.end()) Add(users_, Key(group, Folded(key)), -readers->second);
+    if (readers != readers_.end()) addUsers(group, folded, -readers->second);
   }
-  const auto holders = holders_.find(Folded(key));
-  if (holders != holders_.end()) {
-    std::vector<std::string>& sections = holders->second;
-    const auto held = std::find(sections.begin(), sections.end(), name);
+  const auto facts = keys_.find(folded);
+  const auto number = sectionNumbers_.find(name);
+  if (facts != keys_.end() && number != sectionNumbers_.end()) {
+    std::vector<uint32_t>& sections = facts->second.holders;
+    const auto held = std::find(sections.begin(), sections.end(), number->second);
     if (held != sections.end()) sections.erase(held);
-    if (sections.empty()) holders_.erase(holders);
+    forgetIfEmpty(facts);
   }
   return true;
 }

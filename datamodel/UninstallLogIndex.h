@@ -8,6 +8,7 @@
 // to lower case (A-Z only), as the log compares them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,9 @@ class UninstallLog;
 
 class UninstallLogIndex {
  public:
+  // Item types numbered below this (UninstallLog::kTypeCount) name their groups.
+  static constexpr int kGroupSlots = 9;
+
   explicit UninstallLogIndex(const UninstallLog& log);
 
   // How many reached components of all products log the item in the sections of the type.
@@ -59,6 +63,21 @@ class UninstallLogIndex {
   void countKeys(int group, const std::string& section, int weight);
   std::string sectionName(int group, const std::string& product, const std::string& name) const;
 
+  // What the index knows of a key (folded): the sections that hold it and, per group, how many
+  // reached components log it. One entry per key text serves both, so that each item's text is
+  // kept once.
+  struct KeyFacts {
+    std::vector<uint32_t> holders;  // section numbers (sectionNames_), in the order they came
+    int users[kGroupSlots] = {};    // by GroupOf(type)
+  };
+  // The facts of the folded key, made when missing.
+  KeyFacts& factsOf(const std::string& key);
+  // Forgets facts that no longer say anything.
+  void forgetIfEmpty(std::unordered_map<std::string, KeyFacts>::iterator found);
+  void addUsers(int group, const std::string& key, int amount);
+  // The number of the folded section name, given one when it has none.
+  uint32_t sectionNumber(const std::string& section);
+
   const UninstallLog& log_;
   std::vector<std::string> products_;
   // Node -> reached parents that list it (the root counts one).
@@ -67,12 +86,13 @@ class UninstallLogIndex {
   std::unordered_map<std::string, int> components_;
   // Group digit + folded section name -> reached components that read it.
   std::unordered_map<std::string, int> readers_;
-  // Group digit + folded item -> users.
-  std::unordered_map<std::string, int> users_;
+  // Folded key of the whole log -> its facts.
+  std::unordered_map<std::string, KeyFacts> keys_;
+  // Folded section names by number, and their numbers.
+  std::vector<std::string> sectionNames_;
+  std::unordered_map<std::string, uint32_t> sectionNumbers_;
   // Folded main section -> the reached components whose children it lists.
   std::unordered_map<std::string, std::vector<Node>> mainSectionOf_;
-  // Folded key -> the folded names of the sections, of the whole log, that hold it.
-  std::unordered_map<std::string, std::vector<std::string>> holders_;
   std::vector<Node> toReach_;
   std::vector<Node> toLeave_;
   // No component is reached twice for a product: every log written by the installer. Only then
