@@ -564,21 +564,36 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0, descriptor = 0;
   code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) -> LONG {
     if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
-    // Names are counted in characters, which is their length in the code page.
-    Query keys(db, "SELECT count(*), max(length(name)) FROM registry_keys WHERE parent = ?");
-    keys.Bind(key);
-    if (keys.Next()) {
-      subKeys = static_cast<DWORD>(keys.Int(0));
-      maxSubKey = static_cast<DWORD>(keys.Int(1));
+    // Only what the caller asks is worked out: a count alone is read from the index, while the
+    // longest name or data reads every row (a key with many subkeys asked only whether it has
+    // any costs what Windows' stored count costs, nearly). Names are counted in characters,
+    // which is their length in the code page.
+    if (lpcSubKeys && !lpcbMaxSubKeyLen) {
+      Query keys(db, "SELECT count(*) FROM registry_keys WHERE parent = ?");
+      keys.Bind(key);
+      if (keys.Next()) subKeys = static_cast<DWORD>(keys.Int(0));
+    } else if (lpcbMaxSubKeyLen) {
+      Query keys(db, "SELECT count(*), max(length(name)) FROM registry_keys WHERE parent = ?");
+      keys.Bind(key);
+      if (keys.Next()) {
+        subKeys = static_cast<DWORD>(keys.Int(0));
+        maxSubKey = static_cast<DWORD>(keys.Int(1));
+      }
     }
-    Query list(db,
-               "SELECT count(*), max(length(name)), max(length(data)) FROM registry_values "
-               "WHERE key = ?");
-    list.Bind(key);
-    if (list.Next()) {
-      values = static_cast<DWORD>(list.Int(0));
-      maxName = static_cast<DWORD>(list.Int(1));
-      maxData = static_cast<DWORD>(list.Int(2));
+    if (lpcValues && !lpcbMaxValueNameLen && !lpcbMaxValueLen) {
+      Query list(db, "SELECT count(*) FROM registry_values WHERE key = ?");
+      list.Bind(key);
+      if (list.Next()) values = static_cast<DWORD>(list.Int(0));
+    } else if (lpcValues || lpcbMaxValueNameLen || lpcbMaxValueLen) {
+      Query list(db,
+                 "SELECT count(*), max(length(name)), max(length(data)) FROM registry_values "
+                 "WHERE key = ?");
+      list.Bind(key);
+      if (list.Next()) {
+        values = static_cast<DWORD>(list.Int(0));
+        maxName = static_cast<DWORD>(list.Int(1));
+        maxData = static_cast<DWORD>(list.Int(2));
+      }
     }
     if (lpcbSecurityDescriptor)
       descriptor =

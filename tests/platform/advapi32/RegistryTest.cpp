@@ -187,6 +187,20 @@ TEST_F(RegistryPlatformTest, EnumerationOrderAndShortBuffers) {
   EXPECT_EQ(values, 2u);
   EXPECT_EQ(longestName, 5u);
   EXPECT_EQ(longestData, 5u);
+  // Each figure asked alone is the same.
+  DWORD alone = 0;
+  EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &alone, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(alone, 4u);
+  EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &alone,
+                             nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(alone, 2u);
+  EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, &alone, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(alone, 5u);
   RegCloseKey(key);
 
   HKEY valuesOnly = Open(HKEY_LOCAL_MACHINE, kKey, KEY_QUERY_VALUE);
