@@ -154,7 +154,7 @@ BOOL DeleteResolved(const Target& target) {
   struct stat st {};
   if (!StatTarget(target, &st)) return FALSE;
   if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  if (IsElfFile(target.host) && IsMappedModule(st)) return Fail(ERROR_ACCESS_DENIED);
+  if (IsMappedModule(st) && IsElfFile(target.host)) return Fail(ERROR_ACCESS_DENIED);
   if (DWORD violation = SharingViolation(st, DELETE, kShareAll)) return Fail(violation);
   bool recorded = false;
   if (DWORD refusal = DeleteRefusal(LookupRecord(target.key, &recorded))) return Fail(refusal);
