@@ -564,12 +564,12 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0, descriptor = 0;
   code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) -> LONG {
     if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
-    // Only what the caller asks is worked out: a count alone is read from the index, while the
-    // longest name or data reads every row (a key with many subkeys asked only whether it has
-    // any costs what Windows' stored count costs, nearly). Names are counted in characters,
-    // which is their length in the code page.
+    // Only what the caller asks is worked out: the number of subkeys alone is one row's, while
+    // the longest name or data reads every row. Names are counted in characters, which is
+    // their length in the code page.
     if (lpcSubKeys && !lpcbMaxSubKeyLen) {
-      Query keys(db, "SELECT count(*) FROM registry_keys WHERE parent = ?");
+      // Kept in the key's row as the hive keeps it in the key's node.
+      Query keys(db, "SELECT subkeys FROM registry_keys WHERE id = ?");
       keys.Bind(key);
       if (keys.Next()) subKeys = static_cast<DWORD>(keys.Int(0));
     } else if (lpcbMaxSubKeyLen) {

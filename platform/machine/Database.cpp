@@ -17,7 +17,7 @@ namespace winsim {
 namespace {
 
 // The layout of the state. A database of another version is refused, never converted.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Names that Windows compares without regard to case are kept as spelled and folded ("upper":
 // upper-cased as the registry keeps and orders them; files: folded to lower case); the indexes
@@ -41,9 +41,18 @@ CREATE TABLE registry_keys(
   parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
   name TEXT NOT NULL,
   upper TEXT NOT NULL,
-  acl TEXT
+  acl TEXT,
+  subkeys INTEGER NOT NULL DEFAULT 0
 ) STRICT;
 CREATE UNIQUE INDEX registry_keys_by_name ON registry_keys(parent, upper, computer);
+CREATE TRIGGER registry_keys_counted_in AFTER INSERT ON registry_keys WHEN NEW.parent IS NOT NULL
+BEGIN
+  UPDATE registry_keys SET subkeys = subkeys + 1 WHERE id = NEW.parent;
+END;
+CREATE TRIGGER registry_keys_counted_out AFTER DELETE ON registry_keys WHEN OLD.parent IS NOT NULL
+BEGIN
+  UPDATE registry_keys SET subkeys = subkeys - 1 WHERE id = OLD.parent;
+END;
 CREATE TABLE registry_values(
   id INTEGER PRIMARY KEY,
   key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
@@ -299,7 +308,7 @@ bool CheckLength(sqlite3* connection, const std::string& path, std::string* reas
   return true;
 }
 
-// The tables, columns and indexes of a database, by table or index name.
+// The tables, columns, indexes and triggers of a database, by table, index or trigger name.
 std::map<std::string, std::string> ShapeOf(Database& db) {
   std::map<std::string, std::string> shape;
   Query columns(db,
@@ -311,8 +320,10 @@ std::map<std::string, std::string> ShapeOf(Database& db) {
     shape["table " + columns.Text(0)] += (columns.Int(1) ? "strict " : "") + columns.Text(2) + " " +
                                          columns.Text(3) + (columns.Int(4) ? " not null" : "") +
                                          " pk" + std::to_string(columns.Int(5)) + ";";
-  Query indexes(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
-  while (indexes.Next()) shape["index " + indexes.Text(0)] = indexes.Text(1);
+  Query others(db,
+               "SELECT type, name, sql FROM sqlite_schema "
+               "WHERE type IN ('index', 'trigger') AND sql IS NOT NULL");
+  while (others.Next()) shape[others.Text(0) + " " + others.Text(1)] = others.Text(2);
   return shape;
 }
 

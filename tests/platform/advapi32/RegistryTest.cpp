@@ -218,16 +218,35 @@ TEST_F(RegistryPlatformTest, DeletingAKeyWithSubkeysDependsOnTheFamily) {
   } cases[] = {{"XP", ERROR_ACCESS_DENIED, true},
                {"NT4", ERROR_ACCESS_DENIED, true},
                {"98", ERROR_SUCCESS, false}};
+  // The number of subkeys asked alone, which the machine keeps as keys come and go.
+  const auto subKeysOf = [](const char* path) {
+    HKEY key = nullptr;
+    DWORD count = 99;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr);
+      RegCloseKey(key);
+    }
+    return count;
+  };
   for (const auto& c : cases) {
     SetWindows(machine_, c.windows);
+    const DWORD before = subKeysOf("SOFTWARE");
     WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child", "v", "x");
+    WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child\\Deeper", "v", "x");
+    EXPECT_EQ(subKeysOf("SOFTWARE"), before + 1) << c.windows;
+    EXPECT_EQ(subKeysOf("SOFTWARE\\Tree\\Child"), 1u) << c.windows;
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child\\Deeper"), ERROR_SUCCESS);
+    EXPECT_EQ(subKeysOf("SOFTWARE\\Tree\\Child"), 0u) << c.windows;
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\tree"), c.result) << c.windows;
     EXPECT_EQ(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child"), c.treeLeft);
+    EXPECT_EQ(subKeysOf("SOFTWARE"), c.treeLeft ? before + 1 : before) << c.windows;
     // Without subkeys the key goes, values and all.
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child"),
               c.treeLeft ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree"),
               c.treeLeft ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(subKeysOf("SOFTWARE"), before) << c.windows;
   }
 }
 

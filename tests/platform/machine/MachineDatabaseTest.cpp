@@ -93,7 +93,7 @@ TEST_F(MachineDatabaseTest, ADatabaseThatCannotBeUsedStopsTheProgramAndStaysAsIt
        [](const std::string& root, const std::string&) {
          SqlOnMachine(root, "PRAGMA user_version = 7");
        },
-       "its schema version is 7, not 1"},
+       "its schema version is 7, not 2"},
       {"a missing table",
        [](const std::string& root, const std::string&) {
          SqlOnMachine(root, "DROP TABLE answers");
@@ -123,6 +123,11 @@ TEST_F(MachineDatabaseTest, ADatabaseThatCannotBeUsedStopsTheProgramAndStaysAsIt
          SqlOnMachine(root, "DROP INDEX registry_values_in_order");
        },
        "index registry_values_in_order is missing"},
+      {"a missing trigger (the subkey counts would drift)",
+       [](const std::string& root, const std::string&) {
+         SqlOnMachine(root, "DROP TRIGGER registry_keys_counted_out");
+       },
+       "trigger registry_keys_counted_out is missing"},
       {"a fact that is not JSON",
        [](const std::string& root, const std::string&) {
          SqlOnMachine(root, "UPDATE facts SET value = '{XP' WHERE name = 'windows'");
