@@ -25,6 +25,8 @@ class IniSection {
   const CStdString& GetName() const { return name_; }
   // No key left in the key order.
   bool IsEmpty() const { return keys_.size() == removedKeys_; }
+  // The keys in the key order.
+  size_t KeyCount() const { return keys_.size() - removedKeys_; }
 
   // A new key (without regard to case) goes to the end of the key order, spelled as given; a
   // known key keeps its first spelling and takes the new value. Every call is also recorded in

@@ -64,6 +64,10 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 }  // namespace
 
 UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
+  size_t keys = 0;
+  for (const auto& section : log_.GetSections()) keys += section->KeyCount();
+  keys_.reserve(keys);
+  sectionNumbers_.reserve(log_.GetSections().size());
   for (const auto& section : log_.GetSections()) {
     const uint32_t number = sectionNumber(Folded(section->GetName()));
     for (const CStdString& key : SectionKeys(*section))
