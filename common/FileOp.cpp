@@ -269,31 +269,21 @@ bool IsNotFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-// Clears the file's read-only attribute; true when it had one.
-bool ClearReadOnly(const CStdString& full) {
-  const DWORD attributes = GetFileAttributesA(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-    return false;
-  return SetFileAttributesA(full.c_str(),
-                            attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-}
-
 }  // namespace
 
 FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags) {
   using Removal = FileOp::Removal;
   const CStdString full = path.GetFullPath();
-  if (flags & FileOp::kOnlyAtReboot) {
-    ClearReadOnly(full);
-  } else {
-    // Tried at once, so that a free or a missing file costs one call; Windows refuses a
-    // read-only file (access denied), which then loses the attribute and is tried again.
+  const DWORD attributes = GetFileAttributesA(full.c_str());
+  // A file that is not there would only be refused by DeleteFileA as well.
+  if (attributes == INVALID_FILE_ATTRIBUTES && !(flags & FileOp::kOnlyAtReboot) &&
+      IsNotFound(GetLastError()))
+    return Removal::kMissing;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(full.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (!(flags & FileOp::kOnlyAtReboot)) {
     if (DeleteFileA(full.c_str())) return Removal::kRemoved;
-    DWORD code = GetLastError();
-    if (code == ERROR_ACCESS_DENIED && ClearReadOnly(full)) {
-      if (DeleteFileA(full.c_str())) return Removal::kRemoved;
-      code = GetLastError();
-    }
+    const DWORD code = GetLastError();
     if (IsNotFound(code)) return Removal::kMissing;
     if (flags & FileOp::kGiveUpWhenInUse) return Removal::kFailed;
   }

@@ -250,14 +250,11 @@ TEST_F(InterruptedRemovalTest, AFileThatCannotWaitForTheRestartGoesWithTheNextRu
   trace.trace = true;
   Count(trace);
   EXPECT_EQ(Silent(), 0);
-  // The file's schedule follows its refused deletion and the look at its attributes (a
-  // read-only file would lose the attribute and be tried again).
+  // The file's schedule follows its failed deletion.
   const std::vector<std::string> calls = winsim::CountedFunctions(root_);
   CallInterruption full;
-  for (size_t i = 2; i < calls.size() && full.call == 0; ++i)
-    if (calls[i] == "MoveFileExA" && calls[i - 1] == "GetFileAttributesA" &&
-        calls[i - 2] == "DeleteFileA")
-      full.call = i + 1;
+  for (size_t i = 1; i < calls.size() && full.call == 0; ++i)
+    if (calls[i] == "MoveFileExA" && calls[i - 1] == "DeleteFileA") full.call = i + 1;
   ASSERT_NE(full.call, 0u);
   full.errorCode = 112;  // ERROR_DISK_FULL
 
