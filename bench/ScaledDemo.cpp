@@ -290,6 +290,7 @@ bool WriteInfFiles(const fs::path& folder, int factor) {
 
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
                       std::string* error) {
+  machine->factor = factor;
   machine->root = target;
   // The demo machine as it is, then enlarged in place: the log, its files and the INF files on
   // the drive, the registry keys and the spooler's items each added to the database in one

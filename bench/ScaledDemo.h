@@ -21,6 +21,7 @@ constexpr int kPrintersPerFactor = 10;
 constexpr int kScriptLinesPerFactor = 20000;
 
 struct ScaledMachine {
+  int factor = 0;
   std::string root;     // host folder of the machine
   std::string program;  // host path of the installed uninstaller
   std::string work;     // host folder to start runs in (drive C:)

@@ -225,13 +225,17 @@ void CompareIniReaders(const bench::ScaledMachine& machine, int repeat) {
   winsim::Machine::Reset();
 }
 
-// A fresh copy of the laid machine for a run that changes it. Every file is copied: the
-// platform reads a file with another name elsewhere (a hard link) but never deletes it.
-bool FreshCopy(const std::string& laid, const std::string& copy) {
+// A fresh machine for a run that changes it, laid in copy as the measured one was: laying the
+// 100x machine takes seconds where copying its files took minutes (and a hard-linked copy would
+// not do: the platform never deletes a file that has another name elsewhere).
+bool FreshCopy(const bench::ScaledMachine& laid, const std::string& copy) {
   std::error_code ec;
   fs::remove_all(copy, ec);
-  const std::string command = "cp -a '" + laid + "' '" + copy + "'";
-  return std::system(command.c_str()) == 0;
+  bench::ScaledMachine fresh;
+  std::string error;
+  if (bench::ScaleDemoMachine(copy, laid.factor, &fresh, &error)) return true;
+  std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
+  return false;
 }
 
 // The same path in the copy.
@@ -255,12 +259,12 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
   std::vector<std::string> cat = {"/bin/cat"};
   cat.insert(cat.end(), inputs.begin(), inputs.end());
   const std::string copy = machine.root + "-run";
-  if (!fresh) FreshCopy(machine.root, copy);
+  if (!fresh) FreshCopy(machine, copy);
   command[0] = InCopy(command[0], machine.root, copy);
   const std::string work = InCopy(machine.work, machine.root, copy);
   const std::vector<Cost> best = BestInTurn(repeat, {[&] { return RunOnce(cat, machine.work); },
                                                      [&] {
-                                                       if (fresh && !FreshCopy(machine.root, copy))
+                                                       if (fresh && !FreshCopy(machine, copy))
                                                          return Cost{0, 0, false};
                                                        return RunOnce(command, work, untilWindow);
                                                      }});
