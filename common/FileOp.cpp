@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -231,7 +233,7 @@ void WipeOutJudged(const PathObject& directory) {
 
 }  // namespace
 
-int ZombiePathList::compare(const PathObject& a, const PathObject& b) const {
+int ZombiePathList::compare(const PathObject& a, const PathObject& b) {
   // Level by level; a directory-only path ends in a level after every name, so it follows
   // whatever lies inside it.
   const std::vector<CStdString> first = Levels(a);
@@ -433,27 +435,45 @@ bool WipeOutDirectory(const PathObject& directory) {
   return true;
 }
 
+namespace {
+
+// A path as the retry of the zombies tells what lies inside a folder: a folder ends in "\\", and
+// the letters A-Z fold as CompareTextNoCase folds them.
+std::string FoldedZombieText(const PathObject& path) {
+  std::string text = path.GetFullPath() + (path.HasFileName() ? "" : "\\");
+  for (char& c : text) c = LowerAscii(c);
+  return text;
+}
+
+// Whether one of the sorted texts begins with the prefix: the first text not before the prefix
+// is the only one that may.
+bool SomeTextBegins(const std::set<std::string>& texts, const std::string& prefix) {
+  const auto first = texts.lower_bound(prefix);
+  return first != texts.end() && first->compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
 bool FileOp::RemoveZombieFiles(bool keepZombieMode) {
   const bool savedMode = ZombieMode;
   const ZombiePathList retry = ZombieList;
   ZombieList.clear();
   if (!keepZombieMode) ZombieMode = false;
   GetDebugLog() << "FileOp::RemoveZombieFiles: deleting files and directories..." << std::endl;
+  // The unremoved entries as texts, sorted: what lies in a folder is one lookup away.
+  std::set<std::string> unremoved;
+  for (const PathObject& left : UnremovedZombies) unremoved.insert(FoldedZombieText(left));
   for (const PathObject& path : retry) {
     const bool there = path.HasFileName() ? Exists(path) : DirExists(path, false);
     // A folder that keeps such an entry cannot go at the restart either.
-    const CStdString inside = path.GetDirectory() + "\\";
     const bool keepsUnremoved =
-        !path.HasFileName() &&
-        std::any_of(UnremovedZombies.begin(), UnremovedZombies.end(), [&](const PathObject& left) {
-          const CStdString leftPath = left.GetFullPath() + (left.HasFileName() ? "" : "\\");
-          return CompareTextNoCase(leftPath.Left(inside.GetLength()).c_str(), inside.c_str()) == 0;
-        });
+        !path.HasFileName() && SomeTextBegins(unremoved, FoldedZombieText(path));
     if ((Remove(path, 0) && !keepsUnremoved) || !there) continue;
     // Neither gone nor waiting for the restart (a full disk): the caller records it.
     GetDebugLog() << "FileOp::RemoveZombieFiles: " << path.GetFullPath()
                   << " could neither be deleted nor scheduled" << std::endl;
     UnremovedZombies.Add(path);
+    unremoved.insert(FoldedZombieText(path));
   }
   GetDebugLog() << "FileOp::RemoveZombieFiles: done." << std::endl;
   ZombieMode = savedMode;

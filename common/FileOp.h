@@ -9,7 +9,9 @@
 // a time, as the process-wide lists below are not guarded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 
 #include "PathObject.h"
 #include "SortedList.h"
@@ -19,11 +21,29 @@
 // the reboot. Only FileOp::RemoveZombieFiles changes it.
 extern bool ZombieMode;
 // The paths of ZombieList in the order their retry takes: a directory comes after everything
-// inside it, so that its removal, now or at the reboot, finds it empty. Equal paths are refused.
-class ZombiePathList : public SortedList<PathObject> {
+// inside it, so that its removal, now or at the reboot, finds it empty. Equal paths (without
+// regard to case) are refused. Adding and finding a path cost a lookup, not a walk of the list:
+// a run may leave many files in use.
+class ZombiePathList {
  public:
-  ZombiePathList() : SortedList(kRefuseEquals) {}
-  int compare(const PathObject& a, const PathObject& b) const override;
+  // Negative, 0 or positive as a comes before, with or after b in the retry order.
+  static int compare(const PathObject& a, const PathObject& b);
+
+  // False when an equal path is held already.
+  bool Add(const PathObject& path) { return paths_.insert(path).second; }
+  bool Contains(const PathObject& path) const { return paths_.count(path) != 0; }
+
+  auto begin() const { return paths_.begin(); }
+  auto end() const { return paths_.end(); }
+  size_t size() const { return paths_.size(); }
+  bool empty() const { return paths_.empty(); }
+  void clear() { paths_.clear(); }
+
+ private:
+  struct Before {
+    bool operator()(const PathObject& a, const PathObject& b) const { return compare(a, b) < 0; }
+  };
+  std::set<PathObject, Before> paths_;
 };
 
 // The paths that could not be deleted in zombie mode.

@@ -424,6 +424,22 @@ TEST_F(FileRemovalTest, ZombiesThatCanNeitherGoNorWaitForTheRebootAreNamed) {
                                       "\\??\\C:\\Data\\Zz > "}));
 }
 
+// An entry an earlier retry could not place keeps every folder above it, whatever the case of
+// its name, and no folder whose name merely begins like one of them.
+TEST_F(FileRemovalTest, AnUnremovedZombieKeepsTheFoldersAboveItOnly) {
+  machine_.WriteFile("C:\\Data\\Z-x\\locked.txt", "x");
+  machine_.WriteFile("C:\\Data\\Z\\free.txt", "x");
+  winsim::SetFileInUse("C:\\Data\\Z-x\\locked.txt", FileUse::kLocked);
+  UnremovedZombies.Add(PathObject("c:\\DATA\\z-X\\LOCKED.TXT"));
+  for (const char* path : {"C:\\Data\\", "C:\\Data\\Z\\", "C:\\Data\\Z-x\\"})
+    ZombieList.Add(PathObject(path));
+  FileOp::RemoveZombieFiles(false);
+  std::vector<std::string> named;
+  for (const PathObject& path : UnremovedZombies) named.push_back(path.GetFullPath());
+  EXPECT_EQ(named,
+            (std::vector<std::string>{"c:\\DATA\\z-X\\LOCKED.TXT", "C:\\Data\\Z-x", "C:\\Data"}));
+}
+
 TEST_F(FileRemovalTest, AZombieDirectoryComesAfterEverythingInsideIt) {
   const std::vector<std::string> paths = {
       "C:\\A\\",      "C:\\A\\f.txt",  "C:\\A\\B\\", "C:\\A\\B\\g.txt",  "C:\\A-b\\",
