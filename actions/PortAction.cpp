@@ -316,6 +316,9 @@ bool MonitorAction::Perform() {
       return true;
     case kAssociate:
     case kDisassociate: {
+      // The installation's driver list as it is now, once for this run.
+      installationListRead_ = false;
+      installationList_.reset();
       const DWORD level = OSInfo().Is2000OrLater() ? 6 : 3;
       associate(level, operation_ == kDisassociate);
       if (operation_ == kAssociate) checkBidi();
@@ -458,17 +461,23 @@ void MonitorAction::checkBidi() {
   }
 }
 
-bool MonitorAction::isOwnDriver(const CStdString& driver, int list, bool useCatalogue) const {
-  if (IsDriverListed(driver, GlobalUninstallLog(), list)) return true;
-  if (useCatalogue && DriversIni::IsKnownDriver(driver, nullptr)) return true;
+DriversIni* MonitorAction::installationDriverList() {
+  if (installationListRead_) return installationList_.get();
+  installationListRead_ = true;
   PathObject file;
   file.SetDirectory(SystemPath(0).GetDirectory());
   file.AppendDirectory("Install");
   file.AppendDirectory("Config");
   file.SetFileName("DriverUnst.ini");
-  if (!FileOp::Exists(file)) return false;
-  DriversIni catalogue(file.GetFullPath());
-  if (!catalogue.IsKnownDriver(driver)) return false;
-  const int level = catalogue.GetNWLevel(driver);
+  if (FileOp::Exists(file)) installationList_ = std::make_unique<DriversIni>(file.GetFullPath());
+  return installationList_.get();
+}
+
+bool MonitorAction::isOwnDriver(const CStdString& driver, int list, bool useCatalogue) {
+  if (IsDriverListed(driver, GlobalUninstallLog(), list)) return true;
+  if (useCatalogue && DriversIni::IsKnownDriver(driver, nullptr)) return true;
+  DriversIni* catalogue = installationDriverList();
+  if (!catalogue || !catalogue->IsKnownDriver(driver)) return false;
+  const int level = catalogue->GetNWLevel(driver);
   return level == list || (level == 0 && list == -1);
 }

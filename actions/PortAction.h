@@ -8,6 +8,7 @@
 
 #include "Action.h"
 #include "common/StdString.h"
+#include "datamodel/DriversIni.h"
 
 class PortAction : public Action {
  public:
@@ -76,10 +77,17 @@ class MonitorAction : public Action {
   // Turns on bidirectional printing for every printer of one of the suite's drivers.
   void checkBidi();
   // Whether the driver is the suite's: in the uninstall log's driver list N, in the driver
-  // catalogue (with useCatalogue), or in "DriverUnst.ini" of the installation with level N.
-  bool isOwnDriver(const CStdString& driver, int list, bool useCatalogue) const;
+  // catalogue (with useCatalogue), or in "DriverUnst.ini" of the installation with level N. The
+  // names compare without regard to case, as Windows compares driver names.
+  bool isOwnDriver(const CStdString& driver, int list, bool useCatalogue);
 
  private:
+  // "DriverUnst.ini" of the installation, read on the first question of a run of the action and
+  // asked through its index for every driver and printer after that; null when there is none.
+  DriversIni* installationDriverList();
+
+  bool installationListRead_ = false;
+  std::unique_ptr<DriversIni> installationList_;
   int operation_ = kNone;
   CStdString monitor_;
   CStdString library_;

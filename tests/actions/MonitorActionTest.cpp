@@ -191,14 +191,14 @@ TEST_F(MonitorActionTest, AReAddOnVistaIsLoggedByName) {
 namespace {
 
 // The installation's own list of drivers with their levels, beside the test program (the
-// installation root of a program on Z:).
+// installation root of a program on Z:); it names one driver in another case than the spooler.
 class InstallationDriverList {
  public:
   InstallationDriverList() {
     folder_ = HostFolder::ProgramFolder() + "/Install";
     std::filesystem::create_directories(folder_ + "/Config");
     std::ofstream(folder_ + "/Config/DriverUnst.ini")
-        << "[Printer]\n1=A\n2=B\n[A]\nStreams=PS\nPSName=Unst Level 2\nNWLevel=2\n"
+        << "[Printer]\n1=A\n2=B\n[A]\nStreams=PS\nPSName=UNST level 2\nNWLevel=2\n"
            "[B]\nStreams=PS\nPSName=Unst Level 0\nNWLevel=0\n";
   }
   ~InstallationDriverList() { std::filesystem::remove_all(folder_); }
