@@ -213,7 +213,9 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   // The legacy registry log and log file go only once the log that holds their contents is
   // written; removing them first would lose them when the write fails.
   // Nor while part of the registry log could not be read: it is taken over again next time.
-  if (commit && Save() && legacy && legacy->readWhole()) legacy->removeLegacyLog();
+  if (!commit) return true;
+  if (!Save()) return false;
+  if (legacy && legacy->readWhole()) legacy->removeLegacyLog();
   return true;
 }
 

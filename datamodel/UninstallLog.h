@@ -35,7 +35,8 @@ class UninstallLog : public IniFile {
   ~UninstallLog() override;
 
   // Reads the log file, imports the legacy logs, fixes the component tree; with commit saves
-  // the result and, once that succeeded, drops what was imported. Always true.
+  // the result and, once that succeeded, drops what was imported. False only when commit was
+  // asked and the log could not be written.
   bool Load(bool importRegistryLog, bool commit);
   bool Read(const PathObject& path);
   // Removes the file instead when the log is marked empty.

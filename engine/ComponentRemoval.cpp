@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LegacyLogs.h"
 #include "RemovalProgress.h"
 #include "ScriptCodes.h"
 #include "actions/UninstallerComponent.h"
@@ -100,7 +101,7 @@ std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& name
 UninstallLog& ComponentRemoval::LoadLog() {
   PathObject productFile = ProductIni::GetConfigDirectory();
   productFile.SetFileName("product.ini");
-  ProductIni::Read(productFile.GetFullPath());
+  const bool productRead = ProductIni::Read(productFile.GetFullPath());
   // The uninstaller component asks the catalogue which devices are the suite's scanners.
   CStdString useDriversIni;
   ProductIni::GetValue("GENERAL", "UseDriversIni", useDriversIni);
@@ -118,6 +119,8 @@ UninstallLog& ComponentRemoval::LoadLog() {
   UninstallLog& log = GlobalUninstallLog();
   log.Clear();  // as the file says now, also on a second run
   log.setQualifier(productKey);
+  // Legacy logs are taken over into this log as it is read, which is then the run's.
+  if (LegacyLogs::TakeOver(log, productFile, productRead)) return log;
   log.Load(false, false);
   return log;
 }

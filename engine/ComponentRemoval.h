@@ -26,7 +26,8 @@ class ComponentRemoval {
   ComponentRemoval& operator=(const ComponentRemoval&) = delete;
 
   // Reads the product configuration and loads the engine's uninstall log afresh, with the
-  // product's qualifier; Run works on it.
+  // product's qualifier and the legacy logs taken over into it (each file read once); Run works
+  // on it.
   static UninstallLog& LoadLog();
   void Run();
 

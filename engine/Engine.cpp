@@ -14,7 +14,6 @@
 
 #include "ComponentRemoval.h"
 #include "EngineExports.h"
-#include "LegacyLogs.h"
 #include "RemovalProgress.h"
 #include "ScriptCodes.h"
 #include "SpoolerRemoval.h"
@@ -127,7 +126,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   // Each run reads the folders Windows keeps from the machine it removes from, once.
   RemovalGuard::Reset();
-  LegacyLogs::TakeOver();
+  UninstallLog& log = ComponentRemoval::LoadLog();
   std::vector<RemovalProgress::Section> sections;
   for (const auto& removal : kRemovals) {
     const std::vector<CStdString> keys = MarkedEntries(data, removal.section);
@@ -137,7 +136,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   RemovalProgress progress(std::move(sections), Report);
   progress.Start();
-  SpoolerRemoval(data, ComponentRemoval::LoadLog(), &progress).Run();
+  SpoolerRemoval(data, log, &progress).Run();
   ComponentRemoval(data, &progress).Run();
   progress.Finish();
 

@@ -242,7 +242,7 @@ TEST_F(OldUnstLogTest, ACommitThatCannotWriteTheLogKeepsTheLegacyLogs) {
 
   UninstallLog log(2);
   log.setQualifier("Q");
-  log.Load(true, true);
+  EXPECT_FALSE(log.Load(true, true));
   EXPECT_TRUE(log.isInstalled("Legacy", true));
   EXPECT_TRUE(log.isInstalled("User", true));
   EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kRegistryLog));
@@ -261,7 +261,7 @@ TEST_F(OldUnstLogTest, ACommittedImportHappensOnce) {
 
   UninstallLog first(2);
   first.setQualifier("Q");
-  first.Load(true, true);
+  EXPECT_TRUE(first.Load(true, true));
   const std::string committed = machine_.ReadFile(LogFile());
   std::vector<CStdString> children;
   first.getChildren("Install", children, false);
