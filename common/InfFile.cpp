@@ -76,7 +76,7 @@ CStdString InfFile::GetModelsSection(const CStdString& hardwareId) {
 
 CStdString InfFile::findDeviceSection(const CStdString& hardwareId) {
   const CStdString architecture = ArchitectureWord();
-  const std::vector<CStdString> decorations = ModelsSectionDecorations(OSInfo());
+  const std::vector<CStdString> decorations = ModelsSectionDecorations(OSInfo::Running());
   IniSection* manufacturers = FindSection("Manufacturer");
   if (!manufacturers) return CStdString();
   CStdString key;

@@ -1,6 +1,8 @@
 #include "common/OSInfo.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 #include <windows.h>
 #include <win_wbem.h>
@@ -29,6 +31,24 @@ OSInfo::OSInfo() {
 }
 
 OSInfo::OSInfo(int type) : type_(type) {}
+
+namespace {
+
+std::mutex runningMutex;
+std::optional<OSInfo> runningSystem;
+
+}  // namespace
+
+OSInfo OSInfo::Running() {
+  const std::lock_guard<std::mutex> guard(runningMutex);
+  if (!runningSystem) runningSystem.emplace();
+  return *runningSystem;
+}
+
+void OSInfo::ForgetRunning() {
+  const std::lock_guard<std::mutex> guard(runningMutex);
+  runningSystem.reset();
+}
 
 void OSInfo::initialize() {
   type_ = kNone;
@@ -170,7 +190,7 @@ bool IsWow64() {
 bool RunsOnThisWindows(const std::vector<CStdString>& platforms) {
   if (platforms.empty()) return true;
   std::vector<CStdString> tags;
-  OSInfo().GetOSTags(tags);
+  OSInfo::Running().GetOSTags(tags);
   for (const CStdString& platform : platforms)
     for (const CStdString& tag : tags)
       if (platform == tag) return true;

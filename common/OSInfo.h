@@ -6,7 +6,8 @@
 
 #include "common/StdString.h"
 
-// Built on the stack where needed; the no-argument form reads the registry each time.
+// Built on the stack where needed; the no-argument form reads the registry each time, Running
+// once for the run.
 class OSInfo {
  public:
   // Types, not in date order.
@@ -26,6 +27,14 @@ class OSInfo {
   OSInfo();
   // Takes the type as given, for settings of a system other than the running one.
   explicit OSInfo(int type);
+
+  // The running system, detected on the first call and kept: the Windows a program runs on does
+  // not change while it runs, and questions asked per catalogue entry or per file would read the
+  // registry each time. Safe on any thread.
+  static OSInfo Running();
+  // Makes the next Running detect the system again, for a test that changes the machine's
+  // Windows between two questions.
+  static void ForgetRunning();
 
   int GetType() const { return type_; }
   bool Is9x() const { return type_ >= kWindows95 && type_ <= kWindowsME; }

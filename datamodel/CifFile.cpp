@@ -22,7 +22,7 @@ bool IsOsTag(const CStdString& tag) {
 // "TRUE" and the running Windows' OS tags.
 std::vector<CStdString> AcceptedTags() {
   std::vector<CStdString> accepted{"TRUE"};
-  OSInfo().GetOSTags(accepted);
+  OSInfo::Running().GetOSTags(accepted);
   return accepted;
 }
 

@@ -208,7 +208,7 @@ CStdString DriversIni::GetValueForOs(const CStdString& section, const CStdString
 
 CStdString DriversIni::GetModelValue(const CStdString& model, const CStdString& key,
                                      IniFile* catalogue) {
-  return GetValueForOs(model, key, OSInfo(), catalogue);
+  return GetValueForOs(model, key, OSInfo::Running(), catalogue);
 }
 
 CStdString DriversIni::GetDefaultDriver(const CStdString& model) {
@@ -231,15 +231,15 @@ bool DriversIni::GetSupportedStreamsForOs(const CStdString& model, std::vector<C
 }
 
 bool DriversIni::GetSupportedStreams(const CStdString& model, std::vector<CStdString>& streams) {
-  return GetSupportedStreamsForOs(model, streams, OSInfo());
+  return GetSupportedStreamsForOs(model, streams, OSInfo::Running());
 }
 
 CStdString DriversIni::GetStreamDriverName(const IniSection* model, const CStdString& stream) {
-  return StreamDriverName(model, stream, GetOsCode(OSInfo()));
+  return StreamDriverName(model, stream, GetOsCode(OSInfo::Running()));
 }
 
 CStdString DriversIni::GetStreamOldDriverName(const IniSection* model, const CStdString& stream) {
-  return StreamOldDriverName(model, stream, GetOsCode(OSInfo()));
+  return StreamOldDriverName(model, stream, GetOsCode(OSInfo::Running()));
 }
 
 bool DriversIni::GetDriverName(const CStdString& model, const CStdString& stream,
@@ -261,7 +261,7 @@ bool DriversIni::GetStreamInfForOs(const CStdString& model, const CStdString& st
 }
 
 bool DriversIni::GetInfFile(const CStdString& model, const CStdString& stream, CStdString& inf) {
-  return GetStreamInfForOs(model, stream, inf, OSInfo(), "INF");
+  return GetStreamInfForOs(model, stream, inf, OSInfo::Running(), "INF");
 }
 
 namespace {
@@ -310,7 +310,7 @@ struct DriverIndex {
 const DriverIndex& IndexOf(IniFile* catalogue) {
   static std::unordered_map<const IniFile*, DriverIndex> indexes;
   IniFile& target = Use(catalogue);
-  const CStdString osCode = DriversIni::GetOsCode(OSInfo());
+  const CStdString osCode = DriversIni::GetOsCode(OSInfo::Running());
   const auto held = indexes.find(&target);
   // Revisions are unique over every catalogue, so one at a reused address never matches.
   if (held != indexes.end() && held->second.revision == target.GetRevision() &&
@@ -381,7 +381,7 @@ bool DriversIni::HasDriverInfForOs(const CStdString& driverName, const OSInfo& o
 }
 
 bool DriversIni::HasDriverInf(const CStdString& driverName, IniFile* catalogue) {
-  return HasDriverInfForOs(driverName, OSInfo(), catalogue);
+  return HasDriverInfForOs(driverName, OSInfo::Running(), catalogue);
 }
 
 bool DriversIni::IsScanner(const CStdString& hardwareId) {

@@ -55,7 +55,7 @@ CStdString InfOsCode(const IniFile& inf) {
     if (merged.IsEmpty()) {
       code = IsWow64() ? "X64" : "2000";
     } else {
-      const OSInfo running;
+      const OSInfo running = OSInfo::Running();
       const char* wanted = running.Is64Bit() ? (running.IsVista() ? "V64" : "X64")
                                              : (running.IsVista() ? "V32" : "2000");
       std::vector<CStdString> codes;
@@ -198,7 +198,7 @@ void DriversIniBuilder::parseInf(const PathObject& infFile,
   if (!manufacturers) return;
 
   // Each entry's manufacturer name and models section.
-  const std::vector<CStdString> decorations = ModelsSectionDecorations(OSInfo());
+  const std::vector<CStdString> decorations = ModelsSectionDecorations(OSInfo::Running());
   std::vector<std::pair<CStdString, CStdString>> entries;
   int found = 0;
   for (const auto& [key, value] : Pairs(*manufacturers)) {

@@ -152,7 +152,7 @@ bool IsPlatformSupported() {
   std::vector<CStdString> platforms;
   if (!GetPlatforms(platforms)) return true;
   std::vector<CStdString> tags;
-  OSInfo().GetOSTags(tags);
+  OSInfo::Running().GetOSTags(tags);
   for (CStdString& platform : platforms) {
     platform.MakeUpper();
     if (std::find(tags.begin(), tags.end(), platform) != tags.end()) return true;
@@ -172,7 +172,7 @@ bool GetDriverDir(CStdString& directory, const OSInfo& os) {
 }
 
 bool GetCurrentDriverDir(CStdString& directory) {
-  return GetDriverDir(directory, OSInfo());
+  return GetDriverDir(directory, OSInfo::Running());
 }
 
 bool GetVariables(std::vector<CStdString>& variables) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/InfFile.h"
 
@@ -80,7 +81,7 @@ TEST_F(InfFileTest, ModelsSectionPerWindowsVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.windows) + (c.is64 ? " 64-bit" : ""));
-    SetWindows(machine_, c.windows, c.is64);
+    SetRunningWindows(machine_, c.windows, c.is64);
     machine_.WriteFile("C:\\Drivers\\cvn.inf", InfWithDecorations(c.decorations));
     InfFile inf("C:\\Drivers\\cvn.inf");
     EXPECT_EQ(inf.GetModelsSection("USBPRINT\\CvnLP5100"), c.install);
@@ -183,7 +184,7 @@ TEST_F(InfFileTest, DemoDriverFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.windows) + " " + c.hardwareId);
-    SetWindows(machine_, c.windows);
+    SetRunningWindows(machine_, c.windows);
     InfFile inf(drivers + "\\WIN_2000\\" + c.inf);
     EXPECT_EQ(inf.GetModelsSection(c.hardwareId), c.install);
   }

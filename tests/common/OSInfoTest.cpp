@@ -171,6 +171,19 @@ TEST_F(OSInfoTest, RegistryValuesDecideTheType) {
   }
 }
 
+// The running Windows is asked once and kept for the run, until it is forgotten.
+TEST_F(OSInfoTest, TheRunningWindowsIsKeptUntilForgotten) {
+  SetWindows(machine_, "XP");
+  OSInfo::ForgetRunning();
+  EXPECT_EQ(OSInfo::Running().GetType(), OSInfo::kWindowsXP);
+  SetWindows(machine_, "Vista", true);
+  EXPECT_EQ(OSInfo::Running().GetType(), OSInfo::kWindowsXP);
+  EXPECT_EQ(OSInfo().GetType(), OSInfo::kWindowsVista);
+  OSInfo::ForgetRunning();
+  EXPECT_EQ(OSInfo::Running().GetType(), OSInfo::kWindowsVista);
+  EXPECT_TRUE(OSInfo::Running().Is64Bit());
+}
+
 TEST_F(OSInfoTest, GivenTypesAndTheirFamilies) {
   const struct {
     int type;

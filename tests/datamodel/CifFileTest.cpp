@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/NlsFile.h"
 #include "datamodel/CifFile.h"
@@ -68,12 +69,12 @@ TEST_F(CifFileTest, ActionLinesByWindowsAndLabels) {
       {"XP", true, "64-bit section"},
   };
   for (const auto& c : cases) {
-    SetWindows(machine_, c.windows, c.is64);
+    SetRunningWindows(machine_, c.windows, c.is64);
     auto cif = Load(text);
     EXPECT_EQ(Actions(*cif, "Comp", "_Uninstall"), c.lines) << c.windows << c.is64;
   }
   // Labels are those of the last evaluation of the conditions: none before it.
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
   auto cif = Load(text);
   CifExtReq* conditions = cif->getExtReq("Comp", "_ExtReq");
   ASSERT_NE(conditions, nullptr);
@@ -112,7 +113,7 @@ TEST_F(CifFileTest, MissingSectionsAndBadPrefixes) {
 }
 
 TEST_F(CifFileTest, QualifiedValues) {
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
   auto cif = Load(
       "[Defines]\nBASE=Core\n"
       "[A]\n[XP,2K]Requires=$BASE$,Tools\nRequires=never\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/NlsFile.h"
 #include "datamodel/CifFile.h"
@@ -202,7 +203,7 @@ TEST_F(DemoComponentsTest, DriversByWindows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.windows) + (c.is64 ? " 64-bit" : ""));
-    SetWindows(machine_, c.windows, c.is64);
+    SetRunningWindows(machine_, c.windows, c.is64);
     auto cif = Open("PrinterDrivers.cif", "Suite.Drivers");
     EXPECT_EQ(Define(*cif, "Suite.Drivers", "$PCL6_INF$"), "cvnpcl6.inf");
     EXPECT_EQ(Conditions(*cif, "Drivers"), c.conditions);

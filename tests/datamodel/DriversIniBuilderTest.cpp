@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/IniFile.h"
 #include "common/NlsFile.h"
@@ -102,7 +103,7 @@ TEST_F(DriversIniBuilderTest, OsCodeOfAnInfOnEachWindows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.os) + " [" + c.merged + "] on " + c.windows +
                  (c.is64 ? " x64" : ""));
-    SetWindows(machine_, c.windows, c.is64);
+    SetRunningWindows(machine_, c.windows, c.is64);
     Inf inf;
     inf.os = c.os;
     inf.merged = c.merged;
@@ -204,7 +205,7 @@ TEST_F(DriversIniBuilderTest, DecoratedModelsSectionOfEveryManufacturer) {
   EXPECT_EQ(Section("Oem"), "NewPrinter1=LP 50");
 
   // Windows 2000 reads the plain sections.
-  SetWindows(machine_, "2000");
+  SetRunningWindows(machine_, "2000");
   catalogue_.Clear();
   BuildFrom({"A"});
   EXPECT_EQ(Section("Cvn"), "NewPrinter0=LP 10");

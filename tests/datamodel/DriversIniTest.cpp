@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/InfFile.h"
@@ -61,7 +62,7 @@ TEST_F(DriversIniTest, OsCodes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.windows));
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     EXPECT_EQ(DriversIni::GetOsCode(OSInfo()), c.code);
   }
   EXPECT_EQ(DriversIni::GetOsCode(OSInfo(OSInfo::k64Bit)), "X64");
@@ -147,7 +148,7 @@ TEST_F(DriversIniTest, ValuesWithLanguageAndOsVariants) {
     DriversIni::Reset();
     NlsFile::Reset();
     if (c.german) LoadGerman();
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     UseCatalogue(std::string("[LP]\n") + c.keys);
     EXPECT_EQ(DriversIni::GetDefaultDriver("LP"), c.value);
     EXPECT_EQ(DriversIni::GetModelValue("lp", "DefaultDriver"), c.value);
@@ -177,7 +178,7 @@ TEST_F(DriversIniTest, StreamsNotSupportedOnAnOs) {
     SCOPED_TRACE(Name(c.windows) + (c.german ? " de" : ""));
     NlsFile::Reset();
     if (c.german) LoadGerman();
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     std::vector<CStdString> streams;
     EXPECT_TRUE(DriversIni::GetSupportedStreams("LP", streams));
     EXPECT_EQ(Join(streams), c.streams);
@@ -212,7 +213,7 @@ TEST_F(DriversIniTest, DriverNamesByBitness) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.windows));
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     IniFile catalogue(CStdString("C:\\Config\\Drivers.ini"), false);
     const IniSection* lp = catalogue.FindSection("LP");
     EXPECT_EQ(DriversIni::GetStreamDriverName(lp, "PCL6"), c.pcl6);
@@ -267,12 +268,12 @@ TEST_F(DriversIniTest, InfKeySpellings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.windows) + " " + c.stream);
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     CStdString inf;
     EXPECT_EQ(DriversIni::GetInfFile("LP", c.stream, inf), *c.inf != '\0');
     EXPECT_EQ(inf, c.inf);
   }
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
   CStdString inf = "stale";
   EXPECT_FALSE(DriversIni::GetInfFile("Missing", "PCL6", inf));
   EXPECT_EQ(inf, "stale");
@@ -313,11 +314,11 @@ TEST_F(DriversIniTest, DriverInfGoesOnToTheNextModelWithThatDriver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.windows) + " " + c.driver);
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     EXPECT_EQ(DriversIni::HasDriverInf(c.driver), c.hasInf);
   }
   // The names are those of the running Windows, the INF that of the Windows asked about.
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
   EXPECT_TRUE(DriversIni::HasDriverInfForOs("Shared", OSInfo(OSInfo::k64Bit)));
   EXPECT_FALSE(DriversIni::HasDriverInfForOs("Shared", OSInfo(OSInfo::kWindowsNT4)));
 
@@ -357,10 +358,10 @@ TEST_F(DriversIniTest, NetworkLevelOfADriver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.windows) + " " + c.driver);
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     EXPECT_EQ(DriversIni::GetNWLevel(c.driver, nullptr), c.level);
   }
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
   DriversIni other("C:\\Config\\Drivers.ini");
   DriversIni::Reset();
   EXPECT_EQ(other.GetNWLevel("Shared"), 3);
@@ -408,7 +409,7 @@ TEST_F(DriversIniTest, ReadingAddsToTheCatalogue) {
 }
 
 TEST_F(DriversIniTest, TheDriverIndexFollowsTheCatalogueAndTheRunningWindows) {
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
   EXPECT_FALSE(DriversIni::IsKnownDriver("LP PCL6", nullptr));
   UseCatalogue(
       "[Printer]\n1=LP\n2=NoStreams\n3=Twin\n"
@@ -423,10 +424,10 @@ TEST_F(DriversIniTest, TheDriverIndexFollowsTheCatalogueAndTheRunningWindows) {
   EXPECT_FALSE(DriversIni::HasDriverInf("twin ps"));
 
   // Another Windows has other names.
-  SetWindows(machine_, "XP", true);
+  SetRunningWindows(machine_, "XP", true);
   EXPECT_TRUE(DriversIni::IsKnownDriver("LP PCL6 X64", nullptr));
   EXPECT_FALSE(DriversIni::IsKnownDriver("LP PCL6", nullptr));
-  SetWindows(machine_, "XP");
+  SetRunningWindows(machine_, "XP");
 
   // A catalogue that grows is asked again: by a read and by a key set in a section.
   machine_.WriteFile("C:\\more.ini", "[Printer]\n4=CJ\n[CJ]\nStreams=PS\nPSName=CJ PS\n");
@@ -519,7 +520,7 @@ TEST_F(DriversIniTest, DemoCatalogueMatchesTheDemoDriverFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Name(c.windows));
-    SetWindows(machine_, c.windows.family, c.windows.is64);
+    SetRunningWindows(machine_, c.windows.family, c.windows.is64);
     std::vector<CStdString> models;
     DriversIni::GetModels(models);
     std::string rows;

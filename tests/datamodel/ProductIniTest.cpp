@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
@@ -100,7 +101,7 @@ TEST_F(ProductIniTest, PlatformList) {
     SCOPED_TRACE(std::string(c.general) + " on " + c.windows + (c.is64 ? " x64 SP" : " SP") +
                  std::to_string(c.servicePack));
     UseProduct(std::string("[GENERAL]\nProductKey=Suite\n") + c.general + "\n");
-    SetWindows(machine_, c.windows, c.is64, c.servicePack);
+    SetRunningWindows(machine_, c.windows, c.is64, c.servicePack);
     EXPECT_EQ(ProductIni::IsPlatformSupported(), c.supported);
   }
 }
@@ -164,7 +165,7 @@ TEST_F(ProductIniTest, DriverDirectoryPerWindows) {
   UseProduct(all);
   for (const auto& c : running) {
     SCOPED_TRACE(std::string(c.windows) + (c.is64 ? " x64" : ""));
-    SetWindows(machine_, c.windows, c.is64);
+    SetRunningWindows(machine_, c.windows, c.is64);
     CStdString directory;
     EXPECT_TRUE(ProductIni::GetCurrentDriverDir(directory));
     EXPECT_EQ(directory, c.directory);
