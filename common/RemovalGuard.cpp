@@ -6,6 +6,7 @@
 
 #include "DebugLog.h"
 #include "FileFinder.h"
+#include "OSInfo.h"
 #include "SystemPath.h"
 
 namespace {
@@ -271,6 +272,9 @@ bool RemovalGuard::mayRemove(const PathObject& path) {
 }
 
 void RemovalGuard::Reset() {
+  // The kept folders depend on the Windows they are read on; a new run asks for its folders anew.
+  OSInfo::ForgetRunning();
+  SystemPath::ForgetRun();
   const std::lock_guard<std::mutex> lock(keptMutex);
   keptFolders.reset();
 }

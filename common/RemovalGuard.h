@@ -32,6 +32,7 @@ class RemovalGuard {
   static bool mayRemove(const CStdString& path, CStdString* normalised = nullptr);
   // The same for a path object; a directory-only "C:" is the drive's root.
   static bool mayRemove(const PathObject& path);
-  // Forgets the kept folders; the next question reads them from the machine again.
+  // Forgets the kept folders, the running Windows they were read on and the folders the run
+  // remembered (SystemPath::OfRun); the next question reads them from the machine again.
   static void Reset();
 };

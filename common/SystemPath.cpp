@@ -1,5 +1,9 @@
 #include "common/SystemPath.h"
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include <windows.h>
 
 #include "common/DebugLog.h"
@@ -47,8 +51,28 @@ SystemPath::SystemPath(int code, bool allUsers) {
   ctor(code, allUsers);
 }
 
+namespace {
+
+std::mutex runMutex;
+std::map<std::pair<int, bool>, PathObject> runDirectories;
+
+}  // namespace
+
+PathObject SystemPath::OfRun(int code, bool allUsers) {
+  const std::lock_guard<std::mutex> guard(runMutex);
+  const auto key = std::make_pair(code, allUsers);
+  const auto found = runDirectories.find(key);
+  if (found != runDirectories.end()) return found->second;
+  return runDirectories.emplace(key, SystemPath(code, allUsers)).first->second;
+}
+
+void SystemPath::ForgetRun() {
+  const std::lock_guard<std::mutex> guard(runMutex);
+  runDirectories.clear();
+}
+
 void SystemPath::ctor(int code, bool allUsers) {
-  const OSInfo os;
+  const OSInfo os = OSInfo::Running();
   Registry registry;
   switch (code) {
     case 0:

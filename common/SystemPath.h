@@ -29,6 +29,12 @@ class SystemPath : public PathObject {
   // and start-menu programs (18).
   explicit SystemPath(int code, bool allUsers = true);
 
+  // The directory of the code as this run first found it, for questions asked per removed item
+  // (not for the current directory, 2, which may change). ForgetRun, at the start of a run,
+  // makes the next question ask the machine again.
+  static PathObject OfRun(int code, bool allUsers = true);
+  static void ForgetRun();
+
  private:
   void ctor(int code, bool allUsers);
 };

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "LoggedMachineFixture.h"
+#include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
+#include "common/RemovalGuard.h"
 #include "common/SystemPath.h"
 #include "winsim/Failures.h"
 #include "winsim/Paths.h"
@@ -33,6 +35,19 @@ class SystemPathTest : public LoggedMachineFixture {
     RegCloseKey(opened);
   }
 };
+
+// The folders a run remembers stay as it found them until the next run starts (the removal
+// guard's reset), which finds them on the machine again.
+TEST_F(SystemPathTest, TheRunsFoldersAreAskedAgainByTheNextRun) {
+  RemovalGuard::Reset();
+  WriteRegistryText(HKEY_CURRENT_USER, kShellFolders, "Desktop", "C:\\First\\Desktop");
+  EXPECT_EQ(SystemPath::OfRun(3, false).GetDirectory(), "C:\\First\\Desktop");
+  WriteRegistryText(HKEY_CURRENT_USER, kShellFolders, "Desktop", "C:\\Second\\Desktop");
+  EXPECT_EQ(SystemPath::OfRun(3, false).GetDirectory(), "C:\\First\\Desktop");
+  EXPECT_EQ(Full(3, false), "C:\\Second\\Desktop");
+  RemovalGuard::Reset();
+  EXPECT_EQ(SystemPath::OfRun(3, false).GetDirectory(), "C:\\Second\\Desktop");
+}
 
 TEST_F(SystemPathTest, EveryCodeOnXPNT4And98) {
   const char* const systems[] = {"XP", "NT4", "98"};
@@ -132,7 +147,7 @@ TEST_F(SystemPathTest, EveryCodeOnXPNT4And98) {
         "C:\\My Documents"}},
   };
   for (size_t system = 0; system < 3; ++system) {
-    SetWindows(machine_, systems[system]);
+    SetRunningWindows(machine_, systems[system]);
     for (const auto& c : cases)
       EXPECT_EQ(Full(c.code, c.allUsers), c.expected[system])
           << systems[system] << " code " << c.code << (c.allUsers ? " all users" : "");
@@ -144,7 +159,7 @@ TEST_F(SystemPathTest, ProgramAndCurrentDirectories) {
   // The test program lies outside the machine: its folder is the root of drive Z:, which has no
   // parent to climb to. (A program deeper on a drive: see the system-variable tests.)
   for (const char* windows : {"XP", "98"}) {
-    SetWindows(machine_, windows);
+    SetRunningWindows(machine_, windows);
     EXPECT_EQ(Full(10), "Z:") << windows;
     EXPECT_EQ(Full(0), "Z:") << windows;
     EXPECT_EQ(Full(28), "Z:") << windows;
@@ -157,7 +172,7 @@ TEST_F(SystemPathTest, ProgramAndCurrentDirectories) {
 
 TEST_F(SystemPathTest, SixtyFourBitWindowsUsesItsDriverCacheAndThe32BitProgramFiles) {
   for (const char* windows : {"XP", "2003"}) {
-    SetWindows(machine_, windows, true);
+    SetRunningWindows(machine_, windows, true);
     EXPECT_EQ(Full(5), "C:\\WINDOWS\\Driver Cache\\x64") << windows;
     // Detected as Server 2003 (XP x64 is built on it): the driver version 3 folder.
     EXPECT_EQ(Full(12), "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3") << windows;
@@ -188,7 +203,7 @@ TEST_F(SystemPathTest, DriverCabinetTakesTheFirstThatExists) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(machine_.Host("C:\\WINDOWS\\Driver Cache"));
-    SetWindows(machine_, "XP", c.is64);
+    SetRunningWindows(machine_, "XP", c.is64);
     for (const char* file : c.files) machine_.WriteFile(file, "cab");
     std::string label = c.is64 ? "64-bit:" : "32-bit:";
     for (const char* file : c.files) label += std::string(" ") + file;
@@ -197,13 +212,13 @@ TEST_F(SystemPathTest, DriverCabinetTakesTheFirstThatExists) {
   }
   // A directory named like the cabinet counts as the cabinet.
   std::filesystem::remove_all(machine_.Host("C:\\WINDOWS\\Driver Cache"));
-  SetWindows(machine_, "XP", true);
+  SetRunningWindows(machine_, "XP", true);
   std::filesystem::create_directories(machine_.Host(kAmd64));
   EXPECT_EQ(Full(4), kAmd64);
 }
 
 TEST_F(SystemPathTest, AllUsersFoldersOn9xAreTheDefaultUsers) {
-  SetWindows(machine_, "98");
+  SetRunningWindows(machine_, "98");
   WriteRegistryText(HKEY_USERS, kDefaultShellFolders, "Desktop", "C:\\Default\\Desktop");
   WriteRegistryText(HKEY_USERS, kDefaultShellFolders, "Programs", "C:\\Default\\Programs");
   EXPECT_EQ(Full(3, true), "C:\\Default\\Desktop");

@@ -171,6 +171,7 @@ TEST_F(SystemVariablesTest, ValuesOnGermanXPRussian98EnglishNT4AndFrench64BitXP)
                        {"cdromDrives", nullptr},
                        {"is64", nullptr}});
     machine_.SetFacts(facts[computer]);
+    OSInfo::ForgetRunning();
     UseLanguage(languages[computer]);
     for (const auto& c : cases) {
       EXPECT_EQ(GetSystemVariable(c.name), c.expected[computer]) << c.name;
