@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,18 @@ TEST_F(LegacyLogTest, TheEngineTakesEachOlderLogIntoTheUninstallLogAndRemovesIt)
   EXPECT_FALSE(FileExists(kLegacyFile));
   EXPECT_FALSE(FileExists(kUserLog));
   EXPECT_EQ(RegistryLogKeys(), "0\n");
+}
+
+// A takeover whose log cannot be written (the replacement file's name is taken by a folder)
+// removes no legacy log: each still holds what it lists, for a run that can write.
+TEST_F(LegacyLogTest, ALogThatCannotBeWrittenKeepsTheOlderLogs) {
+  std::filesystem::create_directories(Host(kLog + ".new"));
+  const std::string before = ReadFile(kLog);
+  ASSERT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  EXPECT_EQ(ReadFile(kLog), before);
+  EXPECT_TRUE(FileExists(kLegacyFile));
+  EXPECT_TRUE(FileExists(kUserLog));
+  EXPECT_EQ(RegistryLogKeys(), "1\n");
 }
 
 // The uninstaller's own reading takes "CvnFiles.usr" in at once; what the engine took over is
