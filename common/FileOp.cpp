@@ -437,8 +437,8 @@ bool WipeOutDirectory(const PathObject& directory) {
 
 namespace {
 
-// A path as the retry of the zombies tells what lies inside a folder: a folder ends in "\\", and
-// the letters A-Z fold as CompareTextNoCase folds them.
+// A path as the retry of the zombies tells what lies inside a folder: a folder ends in a
+// backslash, and the letters A-Z fold as CompareTextNoCase folds them.
 std::string FoldedZombieText(const PathObject& path) {
   std::string text = path.GetFullPath() + (path.HasFileName() ? "" : "\\");
   for (char& c : text) c = LowerAscii(c);
