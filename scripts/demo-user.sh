@@ -2,8 +2,9 @@
 # A scripted user for the demo on a display without a person (run-demo.sh starts it under Xvfb):
 # starts the uninstaller, keeps the default choice, presses the button in Next's place on every
 # page (Next, and Finish on the last), and saves a screenshot of every page into the machine
-# folder, the progress window while the removal runs too. It goes by the buttons' places, never
-# by their texts, so it walks the demo in every language.
+# folder, the progress window while the removal runs too (the removal is run in slices for it,
+# below). It goes by the buttons' places, never by their texts, so it walks the demo in every
+# language.
 # Usage: scripts/demo-user.sh PROGRAM MACHINE-FOLDER [uninstaller arguments]
 set -uo pipefail
 program="$1" machine="$2"
@@ -58,29 +59,96 @@ other_window() {
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$window" | head -n 1
 }
 
-# Takes a picture of each page named and goes on to the next page.
+# Takes a picture of the page named, into the machine folder.
 previous=""
+take_page() {
+  local picture="$machine/screenshot-$1.ppm"
+  shot "$previous" "$picture" || return 1
+  keep "$picture"
+  previous="$picture"
+}
+# Takes a picture of each page named and goes on to the next page.
 walk_pages() {
-  local page picture
+  local page
   for page in "$@"; do
-    picture="$machine/screenshot-$page.ppm"
-    shot "$previous" "$picture" || return 0
-    keep "$picture"
-    previous="$picture"
+    take_page "$page" || return 0
     press_next
   done
 }
 
-walk_pages welcome choice
+# The program stopped and let go on. A stopped program is always let go on, however the walk ends.
+stopped=""
+pause() { kill -STOP "$pid" 2>/dev/null && stopped=1; }
+go_on() {
+  [[ -z "$stopped" ]] || kill -CONT "$pid" 2>/dev/null
+  stopped=""
+}
+trap go_on EXIT
+trap 'exit 130' HUP INT TERM
 
-# The removal shows its progress in a window of its own while it runs.
-progress=""
-deadline=$((SECONDS + 10))
-while [[ -z "$progress" && $SECONDS -lt $deadline ]] && kill -0 "$pid" 2>/dev/null; do
-  progress=$(other_window)
+walk_pages welcome
+take_page choice
+
+# Takes the window in $1 into the picture $2 and says how far it shows both gauges from empty and
+# from full, in thousandths (500 when both are half filled). A gauge's filled part is the part of
+# its width (its area as the demo's template places it) that shows the highlight colour: the
+# filled bar is coloured, its trough and the window's background are grey or white.
+grab_partway() {
+  timeout 5 convert "x:$1" -write "ppm:$2" -colorspace HSL -channel G -separate +channel \
+    -threshold 25% \( -clone 0 -crop 508x18+16+128 \) \( -clone 0 -crop 508x18+16+156 \) \
+    -delete 0 +repage -scale '508x1!' -threshold 0 -format '%[fx:mean]\n' info: 2>/dev/null |
+    awk 'BEGIN { least = 1 }
+      { part = $1 < 1 - $1 ? $1 : 1 - $1; if (part < least) least = part }
+      END { if (NR == 2) printf "%d\n", least * 1000; else exit 1 }'
+}
+
+# Next on the choice page starts the removal, which shows its progress in a window of its own for
+# well under a second: too short to see it between two pictures. So from the click on the program
+# runs in slices of a few milliseconds, stopped in between; while it stands still the X server
+# keeps its windows as drawn, and the progress window is taken. (In much shorter slices it hardly
+# moves on at all.) The picture kept is the one that shows both gauges farthest from empty and from
+# full (the latest of equals).
+frame="$machine/removing-frame.ppm" removing="$machine/screenshot-removing.ppm"
+# A program stopped while it holds the X server to itself (toolkits grab it for a moment now and
+# then) holds up every other client too: then it runs a little longer before the next look.
+server_free() { timeout 1 xdotool getmouselocation >/dev/null 2>&1; }
+exec {never}<> <(:) # a slice waited for without starting a process: a read nobody answers
+progress="" best=-1 clicked=""
+appear_by=$((SECONDS + 30)) end_by=$((SECONDS + 180))
+pause
+for ((slice = 0; slice < 20 * rounds && SECONDS < end_by; slice++)); do
+  [[ -n "$progress" ]] || ((SECONDS < appear_by)) || break
+  run=0.001
+  if ! server_free; then
+    run=0.01
+  elif [[ -z "$clicked" ]]; then
+    # The click waits in the X server until the program goes on.
+    press_next
+    clicked=1
+  else
+    [[ -n "$progress" ]] || progress=$(other_window)
+    if [[ -n "$progress" ]]; then
+      if score=$(grab_partway "$progress" "$frame"); then
+        if ((score >= best)); then
+          mv "$frame" "$removing"
+          best=$score
+        fi
+      # The removal has ended once its window is gone.
+      elif [[ "$(other_window)" != "$progress" ]]; then
+        break
+      fi
+    fi
+  fi
+  go_on
+  read -r -t "$run" -u "$never"
+  pause || break
 done
-if [[ -n "$progress" ]] && grab "$progress" "$machine/screenshot-removing.ppm"; then
-  keep "$machine/screenshot-removing.ppm"
+go_on
+exec {never}<&-
+rm -f "$frame"
+if ((best >= 0)); then
+  keep "$removing"
+  ((best > 0)) || echo "demo-user: no picture of the removal shows both gauges partly filled" >&2
 fi
 
 walk_pages progress finish
