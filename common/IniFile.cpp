@@ -11,60 +11,92 @@
 
 namespace {
 
-bool IsComment(const CStdString& line) {
+// The text as Trim, TrimLeft and TrimRight leave it.
+std::string_view TrimmedLeft(std::string_view text) {
+  size_t first = 0;
+  while (first < text.size() && IsWhiteSpace(text[first])) ++first;
+  return text.substr(first);
+}
+
+std::string_view TrimmedRight(std::string_view text) {
+  size_t length = text.size();
+  while (length > 0 && IsWhiteSpace(text[length - 1])) --length;
+  return text.substr(0, length);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  return TrimmedLeft(TrimmedRight(text));
+}
+
+// The tests below take a trimmed line that is not empty.
+bool IsComment(std::string_view line) {
   return line[0] == '#' || line[0] == ';';
 }
 
-bool IsSectionHeader(const CStdString& line) {
+bool IsSectionHeader(std::string_view line) {
   return line[0] == '[' && line.back() == ']';
 }
 
-CStdString HeaderName(const CStdString& line) {
-  return line.Mid(1, line.GetLength() - 2);
+// Of a section header (at least two characters): what lies between the brackets.
+std::string_view HeaderName(std::string_view line) {
+  return line.substr(1, line.size() - 2);
 }
 
 // Trimmed on both sides; one pair of enclosing double quotes goes.
-void unquoteValue(CStdString& value) {
-  value.Trim();
-  if (value.GetLength() >= 2 && value.front() == '"' && value.back() == '"') {
-    value.pop_back();
-    value.erase(0, 1);
-  }
+std::string_view Unquoted(std::string_view value) {
+  value = Trimmed(value);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  return value;
 }
 
 // Splits a trimmed line at its first "="; a line without one is all name. False when the line
-// begins with "=".
-bool splitNameValue(const CStdString& line, CStdString& name, CStdString& value) {
-  const int equals = line.Find('=');
+// begins with "=". The views are of the line's text.
+bool SplitNameValue(std::string_view line, std::string_view& name, std::string_view& value) {
+  const size_t equals = line.find('=');
   if (equals == 0) return false;
-  if (equals < 0) {
+  if (equals == std::string_view::npos) {
     name = line;
-    value.Empty();
+    value = std::string_view();
     return true;
   }
-  name.assign(line, 0, static_cast<size_t>(equals));
-  name.TrimRight();
-  value.assign(line, static_cast<size_t>(equals) + 1);
-  value.TrimLeft();
-  unquoteValue(value);
+  name = TrimmedRight(line.substr(0, equals));
+  value = Unquoted(TrimmedLeft(line.substr(equals + 1)));
   return true;
 }
 
-// A value as a key line holds it: quoted when reading would otherwise change it (unquoteValue
-// trims it and drops enclosing quotes).
-CStdString Quoted(const CStdString& value) {
-  if (value.IsEmpty()) return value;
-  CStdString trimmed = value;
-  trimmed.Trim();
+bool splitNameValue(std::string_view line, CStdString& name, CStdString& value) {
+  std::string_view nameText;
+  std::string_view valueText;
+  if (!SplitNameValue(line, nameText, valueText)) return false;
+  name.assign(nameText);
+  value.assign(valueText);
+  return true;
+}
+
+// Appends the value as a key line holds it: quoted when reading would otherwise change it
+// (Unquoted trims it and drops enclosing quotes).
+void AppendQuoted(CStdString& line, const CStdString& value) {
   const bool enclosed = value.GetLength() >= 2 && value.front() == '"' && value.back() == '"';
-  if (trimmed.GetLength() == value.GetLength() && !enclosed) return value;
-  return "\"" + value + "\"";
+  if (value.IsEmpty() || (Trimmed(value).size() == value.size() && !enclosed)) {
+    line += value;
+    return;
+  }
+  line += '"';
+  line += value;
+  line += '"';
+}
+
+CStdString Quoted(const CStdString& value) {
+  CStdString quoted;
+  AppendQuoted(quoted, value);
+  return quoted;
 }
 
 // The names the duplicates mode gives value-only lines: "KEY#" and digits. Only these are
 // written back as the value alone; any other key keeps its "key=" even when it holds "#".
-bool IsNumberedKey(const CStdString& key) {
-  if (key.GetLength() <= 4 || CompareTextNoCase(key.Left(4).c_str(), "KEY#") != 0) return false;
+bool IsNumberedKey(std::string_view key) {
+  if (key.size() <= 4 || !NoCaseIndex::Equal(key.substr(0, 4), "KEY#")) return false;
   return std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -85,7 +117,7 @@ struct IniSection::KeyNames {
   KeyNames(const std::vector<Key>& keys, const std::vector<Entry>& sequence)
       : keys_(keys), sequence_(sequence) {}
   std::string_view operator()(int position) const {
-    return sequence_[keys_[static_cast<size_t>(position)].first].key;
+    return sequence_[keys_[static_cast<size_t>(position)].first].Key();
   }
   const std::vector<Key>& keys_;
   const std::vector<Entry>& sequence_;
@@ -114,17 +146,45 @@ void IniSection::Changed() {
   if (fileRevision_) *fileRevision_ = NextRevision();
 }
 
-void IniSection::SetValue(CStdString key, CStdString value) {
+void IniSection::SetValue(const CStdString& key, const CStdString& value) {
   Changed();
   const int position = FindKey(key);
+  if (position < 0) {
+    Append(position, text_.Store(key), text_.Store(value));
+    return;
+  }
+  // Text the section holds already, as it is, is not stored again: a key set again and again,
+  // often to the value it has, takes no more room than its entries.
+  const Key& known = keys_[static_cast<size_t>(position)];
+  const std::string_view firstKey = sequence_[known.first].Key();
+  const std::string_view lastValue = sequence_[known.last].Value();
+  Append(position, firstKey == key ? firstKey : text_.Store(key),
+         lastValue == value ? lastValue : text_.Store(value));
+}
+
+void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& pieces) {
+  Changed();
+  Reserve(pieces.size());
+  text_.Reserve(text.size());
+  std::string_view rest = text_.Store(text);
+  for (const Piece& piece : pieces) {
+    const std::string_view key = rest.substr(0, piece.keyLength);
+    const std::string_view value = rest.substr(piece.keyLength, piece.valueLength);
+    rest.remove_prefix(piece.keyLength + piece.valueLength);
+    Append(FindKey(key), key, value);
+  }
+}
+
+void IniSection::Append(int position, std::string_view key, std::string_view value) {
   const uint32_t number = static_cast<uint32_t>(sequence_.size());
-  if (sequence_.empty()) sequence_.reserve(kKeysReserved);
-  sequence_.push_back(Entry{std::move(key), std::move(value)});
+  if (sequence_.capacity() == 0) sequence_.reserve(kKeysReserved);
+  sequence_.push_back(Entry{key.data(), value.data(), static_cast<uint32_t>(key.size()),
+                            static_cast<uint32_t>(value.size())});
   if (position >= 0) {
     keys_[static_cast<size_t>(position)].last = number;
     return;
   }
-  if (keys_.empty()) keys_.reserve(kKeysReserved);
+  if (keys_.capacity() == 0) keys_.reserve(kKeysReserved);
   keys_.push_back(Key{number, number});
   if (keys_.size() == kKeysScanned + 1) {
     ReindexKeys();
@@ -133,10 +193,10 @@ void IniSection::SetValue(CStdString key, CStdString value) {
   }
 }
 
-int IniSection::FindKey(const CStdString& key) const {
+int IniSection::FindKey(std::string_view key) const {
   if (keys_.size() > kKeysScanned) return keyIndex_.Find(key, KeyNames(keys_, sequence_));
   for (size_t i = 0; i < keys_.size(); ++i)
-    if (NoCaseIndex::Equal(sequence_[keys_[i].first].key, key)) return static_cast<int>(i);
+    if (NoCaseIndex::Equal(sequence_[keys_[i].first].Key(), key)) return static_cast<int>(i);
   return -1;
 }
 
@@ -170,7 +230,7 @@ void IniSection::DropRemovedKeys() {
 bool IniSection::GetValue(const CStdString& key, CStdString& value) const {
   const int position = FindKey(key);
   if (position < 0) return false;
-  value = sequence_[keys_[static_cast<size_t>(position)].last].value;
+  value.assign(sequence_[keys_[static_cast<size_t>(position)].last].Value());
   return true;
 }
 
@@ -194,14 +254,21 @@ void IniSection::Merge(const IniSection& other, bool overwrite) {
   order.reserve(other.keys_.size());
   std::copy_if(other.keys_.begin(), other.keys_.end(), std::back_inserter(order),
                [](const Key& key) { return key.first != kRemoved; });
-  const LessNoCase less;
+  // As LessNoCase orders them.
   std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
-    return less(other.sequence_[a.first].key, other.sequence_[b.first].key);
+    const std::string_view first = other.sequence_[a.first].Key();
+    const std::string_view second = other.sequence_[b.first].Key();
+    return CollateTextNoCase(first.data(), first.size(), second.data(), second.size()) < 0;
   });
+  CStdString name;
+  CStdString value;
+  CStdString existing;
   for (const Key& key : order) {
-    CStdString existing;
-    const CStdString& name = other.sequence_[key.first].key;
-    if (overwrite || !GetValue(name, existing)) SetValue(name, other.sequence_[key.last].value);
+    name.assign(other.sequence_[key.first].Key());
+    if (overwrite || !GetValue(name, existing)) {
+      value.assign(other.sequence_[key.last].Value());
+      SetValue(name, value);
+    }
   }
 }
 
@@ -215,16 +282,16 @@ bool IniSection::GetCurrentValue(CStdString& key, CStdString& value) const {
   const int position = LiveKeyFrom(keyCursor_);
   if (position < 0 || position >= static_cast<int>(keys_.size())) return false;
   const Key& current = keys_[static_cast<size_t>(position)];
-  key = sequence_[current.first].key;
-  value = sequence_[current.last].value;
+  key.assign(sequence_[current.first].Key());
+  value.assign(sequence_[current.last].Value());
   return true;
 }
 
 bool IniSection::GetCurrentValueWithDups(CStdString& key, CStdString& value) const {
   if (sequenceCursor_ < 0 || sequenceCursor_ >= static_cast<int>(sequence_.size())) return false;
   const Entry& entry = sequence_[static_cast<size_t>(sequenceCursor_)];
-  key = entry.key;
-  value = entry.value;
+  key.assign(entry.Key());
+  value.assign(entry.Value());
   return true;
 }
 
@@ -237,13 +304,23 @@ void IniSection::Next() {
 
 bool IniSection::Write(TextFile& file, bool duplicates) const {
   bool ok = file.WriteString("[" + name_ + "]\n");
+  CStdString key;
   CStdString value;
+  CStdString line;
   for (const Key& entry : keys_) {
     if (entry.first == kRemoved) continue;
-    const CStdString& key = sequence_[entry.first].key;
+    key.assign(sequence_[entry.first].Key());
+    // Through GetValue, which a derived section may answer otherwise.
     if (!GetValue(key, value)) continue;
-    const CStdString line = duplicates && IsNumberedKey(key) ? value : key + "=" + Quoted(value);
-    ok = file.WriteString(line + "\n") && ok;
+    if (duplicates && IsNumberedKey(key)) {
+      line = value;
+    } else {
+      line = key;
+      line += '=';
+      AppendQuoted(line, value);
+    }
+    line += '\n';
+    ok = file.WriteString(line) && ok;
   }
   return file.WriteString("\n") && ok;
 }
@@ -278,26 +355,26 @@ bool IniFile::Read(const CStdString& fileName) {
   if (!file.Open(fileName, TextFile::kRead, TextFile::kDetect)) return false;
   IniSection* current = nullptr;
   // The pairs of the current section's block, handed over when the block ends: the section
-  // then takes room for them at once instead of growing pair by pair (which, over many
-  // sections, keeps the allocator busy with the freed smaller blocks).
-  std::vector<std::pair<CStdString, CStdString>> block;
+  // then takes room for them and their text at once instead of growing pair by pair and
+  // string by string. The text is each pair's key then value.
+  std::vector<IniSection::Piece> block;
+  std::string blockText;
   const auto handOver = [&] {
     if (!current || block.empty()) return;
-    current->Reserve(block.size());
-    for (auto& pair : block) current->SetValue(std::move(pair.first), std::move(pair.second));
+    current->TakeBlock(blockText, block);
     block.clear();
+    blockText.clear();
   };
   int lineNumber = 0;
   CStdString line;
-  CStdString name;
-  CStdString value;
+  CStdString sectionName;
+  char numbered[24];
   while (file.ReadString(line)) {
     ++lineNumber;
-    line.Trim();
-    if (line.IsEmpty() || IsComment(line)) continue;
-    if (IsSectionHeader(line)) {
-      CStdString sectionName = HeaderName(line);
-      sectionName.Trim();
+    const std::string_view text = Trimmed(line);
+    if (text.empty() || IsComment(text)) continue;
+    if (IsSectionHeader(text)) {
+      sectionName.assign(Trimmed(HeaderName(text)));
       if (sectionName.IsEmpty()) {
         GetDebugLog() << "IniFile::Read " << fileName << " [line " << lineNumber
                       << "]: Empty section" << std::endl;
@@ -313,19 +390,22 @@ bool IniFile::Read(const CStdString& fileName) {
                     << "]: Data found that does not belong to any section" << std::endl;
       continue;
     }
-    if (!splitNameValue(line, name, value)) {
+    std::string_view name;
+    std::string_view value;
+    if (!SplitNameValue(text, name, value)) {
       GetDebugLog() << "IniFile::Read " << fileName << " [line " << lineNumber
                     << "]: Could not parse name=value line" << std::endl;
       continue;
     }
-    if (duplicates_ && value.IsEmpty()) {
-      value = std::move(name);
-      char numbered[24];
-      std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
-      name = numbered;
+    if (duplicates_ && value.empty()) {
+      value = name;
+      const int length =
+          std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
+      name = std::string_view(numbered, static_cast<size_t>(length));
     }
-    // The section keeps these strings; the next line makes new ones.
-    block.emplace_back(std::move(name), std::move(value));
+    blockText.append(name);
+    blockText.append(value);
+    block.push_back(IniSection::Piece{name.size(), value.size()});
   }
   handOver();
   encoding_ = file.GetEncoding() == TextFile::kDetect ? TextFile::kAnsi : file.GetEncoding();
@@ -443,7 +523,7 @@ bool QuickReadIniString(const CStdString& file, const CStdString& section, const
     line.Trim();
     if (line.IsEmpty() || IsComment(line)) continue;
     if (IsSectionHeader(line)) {
-      inSection = CompareTextNoCase(HeaderName(line).c_str(), section.c_str()) == 0;
+      inSection = CompareTextNoCase(CStdString(HeaderName(line)).c_str(), section.c_str()) == 0;
       continue;
     }
     if (!inSection || !splitNameValue(line, name, found)) continue;
@@ -471,7 +551,7 @@ bool SetIniFileValue(const CStdString& file, const CStdString& section, const CS
     line.Trim();
     if (line.IsEmpty() || IsComment(line)) continue;
     if (IsSectionHeader(line)) {
-      CStdString name = HeaderName(line);
+      CStdString name(HeaderName(line));
       // A read skips a header without a name: its lines stay in the section before it.
       if (name.Trim().IsEmpty()) continue;
       inSection = name.CompareNoCase(section.c_str()) == 0;

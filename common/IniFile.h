@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "NoCaseIndex.h"
 #include "StdString.h"
+#include "TextArena.h"
 #include "TextFile.h"
 
 class IniSection {
@@ -31,7 +33,7 @@ class IniSection {
   // A new key (without regard to case) goes to the end of the key order, spelled as given; a
   // known key keeps its first spelling and takes the new value. Every call is also recorded in
   // the insertion sequence.
-  void SetValue(CStdString key, CStdString value);
+  void SetValue(const CStdString& key, const CStdString& value);
   // False, leaving value unchanged, when the key is missing.
   virtual bool GetValue(const CStdString& key, CStdString& value) const;
   // Removes the key from the key order and the values; the insertion sequence keeps it.
@@ -56,9 +58,21 @@ class IniSection {
 
  private:
   friend class IniFile;
+  // A SetValue call: its key and value as views of text_.
   struct Entry {
-    CStdString key;
-    CStdString value;
+    const char* key;
+    const char* value;
+    // CStdString lengths are ints.
+    uint32_t keyLength;
+    uint32_t valueLength;
+    std::string_view Key() const { return std::string_view(key, keyLength); }
+    std::string_view Value() const { return std::string_view(value, valueLength); }
+  };
+  // A pair of a block that IniFile::Read hands over: the block's text is every pair's key then
+  // value, one after the other.
+  struct Piece {
+    size_t keyLength;
+    size_t valueLength;
   };
   // A key of the key order: the SetValue call that first named it (its spelling) and the
   // latest one (its value), as numbers of the insertion sequence.
@@ -71,8 +85,12 @@ class IniSection {
 
   // Room for this many more SetValue calls without growing.
   void Reserve(size_t more);
+  // SetValue for each pair of a block read from a file, its text stored in one piece.
+  void TakeBlock(std::string_view text, const std::vector<Piece>& pieces);
+  // SetValue of text already in text_; position is FindKey's answer for the key.
+  void Append(int position, std::string_view key, std::string_view value);
   // The position of the key in the key order, or -1.
-  int FindKey(const CStdString& key) const;
+  int FindKey(std::string_view key) const;
   // Files every key afresh, or drops the index when a scan will do.
   void ReindexKeys();
   // The first position from this one on that holds a key not removed (or the end).
@@ -85,7 +103,10 @@ class IniSection {
   CStdString name_;
   int keyCursor_ = 0;
   int sequenceCursor_ = 0;
-  // Every SetValue call in order: the one copy of the section's keys and values.
+  // The text of every key and value the section was given, kept until the section goes: one
+  // allocation for a block read from a file instead of one per string.
+  TextArena text_;
+  // Every SetValue call in order.
   std::vector<Entry> sequence_;
   std::vector<Key> keys_;
   size_t removedKeys_ = 0;  // in keys_, marked kRemoved

@@ -9,8 +9,6 @@
 namespace {
 
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-// Blank, tab, line feed, vertical tab, form feed, carriage return.
-inline bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The sizes the formatter tries in turn; the last one also bounds the output.
 const size_t kFormatBufferSizes[] = {2048, 6144, 12288, 20480, 30720, 43008};

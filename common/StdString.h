@@ -11,6 +11,10 @@ class wxString;
 // the process locale.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+// What Trim, TrimLeft and TrimRight take away: blank, tab, line feed, vertical tab, form feed,
+// carriage return.
+inline bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Compares without regard to case; only A-Z fold, bytes above 127 compare as signed values.
 // 0 when equal.
 int CompareTextNoCase(const char* a, const char* b);

@@ -1,0 +1,32 @@
+// Text kept for the life of its owner, copied into chunks that never move: a view of stored text
+// stays valid until the arena goes. Nothing is freed before that, so text that is no longer
+// wanted stays behind; an owner that replaces its text often pays for every copy.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class TextArena {
+ public:
+  TextArena() = default;
+  ~TextArena();
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+
+  // Room for this many more bytes in one piece, so that the next stores up to that size take
+  // no allocation; a new chunk of just that size when the current one lacks it.
+  void Reserve(size_t bytes);
+  // A copy of the text (no terminating NUL).
+  std::string_view Store(std::string_view text);
+
+ private:
+  struct Chunk;
+  void NewChunk(size_t bytes);
+
+  Chunk* last_ = nullptr;
+  char* free_ = nullptr;
+  size_t left_ = 0;
+  // The size of the last chunk taken for stores that did not fit; doubles up to a limit, so that
+  // text added piece by piece takes few chunks and little room it does not use.
+  size_t step_ = 0;
+};
