@@ -148,38 +148,26 @@ void IniSection::Changed() {
 
 void IniSection::SetValue(const CStdString& key, const CStdString& value) {
   Changed();
-  const int position = FindKey(key);
-  if (position < 0) {
-    Append(position, text_.Store(key), text_.Store(value));
-    return;
-  }
-  // Text the section holds already, as it is, is not stored again: a key set again and again,
-  // often to the value it has, takes no more room than its entries.
-  const Key& known = keys_[static_cast<size_t>(position)];
-  const std::string_view firstKey = sequence_[known.first].Key();
-  const std::string_view lastValue = sequence_[known.last].Value();
-  Append(position, firstKey == key ? firstKey : text_.Store(key),
-         lastValue == value ? lastValue : text_.Store(value));
+  Append(FindKey(key), text_.Store(key, value).data(), key.size(), value.size());
 }
 
 void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& pieces) {
   Changed();
   Reserve(pieces.size());
   text_.Reserve(text.size());
-  std::string_view rest = text_.Store(text);
+  const char* pair = text_.Store(text).data();
   for (const Piece& piece : pieces) {
-    const std::string_view key = rest.substr(0, piece.keyLength);
-    const std::string_view value = rest.substr(piece.keyLength, piece.valueLength);
-    rest.remove_prefix(piece.keyLength + piece.valueLength);
-    Append(FindKey(key), key, value);
+    Append(FindKey(std::string_view(pair, piece.keyLength)), pair, piece.keyLength,
+           piece.valueLength);
+    pair += piece.keyLength + piece.valueLength;
   }
 }
 
-void IniSection::Append(int position, std::string_view key, std::string_view value) {
+void IniSection::Append(int position, const char* text, size_t keyLength, size_t valueLength) {
   const uint32_t number = static_cast<uint32_t>(sequence_.size());
   if (sequence_.capacity() == 0) sequence_.reserve(kKeysReserved);
-  sequence_.push_back(Entry{key.data(), value.data(), static_cast<uint32_t>(key.size()),
-                            static_cast<uint32_t>(value.size())});
+  sequence_.push_back(
+      Entry{text, static_cast<uint32_t>(keyLength), static_cast<uint32_t>(valueLength)});
   if (position >= 0) {
     keys_[static_cast<size_t>(position)].last = number;
     return;
@@ -203,6 +191,8 @@ int IniSection::FindKey(std::string_view key) const {
 void IniSection::ReindexKeys() {
   keyIndex_.Clear();
   if (keys_.size() <= kKeysScanned) return;
+  // As many as the key order has room for: a block read from a file takes its index at once.
+  keyIndex_.Reserve(keys_.capacity());
   const KeyNames names(keys_, sequence_);
   for (size_t i = 0; i < keys_.size(); ++i)
     if (keys_[i].first != kRemoved) keyIndex_.Add(static_cast<int>(i), names);
@@ -348,6 +338,7 @@ void IniSection::Reserve(size_t more) {
   };
   grow(sequence_);
   grow(keys_);
+  if (keys_.size() > kKeysScanned) keyIndex_.Reserve(keys_.size() + more);
 }
 
 bool IniFile::Read(const CStdString& fileName) {
@@ -399,8 +390,7 @@ bool IniFile::Read(const CStdString& fileName) {
     }
     if (duplicates_ && value.empty()) {
       value = name;
-      const int length =
-          std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
+      const int length = std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
       name = std::string_view(numbered, static_cast<size_t>(length));
     }
     blockText.append(name);

@@ -58,15 +58,14 @@ class IniSection {
 
  private:
   friend class IniFile;
-  // A SetValue call: its key and value as views of text_.
+  // A SetValue call: its key and value, one after the other in text_.
   struct Entry {
-    const char* key;
-    const char* value;
+    const char* text;
     // CStdString lengths are ints.
     uint32_t keyLength;
     uint32_t valueLength;
-    std::string_view Key() const { return std::string_view(key, keyLength); }
-    std::string_view Value() const { return std::string_view(value, valueLength); }
+    std::string_view Key() const { return std::string_view(text, keyLength); }
+    std::string_view Value() const { return std::string_view(text + keyLength, valueLength); }
   };
   // A pair of a block that IniFile::Read hands over: the block's text is every pair's key then
   // value, one after the other.
@@ -87,8 +86,9 @@ class IniSection {
   void Reserve(size_t more);
   // SetValue for each pair of a block read from a file, its text stored in one piece.
   void TakeBlock(std::string_view text, const std::vector<Piece>& pieces);
-  // SetValue of text already in text_; position is FindKey's answer for the key.
-  void Append(int position, std::string_view key, std::string_view value);
+  // SetValue of a key and value already in text_ (text, one after the other); position is
+  // FindKey's answer for the key.
+  void Append(int position, const char* text, size_t keyLength, size_t valueLength);
   // The position of the key in the key order, or -1.
   int FindKey(std::string_view key) const;
   // Files every key afresh, or drops the index when a scan will do.

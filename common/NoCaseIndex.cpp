@@ -1,5 +1,11 @@
 #include "NoCaseIndex.h"
 
+namespace {
+
+constexpr size_t kFewestBuckets = 16;
+
+}  // namespace
+
 bool NoCaseIndex::Equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -23,7 +29,17 @@ void NoCaseIndex::Clear() {
 }
 
 void NoCaseIndex::Grow() {
-  std::vector<Bucket> old(buckets_.empty() ? 16 : buckets_.size() * 2, Bucket{0, -1});
+  Rehash(buckets_.empty() ? kFewestBuckets : buckets_.size() * 2);
+}
+
+void NoCaseIndex::Reserve(size_t count) {
+  size_t buckets = buckets_.empty() ? kFewestBuckets : buckets_.size();
+  while (count * 2 > buckets) buckets *= 2;
+  if (buckets > buckets_.size()) Rehash(buckets);
+}
+
+void NoCaseIndex::Rehash(size_t buckets) {
+  std::vector<Bucket> old(buckets, Bucket{0, -1});
   old.swap(buckets_);
   const size_t mask = buckets_.size() - 1;
   for (const Bucket& bucket : old) {

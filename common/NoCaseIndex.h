@@ -53,6 +53,8 @@ class NoCaseIndex {
     for (int position = 0; position < count; ++position) Add(position, nameAt);
   }
 
+  // Room for this many names in all without growing.
+  void Reserve(size_t count);
   void Clear();
   bool IsEmpty() const { return count_ == 0; }
 
@@ -64,6 +66,8 @@ class NoCaseIndex {
 
   // Twice the buckets (at most half of them used keeps the probes short).
   void Grow();
+  // Files every position afresh in this many buckets (a power of two).
+  void Rehash(size_t buckets);
 
   std::vector<Bucket> buckets_;
   size_t count_ = 0;

@@ -8,7 +8,9 @@
 
 namespace {
 
-inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 // The sizes the formatter tries in turn; the last one also bounds the output.
 const size_t kFormatBufferSizes[] = {2048, 6144, 12288, 20480, 30720, 43008};

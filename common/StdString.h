@@ -9,11 +9,15 @@ class wxString;
 
 // The case folding of every comparison without regard to case: A-Z only, byte by byte, whatever
 // the process locale.
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // What Trim, TrimLeft and TrimRight take away: blank, tab, line feed, vertical tab, form feed,
 // carriage return.
-inline bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Compares without regard to case; only A-Z fold, bytes above 127 compare as signed values.
 // 0 when equal.

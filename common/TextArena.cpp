@@ -38,16 +38,18 @@ void TextArena::Reserve(size_t bytes) {
   if (bytes > left_) NewChunk(bytes);
 }
 
-std::string_view TextArena::Store(std::string_view text) {
+std::string_view TextArena::Store(std::string_view first, std::string_view second) {
+  const size_t size = first.size() + second.size();
   // Never a null pointer, which some string calls refuse even with no length.
-  if (text.empty()) return std::string_view("", 0);
-  if (text.size() > left_) {
+  if (size == 0) return std::string_view("", 0);
+  if (size > left_) {
     step_ = step_ == 0 ? kSmallestStep : std::min(step_ * 2, kLargestStep);
-    NewChunk(std::max(text.size(), step_));
+    NewChunk(std::max(size, step_));
   }
   char* stored = free_;
-  std::memcpy(stored, text.data(), text.size());
-  free_ += text.size();
-  left_ -= text.size();
-  return std::string_view(stored, text.size());
+  if (!first.empty()) std::memcpy(stored, first.data(), first.size());
+  if (!second.empty()) std::memcpy(stored + first.size(), second.data(), second.size());
+  free_ += size;
+  left_ -= size;
+  return std::string_view(stored, size);
 }

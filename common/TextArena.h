@@ -16,8 +16,8 @@ class TextArena {
   // Room for this many more bytes in one piece, so that the next stores up to that size take
   // no allocation; a new chunk of just that size when the current one lacks it.
   void Reserve(size_t bytes);
-  // A copy of the text (no terminating NUL).
-  std::string_view Store(std::string_view text);
+  // A copy of the texts one after the other (no terminating NUL), viewed as one.
+  std::string_view Store(std::string_view first, std::string_view second = std::string_view());
 
  private:
   struct Chunk;
