@@ -408,6 +408,59 @@ TEST_F(IniFileTest, KeysRemovedDuringAWalkOfAnySizeLeaveEveryOtherKeyVisitedOnce
   }
 }
 
+TEST_F(IniFileTest, KeysAndValuesStayIntactAsTheirSectionGrowsAndChanges) {
+  // Two blocks of one section in the file (the second above the size where keys are indexed),
+  // then thousands of keys set one by one, one value far longer than the rest, and one key set
+  // again and again: everything the section was given must still read as it was given.
+  std::string file = "[Big]\n";
+  for (int i = 0; i < 20; ++i)
+    file += "k" + std::to_string(i) + " = value " + std::to_string(i) + "\n";
+  file += "[Other]\nx=1\n[BIG]\nK5=again\n";
+  for (int i = 20; i < 40; ++i)
+    file += "k" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+  machine_.WriteFile("C:\\test.ini", file);
+  IniFile ini("C:\\test.ini", false);
+  IniSection* big = ini.FindSection("big");
+  ASSERT_NE(big, nullptr);
+
+  const std::string longValue(200000, 'L');
+  for (int i = 0; i < 3000; ++i)
+    big->SetValue("new" + std::to_string(i), i == 1500 ? longValue : std::to_string(i * 7));
+  for (int i = 0; i < 1000; ++i) big->SetValue("K0", "round " + std::to_string(i));
+
+  std::string walk = "k0=round 999;";
+  std::string lines = "k0=value 0;";
+  for (int i = 1; i < 20; ++i) {
+    const std::string value = i == 5 ? "again" : "value " + std::to_string(i);
+    walk += "k" + std::to_string(i) + "=" + value + ";";
+    lines += "k" + std::to_string(i) + "=value " + std::to_string(i) + ";";
+  }
+  lines += "K5=again;";
+  for (int i = 20; i < 40; ++i) {
+    walk += "k" + std::to_string(i) + "=value " + std::to_string(i) + ";";
+    lines += "k" + std::to_string(i) + "=value " + std::to_string(i) + ";";
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const std::string pair =
+        "new" + std::to_string(i) + "=" + (i == 1500 ? longValue : std::to_string(i * 7)) + ";";
+    walk += pair;
+    lines += pair;
+  }
+  for (int i = 0; i < 1000; ++i) lines += "K0=round " + std::to_string(i) + ";";
+  EXPECT_EQ(Walk(*big), walk);
+  EXPECT_EQ(WalkWithDups(*big), lines);
+  EXPECT_EQ(ini.GetValue("Big", "NEW1500"), longValue);
+  EXPECT_EQ(ini.GetValue("Big", "k5"), "again");
+  EXPECT_EQ(ini.GetValue("Other", "x"), "1");
+
+  // What a file holds is what it reads back.
+  ASSERT_TRUE(ini.Write("C:\\out.ini"));
+  IniFile again("C:\\out.ini", false);
+  ASSERT_NE(again.FindSection("Big"), nullptr);
+  EXPECT_EQ(Walk(*again.FindSection("Big")), walk);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(IniFileTest, SectionsAreFoundCreatedAddedAndRemovedByName) {
   IniFile ini;
   IniSection* first = ini.GetOrCreateSection("Main");
