@@ -440,9 +440,7 @@ namespace {
 // A path as the retry of the zombies tells what lies inside a folder: a folder ends in a
 // backslash, and the letters A-Z fold as CompareTextNoCase folds them.
 std::string FoldedZombieText(const PathObject& path) {
-  std::string text = path.GetFullPath() + (path.HasFileName() ? "" : "\\");
-  for (char& c : text) c = LowerAscii(c);
-  return text;
+  return FoldedAscii(path.GetFullPath() + (path.HasFileName() ? "" : "\\"));
 }
 
 // Whether one of the sorted texts begins with the prefix: the first text not before the prefix

@@ -13,6 +13,13 @@ inline char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// The text as every comparison without regard to case sees it: up to its first NUL, A-Z folded.
+inline std::string FoldedAscii(const std::string& text) {
+  std::string folded(text.c_str());
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
 // What Trim, TrimLeft and TrimRight take away: blank, tab, line feed, vertical tab, form feed,
 // carriage return.
 inline bool IsWhiteSpace(char c) {

@@ -281,14 +281,6 @@ bool VisitModels(IniFile* catalogue, Visit visit) {
   return false;
 }
 
-// Names as CompareTextNoCase compares them: only A-Z fold.
-std::string Folded(const CStdString& name) {
-  std::string folded(name.c_str());
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
-}
-
 // Who carries each driver name of a catalogue on the running Windows: every question by driver
 // name is one lookup instead of a walk over every model.
 struct DriverIndex {
@@ -326,12 +318,12 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
                            const std::vector<CStdString>& streams) {
     const size_t place = index.models.size();
     index.models.push_back(model);
-    index.firstModel.emplace(Folded(model), place);
+    index.firstModel.emplace(FoldedAscii(model), place);
     for (const CStdString& stream : streams) {
       for (const CStdString& name : {StreamDriverName(section, stream, osCode),
                                      StreamOldDriverName(section, stream, osCode)}) {
         if (name.IsEmpty()) continue;
-        std::vector<DriverIndex::Carrier>& carriers = index.carriers[Folded(name)];
+        std::vector<DriverIndex::Carrier>& carriers = index.carriers[FoldedAscii(name)];
         if (carriers.empty() || carriers.back().model != place) carriers.push_back({place, stream});
       }
     }
@@ -342,7 +334,7 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
 
 const std::vector<DriverIndex::Carrier>* CarriersOf(const DriverIndex& index,
                                                     const CStdString& driverName) {
-  const auto found = index.carriers.find(Folded(driverName));
+  const auto found = index.carriers.find(FoldedAscii(driverName));
   return found == index.carriers.end() ? nullptr : &found->second;
 }
 
@@ -356,7 +348,7 @@ int DriversIni::GetNWLevel(const CStdString& driverName, IniFile* catalogue) {
   const DriverIndex& index = IndexOf(catalogue);
   // The first model that has the name as its own or carries it.
   size_t first = index.models.size();
-  const auto named = index.firstModel.find(Folded(driverName));
+  const auto named = index.firstModel.find(FoldedAscii(driverName));
   if (named != index.firstModel.end()) first = named->second;
   if (const auto* carriers = CarriersOf(index, driverName))
     first = std::min(first, carriers->front().model);

@@ -37,17 +37,11 @@ bool IsValidType(int type) {
   return type >= 0 && type < UninstallLog::kTypeCount;
 }
 
-std::string Folded(const CStdString& text) {
-  std::string folded(text.c_str());
-  for (char& c : folded) c = LowerAscii(c);
-  return folded;
-}
-
 // Names without regard to case, as the log compares them.
 class NameSet {
  public:
   // False when the name was there already.
-  bool insert(const CStdString& name) { return names_.insert(Folded(name)).second; }
+  bool insert(const CStdString& name) { return names_.insert(FoldedAscii(name)).second; }
 
  private:
   std::unordered_set<std::string> names_;

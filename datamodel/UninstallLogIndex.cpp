@@ -9,12 +9,6 @@ namespace {
 
 const char kRoot[] = "install";
 
-std::string Folded(const CStdString& text) {
-  std::string folded(text.c_str());
-  for (char& c : folded) c = LowerAscii(c);
-  return folded;
-}
-
 static_assert(UninstallLogIndex::kGroupSlots == UninstallLog::kTypeCount, "a slot per type");
 
 // Types that share a section suffix share a group, named by the first such type.
@@ -69,9 +63,9 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
   for (const auto& section : log_.GetSections()) {
-    const uint32_t number = sectionNumber(Folded(section->GetName()));
+    const uint32_t number = sectionNumber(FoldedAscii(section->GetName()));
     for (const CStdString& key : SectionKeys(*section))
-      factsOf(Folded(key)).holders.push_back(number);
+      factsOf(FoldedAscii(key)).holders.push_back(number);
   }
   IniSection* root = log_.FindSection(kRoot);
   if (!root) return;
@@ -81,12 +75,12 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
     CStdString name;
     CStdString qualifier;
     UninstallLog::splitQualifiedName(key, name, qualifier);
-    addProduct(Folded(qualifier));
+    addProduct(FoldedAscii(qualifier));
     if (!log_.isShared(name)) continue;
     std::vector<CStdString> installedBy;
     StringTokenizer(log_.getSpecialValue(name, "InstalledBy"), ',', StringTokenizer::kTrimFirst)
         .Tokenize(installedBy);
-    for (const CStdString& product : installedBy) addProduct(Folded(product));
+    for (const CStdString& product : installedBy) addProduct(FoldedAscii(product));
   }
   for (const std::string& product : products_) {
     const Node node = product + "\n" + kRoot;
@@ -128,17 +122,17 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 }
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
-  const auto found = keys_.find(Folded(item));
+  const auto found = keys_.find(FoldedAscii(item));
   return found == keys_.end() ? 0 : found->second.users[GroupOf(type)];
 }
 
 bool UninstallLogIndex::isComponent(const CStdString& name) const {
-  return components_.count(Folded(name)) != 0;
+  return components_.count(FoldedAscii(name)) != 0;
 }
 
 bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) const {
   section.clear();
-  const auto found = keys_.find(Folded(key));
+  const auto found = keys_.find(FoldedAscii(key));
   if (found == keys_.end() || found->second.holders.empty()) return true;
   if (found->second.holders.size() != 1) return false;
   // Each section on the way up is held by exactly one other, up to [Install].
@@ -158,7 +152,7 @@ std::string UninstallLogIndex::sectionName(int group, const std::string& product
                                            const std::string& name) const {
   std::string section = name + UninstallLog::typeSuffix(group);
   if (!product.empty() && !log_.isShared(name)) section += "," + product;
-  return Folded(section);
+  return FoldedAscii(section);
 }
 
 std::string UninstallLogIndex::childFor(const std::string& product, const CStdString& key) const {
@@ -166,14 +160,14 @@ std::string UninstallLogIndex::childFor(const std::string& product, const CStdSt
   CStdString qualifier;
   UninstallLog::splitQualifiedName(key, name, qualifier);
   const bool child = log_.isShared(name) ? log_.specialListContains(name, "InstalledBy", product)
-                                         : Folded(qualifier) == product;
-  return child ? Folded(name) : std::string();
+                                         : FoldedAscii(qualifier) == product;
+  return child ? FoldedAscii(name) : std::string();
 }
 
 void UninstallLogIndex::countKeys(int group, const std::string& section, int weight) {
   IniSection* found = log_.FindSection(section);
   if (!found) return;
-  for (const CStdString& key : SectionKeys(*found)) addUsers(group, Folded(key), weight);
+  for (const CStdString& key : SectionKeys(*found)) addUsers(group, FoldedAscii(key), weight);
 }
 
 void UninstallLogIndex::reach(const Node& node) {
@@ -257,7 +251,7 @@ bool UninstallLogIndex::listsAndLogs(const std::string& section) const {
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
-  const std::string name = Folded(section);
+  const std::string name = FoldedAscii(section);
   if (listsAndLogs(name)) return false;
   const auto owners = mainSectionOf_.find(name);
   if (name == kRoot) {
@@ -266,7 +260,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     CStdString qualifier;
     UninstallLog::splitQualifiedName(key, component, qualifier);
     if (log_.isShared(component) ||
-        std::find(products_.begin(), products_.end(), Folded(qualifier)) == products_.end())
+        std::find(products_.begin(), products_.end(), FoldedAscii(qualifier)) == products_.end())
       return false;
   }
   if (owners != mainSectionOf_.end()) {
@@ -281,7 +275,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     }
     settle();
   }
-  const std::string folded = Folded(key);
+  const std::string folded = FoldedAscii(key);
   for (int group : Groups()) {
     const auto readers = readers_.find(Key(group, name));
     if (readers != readers_.end()) addUsers(group, folded, readers->second);
@@ -291,7 +285,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
-  const std::string name = Folded(section);
+  const std::string name = FoldedAscii(section);
   if (listsAndLogs(name)) return false;
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end()) {
@@ -315,7 +309,7 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     // The components that leave still count the key, which is still in place.
     settle();
   }
-  const std::string folded = Folded(key);
+  const std::string folded = FoldedAscii(key);
   for (int group : Groups()) {
     const auto readers = readers_.find(Key(group, name));
     if (readers != readers_.end()) addUsers(group, folded, -readers->second);
@@ -338,7 +332,7 @@ bool UninstallLogIndex::sectionRemoved(IniSection& section) {
 }
 
 bool UninstallLogIndex::productLeft(const CStdString& product, const CStdString& sharedComponent) {
-  const auto found = parents_.find(Folded(product) + "\n" + Folded(sharedComponent));
+  const auto found = parents_.find(FoldedAscii(product) + "\n" + FoldedAscii(sharedComponent));
   if (found == parents_.end()) return true;
   if (!treeShaped_) return false;
   toLeave_.push_back(found->first);

@@ -24,12 +24,6 @@ namespace {
 using script_codes::kBusy;
 using script_codes::kRemove;
 
-std::string Folded(const CStdString& name) {
-  std::string folded(name);
-  for (char& c : folded) c = LowerAscii(c);
-  return folded;
-}
-
 bool Holds(const std::vector<CStdString>& names, const CStdString& name) {
   return std::any_of(names.begin(), names.end(), [&](const CStdString& entry) {
     return entry.CompareNoCase(name.c_str()) == 0;
@@ -45,14 +39,14 @@ template <class Item, class NameOf>
 std::unordered_map<std::string, const Item*> ByName(const std::vector<Item>& items,
                                                     const NameOf& nameOf) {
   std::unordered_map<std::string, const Item*> index;
-  for (const Item& item : items) index.emplace(Folded(nameOf(item)), &item);
+  for (const Item& item : items) index.emplace(FoldedAscii(nameOf(item)), &item);
   return index;
 }
 
 template <class Item>
 const Item* Find(const std::unordered_map<std::string, const Item*>& index,
                  const CStdString& name) {
-  const auto found = index.find(Folded(name));
+  const auto found = index.find(FoldedAscii(name));
   return found == index.end() ? nullptr : found->second;
 }
 
@@ -84,11 +78,11 @@ void SpoolerRemoval::Run() {
 }
 
 void SpoolerRemoval::Names::AddOnce(const CStdString& name) {
-  if (!name.empty() && folded_.insert(Folded(name)).second) list_.push_back(name);
+  if (!name.empty() && folded_.insert(FoldedAscii(name)).second) list_.push_back(name);
 }
 
 bool SpoolerRemoval::Names::Holds(const CStdString& name) const {
-  return folded_.count(Folded(name)) != 0;
+  return folded_.count(FoldedAscii(name)) != 0;
 }
 
 void SpoolerRemoval::takePending() {
@@ -293,7 +287,7 @@ void SpoolerRemoval::removePorts() {
   const std::vector<Entry> installed = installedPorts(&listed);
   std::unordered_map<std::string, const Printer*> userOf;
   for (const Printer& printer : printers)
-    for (const CStdString& port : printer.ports) userOf.emplace(Folded(port), &printer);
+    for (const CStdString& port : printer.ports) userOf.emplace(FoldedAscii(port), &printer);
   // A port already gone needs nothing more (when the spooler could tell); one a printer still
   // uses is that printer's.
   if (listed) {

@@ -166,7 +166,6 @@ void UninstallApp::writeSilentScript() {
 
 bool UninstallApp::runScriptFile() {
   GetDebugLog() << "Gui bypassed by script file input." << std::endl;
-  if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
   // The engine reads the uninstall log, the catalogue and the script itself: this process's
   // models of them, read to prepare the script, go first, so that the two never stand in memory
   // together.
