@@ -184,7 +184,9 @@ bool UninstallLog::hasLegacyLogs() {
 
 bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   index_.reset();
-  Read(LogFilePath());
+  const bool read = Read(LogFilePath());
+  // A log that neither an import nor the repair changes is written back only when asked to.
+  const uint64_t readRevision = GetRevision();
   loaded_ = true;
   const PathObject userLog = LegacyUserLogPath();
   if (FileOp::Exists(userLog)) {
@@ -208,7 +210,7 @@ bool UninstallLog::Load(bool importRegistryLog, bool commit) {
   // written; removing them first would lose them when the write fails.
   // Nor while part of the registry log could not be read: it is taken over again next time.
   if (!commit) return true;
-  if (!Save()) return false;
+  if ((!read || GetRevision() != readRevision || importedUserLog_) && !Save()) return false;
   if (legacy && legacy->readWhole()) legacy->removeLegacyLog();
   return true;
 }

@@ -39,10 +39,6 @@ const std::vector<int>& Groups() {
   return groups;
 }
 
-std::string Key(int group, const std::string& folded) {
-  return static_cast<char>('0' + group) + folded;
-}
-
 void SplitNode(const std::string& node, std::string& product, std::string& name) {
   const size_t split = node.find('\n');
   product = node.substr(0, split);
@@ -112,7 +108,10 @@ void UninstallLogIndex::addUsers(int group, const std::string& key, int amount) 
 uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
   const auto added =
       sectionNumbers_.try_emplace(section, static_cast<uint32_t>(sectionNames_.size()));
-  if (added.second) sectionNames_.push_back(section);
+  if (added.second) {
+    sectionNames_.push_back(section);
+    readers_.emplace_back();
+  }
   return added.first->second;
 }
 
@@ -177,7 +176,7 @@ void UninstallLogIndex::reach(const Node& node) {
   ++components_[name];
   for (int group : Groups()) {
     const std::string section = sectionName(group, product, name);
-    Add(readers_, Key(group, section), 1);
+    ++readers_[sectionNumber(section)][static_cast<size_t>(group)];
     countKeys(group, section, 1);
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
@@ -197,7 +196,7 @@ void UninstallLogIndex::leave(const Node& node) {
   Add(components_, name, -1);
   for (int group : Groups()) {
     const std::string section = sectionName(group, product, name);
-    Add(readers_, Key(group, section), -1);
+    --readers_[sectionNumber(section)][static_cast<size_t>(group)];
     countKeys(group, section, -1);
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
@@ -243,16 +242,18 @@ void UninstallLogIndex::settle() {
   }
 }
 
-bool UninstallLogIndex::listsAndLogs(const std::string& section) const {
+bool UninstallLogIndex::listsAndLogs(const std::string& section, uint32_t number) const {
   if (mainSectionOf_.count(section) == 0) return false;
   for (int group : Groups())
-    if (group != UninstallLog::kComponent && readers_.count(Key(group, section)) != 0) return true;
+    if (group != UninstallLog::kComponent && readers_[number][static_cast<size_t>(group)] != 0)
+      return true;
   return false;
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
   const std::string name = FoldedAscii(section);
-  if (listsAndLogs(name)) return false;
+  const uint32_t number = sectionNumber(name);
+  if (listsAndLogs(name, number)) return false;
   const auto owners = mainSectionOf_.find(name);
   if (name == kRoot) {
     // A product the index does not know walks from [Install] too.
@@ -276,17 +277,15 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     settle();
   }
   const std::string folded = FoldedAscii(key);
-  for (int group : Groups()) {
-    const auto readers = readers_.find(Key(group, name));
-    if (readers != readers_.end()) addUsers(group, folded, readers->second);
-  }
-  factsOf(folded).holders.push_back(sectionNumber(name));
+  for (int group : Groups()) addUsers(group, folded, readers_[number][static_cast<size_t>(group)]);
+  factsOf(folded).holders.push_back(number);
   return true;
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
   const std::string name = FoldedAscii(section);
-  if (listsAndLogs(name)) return false;
+  const uint32_t number = sectionNumber(name);
+  if (listsAndLogs(name, number)) return false;
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end()) {
     std::vector<std::string> children;
@@ -310,15 +309,11 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     settle();
   }
   const std::string folded = FoldedAscii(key);
-  for (int group : Groups()) {
-    const auto readers = readers_.find(Key(group, name));
-    if (readers != readers_.end()) addUsers(group, folded, -readers->second);
-  }
+  for (int group : Groups()) addUsers(group, folded, -readers_[number][static_cast<size_t>(group)]);
   const auto facts = keys_.find(folded);
-  const auto number = sectionNumbers_.find(name);
-  if (facts != keys_.end() && number != sectionNumbers_.end()) {
+  if (facts != keys_.end()) {
     std::vector<uint32_t>& sections = facts->second.holders;
-    const auto held = std::find(sections.begin(), sections.end(), number->second);
+    const auto held = std::find(sections.begin(), sections.end(), number);
     if (held != sections.end()) sections.erase(held);
     forgetIfEmpty(facts);
   }

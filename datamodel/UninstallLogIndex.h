@@ -8,6 +8,7 @@
 // to lower case (A-Z only), as the log compares them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -59,7 +60,7 @@ class UninstallLogIndex {
   void settle();
   // A section that is one reached component's main section and another's item section: a
   // change of it could be counted twice.
-  bool listsAndLogs(const std::string& section) const;
+  bool listsAndLogs(const std::string& section, uint32_t number) const;
   void countKeys(int group, const std::string& section, int weight);
   std::string sectionName(int group, const std::string& product, const std::string& name) const;
 
@@ -84,13 +85,13 @@ class UninstallLogIndex {
   std::unordered_map<Node, int> parents_;
   // Folded component name -> how many products reach it.
   std::unordered_map<std::string, int> components_;
-  // Group digit + folded section name -> reached components that read it.
-  std::unordered_map<std::string, int> readers_;
   // Folded key of the whole log -> its facts.
   std::unordered_map<std::string, KeyFacts> keys_;
   // Folded section names by number, and their numbers.
   std::vector<std::string> sectionNames_;
   std::unordered_map<std::string, uint32_t> sectionNumbers_;
+  // By section number and group: how many reached components read their items from it.
+  std::vector<std::array<int, kGroupSlots>> readers_;
   // Folded main section -> the reached components whose children it lists.
   std::unordered_map<std::string, std::vector<Node>> mainSectionOf_;
   std::vector<Node> toReach_;

@@ -355,6 +355,27 @@ TEST_F(UninstallLogTest, LoadingMovesGlyphaneOutOfAnEmptiedToolsGroup) {
   EXPECT_TRUE(Logged("UninstallLog::ChangeComponent: need to remove Tools"));
 }
 
+// A committing load writes the log back when the repair changed it, and leaves a log it did
+// not change as it was (its comment too).
+TEST_F(UninstallLogTest, ACommittingLoadWritesTheLogBackOnlyWhenItChanged) {
+  struct Case {
+    const char* text;
+    const char* afterLoad;
+  } const cases[] = {
+      {"; kept\n[Install]\nA,Q=1\n[A_Files,Q]\nC:\\a=1\n",
+       "; kept\n[Install]\nA,Q=1\n[A_Files,Q]\nC:\\a=1\n"},
+      {"; gone\n[Install]\nTools,Q=1\n[Tools,Q]\nGlyphane,Q=1\n",
+       "[Install]\r\nGlyphane,Q=1\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    machine_.WriteFile(LogFile(), c.text);
+    UninstallLog log(2);
+    log.setQualifier("Q");
+    ASSERT_TRUE(log.Load(false, true));
+    EXPECT_EQ(machine_.ReadFile(LogFile()), c.afterLoad) << c.text;
+  }
+}
+
 // "CvnFiles.usr" is imported at every load until a save of the log that imported it takes its
 // contents over; after that a removed component stays removed.
 TEST_F(UninstallLogTest, TheLegacyUserLogGoesOnceTheLogThatImportedItIsSaved) {
