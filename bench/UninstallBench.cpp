@@ -347,6 +347,14 @@ int main(int argc, char** argv) {
         CompareRun("gui", machine, {machine.program}, machine.guiInputs, rounds, true, true));
     figures.push_back(CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds,
                                  false, false));
+    if (figures[2].cost.ok) {
+      // What the GUI's start-up costs beyond the toolkit's own start, against cat.
+      const Cost floor =
+          BestInTurn(rounds, {[&] { return RunOnce({TOOLKIT_FLOOR}, machine.work, true); }})[0];
+      std::printf(
+          "    the toolkit's own start (an empty frame): %.3f s; the gui less it: %.1fx cat\n",
+          floor.seconds, (figures[2].cost.seconds - floor.seconds) / figures[2].cat.seconds);
+    }
     // What the silent run spends beyond the reading and preparing, over the items it removes.
     const double perItem = (figures[0].cost.seconds - figures[3].cost.seconds) /
                            static_cast<double>(machine.loggedItems);

@@ -1,0 +1,16 @@
+// The toolkit's own start, as a floor for the GUI's: an application that shows one empty frame
+// and does nothing else. The bench measures it as it measures the uninstaller's GUI, from the
+// start until the first window shows.
+#include <wx/app.h>
+#include <wx/frame.h>
+
+class ToolkitFloor : public wxApp {
+ public:
+  bool OnInit() override {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "toolkit floor");
+    frame->Show();
+    return true;
+  }
+};
+
+wxIMPLEMENT_APP(ToolkitFloor);
