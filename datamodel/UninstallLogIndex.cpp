@@ -109,7 +109,7 @@ uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
   const auto added =
       sectionNumbers_.try_emplace(section, static_cast<uint32_t>(sectionNames_.size()));
   if (added.second) {
-    sectionNames_.push_back(section);
+    sectionNames_.push_back(&added.first->first);
     readers_.emplace_back();
   }
   return added.first->second;
@@ -136,14 +136,14 @@ bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) 
   if (found->second.holders.size() != 1) return false;
   // Each section on the way up is held by exactly one other, up to [Install].
   std::vector<uint32_t> passed;
-  for (uint32_t current = found->second.holders.front(); sectionNames_[current] != kRoot;) {
+  for (uint32_t current = found->second.holders.front(); *sectionNames_[current] != kRoot;) {
     if (std::find(passed.begin(), passed.end(), current) != passed.end()) return false;
     passed.push_back(current);
-    const auto up = keys_.find(sectionNames_[current]);
+    const auto up = keys_.find(*sectionNames_[current]);
     if (up == keys_.end() || up->second.holders.size() != 1) return false;
     current = up->second.holders.front();
   }
-  section = sectionNames_[found->second.holders.front()];
+  section = *sectionNames_[found->second.holders.front()];
   return true;
 }
 

@@ -87,9 +87,10 @@ class UninstallLogIndex {
   std::unordered_map<std::string, int> components_;
   // Folded key of the whole log -> its facts.
   std::unordered_map<std::string, KeyFacts> keys_;
-  // Folded section names by number, and their numbers.
-  std::vector<std::string> sectionNames_;
+  // Folded section names and their numbers, and the names by number (the map's own keys, which
+  // stay where they are: no name is ever forgotten).
   std::unordered_map<std::string, uint32_t> sectionNumbers_;
+  std::vector<const std::string*> sectionNames_;
   // By section number and group: how many reached components read their items from it.
   std::vector<std::array<int, kGroupSlots>> readers_;
   // Folded main section -> the reached components whose children it lists.
