@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,6 +70,20 @@ const Listing kValues = {
     "LIMIT 1 OFFSET ?2",
     3, false};
 
+// What RegQueryInfoKeyA reads of a key in one query (?1 the key; ?2 whether the longest subkey
+// name is asked): the number of subkeys, that longest name, and of the values nothing, their
+// number, or their number and longest name and data. A missing key gives no row, or one whose
+// number of subkeys is NULL.
+#define KEY_INFO(VALUES, FROM)                                                              \
+  "SELECT k.subkeys, CASE WHEN ?2 THEN (SELECT max(length(name)) FROM registry_keys WHERE " \
+  "parent = ?1) END, " VALUES " FROM registry_keys AS k " FROM " WHERE k.id = ?1"
+const char* const kKeyInfo[] = {
+    KEY_INFO("0, 0, 0", ""),
+    KEY_INFO("count(v.key), 0, 0", "LEFT JOIN registry_values AS v ON v.key = k.id"),
+    KEY_INFO("count(v.key), max(length(v.name)), max(length(v.data))",
+             "LEFT JOIN registry_values AS v ON v.key = k.id")};
+#undef KEY_INFO
+
 Database& State() {
   return winsim::Machine::Get().State();
 }
@@ -79,7 +94,11 @@ bool SplitPath(const char* subKey, std::vector<std::string>* names) {
   names->clear();
   if (!subKey) return true;
   if (*subKey == '\\') return false;
-  *names = registry::SplitKeyPath(winsim::Utf8FromAnsi(subKey));
+  std::string path(subKey);
+  // ASCII, which most paths are, reads the same in UTF-8.
+  if (std::any_of(path.begin(), path.end(), [](char c) { return (c & 0x80) != 0; }))
+    path = winsim::Utf8FromAnsi(path);
+  *names = registry::SplitKeyPath(path);
   return true;
 }
 
@@ -114,23 +133,60 @@ const char* PredefinedName(HKEY key) {
 
 // ---- resolving handles
 
-LONG Resolve(HKEY key, KeyRef* ref) {
+// The paths of keys found on the machine as it is open now (a Reset opens it anew).
+registry::KeyPaths& Paths() {
+  static std::mutex lock;
+  static uint64_t opening = 0;
+  static std::unique_ptr<registry::KeyPaths> paths;
+  const uint64_t now = winsim::Machine::Get().Opening();
+  std::lock_guard<std::mutex> guard(lock);
+  if (!paths || opening != now) {
+    paths = std::make_unique<registry::KeyPaths>();
+    opening = now;
+  }
+  return *paths;
+}
+
+// Where a handle points before any lookup: a predefined key's place in its hive, or the key of
+// an open handle.
+struct Origin {
+  bool predefined = false;
+  registry::Place place;
+  KeyRef ref;
+};
+
+LONG OriginOf(HKEY key, Origin* origin) {
   if (key == HKEY_PERFORMANCE_DATA) return ERROR_INVALID_HANDLE;
   if (IsPredefined(key)) {
-    registry::Place place;
-    registry::PredefinedPlace(PredefinedName(key), &place);
-    Database& db = State();
-    ref->key = db.Read([&] {
-      const int64_t hive = registry::HiveKey(db, registry::kThisComputer, place.hive);
-      return place.path.empty() ? hive : registry::FindPath(db, hive, place.path);
-    });
-    ref->access = KEY_ALL_ACCESS;
+    origin->predefined = true;
+    registry::PredefinedPlace(PredefinedName(key), &origin->place);
+    origin->ref.access = KEY_ALL_ACCESS;
     return ERROR_SUCCESS;
   }
   std::lock_guard<std::mutex> guard(g_handlesMutex);
   auto it = g_handles.find(reinterpret_cast<uintptr_t>(key));
   if (it == g_handles.end()) return ERROR_INVALID_HANDLE;
-  *ref = it->second;
+  origin->ref = it->second;
+  return ERROR_SUCCESS;
+}
+
+// The key at names below an origin; 0 when one is missing.
+int64_t FindFrom(Database& db, const Origin& origin, const std::vector<std::string>& names) {
+  if (!origin.predefined) return Paths().Find(db, origin.ref.key, names);
+  std::vector<std::string> path = origin.place.path;
+  path.insert(path.end(), names.begin(), names.end());
+  return Paths().Find(db, registry::kThisComputer, origin.place.hive, path);
+}
+
+LONG Resolve(HKEY key, KeyRef* ref) {
+  Origin origin;
+  const LONG code = OriginOf(key, &origin);
+  if (code != ERROR_SUCCESS) return code;
+  *ref = origin.ref;
+  if (origin.predefined) {
+    Database& db = State();
+    ref->key = db.Read([&] { return FindFrom(db, origin, {}); });
+  }
   return ERROR_SUCCESS;
 }
 
@@ -208,6 +264,13 @@ LONG CopyData(const std::string& bytes, LPBYTE data, LPDWORD size) {
 // The key a handle stands for and the names of the sub-key path below it.
 LONG ResolveBelow(HKEY key, LPCSTR subKey, KeyRef* ref, std::vector<std::string>* names) {
   const LONG code = Resolve(key, ref);
+  if (code != ERROR_SUCCESS) return code;
+  return SplitPath(subKey, names) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+}
+
+// The same before any lookup: where the handle points and the names below it.
+LONG OriginBelow(HKEY key, LPCSTR subKey, Origin* origin, std::vector<std::string>* names) {
+  const LONG code = OriginOf(key, origin);
   if (code != ERROR_SUCCESS) return code;
   return SplitPath(subKey, names) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
 }
@@ -329,11 +392,12 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
   if (Injected("RegOpenKeyExA", &code)) return code;
   Database& db = State();
   return db.Read([&]() -> LONG {
-    KeyRef ref;
+    Origin origin;
     std::vector<std::string> names;
-    const LONG result = ResolveBelow(hKey, lpSubKey, &ref, &names);
+    const LONG result = OriginBelow(hKey, lpSubKey, &origin, &names);
     if (result != ERROR_SUCCESS) return result;
-    ref.key = registry::FindPath(db, ref.key, names);
+    KeyRef ref;
+    ref.key = FindFrom(db, origin, names);
     if (!ref.key) return ERROR_FILE_NOT_FOUND;
     ref.access = GrantedAccess(samDesired);
     *phkResult = NewHandle(ref);
@@ -480,19 +544,18 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   const bool wholeTree = Is9x();
   Database& db = State();
   const unsigned failed = db.Write("RegDeleteKeyA", [&] {
-    KeyRef ref;
+    Origin origin;
     std::vector<std::string> names;
-    if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
-    if (names.empty() && IsPredefined(hKey)) {
+    if ((code = OriginBelow(hKey, lpSubKey, &origin, &names)) != ERROR_SUCCESS) return false;
+    if (names.empty() && origin.predefined) {
       code = ERROR_ACCESS_DENIED;
       return false;
     }
-    const int64_t key = registry::FindPath(db, ref.key, names);
-    if (key && registry::IsHive(db, key)) {
-      code = ERROR_ACCESS_DENIED;
-    } else if (!key) {
+    const int64_t key = FindFrom(db, origin, names);
+    registry::KeyRow row;
+    if (!key || !registry::ReadKeyRow(db, key, &row)) {
       code = ERROR_FILE_NOT_FOUND;
-    } else if (!wholeTree && registry::HasSubKeys(db, key)) {
+    } else if (row.hive || (!wholeTree && row.subKeys > 0)) {
       code = ERROR_ACCESS_DENIED;
     } else {
       registry::DeleteKey(db, key);
@@ -563,38 +626,18 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
   if (Injected("RegQueryInfoKeyA", &code)) return code;
   DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0, descriptor = 0;
   code = ReadKey(hKey, KEY_QUERY_VALUE, [&](Database& db, int64_t key) -> LONG {
-    if (!key || !registry::KeyExists(db, key)) return ERROR_KEY_DELETED;
-    // Only what the caller asks is worked out: the number of subkeys alone is one row's, while
-    // the longest name or data reads every row. Names are counted in characters, which is
-    // their length in the code page.
-    if (lpcSubKeys && !lpcbMaxSubKeyLen) {
-      // Kept in the key's row as the hive keeps it in the key's node.
-      Query keys(db, "SELECT subkeys FROM registry_keys WHERE id = ?");
-      keys.Bind(key);
-      if (keys.Next()) subKeys = static_cast<DWORD>(keys.Int(0));
-    } else if (lpcbMaxSubKeyLen) {
-      Query keys(db, "SELECT count(*), max(length(name)) FROM registry_keys WHERE parent = ?");
-      keys.Bind(key);
-      if (keys.Next()) {
-        subKeys = static_cast<DWORD>(keys.Int(0));
-        maxSubKey = static_cast<DWORD>(keys.Int(1));
-      }
-    }
-    if (lpcValues && !lpcbMaxValueNameLen && !lpcbMaxValueLen) {
-      Query list(db, "SELECT count(*) FROM registry_values WHERE key = ?");
-      list.Bind(key);
-      if (list.Next()) values = static_cast<DWORD>(list.Int(0));
-    } else if (lpcValues || lpcbMaxValueNameLen || lpcbMaxValueLen) {
-      Query list(db,
-                 "SELECT count(*), max(length(name)), max(length(data)) FROM registry_values "
-                 "WHERE key = ?");
-      list.Bind(key);
-      if (list.Next()) {
-        values = static_cast<DWORD>(list.Int(0));
-        maxName = static_cast<DWORD>(list.Int(1));
-        maxData = static_cast<DWORD>(list.Int(2));
-      }
-    }
+    // One read of the key's row, which also tells that the key exists. Only what the caller asks
+    // is worked out: the number of subkeys is kept in the row, the longest name or data reads
+    // every row. Names are counted in characters, which is their length in the code page.
+    const bool valueMaxima = lpcbMaxValueNameLen || lpcbMaxValueLen;
+    Query info(db, kKeyInfo[valueMaxima ? 2 : lpcValues ? 1 : 0]);
+    info.Bind(key).Bind(lpcbMaxSubKeyLen ? 1 : 0);
+    if (!key || !info.Next() || info.IsNull(0)) return ERROR_KEY_DELETED;
+    subKeys = static_cast<DWORD>(info.Int(0));
+    maxSubKey = static_cast<DWORD>(info.Int(1));
+    values = static_cast<DWORD>(info.Int(2));
+    maxName = static_cast<DWORD>(info.Int(3));
+    maxData = static_cast<DWORD>(info.Int(4));
     if (lpcbSecurityDescriptor)
       descriptor =
           static_cast<DWORD>(winsim::security::SelfRelativeDescriptor(AccessList(db, key)).size());

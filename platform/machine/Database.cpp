@@ -352,6 +352,188 @@ bool IsDiskFull(int code, int error) {
          ((code & 0xFF) == SQLITE_IOERR && (error == ENOSPC || error == EFBIG || error == EDQUOT));
 }
 
+// ---- The write-ahead log's writes, handed to the system together
+//
+// SQLite writes each page of a commit to the write-ahead log as two writes, the frame's header
+// and the page, one after the other at the log's end: a commit of five pages costs ten system
+// calls. The log's file is opened through this layer over the system's own methods, which holds
+// what is written at the end of the log until the commit's last frame is complete (the frame
+// whose header names the database's size in pages, which only a commit frame does) and hands it
+// to the system as one write then, or before anything else is done with the file. So a commit is
+// in the file when the write of its last page returns, before SQLite makes it visible to other
+// connections, and that write answers any failure, as without this layer; nothing is held
+// between two calls of the platform. A write anywhere else (a header written again) goes to the
+// system at once.
+struct LogFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // the system's file, in the memory that follows this one
+  std::string* held;
+  sqlite3_int64 heldAt;
+  sqlite3_int64 last;  // where the last write ended; -1 before the first
+  bool commitHeader;   // the last write was the header of a commit frame
+};
+
+constexpr int kFrameHeaderBytes = 24;
+// Past this much the held writes go to the file whatever comes next; the system's method writes
+// less than 128 KiB in one call.
+constexpr size_t kMostHeld = 64 * 1024;
+
+sqlite3_vfs* SystemFiles() {
+  static sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+  return system;
+}
+
+LogFile* Log(sqlite3_file* file) {
+  return reinterpret_cast<LogFile*>(file);
+}
+
+int Flush(LogFile* log) {
+  if (log->held->empty()) return SQLITE_OK;
+  const int rc = log->real->pMethods->xWrite(log->real, log->held->data(),
+                                             static_cast<int>(log->held->size()), log->heldAt);
+  log->held->clear();
+  return rc;
+}
+
+int LogWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+  LogFile* log = Log(file);
+  const bool appends = offset == log->last;
+  // The page of a commit frame follows its header, whether that was held or not.
+  const bool commitPage = appends && log->commitHeader;
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  log->commitHeader =
+      amount == kFrameHeaderBytes && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+  log->last = offset + amount;
+  if (!appends) {
+    const int rc = Flush(log);
+    return rc != SQLITE_OK ? rc : log->real->pMethods->xWrite(log->real, data, amount, offset);
+  }
+  if (log->held->empty()) log->heldAt = offset;
+  log->held->append(static_cast<const char*>(data), static_cast<size_t>(amount));
+  return commitPage || log->held->size() >= kMostHeld ? Flush(log) : SQLITE_OK;
+}
+
+int LogClose(sqlite3_file* file) {
+  LogFile* log = Log(file);
+  const int flushed = Flush(log);
+  const int rc = log->real->pMethods ? log->real->pMethods->xClose(log->real) : SQLITE_OK;
+  delete log->held;
+  return flushed != SQLITE_OK ? flushed : rc;
+}
+
+int LogRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
+  const int rc = Flush(Log(file));
+  return rc != SQLITE_OK ? rc
+                         : Log(file)->real->pMethods->xRead(Log(file)->real, data, amount, offset);
+}
+
+int LogTruncate(sqlite3_file* file, sqlite3_int64 size) {
+  const int rc = Flush(Log(file));
+  return rc != SQLITE_OK ? rc : Log(file)->real->pMethods->xTruncate(Log(file)->real, size);
+}
+
+int LogSync(sqlite3_file* file, int flags) {
+  const int rc = Flush(Log(file));
+  return rc != SQLITE_OK ? rc : Log(file)->real->pMethods->xSync(Log(file)->real, flags);
+}
+
+int LogFileSize(sqlite3_file* file, sqlite3_int64* size) {
+  const int rc = Flush(Log(file));
+  return rc != SQLITE_OK ? rc : Log(file)->real->pMethods->xFileSize(Log(file)->real, size);
+}
+
+int LogLock(sqlite3_file* file, int lock) {
+  return Log(file)->real->pMethods->xLock(Log(file)->real, lock);
+}
+
+int LogUnlock(sqlite3_file* file, int lock) {
+  return Log(file)->real->pMethods->xUnlock(Log(file)->real, lock);
+}
+
+int LogCheckReservedLock(sqlite3_file* file, int* out) {
+  return Log(file)->real->pMethods->xCheckReservedLock(Log(file)->real, out);
+}
+
+int LogFileControl(sqlite3_file* file, int op, void* arg) {
+  // The error of the last failed call is asked after it; anything else sees the file whole.
+  if (op != SQLITE_FCNTL_LAST_ERRNO) {
+    const int rc = Flush(Log(file));
+    if (rc != SQLITE_OK) return rc;
+  }
+  return Log(file)->real->pMethods->xFileControl(Log(file)->real, op, arg);
+}
+
+int LogSectorSize(sqlite3_file* file) {
+  return Log(file)->real->pMethods->xSectorSize(Log(file)->real);
+}
+
+int LogDeviceCharacteristics(sqlite3_file* file) {
+  return Log(file)->real->pMethods->xDeviceCharacteristics(Log(file)->real);
+}
+
+const sqlite3_io_methods kLogMethods = {1,
+                                        LogClose,
+                                        LogRead,
+                                        LogWrite,
+                                        LogTruncate,
+                                        LogSync,
+                                        LogFileSize,
+                                        LogLock,
+                                        LogUnlock,
+                                        LogCheckReservedLock,
+                                        LogFileControl,
+                                        LogSectorSize,
+                                        LogDeviceCharacteristics,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
+
+int OpenFile(sqlite3_vfs* /*vfs*/, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  sqlite3_vfs* system = SystemFiles();
+  if (!(flags & SQLITE_OPEN_WAL)) return system->xOpen(system, name, file, flags, outFlags);
+  LogFile* log = Log(file);
+  log->base.pMethods = nullptr;
+  log->real = reinterpret_cast<sqlite3_file*>(log + 1);
+  const int rc = system->xOpen(system, name, log->real, flags, outFlags);
+  if (rc != SQLITE_OK) return rc;
+  log->held = new std::string();
+  log->heldAt = 0;
+  log->last = -1;
+  log->commitHeader = false;
+  log->base.pMethods = &kLogMethods;
+  return SQLITE_OK;
+}
+
+// The files of the machine's database: the system's, with the log's writes held as above. Named
+// after its own address, since another copy of the platform in the process (the engine
+// library's) registers its own.
+struct MachineFiles {
+  sqlite3_vfs vfs{};
+  std::string name;
+
+  MachineFiles() {
+    sqlite3_vfs* system = SystemFiles();
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(this));
+    name = std::string("winsim-") + address;
+    vfs = *system;
+    vfs.pNext = nullptr;
+    vfs.szOsFile = static_cast<int>(sizeof(LogFile)) + system->szOsFile;
+    vfs.zName = name.c_str();
+    vfs.xOpen = OpenFile;
+    sqlite3_vfs_register(&vfs, 0);
+  }
+  ~MachineFiles() { sqlite3_vfs_unregister(&vfs); }
+};
+
+const char* MachineFilesName() {
+  static MachineFiles files;
+  return files.name.c_str();
+}
+
 }  // namespace
 
 // ---- Query
@@ -441,7 +623,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
   if (!CheckFile(path, reason)) return nullptr;
   sqlite3* connection = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &connection,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, MachineFilesName());
   if (rc != SQLITE_OK) {
     *reason = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
     sqlite3_close(connection);
@@ -520,9 +702,9 @@ std::unique_ptr<Database> Database::Create(const std::string& path, std::string*
     return nullptr;
   }
   sqlite3* connection = nullptr;
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &connection,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &connection,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 MachineFilesName());
   if (rc != SQLITE_OK) {
     *reason = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
     sqlite3_close(connection);

@@ -175,12 +175,84 @@ bool KeyExists(Database& db, int64_t key) {
   return Finds(db, "SELECT 1 FROM registry_keys WHERE id = ?", key);
 }
 
-bool IsHive(Database& db, int64_t key) {
-  return Finds(db, "SELECT 1 FROM registry_keys WHERE id = ? AND parent IS NULL", key);
+bool ReadKeyRow(Database& db, int64_t key, KeyRow* row) {
+  Query query(db, "SELECT parent IS NULL, subkeys FROM registry_keys WHERE id = ?");
+  query.Bind(key);
+  if (!query.Next()) return false;
+  row->hive = query.Int(0) != 0;
+  row->subKeys = query.Int(1);
+  return true;
 }
 
-bool HasSubKeys(Database& db, int64_t key) {
-  return Finds(db, "SELECT 1 FROM registry_keys WHERE parent = ? LIMIT 1", key);
+// ---- KeyPaths
+
+namespace {
+// Enough for the keys a run works on at a time; past it the paths are forgotten and found again.
+constexpr size_t kKeptPaths = 8192;
+}  // namespace
+
+int64_t KeyPaths::Find(Database& db, int64_t computer, const std::string& hive,
+                       const std::vector<std::string>& names) {
+  return Walk(db, std::to_string(computer) + ":" + UpperText(hive), 0, computer, hive, names);
+}
+
+int64_t KeyPaths::Find(Database& db, int64_t key, const std::vector<std::string>& names) {
+  if (names.empty()) return key && KeyExists(db, key) ? key : 0;
+  return Walk(db, "#" + std::to_string(key), key, 0, std::string(), names);
+}
+
+int64_t KeyPaths::Walk(Database& db, std::string path, int64_t startKey, int64_t computer,
+                       const std::string& hive, const std::vector<std::string>& names) {
+  // ends[i]: where the path of the first i names ends.
+  std::vector<size_t> ends;
+  ends.reserve(names.size() + 1);
+  ends.push_back(path.size());
+  for (const std::string& name : names) {
+    path += '\\';
+    path += UpperText(name);
+    ends.push_back(path.size());
+  }
+  int64_t key = 0;
+  size_t from = 0;
+  for (size_t i = names.size() + 1; i-- > 0 && !key;) {
+    const std::string beginning = path.substr(0, ends[i]);
+    const int64_t kept = Kept(beginning);
+    if (!kept) continue;
+    if (KeyExists(db, kept)) {
+      key = kept;
+      from = i;
+    } else {
+      Forget(beginning);
+    }
+  }
+  if (!key) {
+    key = startKey ? startKey : HiveKey(db, computer, hive);
+    if (!key) return 0;
+    if (!startKey) Keep(path.substr(0, ends[0]), key);
+  }
+  for (size_t i = from; i < names.size(); ++i) {
+    key = SubKey(db, key, names[i]);
+    if (!key) return 0;
+    Keep(path.substr(0, ends[i + 1]), key);
+  }
+  return key;
+}
+
+int64_t KeyPaths::Kept(const std::string& path) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto found = keys_.find(path);
+  return found == keys_.end() ? 0 : found->second;
+}
+
+void KeyPaths::Keep(const std::string& path, int64_t key) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (keys_.size() >= kKeptPaths) keys_.clear();
+  keys_[path] = key;
+}
+
+void KeyPaths::Forget(const std::string& path) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  keys_.erase(path);
 }
 
 void DeleteKey(Database& db, int64_t key) {

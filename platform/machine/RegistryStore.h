@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,11 +49,40 @@ int64_t FindPath(Database& db, int64_t key, const std::vector<std::string>& name
 int64_t MakePath(Database& db, int64_t key, const std::vector<std::string>& names,
                  const std::string& acl, bool* createdAny);
 bool KeyExists(Database& db, int64_t key);
-// Whether the key is the top of a hive.
-bool IsHive(Database& db, int64_t key);
-bool HasSubKeys(Database& db, int64_t key);
+// What one read of a key's row tells; false when the key does not exist.
+struct KeyRow {
+  bool hive = false;  // the top of a hive
+  int64_t subKeys = 0;
+};
+bool ReadKeyRow(Database& db, int64_t key, KeyRow* row);
 // Deletes the key with its values and subkeys.
 void DeleteKey(Database& db, int64_t key);
+
+// Keys found by their path, kept for the next lookup of the same path on the same database. A
+// key never moves and its row number is never given to another key (AUTOINCREMENT), so a key
+// kept for a path is still the key there as long as its row exists: a lookup whose path is kept
+// reads that one row instead of one row per name, and a key deleted since (by any process) is
+// looked up again. Safe for several threads; every lookup runs inside Database::Read or Write.
+class KeyPaths {
+ public:
+  // The key at names below the hive of computer (the hive itself without names); 0 when one is
+  // missing.
+  int64_t Find(Database& db, int64_t computer, const std::string& hive,
+               const std::vector<std::string>& names);
+  // The key at names below key (key itself without names, when it exists); 0 when one is missing.
+  int64_t Find(Database& db, int64_t key, const std::vector<std::string>& names);
+
+ private:
+  // Walks names from the longest kept beginning of path (start, then "\NAME" per name).
+  int64_t Walk(Database& db, std::string path, int64_t startKey, int64_t computer,
+               const std::string& hive, const std::vector<std::string>& names);
+  int64_t Kept(const std::string& path);
+  void Keep(const std::string& path, int64_t key);
+  void Forget(const std::string& path);
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, int64_t> keys_;
+};
 
 struct Value {
   std::string name;

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,56 @@ TEST_F(RegistryPlatformTest, AHandleToADeletedKeyFails) {
   EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
             ERROR_KEY_DELETED);
   RegCloseKey(key);
+}
+
+// A key is found by its path anew after it was deleted there and made again, by this process or
+// another one, below a predefined key as below an open handle; a handle to the deleted key
+// tells so whatever it asks.
+TEST_F(RegistryPlatformTest, AKeyMadeAgainAtItsPathIsTheOneFound) {
+  const std::string path = std::string(kKey) + "\\Sub\\Leaf";
+  const std::string reg = "Windows Registry Editor Version 5.00\n\n[-HKEY_LOCAL_MACHINE\\" + path +
+                          "]\n\n[HKEY_LOCAL_MACHINE\\" + path + "]\n\"v\"=\"";
+  const struct {
+    const char* by;
+    std::function<void(const std::string& value)> makeAgain;
+  } cases[] = {
+      {"this process",
+       [&](const std::string& value) {
+         EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str()), ERROR_SUCCESS);
+         WriteRegistryText(HKEY_LOCAL_MACHINE, path, "v", value);
+       }},
+      {"another process",
+       [&](const std::string& value) {
+         std::string error;
+         EXPECT_TRUE(winsim::ImportRegistryFile(machine_.Root(), reg + value + "\"\n", &error))
+             << error;
+       }},
+  };
+  HKEY parent = Create(HKEY_LOCAL_MACHINE, kKey);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.by);
+    WriteRegistryText(HKEY_LOCAL_MACHINE, path, "v", "first");
+    HKEY old = Open(HKEY_LOCAL_MACHINE, path.c_str());
+    EXPECT_EQ(RegistryValueBytes(parent, "Sub\\Leaf", "v"), Bytes("first\0", 6));
+    c.makeAgain("again");
+    EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, path, "v"), Bytes("again\0", 6));
+    EXPECT_EQ(RegistryValueBytes(parent, "Sub\\Leaf", "v"), Bytes("again\0", 6));
+    DWORD count = 0;
+    EXPECT_EQ(RegQueryInfoKeyA(old, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryInfoKeyA(old, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                               nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(RegQueryInfoKeyA(old, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                               &count, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    RegCloseKey(old);
+    EXPECT_EQ(RegDeleteKeyA(parent, "Sub\\Leaf"), ERROR_SUCCESS);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, path));
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str()), ERROR_FILE_NOT_FOUND);
+  }
+  RegCloseKey(parent);
 }
 
 TEST_F(RegistryPlatformTest, PredefinedKeysStandForPlacesInTheHives) {

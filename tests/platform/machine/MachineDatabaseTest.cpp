@@ -391,6 +391,40 @@ TEST_F(MachineDatabaseTest, EnumerationFollowsChangesOfEveryProcess) {
   RegCloseKey(key);
 }
 
+// Every commit is whole in the write-ahead log when its call returns, whatever its size (one
+// page, a value over several pages, one larger than the page cache, written out before the
+// commit), and after another connection made the log longer or started it anew.
+TEST_F(MachineDatabaseTest, EveryCommitIsWholeInTheLogWhenTheCallReturns) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const size_t sizes[] = {4, 20 * 1024, 3 * 1024 * 1024};
+  for (size_t size : sizes) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, round " + std::to_string(round));
+      const std::string data(size, static_cast<char>('a' + round));
+      ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_BINARY, reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(size)),
+                ERROR_SUCCESS);
+      // Another connection reads every page of the state and the value as written.
+      EXPECT_EQ(SqlOnMachine(machine_.Root(), "PRAGMA quick_check"), "ok\n");
+      EXPECT_EQ(SqlOnMachine(machine_.Root(),
+                             "SELECT length(data), substr(data, -1) FROM registry_values "
+                             "WHERE name = 'v'"),
+                std::to_string(size) + "|" + data.back() + "\n");
+      // and writes after it, the last round after starting the log anew.
+      if (round == 2) SqlOnMachine(machine_.Root(), "PRAGMA wal_checkpoint(TRUNCATE)");
+      SqlOnMachine(machine_.Root(), "UPDATE registry_values SET data = zeroblob(" +
+                                        std::to_string(size + 1) + ") WHERE name = 'v'");
+      DWORD read = 0;
+      EXPECT_EQ(RegQueryValueExA(key, "v", nullptr, nullptr, nullptr, &read), ERROR_SUCCESS);
+      EXPECT_EQ(read, size + 1);
+    }
+  }
+  RegCloseKey(key);
+}
+
 // A machine described from this process while this process uses it (a test adding computers)
 // keeps this process's hold on the database: a program on the machine that ends afterwards must
 // not take itself for the last user and delete the write-ahead log and index this process uses.
