@@ -114,13 +114,13 @@ std::string_view ComparedName(const CStdString& name) {
 
 // The names of a key order, for its index.
 struct IniSection::KeyNames {
-  KeyNames(const std::vector<Key>& keys, const std::vector<Entry>& sequence)
+  KeyNames(const std::pmr::vector<Key>& keys, const std::pmr::vector<Entry>& sequence)
       : keys_(keys), sequence_(sequence) {}
   std::string_view operator()(int position) const {
     return sequence_[keys_[static_cast<size_t>(position)].first].Key();
   }
-  const std::vector<Key>& keys_;
-  const std::vector<Entry>& sequence_;
+  const std::pmr::vector<Key>& keys_;
+  const std::pmr::vector<Entry>& sequence_;
 };
 
 // The names of a file's sections, for its index.
@@ -141,6 +141,22 @@ uint64_t NextRevision() {
 }
 
 }  // namespace
+
+namespace {
+
+std::pmr::memory_resource* MemoryOf(const std::shared_ptr<ModelMemory>& memory) {
+  return memory ? memory.get() : std::pmr::new_delete_resource();
+}
+
+}  // namespace
+
+IniSection::IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory)
+    : memory_(std::move(memory)),
+      name_(name),
+      text_(MemoryOf(memory_)),
+      sequence_(MemoryOf(memory_)),
+      keys_(MemoryOf(memory_)),
+      keyIndex_(MemoryOf(memory_)) {}
 
 void IniSection::Changed() {
   if (fileRevision_) *fileRevision_ = NextRevision();
@@ -326,7 +342,7 @@ IniFile::~IniFile() = default;
 
 IniSection* IniFile::GetOrCreateSection(const CStdString& name) {
   if (IniSection* section = FindSection(name)) return section;
-  AddSection(std::make_unique<IniSection>(name));
+  AddSection(std::make_unique<IniSection>(name, readMemory_));
   return sections_.back().get();
 }
 
@@ -344,6 +360,7 @@ void IniSection::Reserve(size_t more) {
 bool IniFile::Read(const CStdString& fileName) {
   TextFile file;
   if (!file.Open(fileName, TextFile::kRead, TextFile::kDetect)) return false;
+  readMemory_ = ModelMemory::ForFile(file.GetSize());
   IniSection* current = nullptr;
   // The pairs of the current section's block, handed over when the block ends: the section
   // then takes room for them and their text at once instead of growing pair by pair and
@@ -357,10 +374,10 @@ bool IniFile::Read(const CStdString& fileName) {
     blockText.clear();
   };
   int lineNumber = 0;
-  CStdString line;
+  std::string_view line;
   CStdString sectionName;
   char numbered[24];
-  while (file.ReadString(line)) {
+  while (file.ReadLine(line)) {
     ++lineNumber;
     const std::string_view text = Trimmed(line);
     if (text.empty() || IsComment(text)) continue;
@@ -398,6 +415,8 @@ bool IniFile::Read(const CStdString& fileName) {
     block.push_back(IniSection::Piece{name.size(), value.size()});
   }
   handOver();
+  if (readMemory_) readMemory_->Close();
+  readMemory_.reset();
   encoding_ = file.GetEncoding() == TextFile::kDetect ? TextFile::kAnsi : file.GetEncoding();
   file.Close();
   return true;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ModelMemory.h"
 #include "NoCaseIndex.h"
 #include "StdString.h"
 #include "TextArena.h"
@@ -20,6 +21,8 @@ class IniSection {
  public:
   IniSection() = default;
   explicit IniSection(const CStdString& name) : name_(name) {}
+  // A section whose parts come from that memory while it is open (the heap when null).
+  IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory);
   virtual ~IniSection() = default;
   IniSection(const IniSection&) = delete;
   IniSection& operator=(const IniSection&) = delete;
@@ -100,6 +103,8 @@ class IniSection {
   // Tells the file that holds this section that it changed.
   void Changed();
 
+  // Kept while the section lives: its parts may lie in it. Null: they lie in the heap.
+  std::shared_ptr<ModelMemory> memory_;
   CStdString name_;
   int keyCursor_ = 0;
   int sequenceCursor_ = 0;
@@ -107,8 +112,8 @@ class IniSection {
   // allocation for a block read from a file instead of one per string.
   TextArena text_;
   // Every SetValue call in order.
-  std::vector<Entry> sequence_;
-  std::vector<Key> keys_;
+  std::pmr::vector<Entry> sequence_;
+  std::pmr::vector<Key> keys_;
   size_t removedKeys_ = 0;  // in keys_, marked kRemoved
   // Kept only for sections with more keys than a scan should visit.
   NoCaseIndex keyIndex_;
@@ -181,6 +186,8 @@ class IniFile {
   bool duplicates_;
   int duplicateCounter_ = 0;
   uint64_t revision_;
+  // While a large file is read: the memory the sections it makes take their parts from.
+  std::shared_ptr<ModelMemory> readMemory_;
 };
 
 // The value of the first line key=value under a header [section] (both names without regard to

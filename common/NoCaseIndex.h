@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,10 @@
 
 class NoCaseIndex {
  public:
+  // The buckets come from the memory given (the heap unless told).
+  explicit NoCaseIndex(std::pmr::memory_resource* memory = std::pmr::new_delete_resource())
+      : buckets_(memory) {}
+
   // Equal length and equal bytes once folded.
   static bool Equal(std::string_view a, std::string_view b);
   static uint32_t Hash(std::string_view name);
@@ -69,6 +74,6 @@ class NoCaseIndex {
   // Files every position afresh in this many buckets (a power of two).
   void Rehash(size_t buckets);
 
-  std::vector<Bucket> buckets_;
+  std::pmr::vector<Bucket> buckets_;
   size_t count_ = 0;
 };

@@ -15,20 +15,22 @@ constexpr size_t kLargestStep = 64 * 1024;
 // A chunk's text follows its header in the same allocation.
 struct TextArena::Chunk {
   Chunk* previous;
+  size_t size;  // of the text
   char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
 
 TextArena::~TextArena() {
   while (last_) {
     Chunk* previous = last_->previous;
+    const size_t size = sizeof(Chunk) + last_->size;
     last_->~Chunk();
-    ::operator delete(last_);
+    memory_->deallocate(last_, size, alignof(Chunk));
     last_ = previous;
   }
 }
 
 void TextArena::NewChunk(size_t bytes) {
-  Chunk* chunk = new (::operator new(sizeof(Chunk) + bytes)) Chunk{last_};
+  Chunk* chunk = new (memory_->allocate(sizeof(Chunk) + bytes, alignof(Chunk))) Chunk{last_, bytes};
   last_ = chunk;
   free_ = chunk->Text();
   left_ = bytes;

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 #include <string_view>
 
 class TextArena {
  public:
-  TextArena() = default;
+  // Chunks come from the memory given (the heap unless told).
+  explicit TextArena(std::pmr::memory_resource* memory = std::pmr::new_delete_resource())
+      : memory_(memory) {}
   ~TextArena();
   TextArena(const TextArena&) = delete;
   TextArena& operator=(const TextArena&) = delete;
@@ -23,6 +26,7 @@ class TextArena {
   struct Chunk;
   void NewChunk(size_t bytes);
 
+  std::pmr::memory_resource* memory_;
   Chunk* last_ = nullptr;
   char* free_ = nullptr;
   size_t left_ = 0;

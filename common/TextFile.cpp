@@ -1,7 +1,9 @@
 #include "TextFile.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,6 @@ bool MoveOver(const char* source, const CStdString& destination) {
 
 TextFile::~TextFile() {
   Close();
-  std::free(lineBuffer_);
 }
 
 bool TextFile::Open(const CStdString& path, int mode, int encoding) {
@@ -104,6 +105,12 @@ bool TextFile::Open(const CStdString& path, int mode, int encoding) {
   encoding_ = encoding;
   // Larger reads than the default buffer's: whole files are read line by line.
   if (mode == kRead) std::setvbuf(stream_, nullptr, _IOFBF, kReadBufferSize);
+  size_ = 0;
+  if (mode == kRead && std::fseek(stream_, 0, SEEK_END) == 0) {
+    const long end = std::ftell(stream_);
+    if (end > 0) size_ = static_cast<size_t>(end);
+    std::rewind(stream_);
+  }
   if (encoding_ == kUtf16) {
     if (mode == kRead) {
       unsigned bom = 0;
@@ -116,19 +123,57 @@ bool TextFile::Open(const CStdString& path, int mode, int encoding) {
 }
 
 bool TextFile::ReadString(CStdString& line) {
-  line.Empty();
+  std::string_view text;
+  const bool read = ReadLine(text);
+  line.assign(text);
+  return read;
+}
+
+bool TextFile::Refill() {
+  if (atEnd_) return false;
+  if (begin_ > 0) {
+    // What is left moves to the front; a line longer than the buffer makes it grow.
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.empty()) buffer_.resize(kReadBufferSize);
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  const size_t read = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+  if (read == 0) atEnd_ = true;
+  end_ += read;
+  return read > 0;
+}
+
+bool TextFile::ReadLine(std::string_view& line) {
+  line = std::string_view();
   if (encoding_ != kAnsi && encoding_ != kUtf16) {
     GetDebugLog() << "TextFile::ReadString: unsupported encoding type!" << std::endl;
     return false;
   }
   if (!stream_) return false;
   if (encoding_ == kAnsi) {
-    const ssize_t read = getline(&lineBuffer_, &lineCapacity_, stream_);
-    if (read <= 0) return false;
-    size_t length = static_cast<size_t>(read);
-    if (lineBuffer_[length - 1] == '\n') --length;
-    if (length > 0 && lineBuffer_[length - 1] == '\r') --length;
-    line.assign(lineBuffer_, length);
+    size_t searched = begin_;
+    for (;;) {
+      const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+      if (found) {
+        const size_t feed = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+        size_t length = feed - begin_;
+        if (length > 0 && buffer_[feed - 1] == '\r') --length;
+        line = std::string_view(buffer_.data() + begin_, length);
+        begin_ = feed + 1;
+        return true;
+      }
+      searched = end_ - begin_;
+      if (!Refill()) break;
+    }
+    // The last line, without a line end.
+    if (begin_ == end_) return false;
+    size_t length = end_ - begin_;
+    if (buffer_[end_ - 1] == '\r') --length;
+    line = std::string_view(buffer_.data() + begin_, length);
+    begin_ = end_;
     return true;
   }
   bool any = false;
@@ -139,7 +184,8 @@ bool TextFile::ReadString(CStdString& line) {
     units_.push_back(unit);
   }
   if (!units_.empty() && units_.back() == 0x000D) units_.pop_back();
-  line = AnsiFromWide(CombineSurrogates(units_));
+  converted_ = AnsiFromWide(CombineSurrogates(units_));
+  line = converted_;
   return any;
 }
 
@@ -170,6 +216,9 @@ bool TextFile::WriteString(const CStdString& text) {
 }
 
 bool TextFile::Close() {
+  begin_ = 0;
+  end_ = 0;
+  atEnd_ = false;
   if (!stream_) return true;
   const bool ok = std::fclose(stream_) == 0;
   stream_ = nullptr;

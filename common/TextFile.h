@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "StdString.h"
@@ -31,6 +32,8 @@ class TextFile {
   bool Open(const CStdString& path, int mode, int encoding);
   // The next line without its line end; false only at the end of the file with nothing read.
   bool ReadString(CStdString& line);
+  // The same as a view of the file's buffer, valid until the next read or the Close: no copy.
+  bool ReadLine(std::string_view& line);
   // Writes the text with CR LF for each line feed and adds no line end; true when all of it
   // was written, false for an empty text (which writes nothing).
   bool WriteString(const CStdString& text);
@@ -39,14 +42,25 @@ class TextFile {
 
   // The encoding of the open file (found out when it was opened with kDetect).
   int GetEncoding() const { return encoding_; }
+  // The size in bytes of a file opened for reading, as it was when opened.
+  size_t GetSize() const { return size_; }
 
  private:
   int encoding_ = kDetect;
   FILE* stream_ = nullptr;
-  // Kept from line to line, so reading a file allocates once.
-  char* lineBuffer_ = nullptr;
-  size_t lineCapacity_ = 0;
+  size_t size_ = 0;
+  // Fills the buffer from the stream after what is left of it; false when nothing came.
+  bool Refill();
+
+  // ANSI text read in large blocks and handed out line by line from here; kept from line to
+  // line, so reading a file allocates once.
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // the next line's start in buffer_
+  size_t end_ = 0;    // the end of what was read into buffer_
+  bool atEnd_ = false;
+  // A UTF-16 line: its units, and its text in the ANSI code page.
   std::vector<unsigned> units_;
+  CStdString converted_;
 };
 
 // Every line of a text file of either encoding; none when it cannot be opened.

@@ -1,6 +1,7 @@
 #include "datamodel/DriversIni.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "common/DebugLog.h"
+#include "common/NoCaseIndex.h"
 #include "common/NlsFile.h"
 #include "common/StringTokenizer.h"
 
@@ -282,21 +284,68 @@ bool VisitModels(IniFile* catalogue, Visit visit) {
 }
 
 // Who carries each driver name of a catalogue on the running Windows: every question by driver
-// name is one lookup instead of a walk over every model.
+// name is one lookup instead of a walk over every model. The names lie one after the other in one
+// text, and the carriers of a name are chained in one list, so that the index takes a few
+// allocations whatever the catalogue's size.
 struct DriverIndex {
-  // A model that carries the name, and the first of its streams that does.
+  // A stretch of names.
+  struct Name {
+    uint32_t offset;
+    uint32_t length;
+  };
+  // A model that carries a driver name, and the first of its streams that does.
   struct Carrier {
-    size_t model;
+    uint32_t model;
+    uint32_t next;  // the next model carrying the same name, kNone at the last
     CStdString stream;
   };
+  // A driver name and its carriers in catalogue order.
+  struct Driver {
+    Name name;
+    uint32_t first;
+    uint32_t last;
+  };
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  std::string_view NameOf(Name name) const {
+    return std::string_view(names.data() + name.offset, name.length);
+  }
+  Name Keep(std::string_view name) {
+    const Name kept{static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size())};
+    names.append(name);
+    return kept;
+  }
+  // The position of the driver name in drivers, or -1.
+  int FindDriver(std::string_view name) const {
+    return driverIndex.Find(
+        name, [this](int at) { return NameOf(drivers[static_cast<size_t>(at)].name); });
+  }
+
   uint64_t revision = 0;
   CStdString osCode;
-  std::vector<CStdString> models;
-  // By folded driver name: the models carrying it, in catalogue order.
-  std::unordered_map<std::string, std::vector<Carrier>> carriers;
-  // By folded model name: its first place in the catalogue.
-  std::unordered_map<std::string, size_t> firstModel;
+  std::string names;
+  // The names of the catalogue's model lists, in their order.
+  std::vector<Name> models;
+  std::vector<Carrier> carriers;
+  std::vector<Driver> drivers;
+  NoCaseIndex driverIndex;
+  // By model name: its first place in models.
+  NoCaseIndex modelIndex;
 };
+
+// The value of the first of the keys the section holds, in value (emptied first); key is the
+// caller's room for the keys' text.
+bool FirstPresentOf(const IniSection* section, CStdString& key, CStdString& value,
+                    std::initializer_list<std::initializer_list<std::string_view>> keys) {
+  value.Empty();
+  if (!section) return false;
+  for (const auto& parts : keys) {
+    key.Empty();
+    for (std::string_view part : parts) key.append(part);
+    if (section->GetValue(key, value)) return true;
+  }
+  return false;
+}
 
 // The index of the catalogue, built again when the catalogue or the running Windows changed.
 const DriverIndex& IndexOf(IniFile* catalogue) {
@@ -314,17 +363,41 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
   index = DriverIndex();
   index.revision = target.GetRevision();
   index.osCode = osCode;
+  CStdString key;
+  CStdString name;
   VisitModels(&target, [&](const CStdString& model, const IniSection* section,
                            const std::vector<CStdString>& streams) {
-    const size_t place = index.models.size();
-    index.models.push_back(model);
-    index.firstModel.emplace(FoldedAscii(model), place);
+    const uint32_t place = static_cast<uint32_t>(index.models.size());
+    index.models.push_back(index.Keep(model));
+    index.modelIndex.Add(static_cast<int>(place), [&index](int at) {
+      return index.NameOf(index.models[static_cast<size_t>(at)]);
+    });
     for (const CStdString& stream : streams) {
-      for (const CStdString& name : {StreamDriverName(section, stream, osCode),
-                                     StreamOldDriverName(section, stream, osCode)}) {
-        if (name.IsEmpty()) continue;
-        std::vector<DriverIndex::Carrier>& carriers = index.carriers[FoldedAscii(name)];
-        if (carriers.empty() || carriers.back().model != place) carriers.push_back({place, stream});
+      // As StreamDriverName and StreamOldDriverName find them.
+      for (int old = 0; old < 2; ++old) {
+        const bool found =
+            old == 0
+                ? FirstPresentOf(section, key, name, {{stream, "Name.", osCode}, {stream, "Name"}})
+                : FirstPresentOf(section, key, name, {{"OldName.", stream, "Name.", osCode}});
+        if (!found || name.IsEmpty()) continue;
+        int driver = index.FindDriver(name);
+        if (driver < 0) {
+          driver = static_cast<int>(index.drivers.size());
+          index.drivers.push_back(
+              DriverIndex::Driver{index.Keep(name), DriverIndex::kNone, DriverIndex::kNone});
+          index.driverIndex.Add(driver, [&index](int at) {
+            return index.NameOf(index.drivers[static_cast<size_t>(at)].name);
+          });
+        }
+        DriverIndex::Driver& entry = index.drivers[static_cast<size_t>(driver)];
+        if (entry.last != DriverIndex::kNone && index.carriers[entry.last].model == place) continue;
+        const uint32_t carrier = static_cast<uint32_t>(index.carriers.size());
+        index.carriers.push_back(DriverIndex::Carrier{place, DriverIndex::kNone, stream});
+        if (entry.last == DriverIndex::kNone)
+          entry.first = carrier;
+        else
+          index.carriers[entry.last].next = carrier;
+        entry.last = carrier;
       }
     }
     return false;
@@ -332,28 +405,30 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
   return index;
 }
 
-const std::vector<DriverIndex::Carrier>* CarriersOf(const DriverIndex& index,
-                                                    const CStdString& driverName) {
-  const auto found = index.carriers.find(FoldedAscii(driverName));
-  return found == index.carriers.end() ? nullptr : &found->second;
+// The first carrier of the driver name, or kNone.
+uint32_t FirstCarrier(const DriverIndex& index, const CStdString& driverName) {
+  const int driver = index.FindDriver(driverName);
+  return driver < 0 ? DriverIndex::kNone : index.drivers[static_cast<size_t>(driver)].first;
 }
 
 }  // namespace
 
 bool DriversIni::IsKnownDriver(const CStdString& driverName, IniFile* catalogue) {
-  return CarriersOf(IndexOf(catalogue), driverName) != nullptr;
+  return FirstCarrier(IndexOf(catalogue), driverName) != DriverIndex::kNone;
 }
 
 int DriversIni::GetNWLevel(const CStdString& driverName, IniFile* catalogue) {
   const DriverIndex& index = IndexOf(catalogue);
   // The first model that has the name as its own or carries it.
   size_t first = index.models.size();
-  const auto named = index.firstModel.find(FoldedAscii(driverName));
-  if (named != index.firstModel.end()) first = named->second;
-  if (const auto* carriers = CarriersOf(index, driverName))
-    first = std::min(first, carriers->front().model);
+  const int named = index.modelIndex.Find(
+      driverName, [&index](int at) { return index.NameOf(index.models[static_cast<size_t>(at)]); });
+  if (named >= 0) first = static_cast<size_t>(named);
+  const uint32_t carrier = FirstCarrier(index, driverName);
+  if (carrier != DriverIndex::kNone) first = std::min<size_t>(first, index.carriers[carrier].model);
   if (first == index.models.size()) return -1;
-  const CStdString value = GetModelValue(index.models[first], "NWLevel", catalogue);
+  const CStdString value =
+      GetModelValue(CStdString(index.NameOf(index.models[first])), "NWLevel", catalogue);
   return value.IsEmpty() ? -1 : std::atoi(value.c_str());
 }
 
@@ -361,12 +436,13 @@ bool DriversIni::HasDriverInfForOs(const CStdString& driverName, const OSInfo& o
                                    IniFile* catalogue) {
   // Driver names are those of the running Windows; the INF is asked for the given one.
   const DriverIndex& index = IndexOf(catalogue);
-  const auto* carriers = CarriersOf(index, driverName);
-  if (!carriers) return false;
-  for (const DriverIndex::Carrier& carrier : *carriers) {
+  for (uint32_t carrier = FirstCarrier(index, driverName); carrier != DriverIndex::kNone;
+       carrier = index.carriers[carrier].next) {
+    const DriverIndex::Carrier& entry = index.carriers[carrier];
     CStdString inf;
     // The catalogue that was indexed answers for the INF too.
-    if (StreamInfForOs(Use(catalogue), index.models[carrier.model], carrier.stream, inf, os, "INF"))
+    if (StreamInfForOs(Use(catalogue), CStdString(index.NameOf(index.models[entry.model])),
+                       entry.stream, inf, os, "INF"))
       return true;
   }
   return false;

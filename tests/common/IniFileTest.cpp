@@ -461,6 +461,47 @@ TEST_F(IniFileTest, KeysAndValuesStayIntactAsTheirSectionGrowsAndChanges) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(IniFileTest, SectionsOfALargeFileKeepTheirTextThroughChangesAndAfterTheFileGoes) {
+  // A file large enough that its model is read into memory of its own: sections changed after
+  // the read, and one taken out of the model, must keep every key and value as read.
+  std::string file;
+  const auto value = [](int section, int key) {
+    return "value " + std::to_string(section) + "." + std::to_string(key);
+  };
+  for (int section = 0; section < 400; ++section) {
+    file += "[S" + std::to_string(section) + "]\n";
+    for (int key = 0; key < 40; ++key)
+      file += "Key" + std::to_string(key) + "=" + value(section, key) + "\n";
+  }
+  ASSERT_GT(file.size(), ModelMemory::kSmallestFile);
+  machine_.WriteFile("C:\\large.ini", file);
+  auto ini = std::make_unique<IniFile>("C:\\large.ini", false);
+  IniSection* grown = ini->FindSection("s1");
+  ASSERT_NE(grown, nullptr);
+  for (int key = 40; key < 2000; ++key) grown->SetValue("Key" + std::to_string(key), "new");
+  IniSection* shrunk = ini->FindSection("S2");
+  ASSERT_NE(shrunk, nullptr);
+  for (int key = 0; key < 30; ++key) shrunk->RemoveValue("KEY" + std::to_string(key));
+  std::unique_ptr<IniSection> detached = ini->RemoveSection("S3", true);
+  ASSERT_NE(detached, nullptr);
+
+  EXPECT_EQ(ini->GetValue("S1", "key39"), value(1, 39));
+  EXPECT_EQ(ini->GetValue("S1", "key1999"), "new");
+  EXPECT_EQ(ini->GetValue("S2", "key29"), "");
+  EXPECT_EQ(ini->GetValue("S2", "key30"), value(2, 30));
+  EXPECT_EQ(ini->GetValue("S399", "Key39"), value(399, 39));
+  std::string expected;
+  for (int key = 0; key < 40; ++key)
+    expected += "Key" + std::to_string(key) + "=" + value(3, key) + ";";
+  ini.reset();
+  EXPECT_EQ(Walk(*detached), expected);
+  detached->SetValue("Key0", "changed");
+  CStdString changed;
+  EXPECT_TRUE(detached->GetValue("key0", changed));
+  EXPECT_EQ(changed, "changed");
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(IniFileTest, SectionsAreFoundCreatedAddedAndRemovedByName) {
   IniFile ini;
   IniSection* first = ini.GetOrCreateSection("Main");

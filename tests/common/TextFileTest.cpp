@@ -61,6 +61,9 @@ TEST_F(TextFileTest, LinesEndAtLineFeedsInBothEncodings) {
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},  // a NUL is a character like any
       // Longer than any buffer the reader fills at a time.
       {std::string(200000, 'x') + "\r\nend", {std::string(200000, 'x'), "end"}},
+      // A line end split between two of the reader's blocks (64 KiB) still ends one line.
+      {std::string(65535, 'y') + "\r\nz\r\n", {std::string(65535, 'y'), "z"}},
+      {std::string(65536, 'y') + "\r\nz\r", {std::string(65536, 'y'), "z"}},
   };
   for (const auto& c : cases) {
     machine_.WriteFile("C:\\ansi.txt", c.content);

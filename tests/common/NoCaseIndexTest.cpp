@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/NoCaseIndex.h"
+#include "common/StdString.h"
+
+namespace {
+
+// Names compare eight bytes at a time and byte by byte at their ends: every pair of bytes, at a
+// place inside a word and at one past the last whole word, must compare and hash as LowerAscii
+// folds them, in names of several lengths.
+TEST(NoCaseIndexTest, EveryPairOfBytesComparesAsLowerAsciiFoldsIt) {
+  for (const size_t length : {1u, 8u, 13u}) {
+    for (const size_t place : {size_t{0}, length - 1}) {
+      for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+          std::string a(length, 'k');
+          std::string b(length, 'K');
+          a[place] = static_cast<char>(x);
+          b[place] = static_cast<char>(y);
+          const bool same = LowerAscii(a[place]) == LowerAscii(b[place]);
+          ASSERT_EQ(NoCaseIndex::Equal(a, b), same)
+              << length << " " << place << " " << x << " " << y;
+          if (same) {
+            ASSERT_EQ(NoCaseIndex::Hash(a), NoCaseIndex::Hash(b)) << x << " " << y;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(NoCaseIndex::Equal("abc", "abcd"));
+}
+
+TEST(NoCaseIndexTest, NamesAreFoundWithoutRegardToCaseAndTheFirstPositionStays) {
+  const std::vector<std::string> names = {"C:\\Program Files\\Vendor\\file01.dat",
+                                          "c:\\program files\\vendor\\FILE01.DAT", "Key#001",
+                                          "KEY#002", ""};
+  const auto nameAt = [&names](int position) {
+    return std::string_view(names[static_cast<size_t>(position)]);
+  };
+  NoCaseIndex index;
+  EXPECT_TRUE(index.Add(0, nameAt));
+  EXPECT_FALSE(index.Add(1, nameAt));  // the same name in another case
+  EXPECT_TRUE(index.Add(2, nameAt));
+  EXPECT_TRUE(index.Add(3, nameAt));
+  EXPECT_TRUE(index.Add(4, nameAt));
+  EXPECT_EQ(index.Find("C:\\PROGRAM FILES\\VENDOR\\File01.Dat", nameAt), 0);
+  EXPECT_EQ(index.Find("key#002", nameAt), 3);
+  EXPECT_EQ(index.Find("", nameAt), 4);
+  EXPECT_EQ(index.Find("key#003", nameAt), -1);
+  index.Remove(names[0], 0);
+  EXPECT_EQ(index.Find(names[1], nameAt), -1);
+  EXPECT_EQ(index.Find("KEY#001", nameAt), 2);
+}
+
+}  // namespace
