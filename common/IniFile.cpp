@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -167,14 +168,38 @@ void IniSection::SetValue(const CStdString& key, const CStdString& value) {
   Append(FindKey(key), text_.Store(key, value).data(), key.size(), value.size());
 }
 
-void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& pieces) {
+void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& pieces,
+                           NoCaseIndex& scratch) {
   Changed();
   Reserve(pieces.size());
   text_.Reserve(text.size());
   const char* pair = text_.Store(text).data();
+  if (keysIndexed_.load(std::memory_order_relaxed) ||
+      keys_.size() + pieces.size() <= kKeysScanned) {
+    for (const Piece& piece : pieces) {
+      Append(FindKey(std::string_view(pair, piece.keyLength)), pair, piece.keyLength,
+             piece.valueLength);
+      pair += piece.keyLength + piece.valueLength;
+    }
+    return;
+  }
+  // The repeated keys of a large block are found with the reader's index, which the next block
+  // reuses: the section files its keys only once they are looked up.
+  const KeyNames names(keys_, sequence_);
+  scratch.Clear();
+  scratch.Reserve(keys_.size() + pieces.size());
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].first != kRemoved) scratch.Add(static_cast<int>(i), names);
   for (const Piece& piece : pieces) {
-    Append(FindKey(std::string_view(pair, piece.keyLength)), pair, piece.keyLength,
-           piece.valueLength);
+    const uint32_t number = static_cast<uint32_t>(sequence_.size());
+    sequence_.push_back(Entry{pair, static_cast<uint32_t>(piece.keyLength),
+                              static_cast<uint32_t>(piece.valueLength)});
+    keys_.push_back(Key{number, number});
+    if (!scratch.Add(static_cast<int>(keys_.size() - 1), names)) {
+      keys_.pop_back();
+      const int position = scratch.Find(sequence_.back().Key(), names);
+      keys_[static_cast<size_t>(position)].last = number;
+    }
     pair += piece.keyLength + piece.valueLength;
   }
 }
@@ -190,15 +215,12 @@ void IniSection::Append(int position, const char* text, size_t keyLength, size_t
   }
   if (keys_.capacity() == 0) keys_.reserve(kKeysReserved);
   keys_.push_back(Key{number, number});
-  if (keys_.size() == kKeysScanned + 1) {
-    ReindexKeys();
-  } else if (keys_.size() > kKeysScanned) {
+  if (keys_.size() > kKeysScanned && keysIndexed_.load(std::memory_order_relaxed))
     keyIndex_.Add(static_cast<int>(keys_.size() - 1), KeyNames(keys_, sequence_));
-  }
 }
 
 int IniSection::FindKey(std::string_view key) const {
-  if (keys_.size() > kKeysScanned) return keyIndex_.Find(key, KeyNames(keys_, sequence_));
+  if (keys_.size() > kKeysScanned) return KeyIndex().Find(key, KeyNames(keys_, sequence_));
   for (size_t i = 0; i < keys_.size(); ++i)
     if (NoCaseIndex::Equal(sequence_[keys_[i].first].Key(), key)) return static_cast<int>(i);
   return -1;
@@ -206,12 +228,23 @@ int IniSection::FindKey(std::string_view key) const {
 
 void IniSection::ReindexKeys() {
   keyIndex_.Clear();
-  if (keys_.size() <= kKeysScanned) return;
-  // As many as the key order has room for: a block read from a file takes its index at once.
+  keysIndexed_.store(false, std::memory_order_relaxed);
+}
+
+const NoCaseIndex& IniSection::KeyIndex() const {
+  if (keysIndexed_.load(std::memory_order_acquire)) return keyIndex_;
+  // Readers may share a section: one of them files its keys, the others wait for that.
+  static std::mutex filing;
+  std::lock_guard<std::mutex> lock(filing);
+  if (keysIndexed_.load(std::memory_order_relaxed)) return keyIndex_;
+  // As many as the key order has room for: keys added up to that take no growing.
+  keyIndex_.Clear();
   keyIndex_.Reserve(keys_.capacity());
   const KeyNames names(keys_, sequence_);
   for (size_t i = 0; i < keys_.size(); ++i)
     if (keys_[i].first != kRemoved) keyIndex_.Add(static_cast<int>(i), names);
+  keysIndexed_.store(true, std::memory_order_release);
+  return keyIndex_;
 }
 
 int IniSection::LiveKeyFrom(int position) const {
@@ -250,6 +283,7 @@ void IniSection::RemoveValue(const CStdString& key) {
   }
   // A large section marks the key removed instead of moving every later one (and refiling it in
   // the index): removing every key one by one stays linear. The marks go once they are half.
+  // FindKey has filed the keys.
   keyIndex_.Remove(KeyNames(keys_, sequence_)(position), position);
   keys_[static_cast<size_t>(position)].first = kRemoved;
   if (++removedKeys_ * 2 > keys_.size()) DropRemovedKeys();
@@ -354,7 +388,8 @@ void IniSection::Reserve(size_t more) {
   };
   grow(sequence_);
   grow(keys_);
-  if (keys_.size() > kKeysScanned) keyIndex_.Reserve(keys_.size() + more);
+  if (keys_.size() > kKeysScanned && keysIndexed_.load(std::memory_order_relaxed))
+    keyIndex_.Reserve(keys_.size() + more);
 }
 
 bool IniFile::Read(const CStdString& fileName) {
@@ -367,9 +402,10 @@ bool IniFile::Read(const CStdString& fileName) {
   // string by string. The text is each pair's key then value.
   std::vector<IniSection::Piece> block;
   std::string blockText;
+  NoCaseIndex scratch;
   const auto handOver = [&] {
     if (!current || block.empty()) return;
-    current->TakeBlock(blockText, block);
+    current->TakeBlock(blockText, block, scratch);
     block.clear();
     blockText.clear();
   };

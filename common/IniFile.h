@@ -6,6 +6,7 @@
 // read and a write as they were.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -87,15 +88,18 @@ class IniSection {
 
   // Room for this many more SetValue calls without growing.
   void Reserve(size_t more);
-  // SetValue for each pair of a block read from a file, its text stored in one piece.
-  void TakeBlock(std::string_view text, const std::vector<Piece>& pieces);
+  // SetValue for each pair of a block read from a file, its text stored in one piece; scratch is
+  // the reader's index for finding repeated keys in a large block of a section not yet indexed.
+  void TakeBlock(std::string_view text, const std::vector<Piece>& pieces, NoCaseIndex& scratch);
   // SetValue of a key and value already in text_ (text, one after the other); position is
   // FindKey's answer for the key.
   void Append(int position, const char* text, size_t keyLength, size_t valueLength);
   // The position of the key in the key order, or -1.
   int FindKey(std::string_view key) const;
-  // Files every key afresh, or drops the index when a scan will do.
+  // Drops the index: the next lookup files the keys afresh.
   void ReindexKeys();
+  // The index of a section with more keys than a scan should visit, filed on first use.
+  const NoCaseIndex& KeyIndex() const;
   // The first position from this one on that holds a key not removed (or the end).
   int LiveKeyFrom(int position) const;
   // Gives up the places of removed keys; the key cursor stays on its key.
@@ -115,8 +119,10 @@ class IniSection {
   std::pmr::vector<Entry> sequence_;
   std::pmr::vector<Key> keys_;
   size_t removedKeys_ = 0;  // in keys_, marked kRemoved
-  // Kept only for sections with more keys than a scan should visit.
-  NoCaseIndex keyIndex_;
+  // Kept only for sections with more keys than a scan should visit, and only once a key of one
+  // is looked up (keysIndexed_): a large file is read without filing the keys of every section.
+  mutable NoCaseIndex keyIndex_;
+  mutable std::atomic<bool> keysIndexed_{false};
   // The revision of the file that holds the section; null while no file holds it.
   uint64_t* fileRevision_ = nullptr;
 };

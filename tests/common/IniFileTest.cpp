@@ -473,6 +473,11 @@ TEST_F(IniFileTest, SectionsOfALargeFileKeepTheirTextThroughChangesAndAfterTheFi
     for (int key = 0; key < 40; ++key)
       file += "Key" + std::to_string(key) + "=" + value(section, key) + "\n";
   }
+  // A large block repeating a key in another case, and a second block of a section: a key keeps
+  // its first place and spelling and takes the last value.
+  file += "[Repeats]\n";
+  for (int key = 0; key < 30; ++key) file += "R" + std::to_string(key) + "=first\n";
+  file += "r7=second\n[s0]\nKEY5=again\nNew=1\n";
   ASSERT_GT(file.size(), ModelMemory::kSmallestFile);
   machine_.WriteFile("C:\\large.ini", file);
   auto ini = std::make_unique<IniFile>("C:\\large.ini", false);
@@ -490,6 +495,13 @@ TEST_F(IniFileTest, SectionsOfALargeFileKeepTheirTextThroughChangesAndAfterTheFi
   EXPECT_EQ(ini->GetValue("S2", "key29"), "");
   EXPECT_EQ(ini->GetValue("S2", "key30"), value(2, 30));
   EXPECT_EQ(ini->GetValue("S399", "Key39"), value(399, 39));
+  EXPECT_EQ(ini->GetValue("Repeats", "R7"), "second");
+  EXPECT_EQ(ini->GetValue("S0", "key5"), "again");
+  EXPECT_EQ(ini->GetValue("S0", "new"), "1");
+  std::string repeats;
+  for (int key = 0; key < 30; ++key)
+    repeats += "R" + std::to_string(key) + "=" + (key == 7 ? "second" : "first") + ";";
+  EXPECT_EQ(Walk(*ini->FindSection("repeats")), repeats);
   std::string expected;
   for (int key = 0; key < 40; ++key)
     expected += "Key" + std::to_string(key) + "=" + value(3, key) + ";";
