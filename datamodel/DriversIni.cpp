@@ -271,9 +271,7 @@ namespace {
 // The model sections of a catalogue with their streams, in catalogue order, until visit answers
 // true; whether it did.
 template <class Visit>
-bool VisitModels(IniFile* catalogue, Visit visit) {
-  std::vector<CStdString> models;
-  DriversIni::GetModels(models, CStdString(), catalogue);
+bool VisitModels(IniFile* catalogue, const std::vector<CStdString>& models, Visit visit) {
   std::vector<CStdString> streams;
   for (const CStdString& model : models) {
     const IniSection* section = Use(catalogue).FindSection(model);
@@ -297,7 +295,7 @@ struct DriverIndex {
   struct Carrier {
     uint32_t model;
     uint32_t next;  // the next model carrying the same name, kNone at the last
-    CStdString stream;
+    Name stream;
   };
   // A driver name and its carriers in catalogue order.
   struct Driver {
@@ -363,45 +361,62 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
   index = DriverIndex();
   index.revision = target.GetRevision();
   index.osCode = osCode;
+  std::vector<CStdString> models;
+  DriversIni::GetModels(models, CStdString(), &target);
+  // Room for every model and, as models commonly have two streams, two driver names each: the
+  // lists grow in place instead of being copied as they double.
+  size_t listed = 0;
+  for (const CStdString& model : models) listed += model.size();
+  index.names.reserve(listed * 4);
+  index.models.reserve(models.size());
+  index.modelIndex.Reserve(models.size());
+  index.drivers.reserve(models.size() * 2);
+  index.carriers.reserve(models.size() * 2);
+  index.driverIndex.Reserve(models.size() * 2);
   CStdString key;
   CStdString name;
-  VisitModels(&target, [&](const CStdString& model, const IniSection* section,
-                           const std::vector<CStdString>& streams) {
-    const uint32_t place = static_cast<uint32_t>(index.models.size());
-    index.models.push_back(index.Keep(model));
-    index.modelIndex.Add(static_cast<int>(place), [&index](int at) {
-      return index.NameOf(index.models[static_cast<size_t>(at)]);
-    });
-    for (const CStdString& stream : streams) {
-      // As StreamDriverName and StreamOldDriverName find them.
-      for (int old = 0; old < 2; ++old) {
-        const bool found =
-            old == 0
-                ? FirstPresentOf(section, key, name, {{stream, "Name.", osCode}, {stream, "Name"}})
-                : FirstPresentOf(section, key, name, {{"OldName.", stream, "Name.", osCode}});
-        if (!found || name.IsEmpty()) continue;
-        int driver = index.FindDriver(name);
-        if (driver < 0) {
-          driver = static_cast<int>(index.drivers.size());
-          index.drivers.push_back(
-              DriverIndex::Driver{index.Keep(name), DriverIndex::kNone, DriverIndex::kNone});
-          index.driverIndex.Add(driver, [&index](int at) {
-            return index.NameOf(index.drivers[static_cast<size_t>(at)].name);
-          });
+  VisitModels(
+      &target, models,
+      [&](const CStdString& model, const IniSection* section,
+          const std::vector<CStdString>& streams) {
+        const uint32_t place = static_cast<uint32_t>(index.models.size());
+        index.models.push_back(index.Keep(model));
+        index.modelIndex.Add(static_cast<int>(place), [&index](int at) {
+          return index.NameOf(index.models[static_cast<size_t>(at)]);
+        });
+        for (const CStdString& stream : streams) {
+          // As StreamDriverName and StreamOldDriverName find them.
+          for (int old = 0; old < 2; ++old) {
+            const bool found =
+                old == 0
+                    ? FirstPresentOf(section, key, name,
+                                     {{stream, "Name.", osCode}, {stream, "Name"}})
+                    : FirstPresentOf(section, key, name, {{"OldName.", stream, "Name.", osCode}});
+            if (!found || name.IsEmpty()) continue;
+            int driver = index.FindDriver(name);
+            if (driver < 0) {
+              driver = static_cast<int>(index.drivers.size());
+              index.drivers.push_back(
+                  DriverIndex::Driver{index.Keep(name), DriverIndex::kNone, DriverIndex::kNone});
+              index.driverIndex.Add(driver, [&index](int at) {
+                return index.NameOf(index.drivers[static_cast<size_t>(at)].name);
+              });
+            }
+            DriverIndex::Driver& entry = index.drivers[static_cast<size_t>(driver)];
+            if (entry.last != DriverIndex::kNone && index.carriers[entry.last].model == place)
+              continue;
+            const uint32_t carrier = static_cast<uint32_t>(index.carriers.size());
+            index.carriers.push_back(
+                DriverIndex::Carrier{place, DriverIndex::kNone, index.Keep(stream)});
+            if (entry.last == DriverIndex::kNone)
+              entry.first = carrier;
+            else
+              index.carriers[entry.last].next = carrier;
+            entry.last = carrier;
+          }
         }
-        DriverIndex::Driver& entry = index.drivers[static_cast<size_t>(driver)];
-        if (entry.last != DriverIndex::kNone && index.carriers[entry.last].model == place) continue;
-        const uint32_t carrier = static_cast<uint32_t>(index.carriers.size());
-        index.carriers.push_back(DriverIndex::Carrier{place, DriverIndex::kNone, stream});
-        if (entry.last == DriverIndex::kNone)
-          entry.first = carrier;
-        else
-          index.carriers[entry.last].next = carrier;
-        entry.last = carrier;
-      }
-    }
-    return false;
-  });
+        return false;
+      });
   return index;
 }
 
@@ -442,7 +457,7 @@ bool DriversIni::HasDriverInfForOs(const CStdString& driverName, const OSInfo& o
     CStdString inf;
     // The catalogue that was indexed answers for the INF too.
     if (StreamInfForOs(Use(catalogue), CStdString(index.NameOf(index.models[entry.model])),
-                       entry.stream, inf, os, "INF"))
+                       CStdString(index.NameOf(entry.stream)), inf, os, "INF"))
       return true;
   }
   return false;
