@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "common/DebugLog.h"
+#include "common/ModelMemory.h"
 #include "common/NoCaseIndex.h"
 #include "common/NlsFile.h"
 #include "common/StringTokenizer.h"
@@ -286,6 +289,19 @@ bool VisitModels(IniFile* catalogue, const std::vector<CStdString>& models, Visi
 // text, and the carriers of a name are chained in one list, so that the index takes a few
 // allocations whatever the catalogue's size.
 struct DriverIndex {
+  // The lists come from that memory (the heap when null).
+  explicit DriverIndex(std::shared_ptr<ModelMemory> memory)
+      : memory_(std::move(memory)),
+        names(Memory()),
+        models(Memory()),
+        carriers(Memory()),
+        drivers(Memory()),
+        driverIndex(Memory()),
+        modelIndex(Memory()) {}
+  std::pmr::memory_resource* Memory() const {
+    return memory_ ? memory_.get() : std::pmr::new_delete_resource();
+  }
+
   // A stretch of names.
   struct Name {
     uint32_t offset;
@@ -319,13 +335,14 @@ struct DriverIndex {
         name, [this](int at) { return NameOf(drivers[static_cast<size_t>(at)].name); });
   }
 
+  std::shared_ptr<ModelMemory> memory_;
   uint64_t revision = 0;
   CStdString osCode;
-  std::string names;
+  std::pmr::string names;
   // The names of the catalogue's model lists, in their order.
-  std::vector<Name> models;
-  std::vector<Carrier> carriers;
-  std::vector<Driver> drivers;
+  std::pmr::vector<Name> models;
+  std::pmr::vector<Carrier> carriers;
+  std::pmr::vector<Driver> drivers;
   NoCaseIndex driverIndex;
   // By model name: its first place in models.
   NoCaseIndex modelIndex;
@@ -347,26 +364,29 @@ bool FirstPresentOf(const IniSection* section, CStdString& key, CStdString& valu
 
 // The index of the catalogue, built again when the catalogue or the running Windows changed.
 const DriverIndex& IndexOf(IniFile* catalogue) {
-  static std::unordered_map<const IniFile*, DriverIndex> indexes;
+  static std::unordered_map<const IniFile*, std::unique_ptr<DriverIndex>> indexes;
   IniFile& target = Use(catalogue);
   const CStdString osCode = DriversIni::GetOsCode(OSInfo::Running());
   const auto held = indexes.find(&target);
   // Revisions are unique over every catalogue, so one at a reused address never matches.
-  if (held != indexes.end() && held->second.revision == target.GetRevision() &&
-      held->second.osCode == osCode)
-    return held->second;
+  if (held != indexes.end() && held->second->revision == target.GetRevision() &&
+      held->second->osCode == osCode)
+    return *held->second;
   // Catalogues that come and go (the printer-driver lists of the port actions) leave no pile.
   if (held == indexes.end() && indexes.size() >= 16) indexes.clear();
-  DriverIndex& index = indexes[&target];
-  index = DriverIndex();
-  index.revision = target.GetRevision();
-  index.osCode = osCode;
   std::vector<CStdString> models;
   DriversIni::GetModels(models, CStdString(), &target);
   // Room for every model and, as models commonly have two streams, two driver names each: the
-  // lists grow in place instead of being copied as they double.
+  // lists grow in place instead of being copied as they double. A large catalogue's index
+  // lies in memory of its own, as a large file's model does.
   size_t listed = 0;
   for (const CStdString& model : models) listed += model.size();
+  std::unique_ptr<DriverIndex>& slot = indexes[&target];
+  slot.reset();
+  slot = std::make_unique<DriverIndex>(ModelMemory::ForFile(listed * 4 + models.size() * 96));
+  DriverIndex& index = *slot;
+  index.revision = target.GetRevision();
+  index.osCode = osCode;
   index.names.reserve(listed * 4);
   index.models.reserve(models.size());
   index.modelIndex.Reserve(models.size());
@@ -417,6 +437,7 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
         }
         return false;
       });
+  if (index.memory_) index.memory_->Close();
   return index;
 }
 
