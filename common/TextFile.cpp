@@ -156,7 +156,9 @@ bool TextFile::ReadLine(std::string_view& line) {
   if (encoding_ == kAnsi) {
     size_t searched = begin_;
     for (;;) {
-      const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+      // Nothing to search before the first fill (when the buffer has no storage yet).
+      const void* found =
+          searched < end_ ? std::memchr(buffer_.data() + searched, '\n', end_ - searched) : nullptr;
       if (found) {
         const size_t feed = static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
         size_t length = feed - begin_;
