@@ -248,7 +248,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   struct stat st {};
   if (!Resolve(lpFileName, &target, PathUse::kRead) || !StatTarget(target, &st))
     return INVALID_FILE_ATTRIBUTES;
-  return AttributesOf(st, LookupRecord(target.key), target.host);
+  return AttributesOf(st, LookupRecord(target.key), IsLinkTarget(target));
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
@@ -311,7 +311,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (IsRoot(target.full)) return Fail(ERROR_ACCESS_DENIED);
   // A link to a directory (a junction or symbolic link on Windows) goes itself, whatever its
   // target holds; the target stays.
-  if (IsHostLink(target.host)) {
+  if (IsLinkTarget(target)) {
     if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
     winsim::ForgetCachedEntry(target.host);
     return TRUE;

@@ -128,13 +128,20 @@ bool ListedBefore(const std::string& a, const std::string& b) {
   });
 }
 
+// An entry of the folder searched: its name, and whether it is a link, where readdir says so.
+struct Listed {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+};
+
 bool FillFindData(const std::string& name, const std::string& host, const std::string& key,
-                  WIN32_FIND_DATAA* data) {
+                  bool isLink, WIN32_FIND_DATAA* data) {
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return false;
   std::memset(data, 0, sizeof *data);
-  data->dwFileAttributes = AttributesOf(st, LookupRecord(key), host);
-  HostFileTimes(-1, host, &data->ftCreationTime, &data->ftLastAccessTime, &data->ftLastWriteTime);
+  if (!HostStatAndTimes(host, &st, &data->ftCreationTime, &data->ftLastAccessTime,
+                        &data->ftLastWriteTime))
+    return false;
+  data->dwFileAttributes = AttributesOf(st, LookupRecord(key), isLink);
   if (!S_ISDIR(st.st_mode)) {
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -175,42 +182,50 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
   Target directory;
   if (!Resolve(folder.c_str(), &directory, winsim::PathUse::kRead)) return INVALID_HANDLE_VALUE;
   struct stat st {};
-  if (stat(directory.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return FailFind(ERROR_PATH_NOT_FOUND);
+  if (!StatTarget(directory, &st) || !S_ISDIR(st.st_mode)) return FailFind(ERROR_PATH_NOT_FOUND);
   DIR* dir = opendir(directory.host.c_str());
   if (!dir) return FailFind(ErrorFromErrno(errno, directory.host));
   const std::string prefix = directory.full.back() == '\\' ? directory.full : directory.full + "\\";
-  std::vector<std::string> names;
+  std::vector<Listed> names;
   while (dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     // A link that leads out of what the machine shows is no entry of it.
     if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
         !IsShown(prefix + entry->d_name))
       continue;
-    names.push_back(entry->d_name);
+    names.push_back(Listed{entry->d_name, entry->d_type});
   }
   closedir(dir);
-  std::sort(names.begin(), names.end(), ListedBefore);
+  std::sort(names.begin(), names.end(),
+            [](const Listed& a, const Listed& b) { return ListedBefore(a.name, b.name); });
   // Every directory but the root of a drive or share lists itself and its parent first.
-  if (!IsRoot(directory.full)) names.insert(names.begin(), {".", ".."});
+  if (!IsRoot(directory.full)) names.insert(names.begin(), {Listed{"."}, Listed{".."}});
 
   const std::vector<int> symbols = TranslatePattern(name);
   const std::string keyPrefix = directory.key.back() == '\\' ? directory.key : directory.key + "\\";
   std::vector<WIN32_FIND_DATAA> entries;
-  for (const std::string& entry : names) {
-    if (!PatternMatch(symbols, entry).Matches()) continue;
-    std::string host = directory.host;
-    std::string key = directory.key;
-    if (entry == "..") {
-      host = HostParent(directory.host);
-      key = StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
-    } else if (entry != ".") {
-      host += "/" + entry;
-      key = keyPrefix + StateKey(entry);
+  // The entries' records are read together.
+  InOneRead([&] {
+    for (const Listed& entry : names) {
+      if (!PatternMatch(symbols, entry.name).Matches()) continue;
+      std::string host = directory.host;
+      std::string key = directory.key;
+      bool isLink = false;
+      if (entry.name == "..") {
+        host = HostParent(directory.host);
+        key = StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
+        isLink = IsHostLink(host);
+      } else if (entry.name == ".") {
+        isLink = IsLinkTarget(directory);
+      } else {
+        host += "/" + entry.name;
+        key = keyPrefix + StateKey(entry.name);
+        isLink = entry.type == DT_UNKNOWN ? IsHostLink(host) : entry.type == DT_LNK;
+      }
+      WIN32_FIND_DATAA data;
+      if (FillFindData(entry.name, host, key, isLink, &data)) entries.push_back(data);
     }
-    WIN32_FIND_DATAA data;
-    if (FillFindData(entry, host, key, &data)) entries.push_back(data);
-  }
+  });
   if (entries.empty()) return FailFind(ERROR_FILE_NOT_FOUND);
   auto search = std::make_unique<FindObject>(std::move(entries));
   search->Next(lpFindFileData);

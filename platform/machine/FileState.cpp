@@ -1,6 +1,7 @@
 #include "machine/FileState.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
@@ -244,8 +245,12 @@ bool IsHostLink(const std::string& host) {
   return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-DWORD AttributesOf(const struct stat& st, const FileRecord& record, const std::string& host) {
-  const DWORD link = IsHostLink(host) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+bool IsLinkTarget(const Target& target) {
+  return target.seen.linkKnown ? target.seen.isLink : IsHostLink(target.host);
+}
+
+DWORD AttributesOf(const struct stat& st, const FileRecord& record, bool isLink) {
+  const DWORD link = isLink ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | link | record.attributes;
   // A file nobody set attributes on has archive, as Windows gives every new or changed file.
   const DWORD attributes =
@@ -373,6 +378,23 @@ timespec HostTimeFromFileTime(const FILETIME& time) {
   return result;
 }
 
+namespace {
+
+FILETIME FileTimeOf(const statx_timestamp& t) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(t.tv_sec);
+  ts.tv_nsec = static_cast<long>(t.tv_nsec);
+  return FileTimeFromHost(ts);
+}
+
+void TimesOf(const struct statx& sx, FILETIME* created, FILETIME* accessed, FILETIME* written) {
+  if (created) *created = FileTimeOf((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+  if (accessed) *accessed = FileTimeOf(sx.stx_atime);
+  if (written) *written = FileTimeOf(sx.stx_mtime);
+}
+
+}  // namespace
+
 bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME* accessed,
                    FILETIME* written) {
   struct statx sx {};
@@ -380,16 +402,30 @@ bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME*
   if (statx(path.empty() ? fd : AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME,
             &sx) != 0)
     return false;
-  auto convert = [](const statx_timestamp& t) {
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(t.tv_sec);
-    ts.tv_nsec = static_cast<long>(t.tv_nsec);
-    return FileTimeFromHost(ts);
-  };
-  if (created) *created = convert((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
-  if (accessed) *accessed = convert(sx.stx_atime);
-  if (written) *written = convert(sx.stx_mtime);
+  TimesOf(sx, created, accessed, written);
   return true;
+}
+
+bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
+                      FILETIME* accessed, FILETIME* written) {
+  struct statx sx {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  *st = {};
+  st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st->st_ino = sx.stx_ino;
+  st->st_mode = sx.stx_mode;
+  st->st_nlink = sx.stx_nlink;
+  st->st_size = static_cast<off_t>(sx.stx_size);
+  TimesOf(sx, created, accessed, written);
+  return true;
+}
+
+void InOneRead(const std::function<void()>& fn) {
+  Database& db = Machine::Get().State();
+  db.Read([&] {
+    fn();
+    return true;
+  });
 }
 
 namespace {

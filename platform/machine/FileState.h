@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "windows.h"
@@ -69,10 +70,12 @@ struct FileRecord {
 // would have to forget), read in the same look.
 FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow = nullptr);
 // The attributes Windows reports for a host entry (st where its links lead) with its record; the
-// entry at host itself being a link makes it a reparse point, as a junction or symbolic link is.
-DWORD AttributesOf(const struct stat& st, const FileRecord& record, const std::string& host);
+// entry itself being a link makes it a reparse point, as a junction or symbolic link is.
+DWORD AttributesOf(const struct stat& st, const FileRecord& record, bool isLink);
 // The host entry is a symbolic link (not followed).
 bool IsHostLink(const std::string& host);
+// The target's entry is a symbolic link: as resolving saw it, else looked at.
+bool IsLinkTarget(const Target& target);
 // The writes of records answer ERROR_SUCCESS or the Windows error of a failed state write
 // (ERROR_DISK_FULL ...), after which the records are as they were.
 DWORD StoreAttributes(const std::string& key, DWORD attributes);
@@ -100,6 +103,11 @@ timespec HostTimeFromFileTime(const FILETIME& time);
 // where the file system keeps no birth time, the last write stands in for it.
 bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME* accessed,
                    FILETIME* written);
+// The stat of a path (where its links lead) and its three times, in one look.
+bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
+                      FILETIME* accessed, FILETIME* written);
+// Runs fn with the record lookups it makes in one read of the machine's state.
+void InOneRead(const std::function<void()>& fn);
 
 // Share modes of the files this process holds open (CreateFileA), checked as Windows checks
 // them at every open of the same file: ERROR_SHARING_VIOLATION when an open with this access

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,18 +143,18 @@ bool IsShareFolder(const std::string& host) {
 // Z: is read, and nothing else is shown, the machine's own files least of all.
 Reach Classify(const std::string& real, const Boundary& boundary) {
   if (IsAtOrBelow(real, boundary.root)) {
-    std::vector<std::string> parts;
-    size_t at = boundary.root.size();
-    while (at < real.size() && parts.size() < 3) {
-      const size_t next = real.find('/', at + 1);
-      parts.push_back(real.substr(at + 1, next == std::string::npos ? next : next - at - 1));
-      at = next == std::string::npos ? real.size() : next;
-    }
-    if (!parts.empty() && IsDriveFolderName(parts[0])) return Reach::kWrite;
-    if (parts.size() == 3 && parts[0] == "network" &&
-        IsShareFolder(boundary.root + "/network/" + parts[1] + "/" + parts[2]))
-      return Reach::kWrite;
-    return Reach::kNone;
+    // The first components below the root: "drive_x", or "network", a computer and a share.
+    const size_t first = boundary.root.size() + 1;
+    if (first >= real.size()) return Reach::kNone;
+    const size_t firstEnd = std::min(real.find('/', first), real.size());
+    if (firstEnd - first == 7 && IsDriveFolderName(real.substr(first, 7))) return Reach::kWrite;
+    if (real.compare(first, firstEnd - first, "network") != 0 || firstEnd >= real.size())
+      return Reach::kNone;
+    const size_t computerEnd = std::min(real.find('/', firstEnd + 1), real.size());
+    if (computerEnd >= real.size()) return Reach::kNone;
+    const size_t shareEnd = std::min(real.find('/', computerEnd + 1), real.size());
+    if (shareEnd == computerEnd + 1) return Reach::kNone;
+    return IsShareFolder(real.substr(0, shareEnd)) ? Reach::kWrite : Reach::kNone;
   }
   return IsAtOrBelow(real, boundary.zFolder) ? Reach::kRead : Reach::kNone;
 }
@@ -261,11 +262,16 @@ struct Folder {
 
 struct Caches {
   std::mutex mutex;
+  bool boundaryKnown = false;
   Boundary boundary;     // the machine the entries belong to
   dev_t rootDevice = 0;  // the device of the machine's folder
   bool rootDeviceKnown = false;
   std::unordered_map<std::string, Listing> listings;  // by host folder
   std::unordered_map<std::string, Folder> folders;    // by folded full Windows path
+  // The folder a path's last component lies in, by the text of the path before it as callers
+  // wrote it: the next file of the same folder skips splitting, folding and probing its path.
+  std::unordered_map<std::string, Folder> parents;
+  std::string probe;  // reused for lookups in parents
   StampKinds stamps;
 };
 
@@ -343,16 +349,17 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
 // when it is there, else the first one listed. *entry receives its lstat.
 bool MatchEntry(Caches& caches, const std::string& folder, const struct stat& folderStat,
                 const std::string& name, std::string* spelling, struct stat* entry) {
+  const std::string folded = FoldedText(name);
   // A name that the folder's current listing lacks is not there: no look on disk.
   auto kept = caches.listings.find(folder);
   if (kept != caches.listings.end() && IsCurrent(kept->second, folderStat) &&
-      kept->second.names.find(FoldedText(name)) == kept->second.names.end())
+      kept->second.names.find(folded) == kept->second.names.end())
     return false;
   if (lstat(Below(folder, name).c_str(), entry) == 0) {
     *spelling = name;
     return true;
   }
-  if (errno != ENOENT || !ListedSpelling(caches, folder, folderStat, FoldedText(name), spelling))
+  if (errno != ENOENT || !ListedSpelling(caches, folder, folderStat, folded, spelling))
     return false;
   return lstat(Below(folder, *spelling).c_str(), entry) == 0;
 }
@@ -419,6 +426,17 @@ void Remember(Caches& caches, const std::string& key, Folder folder) {
   caches.folders[key] = std::move(folder);
 }
 
+// Where the last component of a drive path begins, when the component is one that resolving
+// takes as written (not ".", "..", empty or losing trailing periods or blanks), so that the
+// folder it lies in depends on the text before it alone; 0 otherwise.
+size_t PlainLastComponent(const std::string& full) {
+  if (full.size() < 4 || full[1] != ':' || full[2] != '\\') return 0;
+  const size_t backslash = full.find_last_of('\\');
+  const size_t start = backslash + 1;
+  if (start >= full.size() || full.back() == '.' || full.back() == ' ') return 0;
+  return start;
+}
+
 }  // namespace
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
@@ -428,7 +446,34 @@ bool SameNameNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+namespace {
+
+// A path that is full and in the form FullWindowsPath gives already: "X:\" with an upper-case
+// letter, then components separated by single backslashes, none of them "." or "..", none
+// ending in a period or blank.
+bool IsFullWindowsPath(const std::string& path) {
+  if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':' || path[2] != '\\')
+    return false;
+  size_t start = 3;
+  for (size_t i = 3; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '\\';
+    if (c == '/') return false;
+    if (c != '\\') continue;
+    if (i == start) {
+      if (i == path.size() && i == 3) return true;  // the root itself
+      return false;
+    }
+    const char end = path[i - 1];
+    if (end == '.' || end == ' ') return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FullWindowsPath(const std::string& input) {
+  if (IsFullWindowsPath(input)) return input;
   std::string path = input;
   for (char& c : path)
     if (c == '/') c = '\\';
@@ -466,89 +511,132 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     if (error) *error = code;
     return false;
   };
-  const Boundary boundary = CurrentBoundary();
+  const std::string& root = Machine::Get().Root();
   const std::shared_ptr<Caches> held = TheCaches();
   Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
-  if (caches.boundary.root != boundary.root || caches.boundary.zFolder != boundary.zFolder) {
+  if (!caches.boundaryKnown || caches.boundary.root != root) {
     caches.listings.clear();
     caches.folders.clear();
-    caches.boundary = boundary;
+    caches.parents.clear();
+    caches.boundary = CurrentBoundary();
+    caches.boundaryKnown = true;
     struct stat rootStat {};
-    caches.rootDeviceKnown = !boundary.root.empty() && stat(boundary.root.c_str(), &rootStat) == 0;
+    caches.rootDeviceKnown =
+        !caches.boundary.root.empty() && stat(caches.boundary.root.c_str(), &rootStat) == 0;
     caches.rootDevice = rootStat.st_dev;
   }
+  const Boundary& boundary = caches.boundary;
   // What lies on another device than the machine's folder (a mount inside it) is the host's:
   // it may be read, never written.
   auto onDevice = [&](Reach reach, const struct stat& st) {
     return caches.rootDeviceKnown && st.st_dev != caches.rootDevice ? Narrower(reach, Reach::kRead)
                                                                     : reach;
   };
-  Area area;
-  std::vector<std::string> parts;
-  if (const unsigned code = FindArea(caches, boundary, full, &area, &parts)) return fail(code);
 
-  // The folders on the way: from the deepest one cached that is still there, checked with one
-  // stat, so that a deep path costs one resolution, not one host call per level.
-  const size_t folderCount = parts.empty() ? 0 : parts.size() - 1;
-  // The key of each folder on the way is a prefix of the deepest one's: its length.
-  std::string key = area.key;
-  std::vector<size_t> keyEnds(folderCount + 1, key.size());
-  for (size_t i = 1; i <= folderCount; ++i) {
-    key += '\\';
-    key += FoldedText(parts[i - 1]);
-    keyEnds[i] = key.size();
-  }
   std::string host;
   std::string real;
   Reach reach = Reach::kNone;
   struct stat folderStat {};
+  std::vector<std::string> parts;
   size_t done = 0;
-  bool found = false;
-  std::string probe;
-  for (size_t i = folderCount + 1; i-- > 0 && !found;) {
-    probe.assign(key, 0, keyEnds[i]);
-    auto it = caches.folders.find(probe);
-    if (it == caches.folders.end()) continue;
-    if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
-      host = it->second.host;
-      real = it->second.real;
-      reach = it->second.reach;
-      done = i;
-      found = true;
-    } else {
-      caches.folders.erase(it);
+  std::string key;
+  std::vector<size_t> keyEnds;
+
+  // The folder the last component lies in, found by the text before it when a path of the same
+  // folder was resolved before and one stat finds the same folder there.
+  const size_t lastStart = PlainLastComponent(full);
+  bool parentFound = false;
+  if (lastStart > 0) {
+    caches.probe.assign(full, 0, lastStart - 1);
+    auto it = caches.parents.find(caches.probe);
+    if (it != caches.parents.end()) {
+      if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
+        host = it->second.host;
+        real = it->second.real;
+        reach = it->second.reach;
+        parts.emplace_back(full, lastStart);
+        parentFound = true;
+      } else {
+        caches.parents.erase(it);
+      }
     }
   }
-  if (!found) {
-    if (stat(area.host.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
-      return fail(area.missing);
-    host = area.host;
-    real = RealPath(area.host);
-    reach = onDevice(Narrower(area.reach, Classify(real, boundary)), folderStat);
-    Remember(caches, key.substr(0, keyEnds[0]),
-             Folder{host, real, folderStat.st_dev, folderStat.st_ino, reach});
+
+  if (!parentFound) {
+    Area area;
+    if (const unsigned code = FindArea(caches, boundary, full, &area, &parts)) return fail(code);
+
+    // The folders on the way: from the deepest one cached that is still there, checked with one
+    // stat, so that a deep path costs one resolution, not one host call per level.
+    const size_t folderCount = parts.empty() ? 0 : parts.size() - 1;
+    // The key of each folder on the way is a prefix of the deepest one's: its length.
+    key = area.key;
+    keyEnds.assign(folderCount + 1, key.size());
+    for (size_t i = 1; i <= folderCount; ++i) {
+      key += '\\';
+      key += FoldedText(parts[i - 1]);
+      keyEnds[i] = key.size();
+    }
+    bool found = false;
+    for (size_t i = folderCount + 1; i-- > 0 && !found;) {
+      caches.probe.assign(key, 0, keyEnds[i]);
+      auto it = caches.folders.find(caches.probe);
+      if (it == caches.folders.end()) continue;
+      if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
+        host = it->second.host;
+        real = it->second.real;
+        reach = it->second.reach;
+        done = i;
+        found = true;
+      } else {
+        caches.folders.erase(it);
+      }
+    }
+    if (!found) {
+      if (stat(area.host.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode))
+        return fail(area.missing);
+      host = area.host;
+      real = RealPath(area.host);
+      reach = onDevice(Narrower(area.reach, Classify(real, boundary)), folderStat);
+      Remember(caches, key.substr(0, keyEnds[0]),
+               Folder{host, real, folderStat.st_dev, folderStat.st_ino, reach});
+    }
   }
 
   // What is not cached: each component matched on disk (the rest, once one is missing, kept as
   // written), and wherever a link leads followed.
   bool exists = true;
   bool folderExists = true;  // of the last component
+  bool isLink = false;       // of the last component, when it was looked at
   struct stat entry {};      // of the last component matched, where its links lead
   for (size_t i = done; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    if (last) {
+      folderExists = exists;
+      // The folder of a plain last component, for the next path of the same folder.
+      if (exists && lastStart > 0 && !parentFound) {
+        if (caches.parents.size() >= kMaxCached) caches.parents.clear();
+        caches.parents[full.substr(0, lastStart - 1)] =
+            Folder{host, real, folderStat.st_dev, folderStat.st_ino, reach};
+      }
+    }
     std::string spelling = parts[i];
-    if (i + 1 == parts.size()) folderExists = exists;
     exists = exists && MatchEntry(caches, host, folderStat, parts[i], &spelling, &entry);
-    host += "/" + spelling;
-    if (exists && S_ISLNK(entry.st_mode))
+    host += '/';
+    host += spelling;
+    isLink = exists && S_ISLNK(entry.st_mode);
+    if (isLink) {
       real = RealPath(host);
-    else if (!real.empty())
-      real += "/" + spelling;
+    } else if (!real.empty()) {
+      real += '/';
+      real += spelling;
+    }
     reach = real.empty() ? Reach::kNone : Narrower(reach, Classify(real, boundary));
     if (!exists) continue;
-    if (S_ISLNK(entry.st_mode) && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
+    if (isLink && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
     if (entry.st_mode != 0) reach = onDevice(reach, entry);
-    if (i + 1 == parts.size()) continue;
+    if (last) continue;
     if (!S_ISDIR(entry.st_mode)) {
       exists = false;  // nothing lies below a file
       continue;
@@ -572,6 +660,8 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   target->known = !exists || done == parts.size() || entry.st_mode != 0;
   target->st = done == parts.size() ? folderStat : entry;
   target->folderExists = folderExists;
+  target->linkKnown = exists && done < parts.size();
+  target->isLink = isLink;
   return true;
 }
 

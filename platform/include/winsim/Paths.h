@@ -32,6 +32,9 @@ struct HostTarget {
   bool known = false;
   struct stat st {};
   bool folderExists = false;
+  // When it exists and linkKnown, whether the last component itself is a symbolic link.
+  bool linkKnown = false;
+  bool isLink = false;
 };
 
 // Resolves a full Windows path (FullWindowsPath). False with the Windows error in *error when

@@ -102,6 +102,43 @@ TEST_F(FindTest, FindDataDescribesTheEntries) {
   FindClose(search);
 }
 
+// An entry that is a symbolic link (a junction on Windows) is a reparse point, a linked folder
+// searched through its link too; what it leads to and plain entries are not.
+TEST_F(FindTest, LinkedEntriesAreReparsePoints) {
+  machine_.WriteFile("C:\\Data\\plain.txt", "p");
+  machine_.WriteFile("C:\\Suite\\own.txt", "o");
+  const std::string drive = machine_.Root() + "/drive_c";
+  std::filesystem::create_directory_symlink("../Data", drive + "/Suite/Folder");
+  std::filesystem::create_symlink("../Data/plain.txt", drive + "/Suite/file.txt");
+  const DWORD linkedFolder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  const struct {
+    const char* pattern;
+    const char* name;
+    DWORD attributes;
+  } cases[] = {
+      {"C:\\Suite\\*", "Folder", linkedFolder},
+      {"C:\\Suite\\*", "file.txt", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+      {"C:\\Suite\\*", "own.txt", FILE_ATTRIBUTE_ARCHIVE},
+      {"C:\\Suite\\*", ".", FILE_ATTRIBUTE_DIRECTORY},
+      {"C:\\Suite\\Folder\\*", ".", linkedFolder},
+      {"C:\\Suite\\Folder\\*", "plain.txt", FILE_ATTRIBUTE_ARCHIVE},
+      {"C:\\Data\\*", ".", FILE_ATTRIBUTE_DIRECTORY},
+  };
+  for (const auto& c : cases) {
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(c.pattern, &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << c.pattern;
+    bool seen = false;
+    do {
+      if (std::string(data.cFileName) != c.name) continue;
+      seen = true;
+      EXPECT_EQ(data.dwFileAttributes, c.attributes) << c.pattern << " " << c.name;
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    EXPECT_TRUE(seen) << c.pattern << " " << c.name;
+  }
+}
+
 TEST_F(FindTest, SearchFailures) {
   machine_.WriteFile("C:\\Dir\\f.txt", "x");
   const struct {

@@ -37,6 +37,16 @@ TEST_F(PathsTest, FullPathsFollowWindowsRules) {
       {"D:rel", "D:\\rel"},
       {"c:", "C:\\WINDOWS"},
       {"\\\\SERVER\\share\\dir\\..\\f", "\\\\SERVER\\share\\f"},
+      // Full already, or nearly: only what Windows trims or folds changes.
+      {"C:\\Program Files\\x", "C:\\Program Files\\x"},
+      {"C:\\", "C:\\"},
+      {"c:\\a", "C:\\a"},
+      {"C:\\a\\", "C:\\a"},
+      {"C:\\a\\\\b", "C:\\a\\b"},
+      {"C:\\a.\\b", "C:\\a\\b"},
+      {"C:\\a\\b. .", "C:\\a\\b"},
+      {"C:\\a\\b/c", "C:\\a\\b\\c"},
+      {"C:\\a\\..", "C:\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(winsim::FullWindowsPath(c.input), c.full) << c.input;
 }
@@ -181,6 +191,70 @@ TEST_F(PathsTest, LookupsWithoutRegardToCaseSeeEveryChangeOfAFolder) {
       SetLastError(0);
       const bool found = GetFileAttributesA(lookup.path) != INVALID_FILE_ATTRIBUTES;
       EXPECT_EQ(found ? 0 : GetLastError(), lookup.error) << step.change << ": " << lookup.path;
+    }
+  }
+}
+
+// A folder found for one path is looked at again for the next path of the same folder: the
+// host replacing it, linking it elsewhere or out of the machine, or removing it is seen at once.
+TEST_F(PathsTest, EachPathOfAFolderSeesWhatTookItsPlace) {
+  namespace fs = std::filesystem;
+  machine_.WriteFile("C:\\Data\\Sub\\a.txt", "a");
+  machine_.WriteFile("C:\\Elsewhere\\b.txt", "b");
+  const winsim::testing::HostFolder outside(fs::temp_directory_path().string());
+  std::ofstream(outside.Path() + "/b.txt") << "host";
+  const std::string data = machine_.Root() + "/drive_c/Data";
+  const std::string drive = machine_.Root() + "/drive_c";
+  const DWORD linkedFolder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  struct Lookup {
+    const char* path;
+    DWORD attributes;  // INVALID_FILE_ATTRIBUTES: not found, with error
+    DWORD error;
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::vector<Lookup> lookups;
+  } steps[] = {
+      {"none",
+       [] {},
+       {{"C:\\Data\\Sub\\a.txt", FILE_ATTRIBUTE_ARCHIVE, 0},
+        {"C:\\Data\\Sub\\b.txt", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND}}},
+      {"another folder in its place",
+       [&] {
+         fs::rename(data + "/Sub", data + "/Old");
+         fs::create_directory(data + "/Sub");
+         std::ofstream(data + "/Sub/b.txt") << "b";
+       },
+       {{"C:\\Data\\Sub\\a.txt", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"C:\\Data\\Sub\\b.txt", FILE_ATTRIBUTE_ARCHIVE, 0}}},
+      {"a link to another folder of the machine",
+       [&] {
+         fs::remove_all(data + "/Sub");
+         fs::create_directory_symlink(drive + "/Elsewhere", data + "/Sub");
+       },
+       {{"C:\\Data\\Sub", linkedFolder, 0},
+        {"C:\\Data\\Sub\\b.txt", FILE_ATTRIBUTE_ARCHIVE, 0},
+        {"C:\\Data\\Sub\\a.txt", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND}}},
+      {"a link out of the machine",
+       [&] {
+         fs::remove(data + "/Sub");
+         fs::create_directory_symlink(outside.Path(), data + "/Sub");
+       },
+       {{"C:\\Data\\Sub\\b.txt", INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED}}},
+      {"nothing in its place",
+       [&] { fs::remove(data + "/Sub"); },
+       {{"C:\\Data\\Sub\\b.txt", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND}}},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    for (const Lookup& lookup : step.lookups) {
+      SetLastError(0);
+      const DWORD attributes = GetFileAttributesA(lookup.path);
+      EXPECT_EQ(attributes, lookup.attributes) << step.change << ": " << lookup.path;
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        EXPECT_EQ(GetLastError(), lookup.error) << step.change << ": " << lookup.path;
+      }
     }
   }
 }
