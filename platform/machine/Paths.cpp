@@ -1,6 +1,7 @@
 #include "winsim/Paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -249,6 +250,7 @@ struct Listing {
   timespec mtime{};
   timespec ctime{};
   std::unordered_map<std::string, std::string> names;  // the first spelling listed
+  bool stale = false;  // this process changed the folder since: read again before use
 };
 
 // A resolved folder, kept while the same folder is found at its host path.
@@ -302,8 +304,33 @@ bool SameFolder(const Folder& folder, const struct stat& st) {
 }
 
 bool IsCurrent(const Listing& listing, const struct stat& st) {
-  return listing.dev == st.st_dev && listing.ino == st.st_ino &&
+  return !listing.stale && listing.dev == st.st_dev && listing.ino == st.st_ino &&
          SameTime(listing.mtime, st.st_mtim) && SameTime(listing.ctime, st.st_ctim);
+}
+
+// The names of a host folder by their folded form, the first spelling listed kept; read with
+// the fewest calls, as a removal reads a folder again after each file it deletes.
+bool ReadFolderNames(const std::string& folder,
+                     std::unordered_map<std::string, std::string>* names) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buffer[32768];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names->emplace(FoldedText(entry->d_name), entry->d_name);
+    }
+  }
+  close(fd);
+  return ok;
 }
 
 // The spelling on disk of a folded name in a folder, from its listing; the listing is read again
@@ -321,18 +348,12 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
     }
     caches.listings.erase(it);
   }
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
   Listing listing;
   listing.dev = st.st_dev;
   listing.ino = st.st_ino;
   listing.mtime = st.st_mtim;
   listing.ctime = st.st_ctim;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-      listing.names.emplace(FoldedText(entry->d_name), entry->d_name);
-  }
-  closedir(dir);
+  if (!ReadFolderNames(folder, &listing.names)) return false;
   auto name = listing.names.find(folded);
   const bool found = name != listing.names.end();
   if (found) *spelling = name->second;
@@ -350,11 +371,20 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
 bool MatchEntry(Caches& caches, const std::string& folder, const struct stat& folderStat,
                 const std::string& name, std::string* spelling, struct stat* entry) {
   const std::string folded = FoldedText(name);
-  // A name that the folder's current listing lacks is not there: no look on disk.
   auto kept = caches.listings.find(folder);
-  if (kept != caches.listings.end() && IsCurrent(kept->second, folderStat) &&
-      kept->second.names.find(folded) == kept->second.names.end())
-    return false;
+  if (kept != caches.listings.end() &&
+      kept->second.names.find(folded) == kept->second.names.end()) {
+    // A name that the folder's current listing lacks is not there: no look on disk.
+    if (IsCurrent(kept->second, folderStat)) return false;
+    // One that it lacked before the folder changed most likely still is not: the folder is
+    // listed again at once rather than after a look for the name.
+    if (!ListedSpelling(caches, folder, folderStat, folded, spelling)) return false;
+    if (lstat(Below(folder, name).c_str(), entry) == 0) {
+      *spelling = name;
+      return true;
+    }
+    return lstat(Below(folder, *spelling).c_str(), entry) == 0;
+  }
   if (lstat(Below(folder, name).c_str(), entry) == 0) {
     *spelling = name;
     return true;
@@ -730,7 +760,10 @@ void ForgetCachedEntry(const std::string& hostPath) {
   const std::shared_ptr<Caches> held = TheCaches();
   Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
-  caches.listings.erase(ParentFolder(hostPath));
+  // The folder's listing is read again before its next use; kept until then, it tells which
+  // names it lacked.
+  auto parent = caches.listings.find(ParentFolder(hostPath));
+  if (parent != caches.listings.end()) parent->second.stale = true;
   caches.listings.erase(hostPath);
 }
 

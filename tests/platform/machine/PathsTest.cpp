@@ -259,6 +259,29 @@ TEST_F(PathsTest, EachPathOfAFolderSeesWhatTookItsPlace) {
   }
 }
 
+// Where the host holds a name in two spellings, a path finds the one spelled as it is written,
+// also when this process has just changed the folder and the name is new since it last looked.
+TEST_F(PathsTest, ANameSpelledTwiceOnTheHostIsFoundAsWritten) {
+  const std::string dir = machine_.Root() + "/drive_c/Dir";
+  machine_.WriteFile("C:\\Dir\\keep.txt", "k");
+  auto ownChange = [] {
+    ASSERT_TRUE(CloseHandle(
+        CreateFileA("C:\\Dir\\own.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+    ASSERT_TRUE(DeleteFileA("C:\\Dir\\own.txt"));
+  };
+  for (int round = 0; round < 6; ++round) {
+    const std::string number = std::to_string(round);
+    const std::string spellings[] = {"Pair" + number + ".txt", "PAIR" + number + ".TXT"};
+    const std::string& wanted = spellings[round % 2];
+    ownChange();
+    ASSERT_TRUE(WaitUntilSettled({dir})) << "the file system's clock did not move on";
+    EXPECT_EQ(GetFileAttributesA(("C:\\Dir\\" + wanted).c_str()), INVALID_FILE_ATTRIBUTES);
+    ownChange();
+    for (const std::string& spelling : spellings) std::ofstream(dir + "/" + spelling) << spelling;
+    EXPECT_EQ(winsim::HostPath("C:\\Dir\\" + wanted), dir + "/" + wanted);
+  }
+}
+
 // The same without waiting for the clock: a folder listed for a lookup and changed by the host
 // at once, within the clock's tick, is listed again for the next lookup, whether the host adds
 // a name or takes one away, in a folder this process has just changed itself or not.
