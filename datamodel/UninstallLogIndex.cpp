@@ -276,9 +276,10 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     }
     settle();
   }
-  const std::string folded = FoldedAscii(key);
-  for (int group : Groups()) addUsers(group, folded, readers_[number][static_cast<size_t>(group)]);
-  factsOf(folded).holders.push_back(number);
+  // One lookup of the key's facts serves every group.
+  KeyFacts& facts = factsOf(FoldedAscii(key));
+  for (int group : Groups()) facts.users[group] += readers_[number][static_cast<size_t>(group)];
+  facts.holders.push_back(number);
   return true;
 }
 
@@ -308,15 +309,14 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     // The components that leave still count the key, which is still in place.
     settle();
   }
-  const std::string folded = FoldedAscii(key);
-  for (int group : Groups()) addUsers(group, folded, -readers_[number][static_cast<size_t>(group)]);
-  const auto facts = keys_.find(folded);
-  if (facts != keys_.end()) {
-    std::vector<uint32_t>& sections = facts->second.holders;
-    const auto held = std::find(sections.begin(), sections.end(), number);
-    if (held != sections.end()) sections.erase(held);
-    forgetIfEmpty(facts);
-  }
+  // One lookup of the key's facts serves every group.
+  const auto facts = keys_.try_emplace(FoldedAscii(key)).first;
+  for (int group : Groups())
+    facts->second.users[group] -= readers_[number][static_cast<size_t>(group)];
+  std::vector<uint32_t>& sections = facts->second.holders;
+  const auto held = std::find(sections.begin(), sections.end(), number);
+  if (held != sections.end()) sections.erase(held);
+  forgetIfEmpty(facts);
   return true;
 }
 
