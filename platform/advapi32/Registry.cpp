@@ -133,7 +133,9 @@ const char* PredefinedName(HKEY key) {
 
 // ---- resolving handles
 
-// The paths of keys found on the machine as it is open now (a Reset opens it anew).
+// The paths of keys found on the machine as it is open now (a Reset opens it anew). Asked before
+// a transaction begins: asking the machine takes its lock, which must never wait on the
+// database's.
 registry::KeyPaths& Paths() {
   static std::mutex lock;
   static uint64_t opening = 0;
@@ -171,28 +173,26 @@ LONG OriginOf(HKEY key, Origin* origin) {
 }
 
 // The key at names below an origin; 0 when one is missing.
-int64_t FindFrom(Database& db, const Origin& origin, const std::vector<std::string>& names) {
-  if (!origin.predefined) return Paths().Find(db, origin.ref.key, names);
+int64_t FindFrom(Database& db, registry::KeyPaths& paths, const Origin& origin,
+                 const std::vector<std::string>& names) {
+  if (!origin.predefined) return paths.Find(db, origin.ref.key, names);
   std::vector<std::string> path = origin.place.path;
   path.insert(path.end(), names.begin(), names.end());
-  return Paths().Find(db, registry::kThisComputer, origin.place.hive, path);
+  return paths.Find(db, registry::kThisComputer, origin.place.hive, path);
 }
 
-LONG Resolve(HKEY key, KeyRef* ref) {
+LONG Resolve(Database& db, registry::KeyPaths& paths, HKEY key, KeyRef* ref) {
   Origin origin;
   const LONG code = OriginOf(key, &origin);
   if (code != ERROR_SUCCESS) return code;
   *ref = origin.ref;
-  if (origin.predefined) {
-    Database& db = State();
-    ref->key = db.Read([&] { return FindFrom(db, origin, {}); });
-  }
+  if (origin.predefined) ref->key = db.Read([&] { return FindFrom(db, paths, origin, {}); });
   return ERROR_SUCCESS;
 }
 
 // The key a handle stands for, when the handle was opened with the access needed.
-LONG ResolveAllowed(HKEY key, REGSAM needed, KeyRef* ref) {
-  const LONG code = Resolve(key, ref);
+LONG ResolveAllowed(Database& db, registry::KeyPaths& paths, HKEY key, REGSAM needed, KeyRef* ref) {
+  const LONG code = Resolve(db, paths, key, ref);
   if (code != ERROR_SUCCESS) return code;
   return (ref->access & needed) == needed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -202,9 +202,10 @@ LONG ResolveAllowed(HKEY key, REGSAM needed, KeyRef* ref) {
 template <class F>
 LONG ReadKey(HKEY hKey, REGSAM needed, F&& fn) {
   Database& db = State();
+  registry::KeyPaths& paths = Paths();
   return db.Read([&]() -> LONG {
     KeyRef ref;
-    const LONG result = ResolveAllowed(hKey, needed, &ref);
+    const LONG result = ResolveAllowed(db, paths, hKey, needed, &ref);
     return result != ERROR_SUCCESS ? result : fn(db, ref.key);
   });
 }
@@ -214,10 +215,11 @@ LONG ReadKey(HKEY hKey, REGSAM needed, F&& fn) {
 template <class F>
 LONG WriteKey(const char* operation, HKEY hKey, REGSAM needed, F&& fn) {
   Database& db = State();
+  registry::KeyPaths& paths = Paths();
   LONG code = ERROR_SUCCESS;
   const unsigned failed = db.Write(operation, [&] {
     KeyRef ref;
-    code = ResolveAllowed(hKey, needed, &ref);
+    code = ResolveAllowed(db, paths, hKey, needed, &ref);
     if (code == ERROR_SUCCESS) code = fn(db, ref.key);
     return code == ERROR_SUCCESS;
   });
@@ -262,8 +264,9 @@ LONG CopyData(const std::string& bytes, LPBYTE data, LPDWORD size) {
 }
 
 // The key a handle stands for and the names of the sub-key path below it.
-LONG ResolveBelow(HKEY key, LPCSTR subKey, KeyRef* ref, std::vector<std::string>* names) {
-  const LONG code = Resolve(key, ref);
+LONG ResolveBelow(Database& db, registry::KeyPaths& paths, HKEY key, LPCSTR subKey, KeyRef* ref,
+                  std::vector<std::string>* names) {
+  const LONG code = Resolve(db, paths, key, ref);
   if (code != ERROR_SUCCESS) return code;
   return SplitPath(subKey, names) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
 }
@@ -391,13 +394,14 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSA
   LONG code = ERROR_SUCCESS;
   if (Injected("RegOpenKeyExA", &code)) return code;
   Database& db = State();
+  registry::KeyPaths& paths = Paths();
   return db.Read([&]() -> LONG {
     Origin origin;
     std::vector<std::string> names;
     const LONG result = OriginBelow(hKey, lpSubKey, &origin, &names);
     if (result != ERROR_SUCCESS) return result;
     KeyRef ref;
-    ref.key = FindFrom(db, origin, names);
+    ref.key = FindFrom(db, paths, origin, names);
     if (!ref.key) return ERROR_FILE_NOT_FOUND;
     ref.access = GrantedAccess(samDesired);
     *phkResult = NewHandle(ref);
@@ -413,7 +417,7 @@ LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
   // Without a subkey the call hands back the handle it was given.
   if (!lpSubKey || !*lpSubKey) {
     KeyRef ref;
-    if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
+    if ((code = Resolve(State(), Paths(), hKey, &ref)) != ERROR_SUCCESS) return code;
     *phkResult = hKey;
     return ERROR_SUCCESS;
   }
@@ -433,9 +437,11 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPST
   const bool withSecurity =
       lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor && !Is9x();
   Database& db = State();
+  registry::KeyPaths& paths = Paths();
   const unsigned failed = db.Write("RegCreateKeyExA", [&] {
     std::vector<std::string> names;
-    if ((code = ResolveBelow(hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS) return false;
+    if ((code = ResolveBelow(db, paths, hKey, lpSubKey, &ref, &names)) != ERROR_SUCCESS)
+      return false;
     json acl = nullptr;
     if (withSecurity &&
         !winsim::security::ListFromDescriptor(lpSecurityAttributes->lpSecurityDescriptor, &acl)) {
@@ -543,6 +549,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   // Windows NT refuses a key that has subkeys; the 9x family deletes the whole tree.
   const bool wholeTree = Is9x();
   Database& db = State();
+  registry::KeyPaths& paths = Paths();
   const unsigned failed = db.Write("RegDeleteKeyA", [&] {
     Origin origin;
     std::vector<std::string> names;
@@ -551,7 +558,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
       code = ERROR_ACCESS_DENIED;
       return false;
     }
-    const int64_t key = FindFrom(db, origin, names);
+    const int64_t key = FindFrom(db, paths, origin, names);
     registry::KeyRow row;
     if (!key || !registry::ReadKeyRow(db, key, &row)) {
       code = ERROR_FILE_NOT_FOUND;
@@ -687,7 +694,7 @@ LONG WINAPI RegSetKeySecurity(HKEY hKey, SECURITY_INFORMATION SecurityInformatio
   if (Is9x()) return ERROR_CALL_NOT_IMPLEMENTED;
   if (!pSecurityDescriptor) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  if ((code = Resolve(hKey, &ref)) != ERROR_SUCCESS) return code;
+  if ((code = Resolve(State(), Paths(), hKey, &ref)) != ERROR_SUCCESS) return code;
   if (!(SecurityInformation & DACL_SECURITY_INFORMATION)) return ERROR_SUCCESS;
   if ((ref.access & WRITE_DAC) != WRITE_DAC) return ERROR_ACCESS_DENIED;
   json acl;
