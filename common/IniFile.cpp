@@ -143,21 +143,13 @@ uint64_t NextRevision() {
 
 }  // namespace
 
-namespace {
-
-std::pmr::memory_resource* MemoryOf(const std::shared_ptr<ModelMemory>& memory) {
-  return memory ? memory.get() : std::pmr::new_delete_resource();
-}
-
-}  // namespace
-
 IniSection::IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory)
     : memory_(std::move(memory)),
       name_(name),
-      text_(MemoryOf(memory_)),
-      sequence_(MemoryOf(memory_)),
-      keys_(MemoryOf(memory_)),
-      keyIndex_(MemoryOf(memory_)) {}
+      text_(ModelMemory::Of(memory_)),
+      sequence_(ModelMemory::Of(memory_)),
+      keys_(ModelMemory::Of(memory_)),
+      keyIndex_(ModelMemory::Of(memory_)) {}
 
 void IniSection::Changed() {
   if (fileRevision_) *fileRevision_ = NextRevision();

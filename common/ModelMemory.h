@@ -27,6 +27,10 @@ class ModelMemory : public std::pmr::memory_resource {
 
   // For a model read from a file of this size: null for a small file.
   static std::shared_ptr<ModelMemory> ForFile(size_t fileSize);
+  // The memory to take parts from: the model's own, or the heap when it has none.
+  static std::pmr::memory_resource* Of(const std::shared_ptr<ModelMemory>& memory) {
+    return memory ? memory.get() : std::pmr::new_delete_resource();
+  }
 
   // From now on every allocation comes from the heap.
   void Close() { closed_ = true; }

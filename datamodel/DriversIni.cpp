@@ -298,9 +298,7 @@ struct DriverIndex {
         drivers(Memory()),
         driverIndex(Memory()),
         modelIndex(Memory()) {}
-  std::pmr::memory_resource* Memory() const {
-    return memory_ ? memory_.get() : std::pmr::new_delete_resource();
-  }
+  std::pmr::memory_resource* Memory() const { return ModelMemory::Of(memory_); }
 
   // A stretch of names.
   struct Name {
