@@ -55,6 +55,14 @@ class IniSection {
   virtual bool GetCurrentValueWithDups(CStdString& key, CStdString& value) const;
   void Next();
 
+  // Each pair in the key order (the key as first spelled, its latest value) without copying
+  // them; visit(key, value) must not change the section.
+  template <typename Visit>
+  void ForEachPair(Visit visit) const {
+    for (const Key& key : keys_)
+      if (key.first != kRemoved) visit(sequence_[key.first].Key(), sequence_[key.last].Value());
+  }
+
   // The header, the key lines in key order, an empty line; in duplicates mode a numbered
   // "KEY#nnn" entry is written as its value alone. A value that reading would change (blanks at
   // either end, or enclosing quotes) is written in quotes. False when a write failed.

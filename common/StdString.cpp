@@ -18,11 +18,14 @@ const size_t kFormatBufferSizes[] = {2048, 6144, 12288, 20480, 30720, 43008};
 }  // namespace
 
 int CompareTextNoCase(const char* a, const char* b) {
-  if (!a) a = "";
-  if (!b) b = "";
-  for (;; ++a, ++b) {
-    const signed char ca = static_cast<signed char>(LowerAscii(*a));
-    const signed char cb = static_cast<signed char>(LowerAscii(*b));
+  return CompareViewNoCase(a ? a : "", b ? b : "");
+}
+
+int CompareViewNoCase(std::string_view a, std::string_view b) {
+  // The end of a text compares as its NUL would.
+  for (size_t i = 0;; ++i) {
+    const signed char ca = static_cast<signed char>(i < a.size() ? LowerAscii(a[i]) : '\0');
+    const signed char cb = static_cast<signed char>(i < b.size() ? LowerAscii(b[i]) : '\0');
     if (ca != cb || ca == 0) return ca - cb;
   }
 }

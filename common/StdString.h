@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 class wxString;
 
@@ -29,6 +30,8 @@ inline bool IsWhiteSpace(char c) {
 // Compares without regard to case; only A-Z fold, bytes above 127 compare as signed values.
 // 0 when equal.
 int CompareTextNoCase(const char* a, const char* b);
+// The same for texts that need no NUL at their end (a NUL inside one ends it too).
+int CompareViewNoCase(std::string_view a, std::string_view b);
 // Compares lower-cased copies in unsigned byte order, the SECOND text first: negative when b
 // sorts before a.
 int CollateTextNoCase(const char* a, size_t lengthA, const char* b, size_t lengthB);

@@ -47,16 +47,6 @@ class NameSet {
   std::unordered_set<std::string> names_;
 };
 
-// The keys of a section sorted as a CStdStringList holds them; keys are distinct without regard
-// to case, so sorting once gives what adding one by one would.
-std::vector<CStdString> SortedKeys(IniSection& section) {
-  std::vector<CStdString> keys = SectionKeys(section);
-  std::sort(keys.begin(), keys.end(), [](const CStdString& a, const CStdString& b) {
-    return CompareTextNoCase(a.c_str(), b.c_str()) < 0;
-  });
-  return keys;
-}
-
 struct FixupRow {
   const char* component;
   const char* oldParent;
@@ -328,16 +318,24 @@ void UninstallLog::getItems(int type, const CStdString& component, CStdStringLis
   if (!section) return;
   const bool everyKey = type == kComponent || type == kSpecial;
   const int wanted = std::atoi(kItemTypes[type].value);
-  // A large section is sorted once instead of inserted into the list key by key.
+  std::vector<std::string_view> keys;
+  keys.reserve(section->KeyCount());
+  section->ForEachPair([&](std::string_view key, std::string_view value) {
+    if (everyKey || std::atoi(CStdString(value).c_str()) == wanted) keys.push_back(key);
+  });
+  // A large section is sorted once instead of inserted into the list key by key; its keys are
+  // distinct without regard to case, so sorting once gives what adding one by one would.
   const bool append = items.empty() && items.flags == CStdStringList::kRefuseEquals;
-  for (const CStdString& key : SortedKeys(*section)) {
-    CStdString value;
-    section->GetValue(key, value);
-    if (!everyKey && std::atoi(value.c_str()) != wanted) continue;
+  if (append) {
+    std::sort(keys.begin(), keys.end(), [](std::string_view a, std::string_view b) {
+      return CompareViewNoCase(a, b) < 0;
+    });
+  }
+  for (std::string_view key : keys) {
     if (append)
-      items.push_back(key);
+      items.emplace_back(key);
     else
-      items.Add(key);
+      items.Add(CStdString(key));
   }
 }
 

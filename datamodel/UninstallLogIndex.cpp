@@ -1,6 +1,7 @@
 #include "UninstallLogIndex.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "UninstallLog.h"
 #include "common/StringTokenizer.h"
@@ -45,6 +46,25 @@ void SplitNode(const std::string& node, std::string& product, std::string& name)
   name = node.substr(split + 1);
 }
 
+// FoldedAscii of the text, written into out so that its storage serves the next one too.
+const std::string& FoldInto(std::string_view text, std::string& out) {
+  text = text.substr(0, text.find('\0'));
+  out.assign(text.data(), text.size());
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+// A key as the log compares it: up to its first NUL.
+std::string_view Compared(std::string_view key) {
+  return key.substr(0, key.find('\0'));
+}
+
+// A name folded only to be looked up.
+std::string& LookupScratch() {
+  thread_local std::string scratch;
+  return scratch;
+}
+
 void Add(std::unordered_map<std::string, int>& counts, const std::string& key, int amount) {
   if (amount == 0) return;
   const int count = counts[key] += amount;
@@ -58,11 +78,27 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
   for (const auto& section : log_.GetSections()) keys += section->KeyCount();
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
+  std::string folded;
   for (const auto& section : log_.GetSections()) {
-    const uint32_t number = sectionNumber(FoldedAscii(section->GetName()));
-    for (const CStdString& key : SectionKeys(*section))
-      factsOf(FoldedAscii(key)).holders.push_back(number);
+    const uint32_t number = sectionNumber(FoldInto(section->GetName(), folded));
+    if (sectionKeys_.size() <= number) sectionKeys_.resize(number + 1);
+    // The walk counts the keys of the section the name finds, as countKeys does after the build.
+    std::vector<KeyFacts*>* facts =
+        log_.FindSection(section->GetName()) == section.get() ? &sectionKeys_[number] : nullptr;
+    if (facts) facts->reserve(section->KeyCount());
+    section->ForEachPair([&](std::string_view key, std::string_view) {
+      KeyFacts& found = keys_.obtain(key);
+      found.holders.add(number);
+      if (facts) facts->push_back(&found);
+    });
   }
+  build();
+  // From here on a section's keys are counted from the log itself, as they change.
+  sectionKeys_.clear();
+  sectionKeys_.shrink_to_fit();
+}
+
+void UninstallLogIndex::build() {
   IniSection* root = log_.FindSection(kRoot);
   if (!root) return;
   // Every product that installed a component of [Install], also one whose only entry there is
@@ -86,23 +122,79 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
   settle();
 }
 
-UninstallLogIndex::KeyFacts& UninstallLogIndex::factsOf(const std::string& key) {
-  return keys_[key];
+void UninstallLogIndex::Holders::add(uint32_t section) {
+  if (count_ == 0)
+    first_ = section;
+  else
+    more_.push_back(section);
+  ++count_;
 }
 
-void UninstallLogIndex::forgetIfEmpty(std::unordered_map<std::string, KeyFacts>::iterator found) {
-  const KeyFacts& facts = found->second;
+void UninstallLogIndex::Holders::remove(uint32_t section) {
+  if (count_ == 0) return;
+  if (first_ == section) {
+    if (!more_.empty()) {
+      first_ = more_.front();
+      more_.erase(more_.begin());
+    }
+    --count_;
+    return;
+  }
+  const auto held = std::find(more_.begin(), more_.end(), section);
+  if (held == more_.end()) return;
+  more_.erase(held);
+  --count_;
+}
+
+void UninstallLogIndex::KeyTable::reserve(size_t keys) {
+  index_.Reserve(keys);
+}
+
+UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::at(int position) const {
+  const auto place = static_cast<size_t>(position);
+  return chunks_[place >> kChunkBits][place & ((size_t{1} << kChunkBits) - 1)];
+}
+
+const UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view key) const {
+  const int position = index_.Find(Compared(key), [this](int each) { return at(each).key; });
+  return position < 0 ? nullptr : &at(position);
+}
+
+UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view key) {
+  return const_cast<KeyFacts*>(static_cast<const KeyTable*>(this)->find(key));
+}
+
+UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_view key) {
+  if (KeyFacts* found = find(key)) return *found;
+  int position = count_;
+  if (!unused_.empty()) {
+    position = unused_.back();
+    unused_.pop_back();
+  } else {
+    if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
+      chunks_.push_back(std::make_unique<KeyFacts[]>(size_t{1} << kChunkBits));
+    ++count_;
+  }
+  KeyFacts& facts = at(position);
+  facts.key = text_.Store(Compared(key));
+  facts.position = position;
+  index_.Add(position, [this](int each) { return at(each).key; });
+  return facts;
+}
+
+void UninstallLogIndex::KeyTable::forgetIfEmpty(KeyFacts& facts) {
   if (!facts.holders.empty()) return;
   for (int users : facts.users)
     if (users != 0) return;
-  keys_.erase(found);
+  index_.Remove(facts.key, facts.position);
+  unused_.push_back(facts.position);
 }
 
-void UninstallLogIndex::addUsers(int group, const std::string& key, int amount) {
+void UninstallLogIndex::addUsers(int group, std::string_view key, int amount) {
   if (amount == 0) return;
-  const auto found = keys_.try_emplace(key).first;
-  found->second.users[group] += amount;
-  forgetIfEmpty(found);
+  KeyFacts& facts = keys_.obtain(key);
+  facts.users[group] += amount;
+  keys_.forgetIfEmpty(facts);
 }
 
 uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
@@ -121,29 +213,29 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 }
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
-  const auto found = keys_.find(FoldedAscii(item));
-  return found == keys_.end() ? 0 : found->second.users[GroupOf(type)];
+  const KeyFacts* facts = keys_.find(item);
+  return facts ? facts->users[GroupOf(type)] : 0;
 }
 
 bool UninstallLogIndex::isComponent(const CStdString& name) const {
-  return components_.count(FoldedAscii(name)) != 0;
+  return components_.count(FoldInto(name, LookupScratch())) != 0;
 }
 
 bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) const {
   section.clear();
-  const auto found = keys_.find(FoldedAscii(key));
-  if (found == keys_.end() || found->second.holders.empty()) return true;
-  if (found->second.holders.size() != 1) return false;
+  const KeyFacts* found = keys_.find(key);
+  if (!found || found->holders.empty()) return true;
+  if (found->holders.size() != 1) return false;
   // Each section on the way up is held by exactly one other, up to [Install].
   std::vector<uint32_t> passed;
-  for (uint32_t current = found->second.holders.front(); *sectionNames_[current] != kRoot;) {
+  for (uint32_t current = found->holders.front(); *sectionNames_[current] != kRoot;) {
     if (std::find(passed.begin(), passed.end(), current) != passed.end()) return false;
     passed.push_back(current);
-    const auto up = keys_.find(*sectionNames_[current]);
-    if (up == keys_.end() || up->second.holders.size() != 1) return false;
-    current = up->second.holders.front();
+    const KeyFacts* up = keys_.find(*sectionNames_[current]);
+    if (!up || up->holders.size() != 1) return false;
+    current = up->holders.front();
   }
-  section = *sectionNames_[found->second.holders.front()];
+  section = *sectionNames_[found->holders.front()];
   return true;
 }
 
@@ -163,10 +255,17 @@ std::string UninstallLogIndex::childFor(const std::string& product, const CStdSt
   return child ? FoldedAscii(name) : std::string();
 }
 
-void UninstallLogIndex::countKeys(int group, const std::string& section, int weight) {
+void UninstallLogIndex::countKeys(int group, const std::string& section, uint32_t number,
+                                  int weight) {
+  if (number < sectionKeys_.size()) {
+    // Building: the first pass found the section's keys, each with facts that hold it.
+    for (KeyFacts* facts : sectionKeys_[number]) facts->users[group] += weight;
+    return;
+  }
   IniSection* found = log_.FindSection(section);
   if (!found) return;
-  for (const CStdString& key : SectionKeys(*found)) addUsers(group, FoldedAscii(key), weight);
+  found->ForEachPair(
+      [&](std::string_view key, std::string_view) { addUsers(group, key, weight); });
 }
 
 void UninstallLogIndex::reach(const Node& node) {
@@ -176,8 +275,9 @@ void UninstallLogIndex::reach(const Node& node) {
   ++components_[name];
   for (int group : Groups()) {
     const std::string section = sectionName(group, product, name);
-    ++readers_[sectionNumber(section)][static_cast<size_t>(group)];
-    countKeys(group, section, 1);
+    const uint32_t number = sectionNumber(section);
+    ++readers_[number][static_cast<size_t>(group)];
+    countKeys(group, section, number, 1);
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
   mainSectionOf_[main].push_back(node);
@@ -196,8 +296,9 @@ void UninstallLogIndex::leave(const Node& node) {
   Add(components_, name, -1);
   for (int group : Groups()) {
     const std::string section = sectionName(group, product, name);
-    --readers_[sectionNumber(section)][static_cast<size_t>(group)];
-    countKeys(group, section, -1);
+    const uint32_t number = sectionNumber(section);
+    --readers_[number][static_cast<size_t>(group)];
+    countKeys(group, section, number, -1);
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
   std::vector<Node>& owners = mainSectionOf_[main];
@@ -242,8 +343,7 @@ void UninstallLogIndex::settle() {
   }
 }
 
-bool UninstallLogIndex::listsAndLogs(const std::string& section, uint32_t number) const {
-  if (mainSectionOf_.count(section) == 0) return false;
+bool UninstallLogIndex::readsItems(uint32_t number) const {
   for (int group : Groups())
     if (group != UninstallLog::kComponent && readers_[number][static_cast<size_t>(group)] != 0)
       return true;
@@ -251,10 +351,10 @@ bool UninstallLogIndex::listsAndLogs(const std::string& section, uint32_t number
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
-  const std::string name = FoldedAscii(section);
+  const std::string& name = FoldInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
-  if (listsAndLogs(name, number)) return false;
   const auto owners = mainSectionOf_.find(name);
+  if (owners != mainSectionOf_.end() && readsItems(number)) return false;
   if (name == kRoot) {
     // A product the index does not know walks from [Install] too.
     CStdString component;
@@ -277,18 +377,18 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     settle();
   }
   // One lookup of the key's facts serves every group.
-  KeyFacts& facts = factsOf(FoldedAscii(key));
+  KeyFacts& facts = keys_.obtain(key);
   for (int group : Groups()) facts.users[group] += readers_[number][static_cast<size_t>(group)];
-  facts.holders.push_back(number);
+  facts.holders.add(number);
   return true;
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
-  const std::string name = FoldedAscii(section);
+  const std::string& name = FoldInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
-  if (listsAndLogs(name, number)) return false;
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end()) {
+    if (readsItems(number)) return false;
     std::vector<std::string> children;
     for (const Node& node : owners->second) {
       std::string product;
@@ -310,13 +410,10 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     settle();
   }
   // One lookup of the key's facts serves every group.
-  const auto facts = keys_.try_emplace(FoldedAscii(key)).first;
-  for (int group : Groups())
-    facts->second.users[group] -= readers_[number][static_cast<size_t>(group)];
-  std::vector<uint32_t>& sections = facts->second.holders;
-  const auto held = std::find(sections.begin(), sections.end(), number);
-  if (held != sections.end()) sections.erase(held);
-  forgetIfEmpty(facts);
+  KeyFacts& facts = keys_.obtain(key);
+  for (int group : Groups()) facts.users[group] -= readers_[number][static_cast<size_t>(group)];
+  facts.holders.remove(number);
+  keys_.forgetIfEmpty(facts);
   return true;
 }
 

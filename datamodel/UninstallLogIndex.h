@@ -10,11 +10,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/NoCaseIndex.h"
 #include "common/StdString.h"
+#include "common/TextArena.h"
 
 class IniSection;
 class UninstallLog;
@@ -49,6 +53,8 @@ class UninstallLogIndex {
   // A reached component: folded product, "\n", folded name.
   using Node = std::string;
 
+  // The walks from [Install] of every product the log names.
+  void build();
   void addProduct(const std::string& product);
   void reach(const Node& node);
   void leave(const Node& node);
@@ -58,24 +64,66 @@ class UninstallLogIndex {
   void removeEdge(const std::string& product, const std::string& child);
   // Runs the components that came to be reached or left by the edges above.
   void settle();
-  // A section that is one reached component's main section and another's item section: a
-  // change of it could be counted twice.
-  bool listsAndLogs(const std::string& section, uint32_t number) const;
-  void countKeys(int group, const std::string& section, int weight);
+  // Whether a reached component reads its items from the section. One that is also a reached
+  // component's main section: a change of it could be counted twice.
+  bool readsItems(uint32_t number) const;
+  // Counts each key of the section (its number given) as used by one more (weight 1) or one
+  // fewer (-1) reached component of the group.
+  void countKeys(int group, const std::string& section, uint32_t number, int weight);
   std::string sectionName(int group, const std::string& product, const std::string& name) const;
 
-  // What the index knows of a key (folded): the sections that hold it and, per group, how many
-  // reached components log it. One entry per key text serves both, so that each item's text is
-  // kept once.
-  struct KeyFacts {
-    std::vector<uint32_t> holders;  // section numbers (sectionNames_), in the order they came
-    int users[kGroupSlots] = {};    // by GroupOf(type)
+  // The sections that hold a key, in the order they came: nearly always one, kept without an
+  // allocation.
+  class Holders {
+   public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    uint32_t front() const { return first_; }
+    void add(uint32_t section);
+    // Forgets the section once, if it holds the key.
+    void remove(uint32_t section);
+
+   private:
+    uint32_t count_ = 0;
+    uint32_t first_ = 0;
+    std::vector<uint32_t> more_;
   };
-  // The facts of the folded key, made when missing.
-  KeyFacts& factsOf(const std::string& key);
-  // Forgets facts that no longer say anything.
-  void forgetIfEmpty(std::unordered_map<std::string, KeyFacts>::iterator found);
-  void addUsers(int group, const std::string& key, int amount);
+
+  // What the index knows of a key: the sections that hold it (their numbers in sectionNames_)
+  // and, per group, how many reached components log it. One entry per key text serves both, so
+  // that each item's text is kept once.
+  struct KeyFacts {
+    std::string_view key;  // as first told (in the table's text)
+    int position = 0;      // in the table
+    Holders holders;
+    int users[kGroupSlots] = {};  // by GroupOf(type)
+  };
+
+  // The facts of every key, found by the key without regard to case (A-Z, as the log compares),
+  // with no folded copy made for a lookup.
+  class KeyTable {
+   public:
+    void reserve(size_t keys);
+    KeyFacts* find(std::string_view key);
+    const KeyFacts* find(std::string_view key) const;
+    // The key's facts, made when missing.
+    KeyFacts& obtain(std::string_view key);
+    // Forgets facts that no longer say anything.
+    void forgetIfEmpty(KeyFacts& facts);
+
+   private:
+    static constexpr size_t kChunkBits = 12;
+    KeyFacts& at(int position) const;
+
+    // By position, in chunks of 2^kChunkBits, so that facts never move.
+    std::vector<std::unique_ptr<KeyFacts[]>> chunks_;
+    int count_ = 0;            // positions given out
+    std::vector<int> unused_;  // positions of forgotten facts, to be used again
+    NoCaseIndex index_;
+    TextArena text_;  // the keys' text
+  };
+
+  void addUsers(int group, std::string_view key, int amount);
   // The number of the folded section name, given one when it has none.
   uint32_t sectionNumber(const std::string& section);
 
@@ -85,8 +133,8 @@ class UninstallLogIndex {
   std::unordered_map<Node, int> parents_;
   // Folded component name -> how many products reach it.
   std::unordered_map<std::string, int> components_;
-  // Folded key of the whole log -> its facts.
-  std::unordered_map<std::string, KeyFacts> keys_;
+  // Every key of the whole log.
+  KeyTable keys_;
   // Folded section names and their numbers, and the names by number (the map's own keys, which
   // stay where they are: no name is ever forgotten).
   std::unordered_map<std::string, uint32_t> sectionNumbers_;
@@ -100,4 +148,8 @@ class UninstallLogIndex {
   // No component is reached twice for a product: every log written by the installer. Only then
   // does a removed edge tell by its count whether a component is still reached.
   bool treeShaped_ = true;
+  // While the index is built: by section number, the facts of the section's keys.
+  std::vector<std::vector<KeyFacts*>> sectionKeys_;
+  // Where keyAdded and keyRemoved fold section names.
+  std::string foldedSection_;
 };

@@ -1,5 +1,6 @@
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/StdString.h"
 #include "gtest/gtest.h"
@@ -20,10 +21,18 @@ TEST(CompareTextNoCaseTest, FoldsOnlyAsciiLettersAndComparesHighBytesSigned) {
       {"[", "a", -1},       {"Z", "[", 1},  // 'z' (122) is above '[' (91) once folded
       {"\xE9", "a", -1},                    // e-acute is a negative signed byte: before "a"
       {"\xC9", "\xE9", -1},                 // bytes above 127 never fold
+      {"ab", "ab\xE9", 1},                  // the end compares as a NUL: above a high byte
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(Sign(CompareTextNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+    EXPECT_EQ(Sign(CompareViewNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+  }
   EXPECT_EQ(CStdString("Key").CompareNoCase("KEY"), 0);
+  // Views end where they end, whatever follows them, and at a NUL inside.
+  const std::string_view text = "KEYS";
+  EXPECT_EQ(CompareViewNoCase(text.substr(0, 3), "key"), 0);
+  EXPECT_LT(CompareViewNoCase(text.substr(0, 3), "keys"), 0);
+  EXPECT_EQ(CompareViewNoCase(std::string_view("ab\0c", 4), "AB"), 0);
 }
 
 TEST(CollateTextNoCaseTest, ComparesTheSecondTextFirst) {

@@ -307,6 +307,22 @@ TEST_F(ComponentTreeTest, CountsFollowRemovedItemsProductsAndMovedComponents) {
   EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
 }
 
+// An item that leaves the log is forgotten; the items that come after it are counted by their
+// own names, whatever the case.
+TEST_F(ComponentTreeTest, AnItemThatLeftIsNotCountedForTheOnesThatCameAfter) {
+  Use("[Install]\nA,Q=1\n[A,Q]\n[A_Files,Q]\nC:\\a.dll=1\nC:\\keep.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 1);
+  ASSERT_TRUE(log_.removeItem(UninstallLog::kFile, "A", "C:\\a.dll"));
+  ASSERT_TRUE(log_.addItem(UninstallLog::kFile, "A", "C:\\b.dll"));
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 0);
+  EXPECT_EQ(FileUsers("c:\\B.DLL"), 1);
+  ASSERT_TRUE(log_.addItem(UninstallLog::kFile, "A", "c:\\A.DLL"));
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\b.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\keep.dll"), 1);
+}
+
 // A component listed by two parents stays counted while one of them still lists it.
 TEST_F(ComponentTreeTest, AComponentListedTwiceStaysCountedUntilBothParentsGo) {
   Use("[Install]\nA,Q=1\nB,Q=1\n[A,Q]\nC,Q=1\n[B,Q]\nC,Q=1\n[C_Files,Q]\nC:\\c.dll=1\n");
