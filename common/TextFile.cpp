@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DebugLog.h"
@@ -55,6 +56,20 @@ CStdString AnsiFromWide(const std::wstring& wide) {
   WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.GetBufferSetLength(size), size, nullptr,
                       nullptr);
   return text;
+}
+
+// Appends the text with a carriage return before each line feed, as files on Windows end lines.
+void AppendWithCarriageReturns(std::string_view text, std::string& out) {
+  for (size_t start = 0;;) {
+    const size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) {
+      out.append(text.substr(start));
+      return;
+    }
+    out.append(text.substr(start, feed - start));
+    out += "\r\n";
+    start = feed + 1;
+  }
 }
 
 std::wstring WideFromAnsi(const CStdString& text) {
@@ -197,24 +212,20 @@ bool TextFile::WriteString(const CStdString& text) {
     return false;
   }
   if (!stream_) return false;
-  CStdString expanded;
-  for (char c : text) {
-    if (c == '\n') expanded.push_back('\r');
-    expanded.push_back(c);
-  }
-  std::string bytes;
-  if (encoding_ == kAnsi) {
-    bytes = expanded;
-  } else {
+  written_.clear();
+  AppendWithCarriageReturns(text, written_);
+  if (encoding_ == kUtf16) {
     // Every unit explicitly little-endian: wchar_t is wider than a unit here.
-    for (wchar_t w : WideFromAnsi(expanded)) {
+    const std::wstring wide = WideFromAnsi(CStdString(written_));
+    written_.clear();
+    for (wchar_t w : wide) {
       const unsigned unit = static_cast<unsigned>(w);
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
+      written_.push_back(static_cast<char>(unit & 0xFF));
+      written_.push_back(static_cast<char>((unit >> 8) & 0xFF));
     }
   }
-  if (bytes.empty()) return false;
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+  if (written_.empty()) return false;
+  return std::fwrite(written_.data(), 1, written_.size(), stream_) == written_.size();
 }
 
 bool TextFile::Close() {

@@ -61,6 +61,8 @@ class TextFile {
   // A UTF-16 line: its units, and its text in the ANSI code page.
   std::vector<unsigned> units_;
   CStdString converted_;
+  // What a write hands to the stream, kept from write to write.
+  std::string written_;
 };
 
 // Every line of a text file of either encoding; none when it cannot be opened.
