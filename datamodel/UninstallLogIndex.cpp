@@ -198,13 +198,17 @@ void UninstallLogIndex::addUsers(int group, std::string_view key, int amount) {
 }
 
 uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
+  // Items leave the log section by section: the last one asked is likely asked again.
+  if (lastNumber_ < sectionNames_.size() && *sectionNames_[lastNumber_] == section)
+    return lastNumber_;
   const auto added =
       sectionNumbers_.try_emplace(section, static_cast<uint32_t>(sectionNames_.size()));
   if (added.second) {
     sectionNames_.push_back(&added.first->first);
     readers_.emplace_back();
   }
-  return added.first->second;
+  lastNumber_ = added.first->second;
+  return lastNumber_;
 }
 
 void UninstallLogIndex::addProduct(const std::string& product) {
