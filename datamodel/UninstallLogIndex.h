@@ -4,8 +4,9 @@
 //
 // Per product, the components a walk from [Install] reaches (with the number of reached parents
 // that list each); per section, how many reached components of all products read their items
-// from it; per item, how many reached components log it. Everything is kept under names folded
-// to lower case (A-Z only), as the log compares them.
+// from it; per item, how many reached components log it. Names are compared without regard to
+// case (A-Z only), as the log compares them: components and sections under names folded to lower
+// case, items as first told.
 #pragma once
 
 #include <array>

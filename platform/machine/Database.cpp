@@ -17,7 +17,7 @@ namespace winsim {
 namespace {
 
 // The layout of the state. A database of another version is refused, never converted.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // Names that Windows compares without regard to case are kept as spelled and folded ("upper":
 // upper-cased as the registry keeps and orders them; files: folded to lower case); the indexes
@@ -193,6 +193,12 @@ CREATE TABLE print_drivers(
 ) STRICT;
 CREATE UNIQUE INDEX print_drivers_by_name ON print_drivers(environment_folded, folded, version);
 CREATE INDEX print_drivers_by_driver ON print_drivers(folded);
+CREATE TABLE print_driver_files(
+  driver INTEGER NOT NULL REFERENCES print_drivers(id) ON DELETE CASCADE,
+  folded TEXT NOT NULL
+) STRICT;
+CREATE INDEX print_driver_files_by_file ON print_driver_files(folded);
+CREATE INDEX print_driver_files_by_driver ON print_driver_files(driver);
 CREATE TABLE printers(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL,

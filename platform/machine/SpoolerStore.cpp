@@ -322,6 +322,21 @@ bool InsertDriver(Database& db, const WindowsVersion& windows, const json& descr
       .Bind(environment)
       .Bind(Dump(record))
       .Run();
+  // The driver's files, filed so that whether another driver lists a file is one lookup.
+  Driver driver;
+  driver.record = record;
+  Query id(db,
+           "SELECT id FROM print_drivers WHERE environment_folded = ? AND folded = ? AND "
+           "version = ?");
+  if (!id.Bind(FoldedText(environment)).Bind(FoldedText(name)).Bind(version).Next()) return true;
+  driver.id = id.Int(0);
+  // A driver replaced under its name lists only its new files.
+  Query forget(db, "DELETE FROM print_driver_files WHERE driver = ?");
+  forget.Bind(driver.id).Run();
+  for (const std::string& file : DriverFiles(driver)) {
+    Query row(db, "INSERT INTO print_driver_files(driver, folded) VALUES(?, ?)");
+    row.Bind(driver.id).Bind(FoldedText(file)).Run();
+  }
   return true;
 }
 
@@ -449,6 +464,12 @@ void RemoveMonitor(Database& db, int64_t id) {
 void RemoveDriver(Database& db, int64_t id) {
   Query remove(db, "DELETE FROM print_drivers WHERE id = ?");
   remove.Bind(id).Run();
+}
+
+bool DriverFileListed(Database& db, const std::string& file) {
+  Query query(db, "SELECT 1 FROM print_driver_files WHERE folded = ? LIMIT 1");
+  query.Bind(FoldedText(file));
+  return query.Next();
 }
 
 std::vector<std::string> DriverFiles(const Driver& driver) {

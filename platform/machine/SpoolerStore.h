@@ -111,6 +111,8 @@ void RemoveDriver(Database& db, int64_t id);
 
 // The files a driver lists (full Windows paths).
 std::vector<std::string> DriverFiles(const Driver& driver);
+// Whether a driver installed lists the file (a full Windows path), without regard to case.
+bool DriverFileListed(Database& db, const std::string& file);
 
 }  // namespace spooler
 }  // namespace winsim

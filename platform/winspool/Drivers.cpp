@@ -1,6 +1,5 @@
 // Printer drivers of the local spooler: per environment and version, with their files in the
 // version's folder of the environment's driver directory.
-#include <set>
 #include <string>
 #include <vector>
 
@@ -232,13 +231,10 @@ BOOL WINAPI DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDrive
                       {"version", driver.version}});
     }
     if (!(dwDeleteFlag & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES))) return ERROR_SUCCESS;
-    std::set<std::string> kept;
-    for (const spooler::Driver& other : spooler::Drivers(db, std::string()))
-      for (const std::string& file : spooler::DriverFiles(other))
-        kept.insert(winsim::FoldedText(file));
+    // The removed drivers' files are no longer listed: a file still listed is another's.
     for (const spooler::Driver& driver : removed)
       for (const std::string& file : spooler::DriverFiles(driver)) {
-        if (!kept.count(winsim::FoldedText(file))) {
+        if (!spooler::DriverFileListed(db, file)) {
           deleteFiles.push_back(file);
           continue;
         }

@@ -93,7 +93,7 @@ TEST_F(MachineDatabaseTest, ADatabaseThatCannotBeUsedStopsTheProgramAndStaysAsIt
        [](const std::string& root, const std::string&) {
          SqlOnMachine(root, "PRAGMA user_version = 7");
        },
-       "its schema version is 7, not 2"},
+       "its schema version is 7, not 3"},
       {"a missing table",
        [](const std::string& root, const std::string&) {
          SqlOnMachine(root, "DROP TABLE answers");

@@ -288,6 +288,49 @@ TEST_F(SpoolerTest, AddingADriverPutsItsFilesInPlaceAndDeletingFreesThem) {
   EXPECT_EQ(count, 2u);
 }
 
+// Deleting a driver with its unused files keeps a file another driver lists (in any case), and
+// a driver added again under its name lists only its new files.
+TEST_F(SpoolerTest, ADriversFileStaysWhileAnotherDriverListsIt) {
+  const std::string drivers = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86";
+  for (const char* file : {"A.DLL", "B.DLL", "C.DLL", "SHARED.DLL", "NEW.DLL"})
+    machine_.WriteFile(drivers + "\\" + file, file);
+  const auto add = [](const char* name, const char* driverPath, const char* configFile) {
+    DRIVER_INFO_3A info{};
+    info.cVersion = 3;
+    info.pName = const_cast<LPSTR>(name);
+    info.pDriverPath = const_cast<LPSTR>(driverPath);
+    info.pDataFile = const_cast<LPSTR>(driverPath);
+    info.pConfigFile = const_cast<LPSTR>(configFile);
+    return AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
+  };
+  const auto remove = [](const char* name) {
+    return DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(name),
+                                  DPD_DELETE_UNUSED_FILES, 0);
+  };
+  ASSERT_TRUE(add("Driver A", "A.DLL", "SHARED.DLL"));
+  ASSERT_TRUE(add("Driver B", "B.DLL", "shared.dll"));
+  ASSERT_TRUE(add("Driver C", "C.DLL", "a.dll"));
+  // B again: it no longer lists the shared file.
+  ASSERT_TRUE(add("Driver B", "B.DLL", "NEW.DLL"));
+  const std::string version = drivers + "\\3\\";
+  const struct {
+    const char* driver;
+    std::vector<std::string> kept;
+    std::vector<std::string> deleted;
+  } steps[] = {
+      {"Driver A", {"A.DLL", "B.DLL", "C.DLL", "NEW.DLL"}, {"SHARED.DLL"}},
+      {"Driver C", {"B.DLL", "NEW.DLL"}, {"A.DLL", "C.DLL"}},
+      {"Driver B", {}, {"B.DLL", "NEW.DLL"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.driver);
+    ASSERT_TRUE(remove(step.driver));
+    for (const std::string& file : step.kept) EXPECT_TRUE(machine_.FileExists(version + file)) << file;
+    for (const std::string& file : step.deleted)
+      EXPECT_FALSE(machine_.FileExists(version + file)) << file;
+  }
+}
+
 TEST_F(SpoolerTest, TheTcpIpMonitorAddsAndDeletesPortsAsWindowsAnswers) {
   const PORT_DATA_1 added = TcpPort(u"IP_10.0.0.9", u"10.0.0.9");
   EXPECT_EQ(Xcv("Standard TCP/IP Port", L"AddPort", &added, sizeof added), "status 0");
