@@ -106,11 +106,6 @@ constexpr size_t kKeysScanned = 16;
 // Room for a small section's keys from the start, instead of growing one by one.
 constexpr size_t kKeysReserved = 8;
 
-// Section names compare as CompareTextNoCase does: up to the first NUL.
-std::string_view ComparedName(const CStdString& name) {
-  return std::string_view(name.c_str());
-}
-
 }  // namespace
 
 // The names of a key order, for its index.
@@ -129,7 +124,7 @@ struct IniFile::SectionNames {
   explicit SectionNames(const std::vector<std::unique_ptr<IniSection>>& sections)
       : sections_(sections) {}
   std::string_view operator()(int position) const {
-    return ComparedName(sections_[static_cast<size_t>(position)]->GetName());
+    return ComparedText(sections_[static_cast<size_t>(position)]->GetName());
   }
   const std::vector<std::unique_ptr<IniSection>>& sections_;
 };
@@ -180,8 +175,7 @@ void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& piec
   const KeyNames names(keys_, sequence_);
   scratch.Clear();
   scratch.Reserve(keys_.size() + pieces.size());
-  for (size_t i = 0; i < keys_.size(); ++i)
-    if (keys_[i].first != kRemoved) scratch.Add(static_cast<int>(i), names);
+  FileKeys(scratch);
   for (const Piece& piece : pieces) {
     const uint32_t number = static_cast<uint32_t>(sequence_.size());
     sequence_.push_back(Entry{pair, static_cast<uint32_t>(piece.keyLength),
@@ -232,11 +226,15 @@ const NoCaseIndex& IniSection::KeyIndex() const {
   // As many as the key order has room for: keys added up to that take no growing.
   keyIndex_.Clear();
   keyIndex_.Reserve(keys_.capacity());
-  const KeyNames names(keys_, sequence_);
-  for (size_t i = 0; i < keys_.size(); ++i)
-    if (keys_[i].first != kRemoved) keyIndex_.Add(static_cast<int>(i), names);
+  FileKeys(keyIndex_);
   keysIndexed_.store(true, std::memory_order_release);
   return keyIndex_;
+}
+
+void IniSection::FileKeys(NoCaseIndex& index) const {
+  const KeyNames names(keys_, sequence_);
+  for (size_t i = 0; i < keys_.size(); ++i)
+    if (keys_[i].first != kRemoved) index.Add(static_cast<int>(i), names);
 }
 
 int IniSection::LiveKeyFrom(int position) const {
@@ -471,7 +469,7 @@ bool IniFile::Write(const CStdString& fileName) {
 }
 
 IniSection* IniFile::FindSection(const CStdString& name) const {
-  const int position = sectionIndex_.Find(ComparedName(name), SectionNames(sections_));
+  const int position = sectionIndex_.Find(ComparedText(name), SectionNames(sections_));
   return position < 0 ? nullptr : sections_[static_cast<size_t>(position)].get();
 }
 
@@ -488,9 +486,9 @@ void IniFile::AddSection(std::unique_ptr<IniSection> section) {
 }
 
 std::unique_ptr<IniSection> IniFile::RemoveSection(const CStdString& name, bool detach) {
-  const int position = sectionIndex_.Find(ComparedName(name), SectionNames(sections_));
+  const int position = sectionIndex_.Find(ComparedText(name), SectionNames(sections_));
   if (position < 0) return nullptr;
-  sectionIndex_.Remove(ComparedName(name), position);
+  sectionIndex_.Remove(ComparedText(name), position);
   std::unique_ptr<IniSection> section = std::move(sections_[static_cast<size_t>(position)]);
   ++emptySlots_;
   section->fileRevision_ = nullptr;

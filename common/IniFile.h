@@ -108,6 +108,8 @@ class IniSection {
   void ReindexKeys();
   // The index of a section with more keys than a scan should visit, filed on first use.
   const NoCaseIndex& KeyIndex() const;
+  // Files the position of every key not removed in the index.
+  void FileKeys(NoCaseIndex& index) const;
   // The first position from this one on that holds a key not removed (or the end).
   int LiveKeyFrom(int position) const;
   // Gives up the places of removed keys; the key cursor stays on its key.

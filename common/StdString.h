@@ -14,10 +14,24 @@ inline char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-// The text as every comparison without regard to case sees it: up to its first NUL, A-Z folded.
+// What of a text every comparison sees: the text up to its first NUL.
+inline std::string_view ComparedText(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+// The text as every comparison without regard to case sees it, written into out (whose storage
+// serves again): up to its first NUL, A-Z folded.
+inline const std::string& FoldAsciiInto(std::string_view text, std::string& out) {
+  text = ComparedText(text);
+  out.assign(text.data(), text.size());
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+// The same as a new string.
 inline std::string FoldedAscii(const std::string& text) {
-  std::string folded(text.c_str());
-  for (char& c : folded) c = LowerAscii(c);
+  std::string folded;
+  FoldAsciiInto(text, folded);
   return folded;
 }
 

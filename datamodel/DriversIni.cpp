@@ -72,23 +72,53 @@ bool ReadStreams(const IniSection* model, std::vector<CStdString>& streams) {
   return true;
 }
 
+// Each key given as the parts of its text.
+using KeyParts = std::initializer_list<std::initializer_list<std::string_view>>;
+
+// The value of the first of the keys the section holds, in value (emptied first); key is the
+// caller's room for the keys' text, so that a loop over many sections reuses it.
+bool FirstPresentOf(const IniSection* section, CStdString& key, CStdString& value,
+                    KeyParts keys) {
+  value.Empty();
+  if (!section) return false;
+  for (const auto& parts : keys) {
+    key.Empty();
+    for (std::string_view part : parts) key.append(part);
+    if (section->GetValue(key, value)) return true;
+  }
+  return false;
+}
+
 // The value of the first of the keys that the section holds; empty when none.
-CStdString FirstPresent(const IniSection* section, std::initializer_list<CStdString> keys) {
+CStdString FirstPresent(const IniSection* section, KeyParts keys) {
+  CStdString key;
   CStdString value;
-  if (!section) return value;
-  for (const CStdString& key : keys)
-    if (section->GetValue(key, value)) return value;
+  FirstPresentOf(section, key, value, keys);
   return value;
+}
+
+// The driver name (old: the old driver name) a model's stream gives for the Windows of osCode,
+// in name; key and name are the caller's room, as for FirstPresentOf.
+bool FindStreamDriverName(const IniSection* model, std::string_view stream,
+                          std::string_view osCode, bool old, CStdString& key, CStdString& name) {
+  return old ? FirstPresentOf(model, key, name, {{"OldName.", stream, "Name.", osCode}})
+             : FirstPresentOf(model, key, name, {{stream, "Name.", osCode}, {stream, "Name"}});
 }
 
 CStdString StreamDriverName(const IniSection* model, const CStdString& stream,
                             const CStdString& osCode) {
-  return FirstPresent(model, {stream + "Name." + osCode, stream + "Name"});
+  CStdString key;
+  CStdString name;
+  FindStreamDriverName(model, stream, osCode, false, key, name);
+  return name;
 }
 
 CStdString StreamOldDriverName(const IniSection* model, const CStdString& stream,
                                const CStdString& osCode) {
-  return FirstPresent(model, {"OldName." + stream + "Name." + osCode});
+  CStdString key;
+  CStdString name;
+  FindStreamDriverName(model, stream, osCode, true, key, name);
+  return name;
 }
 
 bool SameName(const CStdString& a, const CStdString& b) {
@@ -207,8 +237,10 @@ CStdString DriversIni::GetValueForOs(const CStdString& section, const CStdString
                                      const OSInfo& os, IniFile* catalogue) {
   const CStdString lang = GetLangCode();
   const CStdString osCode = GetOsCode(os);
-  return FirstPresent(Use(catalogue).FindSection(section),
-                      {key + "." + lang + "." + osCode, key + "." + osCode, key + "." + lang, key});
+  return FirstPresent(Use(catalogue).FindSection(section), {{key, ".", lang, ".", osCode},
+                                                            {key, ".", osCode},
+                                                            {key, ".", lang},
+                                                            {key}});
 }
 
 CStdString DriversIni::GetModelValue(const CStdString& model, const CStdString& key,
@@ -257,7 +289,7 @@ bool DriversIni::GetDriverName(const CStdString& model, const CStdString& stream
 
 CStdString DriversIni::GetStreamInfValue(const IniSection* model, const CStdString& stream,
                                          const CStdString& osCode, const CStdString& key) {
-  return FirstPresent(model, {stream + key + "." + osCode, stream + "." + key});
+  return FirstPresent(model, {{stream, key, ".", osCode}, {stream, ".", key}});
 }
 
 bool DriversIni::GetStreamInfForOs(const CStdString& model, const CStdString& stream,
@@ -327,10 +359,30 @@ struct DriverIndex {
     names.append(name);
     return kept;
   }
+  // The names by position, for the indexes.
+  auto ModelNames() const {
+    return [this](int at) { return NameOf(models[static_cast<size_t>(at)]); };
+  }
+  auto DriverNames() const {
+    return [this](int at) { return NameOf(drivers[static_cast<size_t>(at)].name); };
+  }
+  // The first position of the model name in models, or -1.
+  int FindModel(std::string_view name) const { return modelIndex.Find(name, ModelNames()); }
   // The position of the driver name in drivers, or -1.
-  int FindDriver(std::string_view name) const {
-    return driverIndex.Find(
-        name, [this](int at) { return NameOf(drivers[static_cast<size_t>(at)].name); });
+  int FindDriver(std::string_view name) const { return driverIndex.Find(name, DriverNames()); }
+  // The next model in catalogue order; its position.
+  uint32_t AddModel(std::string_view name) {
+    const uint32_t place = static_cast<uint32_t>(models.size());
+    models.push_back(Keep(name));
+    modelIndex.Add(static_cast<int>(place), ModelNames());
+    return place;
+  }
+  // A driver name not yet known, without carriers; its position.
+  int AddDriver(std::string_view name) {
+    const int driver = static_cast<int>(drivers.size());
+    drivers.push_back(Driver{Keep(name), kNone, kNone});
+    driverIndex.Add(driver, DriverNames());
+    return driver;
   }
 
   std::shared_ptr<ModelMemory> memory_;
@@ -345,20 +397,6 @@ struct DriverIndex {
   // By model name: its first place in models.
   NoCaseIndex modelIndex;
 };
-
-// The value of the first of the keys the section holds, in value (emptied first); key is the
-// caller's room for the keys' text.
-bool FirstPresentOf(const IniSection* section, CStdString& key, CStdString& value,
-                    std::initializer_list<std::initializer_list<std::string_view>> keys) {
-  value.Empty();
-  if (!section) return false;
-  for (const auto& parts : keys) {
-    key.Empty();
-    for (std::string_view part : parts) key.append(part);
-    if (section->GetValue(key, value)) return true;
-  }
-  return false;
-}
 
 // The index of the catalogue, built again when the catalogue or the running Windows changed.
 const DriverIndex& IndexOf(IniFile* catalogue) {
@@ -397,29 +435,13 @@ const DriverIndex& IndexOf(IniFile* catalogue) {
       &target, models,
       [&](const CStdString& model, const IniSection* section,
           const std::vector<CStdString>& streams) {
-        const uint32_t place = static_cast<uint32_t>(index.models.size());
-        index.models.push_back(index.Keep(model));
-        index.modelIndex.Add(static_cast<int>(place), [&index](int at) {
-          return index.NameOf(index.models[static_cast<size_t>(at)]);
-        });
+        const uint32_t place = index.AddModel(model);
         for (const CStdString& stream : streams) {
-          // As StreamDriverName and StreamOldDriverName find them.
-          for (int old = 0; old < 2; ++old) {
-            const bool found =
-                old == 0
-                    ? FirstPresentOf(section, key, name,
-                                     {{stream, "Name.", osCode}, {stream, "Name"}})
-                    : FirstPresentOf(section, key, name, {{"OldName.", stream, "Name.", osCode}});
-            if (!found || name.IsEmpty()) continue;
+          for (bool old : {false, true}) {
+            if (!FindStreamDriverName(section, stream, osCode, old, key, name) || name.IsEmpty())
+              continue;
             int driver = index.FindDriver(name);
-            if (driver < 0) {
-              driver = static_cast<int>(index.drivers.size());
-              index.drivers.push_back(
-                  DriverIndex::Driver{index.Keep(name), DriverIndex::kNone, DriverIndex::kNone});
-              index.driverIndex.Add(driver, [&index](int at) {
-                return index.NameOf(index.drivers[static_cast<size_t>(at)].name);
-              });
-            }
+            if (driver < 0) driver = index.AddDriver(name);
             DriverIndex::Driver& entry = index.drivers[static_cast<size_t>(driver)];
             if (entry.last != DriverIndex::kNone && index.carriers[entry.last].model == place)
               continue;
@@ -455,8 +477,7 @@ int DriversIni::GetNWLevel(const CStdString& driverName, IniFile* catalogue) {
   const DriverIndex& index = IndexOf(catalogue);
   // The first model that has the name as its own or carries it.
   size_t first = index.models.size();
-  const int named = index.modelIndex.Find(
-      driverName, [&index](int at) { return index.NameOf(index.models[static_cast<size_t>(at)]); });
+  const int named = index.FindModel(driverName);
   if (named >= 0) first = static_cast<size_t>(named);
   const uint32_t carrier = FirstCarrier(index, driverName);
   if (carrier != DriverIndex::kNone) first = std::min<size_t>(first, index.carriers[carrier].model);

@@ -46,19 +46,6 @@ void SplitNode(const std::string& node, std::string& product, std::string& name)
   name = node.substr(split + 1);
 }
 
-// FoldedAscii of the text, written into out so that its storage serves the next one too.
-const std::string& FoldInto(std::string_view text, std::string& out) {
-  text = text.substr(0, text.find('\0'));
-  out.assign(text.data(), text.size());
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
-// A key as the log compares it: up to its first NUL.
-std::string_view Compared(std::string_view key) {
-  return key.substr(0, key.find('\0'));
-}
-
 // A name folded only to be looked up.
 std::string& LookupScratch() {
   thread_local std::string scratch;
@@ -80,7 +67,7 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
   sectionNumbers_.reserve(log_.GetSections().size());
   std::string folded;
   for (const auto& section : log_.GetSections()) {
-    const uint32_t number = sectionNumber(FoldInto(section->GetName(), folded));
+    const uint32_t number = sectionNumber(FoldAsciiInto(section->GetName(), folded));
     if (sectionKeys_.size() <= number) sectionKeys_.resize(number + 1);
     // The walk counts the keys of the section the name finds, as countKeys does after the build.
     std::vector<KeyFacts*>* facts =
@@ -156,7 +143,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::at(int position) const
 }
 
 const UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view key) const {
-  const int position = index_.Find(Compared(key), [this](int each) { return at(each).key; });
+  const int position = index_.Find(ComparedText(key), [this](int each) { return at(each).key; });
   return position < 0 ? nullptr : &at(position);
 }
 
@@ -176,7 +163,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
     ++count_;
   }
   KeyFacts& facts = at(position);
-  facts.key = text_.Store(Compared(key));
+  facts.key = text_.Store(ComparedText(key));
   facts.position = position;
   index_.Add(position, [this](int each) { return at(each).key; });
   return facts;
@@ -222,7 +209,7 @@ int UninstallLogIndex::users(int type, const CStdString& item) const {
 }
 
 bool UninstallLogIndex::isComponent(const CStdString& name) const {
-  return components_.count(FoldInto(name, LookupScratch())) != 0;
+  return components_.count(FoldAsciiInto(name, LookupScratch())) != 0;
 }
 
 bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) const {
@@ -355,7 +342,7 @@ bool UninstallLogIndex::readsItems(uint32_t number) const {
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
-  const std::string& name = FoldInto(section, foldedSection_);
+  const std::string& name = FoldAsciiInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end() && readsItems(number)) return false;
@@ -388,7 +375,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
-  const std::string& name = FoldInto(section, foldedSection_);
+  const std::string& name = FoldAsciiInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end()) {

@@ -393,15 +393,19 @@ void TimesOf(const struct statx& sx, FILETIME* created, FILETIME* accessed, FILE
   if (written) *written = FileTimeOf(sx.stx_mtime);
 }
 
+// The facts of the file at path, or of the open fd when path is empty.
+bool HostStatx(int fd, const std::string& path, struct statx* sx) {
+  const int flags = path.empty() ? AT_EMPTY_PATH : 0;
+  return statx(path.empty() ? fd : AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME,
+               sx) == 0;
+}
+
 }  // namespace
 
 bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME* accessed,
                    FILETIME* written) {
   struct statx sx {};
-  const int flags = path.empty() ? AT_EMPTY_PATH : 0;
-  if (statx(path.empty() ? fd : AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME,
-            &sx) != 0)
-    return false;
+  if (!HostStatx(fd, path, &sx)) return false;
   TimesOf(sx, created, accessed, written);
   return true;
 }
@@ -409,7 +413,7 @@ bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME*
 bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
                       FILETIME* accessed, FILETIME* written) {
   struct statx sx {};
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  if (path.empty() || !HostStatx(-1, path, &sx)) return false;
   *st = {};
   st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   st->st_ino = sx.stx_ino;

@@ -303,6 +303,18 @@ bool SameFolder(const Folder& folder, const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_dev == folder.dev && st.st_ino == folder.ino;
 }
 
+// The folder cached under the key when one stat finds it still at its host path (folderStat
+// receives that stat); one gone or replaced is forgotten.
+const Folder* StillThere(std::unordered_map<std::string, Folder>& cache, const std::string& key,
+                         struct stat* folderStat) {
+  const auto it = cache.find(key);
+  if (it == cache.end()) return nullptr;
+  if (stat(it->second.host.c_str(), folderStat) == 0 && SameFolder(it->second, *folderStat))
+    return &it->second;
+  cache.erase(it);
+  return nullptr;
+}
+
 bool IsCurrent(const Listing& listing, const struct stat& st) {
   return !listing.stale && listing.dev == st.st_dev && listing.ino == st.st_ino &&
          SameTime(listing.mtime, st.st_mtim) && SameTime(listing.ctime, st.st_ctim);
@@ -579,17 +591,12 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   bool parentFound = false;
   if (lastStart > 0) {
     caches.probe.assign(full, 0, lastStart - 1);
-    auto it = caches.parents.find(caches.probe);
-    if (it != caches.parents.end()) {
-      if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
-        host = it->second.host;
-        real = it->second.real;
-        reach = it->second.reach;
-        parts.emplace_back(full, lastStart);
-        parentFound = true;
-      } else {
-        caches.parents.erase(it);
-      }
+    if (const Folder* folder = StillThere(caches.parents, caches.probe, &folderStat)) {
+      host = folder->host;
+      real = folder->real;
+      reach = folder->reach;
+      parts.emplace_back(full, lastStart);
+      parentFound = true;
     }
   }
 
@@ -611,16 +618,12 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     bool found = false;
     for (size_t i = folderCount + 1; i-- > 0 && !found;) {
       caches.probe.assign(key, 0, keyEnds[i]);
-      auto it = caches.folders.find(caches.probe);
-      if (it == caches.folders.end()) continue;
-      if (stat(it->second.host.c_str(), &folderStat) == 0 && SameFolder(it->second, folderStat)) {
-        host = it->second.host;
-        real = it->second.real;
-        reach = it->second.reach;
+      if (const Folder* folder = StillThere(caches.folders, caches.probe, &folderStat)) {
+        host = folder->host;
+        real = folder->real;
+        reach = folder->reach;
         done = i;
         found = true;
-      } else {
-        caches.folders.erase(it);
       }
     }
     if (!found) {
