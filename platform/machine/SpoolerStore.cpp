@@ -325,10 +325,8 @@ bool InsertDriver(Database& db, const WindowsVersion& windows, const json& descr
   // The driver's files, filed so that whether another driver lists a file is one lookup.
   Driver driver;
   driver.record = record;
-  Query id(db,
-           "SELECT id FROM print_drivers WHERE environment_folded = ? AND folded = ? AND "
-           "version = ?");
-  if (!id.Bind(FoldedText(environment)).Bind(FoldedText(name)).Bind(version).Next()) return true;
+  Query id(db, "SELECT last_insert_rowid()");
+  if (!id.Next()) return true;
   driver.id = id.Int(0);
   // A driver replaced under its name lists only its new files.
   Query forget(db, "DELETE FROM print_driver_files WHERE driver = ?");

@@ -325,7 +325,8 @@ TEST_F(SpoolerTest, ADriversFileStaysWhileAnotherDriverListsIt) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.driver);
     ASSERT_TRUE(remove(step.driver));
-    for (const std::string& file : step.kept) EXPECT_TRUE(machine_.FileExists(version + file)) << file;
+    for (const std::string& file : step.kept)
+      EXPECT_TRUE(machine_.FileExists(version + file)) << file;
     for (const std::string& file : step.deleted)
       EXPECT_FALSE(machine_.FileExists(version + file)) << file;
   }
