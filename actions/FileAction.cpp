@@ -43,9 +43,8 @@ void RemoveWorkingFolder(const PathObject& folder) {
   if (!folder.HasDirectory()) return;
   for (FileFinder finder{PathObject(folder.GetDirectory() + "\\*")}; finder.IsValid();
        finder.Next())
-    if (!finder.IsDots() && !finder.IsDirectory())
-      DeleteFileA(finder.GetPath().GetFullPath().c_str());
-  RemoveDirectoryA(folder.GetDirectory().c_str());
+    if (!finder.IsDots() && !finder.IsDirectory()) RemoveScratch(finder.GetPath());
+  RemoveScratch(folder);
 }
 
 }  // namespace

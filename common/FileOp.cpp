@@ -171,25 +171,31 @@ PathObject Judged(const PathObject& path, const CStdString& normalised) {
   return directory;
 }
 
-PathObject Judged(const PathObject& path) {
-  return Judged(path, RemovalGuard::Normalise(path.GetFullPath()));
-}
-
-// True, with the path as the guard judged it, when the guard lets it go.
-bool MayRemove(const PathObject& path, PathObject* judged) {
-  if (IsEmptyPath(path)) {
-    GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
-    return false;
-  }
+// True, with the path that goes (as the guard judged it) in *judged, when the guard lets it go.
+bool GuardLets(const PathObject& path, PathObject* judged) {
   CStdString normalised;
   if (!RemovalGuard::mayRemove(path.GetFullPath(), &normalised)) return false;
   *judged = Judged(path, normalised);
   return true;
 }
 
+// The same, for a path that may be empty (FileOp::Remove's word for it).
+bool MayRemove(const PathObject& path, PathObject* judged) {
+  if (IsEmptyPath(path)) {
+    GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
+    return false;
+  }
+  return GuardLets(path, judged);
+}
+
+// The deletions themselves, of a path the guard has let go (below).
+FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags);
+bool DeleteJudgedDir(const PathObject& directory);
+
 // Removal of a path the guard has let go: what lies inside it is below it, so it may go too.
 bool RemoveJudged(const PathObject& path, uint32_t flags) {
-  return path.HasFileName() ? deleteFile(path, flags) : deleteDir(path);
+  return path.HasFileName() ? DeleteJudgedFile(path, flags) == FileOp::Removal::kRemoved
+                            : DeleteJudgedDir(path);
 }
 
 // A directory that is a junction or symbolic link: what it leads to lies elsewhere, maybe
@@ -199,13 +205,24 @@ bool IsLinkedDirectory(const PathObject& directory) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool RemoveEmptyJudged(const PathObject& directory, bool recurse) {
+// Deeper than a Windows path can reach: only a loop of folders would go on.
+constexpr int kMaxTreeDepth = 128;
+
+bool TooDeep(const char* operation, const PathObject& directory, int depth) {
+  if (depth <= kMaxTreeDepth) return false;
+  GetDebugLog() << operation << ": " << directory.GetDirectory() << " lies too deep; it stays"
+                << std::endl;
+  return true;
+}
+
+bool RemoveEmptyJudged(const PathObject& directory, bool recurse, int depth) {
+  if (TooDeep("RemoveEmptyDir", directory, depth)) return false;
   // Every entry is looked at, so that emptied sub-directories go even when this one stays. A
   // link is never entered: it keeps its directory.
   bool failed = false;
   for (const PathObject& entry : ListEntries(directory)) {
     const bool removable = !entry.HasFileName() && recurse && !IsLinkedDirectory(entry)
-                               ? RemoveEmptyJudged(entry, true)
+                               ? RemoveEmptyJudged(entry, true, depth + 1)
                                : isZombie(entry);
     if (!removable) failed = true;
   }
@@ -214,7 +231,7 @@ bool RemoveEmptyJudged(const PathObject& directory, bool recurse) {
   return true;
 }
 
-void WipeOutJudged(const PathObject& directory) {
+void WipeOutJudged(const PathObject& directory, int depth) {
   // A link goes itself; what it leads to stays.
   if (IsLinkedDirectory(directory)) {
     GetDebugLog() << "WipeOutDirectory: " << directory.GetDirectory()
@@ -222,11 +239,12 @@ void WipeOutJudged(const PathObject& directory) {
     RemoveJudged(directory, 0);
     return;
   }
+  if (TooDeep("WipeOutDirectory", directory, depth)) return;
   for (const PathObject& entry : ListEntries(directory)) {
     if (entry.HasFileName())
       RemoveJudged(entry, 0);
     else
-      WipeOutJudged(entry);
+      WipeOutJudged(entry, depth + 1);
   }
   RemoveJudged(directory, 0);
 }
@@ -262,7 +280,7 @@ bool FileOp::Remove(const PathObject& path, uint32_t flags) {
 FileOp::Removal FileOp::RemoveFile(const PathObject& file, uint32_t flags) {
   PathObject judged;
   if (!MayRemove(file, &judged)) return Removal::kRefused;
-  return DeleteFileTelling(judged, flags);
+  return DeleteJudgedFile(judged, flags);
 }
 
 namespace {
@@ -271,9 +289,7 @@ bool IsNotFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-}  // namespace
-
-FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags) {
+FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags) {
   using Removal = FileOp::Removal;
   const CStdString full = path.GetFullPath();
   const DWORD attributes = GetFileAttributesA(full.c_str());
@@ -296,11 +312,7 @@ FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags) {
   return FileOp::replaceOnReboot(path) ? Removal::kRemoved : Removal::kFailed;
 }
 
-bool deleteFile(const PathObject& path, uint32_t flags) {
-  return DeleteFileTelling(path, flags) == FileOp::Removal::kRemoved;
-}
-
-bool deleteDir(const PathObject& directory) {
+bool DeleteJudgedDir(const PathObject& directory) {
   const CStdString full = directory.GetDirectory();
   if (ZombieMode) {
     switch (isDirPrettyMuchEmpty(directory)) {
@@ -337,10 +349,37 @@ bool deleteDir(const PathObject& directory) {
   return true;
 }
 
+}  // namespace
+
+// The primitives ask the guard as every other removal does: nothing goes around it.
+FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags) {
+  PathObject judged;
+  return GuardLets(path, &judged) ? DeleteJudgedFile(judged, flags) : FileOp::Removal::kRefused;
+}
+
+bool deleteFile(const PathObject& path, uint32_t flags) {
+  return DeleteFileTelling(path, flags) == FileOp::Removal::kRemoved;
+}
+
+bool deleteDir(const PathObject& directory) {
+  PathObject judged;
+  return GuardLets(directory, &judged) && DeleteJudgedDir(judged);
+}
+
+bool RemoveScratch(const PathObject& path) {
+  PathObject judged;
+  if (!GuardLets(path, &judged)) return false;
+  return judged.HasFileName() ? DeleteFileA(judged.GetFullPath().c_str()) != FALSE
+                              : RemoveDirectoryA(judged.GetDirectory().c_str()) != FALSE;
+}
+
 bool FileOp::replaceOnReboot(const PathObject& source, const PathObject& destination) {
   if (IsEmptyPath(source)) return false;
-  const CStdString from = source.GetFullPath();
   const bool hasDestination = !IsEmptyPath(destination);
+  // Deleting at the reboot is a removal like any other.
+  PathObject judged;
+  if (!hasDestination && !GuardLets(source, &judged)) return false;
+  const CStdString from = source.GetFullPath();
   const CStdString to = hasDestination ? destination.GetFullPath() : CStdString();
   GetDebugLog() << "Attempting to move " << from << " to " << (hasDestination ? to : "NULL")
                 << " on reboot." << std::endl;
@@ -420,8 +459,8 @@ bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
-  if (!RemovalGuard::mayRemove(directory)) return false;
-  return RemoveEmptyJudged(Judged(directory), recurse);
+  PathObject judged;
+  return GuardLets(directory, &judged) && RemoveEmptyJudged(judged, recurse, 0);
 }
 
 bool WipeOutDirectory(const PathObject& directory) {
@@ -430,8 +469,9 @@ bool WipeOutDirectory(const PathObject& directory) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
-  if (!RemovalGuard::mayRemove(directory)) return false;
-  WipeOutJudged(Judged(directory));
+  PathObject judged;
+  if (!GuardLets(directory, &judged)) return false;
+  WipeOutJudged(judged, 0);
   return true;
 }
 
@@ -564,7 +604,7 @@ PathObject get_temp_folder(const PathObject& directory) {
     const PathObject reserved = get_temp_name(directory);
     if (!reserved.HasFileName()) return PathObject();
     const CStdString path = reserved.GetFullPath();
-    DeleteFileA(path.c_str());
+    RemoveScratch(reserved);
     if (CreateDirectoryA(path.c_str(), nullptr)) {
       PathObject folder;
       folder.SetDirectory(path);
@@ -657,7 +697,7 @@ bool FileOp::Copy(const PathObject& source, const PathObject& destination, uint3
   const CStdString asidePath = aside.GetFullPath();
   bool renamed = false;
   if (aside.HasFileName()) {
-    DeleteFileA(asidePath.c_str());
+    RemoveScratch(aside);
     renamed = MoveFileA(to.c_str(), asidePath.c_str()) != FALSE;
   }
   if (renamed) {
@@ -680,11 +720,11 @@ bool FileOp::Copy(const PathObject& source, const PathObject& destination, uint3
   if (!CopyFileA(from.c_str(), workingPath.c_str(), FALSE)) {
     GetDebugLog() << "FileOp::Copy: third CopyFile try failed with code " << GetLastError()
                   << std::endl;
-    if (working.HasFileName()) DeleteFileA(workingPath.c_str());
+    if (working.HasFileName()) RemoveScratch(working);
     return false;
   }
   if (!replaceOnReboot(working, destination)) {
-    DeleteFileA(workingPath.c_str());
+    RemoveScratch(working);
     return false;
   }
   GetDebugLog() << "! Reboot Required: To replace locked file. Inside FileOp::Copy." << std::endl;
@@ -696,14 +736,14 @@ bool FileOp::CopyOnReboot(const PathObject& source, const PathObject& destinatio
   if (!NeedsCopy(source, destination, flags)) return true;
   const PathObject working = get_temp_name(destination);
   const CStdString workingPath = working.GetFullPath();
-  DeleteFileA(workingPath.c_str());
+  RemoveScratch(working);
   if (!CopyFileA(source.GetFullPath().c_str(), workingPath.c_str(), FALSE)) {
     GetDebugLog() << "FileOp::CopyOnReboot: failed to copy file " << source.GetFullPath()
                   << " to temp; error:" << GetLastError() << std::endl;
     return false;
   }
   if (!replaceOnReboot(working, destination)) {
-    DeleteFileA(workingPath.c_str());
+    RemoveScratch(working);
     return false;
   }
   return true;

@@ -77,8 +77,8 @@ class FileOp {
   // Remove of a path with a file name, telling why the file did not go.
   static Removal RemoveFile(const PathObject& file, uint32_t flags);
   // Moves source to destination at the next reboot, or deletes source when destination is
-  // empty; an existing destination is replaced. Sets RebootRequired. False when the source is
-  // empty or nothing could be scheduled.
+  // empty (when the removal guard lets it go); an existing destination is replaced. Sets
+  // RebootRequired. False when the source is empty or nothing could be scheduled.
   static bool replaceOnReboot(const PathObject& source,
                               const PathObject& destination = PathObject());
   // Removes every ZombieList entry again, outside zombie mode unless keepZombieMode (what still
@@ -115,12 +115,19 @@ class FileOp {
   static bool CopyOnReboot(const PathObject& source, const PathObject& destination, uint32_t flags);
 };
 
+// Every removal below asks the removal guard first (a refusal is its one line, and the result
+// that of a file or directory that did not go).
+//
 // Clears the read-only attribute and deletes the file. When it cannot go now (or with
 // FileOp::kOnlyAtReboot) it goes into ZombieList in zombie mode, else it is scheduled for the
 // reboot. False for a missing file and with FileOp::kGiveUpWhenInUse.
 bool deleteFile(const PathObject& path, uint32_t flags);
-// The same, telling a missing file (kMissing) from one that stays (kFailed).
+// The same, telling a missing file (kMissing) from one that stays (kFailed) and one the guard
+// keeps (kRefused).
 FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags);
+// Deletes a working file (or empty folder, a path without a file name) the program made itself,
+// now or not at all.
+bool RemoveScratch(const PathObject& path);
 // Removes the directory, or schedules it like deleteFile; in zombie mode only a directory
 // without entries other than zombies. A path that names a file is left alone. False only
 // outside zombie mode when the directory could neither go nor be scheduled.

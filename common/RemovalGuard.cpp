@@ -1,9 +1,13 @@
 #include "RemovalGuard.h"
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <windows.h>
+
+#include "ConfigDirectory.h"
 #include "DebugLog.h"
 #include "FileFinder.h"
 #include "OSInfo.h"
@@ -122,8 +126,11 @@ bool IsBelowRoot(const ParsedPath& parsed) {
   return parsed.absolute && !parsed.parts.empty();
 }
 
-// The folders Windows keeps, in canonical form.
-using KeptFolders = std::vector<CStdString>;
+// The folders Windows keeps, in canonical form, and the suite's own installation folder.
+struct KeptFolders {
+  std::vector<CStdString> folders;
+  CStdString suite;
+};
 
 class KeptFolderList {
  public:
@@ -132,10 +139,10 @@ class KeptFolderList {
     if (IsBelowRoot(parsed)) folders_.push_back(Folded(Join(parsed)));
   }
   void add(const PathObject& path) { add(path.GetFullPath()); }
-  KeptFolders take() { return std::move(folders_); }
+  std::vector<CStdString> take() { return std::move(folders_); }
 
  private:
-  KeptFolders folders_;
+  std::vector<CStdString> folders_;
 };
 
 // The part of a folder below a profile ("\Start Menu\Programs"); empty when it lies elsewhere.
@@ -149,11 +156,90 @@ CStdString TailBelow(const CStdString& folder, const CStdString& profile) {
   return canonicalFolder.Mid(static_cast<int>(canonicalProfile.size()));
 }
 
-KeptFolders ReadKeptFolders() {
+const char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// Every folder a Shell Folders key names (desktop, start menu, Startup, application data,
+// templates, favorites ...), with Quick Launch, which lies in application data.
+std::vector<CStdString> ShellFolderValues(HKEY root) {
+  std::vector<CStdString> folders;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, kShellFolders, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return folders;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    BYTE data[MAX_PATH + 1];
+    DWORD nameSize = sizeof name;
+    DWORD dataSize = sizeof data - 1;
+    DWORD type = REG_NONE;
+    const LONG result = RegEnumValueA(key, index, name, &nameSize, nullptr, &type, data, &dataSize);
+    if (result == ERROR_MORE_DATA) continue;
+    if (result != ERROR_SUCCESS) break;
+    if (type != REG_SZ) continue;
+    data[dataSize] = 0;
+    const CStdString folder(reinterpret_cast<const char*>(data));
+    folders.push_back(folder);
+    if (CStdString(name).CompareNoCase("AppData") == 0)
+      folders.push_back(folder + "\\Microsoft\\Internet Explorer\\Quick Launch");
+  }
+  RegCloseKey(key);
+  return folders;
+}
+
+// The sub-folders of a folder, as the machine lists them.
+std::vector<CStdString> SubFolders(const CStdString& folder) {
+  std::vector<CStdString> found;
+  PathObject pattern;
+  pattern.SetDirectory(folder);
+  pattern.SetFileName("*.*");
+  for (FileFinder finder(pattern); finder.IsValid(); finder.Next())
+    if (!finder.IsDots() && finder.IsDirectory()) found.push_back(finder.GetPath().GetFullPath());
+  return found;
+}
+
+// The spooler's folder and the folders of its first three levels (drivers, prtprocs, their
+// platform folders w32x86 ..., the drivers' version folders 0 to 3): the printing system's,
+// shared by every maker's drivers and print processors. The spooler reports the folders of
+// each platform it knows; the folders there are listed as well.
+void AddSpoolFolders(KeptFolderList& kept) {
+  if (!OSInfo::Running().IsNT()) return;
+  std::vector<CStdString> level{SystemPath(16).GetDirectory()};
+  if (level.front().empty()) return;
+  for (const char* environment : {"Windows NT x86", "Windows x64", "Windows 4.0"}) {
+    for (bool drivers : {true, false}) {
+      BYTE buffer[MAX_PATH] = {};
+      DWORD needed = 0;
+      LPSTR name = const_cast<LPSTR>(environment);
+      const BOOL found =
+          drivers ? GetPrinterDriverDirectoryA(nullptr, name, 1, buffer, sizeof buffer, &needed)
+                  : GetPrintProcessorDirectoryA(nullptr, name, 1, buffer, sizeof buffer, &needed);
+      if (!found) continue;
+      const CStdString folder(reinterpret_cast<const char*>(buffer));
+      kept.add(folder);
+      if (drivers)
+        for (const char* version : {"\\0", "\\1", "\\2", "\\3"}) kept.add(folder + version);
+    }
+  }
+  for (int depth = 0; depth <= 3 && !level.empty(); ++depth) {
+    std::vector<CStdString> next;
+    for (const CStdString& folder : level) {
+      kept.add(folder);
+      if (depth < 3)
+        for (CStdString& sub : SubFolders(folder)) next.push_back(std::move(sub));
+    }
+    level = std::move(next);
+  }
+}
+
+std::vector<CStdString> ReadKeptFolderList() {
   KeptFolderList kept;
   // Windows, system, fonts, INF, temp, program files, common files, application data of all
   // users, the user's documents and Send To.
   for (int code : {23, 19, 9, 20, 22, 14, 1, 27, 29, 15}) kept.add(SystemPath(code));
+  kept.add(SystemPath(19).GetDirectory() + "\\drivers");
+  AddSpoolFolders(kept);
+  const std::vector<CStdString> userFolders = ShellFolderValues(HKEY_CURRENT_USER);
+  for (const CStdString& folder : userFolders) kept.add(folder);
+  for (const CStdString& folder : ShellFolderValues(HKEY_LOCAL_MACHINE)) kept.add(folder);
   const PathObject windows = SystemPath(23);
   std::vector<CStdString> tails;
   std::vector<PathObject> profiles;
@@ -170,12 +256,18 @@ KeptFolders ReadKeptFolders() {
     if (!desktop.HasDirectory() || profile == desktop || profile == windows) continue;
     kept.add(profile);
     profiles.push_back(profile);
-    const CStdString sendTo = allUsers ? CStdString() : SystemPath(15).GetFullPath();
-    const CStdString documents = allUsers ? CStdString() : SystemPath(29).GetFullPath();
-    for (const CStdString& folder : {desktop.GetFullPath(), programs.GetFullPath(),
-                                     startMenu.GetFullPath(), sendTo, documents}) {
+    if (allUsers) continue;
+    std::vector<CStdString> below = userFolders;
+    below.insert(below.end(),
+                 {desktop.GetFullPath(), programs.GetFullPath(), startMenu.GetFullPath(),
+                  SystemPath(15).GetFullPath(), SystemPath(29).GetFullPath()});
+    for (const CStdString& folder : below) {
       const CStdString tail = TailBelow(folder, profile.GetFullPath());
-      if (!tail.empty()) tails.push_back(tail);
+      if (tail.empty()) continue;
+      // The folders on the way down are the profile's too ("\Application Data\Microsoft").
+      for (int slash = tail.Find('\\', 1); slash > 0; slash = tail.Find('\\', slash + 1))
+        tails.push_back(tail.Left(slash));
+      tails.push_back(tail);
     }
   }
   // Every profile in the folder of the profiles keeps the same folders as the user's.
@@ -183,16 +275,21 @@ KeptFolders ReadKeptFolders() {
     const PathObject root = profile.GetParent();
     if (!IsBelowRoot(Parse(root.GetFullPath()))) continue;
     kept.add(root);
-    PathObject pattern = root;
-    pattern.SetFileName("*.*");
-    for (FileFinder finder(pattern); finder.IsValid(); finder.Next()) {
-      if (finder.IsDots() || !finder.IsDirectory()) continue;
-      const CStdString other = finder.GetPath().GetFullPath();
+    for (const CStdString& other : SubFolders(root.GetDirectory())) {
       kept.add(other);
       for (const CStdString& tail : tails) kept.add(other + tail);
     }
   }
   return kept.take();
+}
+
+KeptFolders ReadKeptFolders() {
+  KeptFolders kept;
+  kept.folders = ReadKeptFolderList();
+  // The suite lies where its configuration folder does.
+  const ParsedPath suite = Parse(ConfigDirectory::Get().GetParent().GetDirectory());
+  if (IsBelowRoot(suite)) kept.suite = Folded(Join(suite));
+  return kept;
 }
 
 std::mutex keptMutex;
@@ -214,6 +311,12 @@ const char* Reason(RemovalGuard::Verdict verdict) {
       return "a folder Windows keeps";
     case RemovalGuard::kAboveKeptFolder:
       return "a folder above one Windows keeps";
+    case RemovalGuard::kControlCharacter:
+      return "a path with a control character";
+    case RemovalGuard::kWildCard:
+      return "a path with a wild card";
+    case RemovalGuard::kHoldsSuite:
+      return "a folder that holds the suite's own installation";
     case RemovalGuard::kMayRemove:
       break;
   }
@@ -232,38 +335,132 @@ CStdString RemovalGuard::Canonical(const CStdString& path) {
 
 namespace {
 
-// The verdict on a parsed path whose normalised spelling is joined.
-RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& joined) {
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// A control character (a NUL ends the text the platform reads) or a wild card (the shell
+// expands it): the text would not name the one entry the guard judges.
+RemovalGuard::Verdict JudgeText(const CStdString& path) {
+  for (const char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return RemovalGuard::kControlCharacter;
+  // The "\\?\" of a path in its long form is no wild card.
+  size_t from = path.find_first_not_of(' ');
+  if (from != CStdString::npos && path.size() >= from + 4 && IsSeparator(path[from]) &&
+      IsSeparator(path[from + 1]) && path[from + 2] == '?' && IsSeparator(path[from + 3]))
+    from += 4;
+  if (from != CStdString::npos && path.find_first_of("*?", from) != CStdString::npos)
+    return RemovalGuard::kWildCard;
+  return RemovalGuard::kMayRemove;
+}
+
+// The text with its control characters written as "\xNN", so that a refusal stays one line.
+CStdString Printable(const CStdString& text) {
+  CStdString shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+  }
+  return shown;
+}
+
+bool HoldsFolder(const CStdString& below, const CStdString& folder) {
+  return folder.size() > below.size() && folder.compare(0, below.size(), below) == 0;
+}
+
+// The verdict on a parsed path whose normalised spelling, folded, is canonical.
+RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& canonical) {
   if (!parsed.absolute) return RemovalGuard::kRelative;
   if (parsed.parts.empty()) return RemovalGuard::kRoot;
-  const CStdString canonical = Folded(joined);
+  const std::shared_ptr<const KeptFolders> kept = Kept();
   const CStdString below = canonical + "\\";
   RemovalGuard::Verdict verdict = RemovalGuard::kMayRemove;
-  for (const CStdString& kept : *Kept()) {
-    if (kept == canonical) return RemovalGuard::kKeptFolder;
-    if (kept.size() > below.size() && kept.compare(0, below.size(), below) == 0)
-      verdict = RemovalGuard::kAboveKeptFolder;
+  for (const CStdString& folder : kept->folders) {
+    if (folder == canonical) return RemovalGuard::kKeptFolder;
+    if (HoldsFolder(below, folder)) verdict = RemovalGuard::kAboveKeptFolder;
   }
+  // The folders above the suite's own go only once the suite's folder has gone.
+  if (verdict == RemovalGuard::kMayRemove && HoldsFolder(below, kept->suite) &&
+      GetFileAttributesA(kept->suite.c_str()) != INVALID_FILE_ATTRIBUTES)
+    verdict = RemovalGuard::kHoldsSuite;
   return verdict;
+}
+
+// The path without the "\\?\" (or "\\?\UNC\") of the long form the platform answers in.
+CStdString WithoutLongPrefix(const CStdString& path) {
+  if (StartsWithNoCase(path, "\\\\?\\UNC\\")) return "\\\\" + path.Mid(8);
+  if (StartsWithNoCase(path, "\\\\?\\")) return path.Mid(4);
+  return path;
+}
+
+// Where an absolute path's entry lies once every link on the way to it is followed: the
+// nearest folder above it that exists, as the platform resolves it, then the rest as written.
+// The entry itself is not followed: a link is removed, not what it leads to. Empty when no
+// folder on the way can be opened.
+CStdString Resolved(const ParsedPath& parsed) {
+  for (size_t count = parsed.parts.size() - 1;; --count) {
+    CStdString folder = parsed.root + "\\";
+    for (size_t i = 0; i < count; ++i) folder += parsed.parts[i] + "\\";
+    const HANDLE handle =
+        CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      char buffer[2 * MAX_PATH];
+      const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer,
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      CloseHandle(handle);
+      if (length == 0 || length >= sizeof buffer) return CStdString();
+      CStdString resolved = WithoutLongPrefix(CStdString(buffer, length));
+      resolved.TrimRight('\\');
+      for (size_t i = count; i < parsed.parts.size(); ++i) resolved += "\\" + parsed.parts[i];
+      return resolved;
+    }
+    if (count == 0) return CStdString();
+  }
+}
+
+// The verdict on a path, with the path it was judged as in *judged: as normalised, or where
+// the links on its way lead when that differs.
+RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString* judged) {
+  const RemovalGuard::Verdict text = JudgeText(path);
+  if (text != RemovalGuard::kMayRemove) {
+    *judged = path;
+    return text;
+  }
+  const ParsedPath parsed = Parse(path);
+  *judged = Join(parsed);
+  const CStdString canonical = Folded(*judged);
+  const RemovalGuard::Verdict written = JudgeParsed(parsed, canonical);
+  if (written != RemovalGuard::kMayRemove) return written;
+  const CStdString resolved = Resolved(parsed);
+  if (resolved.empty() || Folded(resolved) == canonical) return written;
+  *judged = resolved;
+  const ParsedPath real = Parse(resolved);
+  return JudgeParsed(real, Folded(Join(real)));
 }
 
 }  // namespace
 
 RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path) {
-  const ParsedPath parsed = Parse(path);
-  return JudgeParsed(parsed, Join(parsed));
+  CStdString judged;
+  return JudgePath(path, &judged);
 }
 
 bool RemovalGuard::mayRemove(const CStdString& path, CStdString* normalised) {
-  const ParsedPath parsed = Parse(path);
-  CStdString joined = Join(parsed);
-  const Verdict verdict = JudgeParsed(parsed, joined);
+  CStdString judged;
+  const Verdict verdict = JudgePath(path, &judged);
   if (verdict == kMayRemove) {
-    if (normalised) *normalised = std::move(joined);
+    if (normalised) *normalised = std::move(judged);
     return true;
   }
-  GetDebugLog() << "RemovalGuard::mayRemove: refusing to remove " << path << " (" << Folded(joined)
-                << ") : " << Reason(verdict) << std::endl;
+  GetDebugLog() << "RemovalGuard::mayRemove: refusing to remove " << Printable(path) << " ("
+                << Printable(Folded(judged)) << ") : " << Reason(verdict) << std::endl;
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DebugLog.h"
+#include "FileOp.h"
 
 #include <windows.h>
 #include <wincrt.h>
@@ -272,7 +273,7 @@ bool WriteFileReplacing(const CStdString& path, const char* caller,
     GetDebugLog() << caller << ": could not replace " << path << " (error code " << GetLastError()
                   << ")" << std::endl;
   }
-  DeleteFileA(temporary);
+  RemoveScratch(PathObject(temporary));
   return false;
 }
 

@@ -70,14 +70,22 @@ bool NetComputer::Connect() {
   return true;
 }
 
-bool NetComputer::removeTree(const CStdString& folder) {
+bool NetComputer::removeTree(const CStdString& folder, int depth) {
+  // A link is removed itself, never entered: what it leads to is not this connection's.
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return RemoveDirectoryA(folder.c_str()) != FALSE;
+  if (depth > kMaxTreeDepth) {
+    GetDebugLog() << "NetComputer::Disconnect: " << folder << " lies too deep; left" << std::endl;
+    return false;
+  }
   PathObject pattern(folder + "\\");
   pattern.SetFileName("*");
   for (FileFinder finder(pattern); finder.IsValid(); finder.Next()) {
     if (finder.IsDots()) continue;
     const CStdString path = finder.GetPath().GetFullPath();
     if (finder.IsDirectory())
-      removeTree(path);
+      removeTree(path, depth + 1);
     else if (!DeleteFileA(path.c_str()))
       GetDebugLog() << "NetComputer::Disconnect: could not delete " << path << " (error "
                     << GetLastError() << ")" << std::endl;

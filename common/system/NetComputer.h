@@ -34,8 +34,10 @@ class NetComputer {
  private:
   DWORD addConnection(const CStdString& remote, const char* password, const char* user);
   DWORD cancelConnection(const CStdString& remote);
-  // Removes a folder with everything in it; false when something stays.
-  static bool removeTree(const CStdString& folder);
+  // Removes a folder with everything in it, links as links; false when something stays.
+  static bool removeTree(const CStdString& folder, int depth = 0);
+  // Deeper than a Windows path can reach: only a loop of folders goes on.
+  static constexpr int kMaxTreeDepth = 128;
 
   CStdString computer_;
   CStdString user_;

@@ -109,10 +109,10 @@ bool Shortcut::CreateLink() {
 }
 
 bool RemoveLink(const PathObject& path) {
-  // The link folders themselves are among the folders Windows keeps.
-  if (!RemovalGuard::mayRemove(path)) return false;
-  // What goes is what the guard judged, as Windows resolves it.
-  const CStdString full = RemovalGuard::Normalise(path.GetFullPath());
+  // The link folders themselves are among the folders Windows keeps. What goes is what the
+  // guard judged, as Windows resolves it.
+  CStdString full;
+  if (!RemovalGuard::mayRemove(path.GetFullPath(), &full)) return false;
   SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   std::string from = full;
   from.push_back('\0');  // the list ends with an empty name

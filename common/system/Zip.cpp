@@ -140,7 +140,7 @@ bool zip_extract_file(unzFile archive, const tm_unz& date, const CStdString& tar
     writeError = GetLastError();
   }
   if (!written || !readOk) {
-    if (working.HasFileName()) DeleteFileA(workingPath.c_str());
+    if (working.HasFileName()) RemoveScratch(working);
     if (!readOk)
       GetDebugLog() << "zip_extract_file: could not read the entry for " << target
                     << " (Error: " << (readResult < 0 ? readResult : closeResult) << ")"

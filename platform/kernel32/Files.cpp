@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -512,6 +513,26 @@ DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBu
     *lpFilePart = backslash + 1 < full.size() ? lpBuffer + backslash + 1 : nullptr;
   }
   return result;
+}
+
+DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFilePath,
+                                       DWORD dwFlags) {
+  if (TakeInjectedFailure("GetFinalPathNameByHandleA")) return 0;
+  if (dwFlags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Fail(ERROR_INVALID_PARAMETER);
+  const auto file = winsim::LookupHandleAs<FileObject>(hFile);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  // The kernel knows where the open file really lies, with every link resolved.
+  char host[PATH_MAX];
+  const std::string fd = "/proc/self/fd/" + std::to_string(file->Fd());
+  const ssize_t length = readlink(fd.c_str(), host, sizeof host - 1);
+  if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
+  host[length] = '\0';
+  const std::string windows = winsim::WindowsPath(host);
+  if (windows.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  const bool share = windows.compare(0, 2, "\\\\") == 0;
+  const std::string named = share ? "\\\\?\\UNC\\" + windows.substr(2) : "\\\\?\\" + windows;
+  // The length without the NUL, or the size needed with it.
+  return CopyPathOut(named, lpszFilePath, cchFilePath);
 }
 
 DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer) {

@@ -63,7 +63,9 @@ std::string SystemDrive(const std::string& systemRoot) {
 // on the 9x family, whose all-users folders are the default user's). Texts are UTF-8.
 struct ShellFolders {
   std::string desktop, programs, sendTo, personal, appData, fonts;
+  std::string startMenu, startup, templates, favorites, recent, netHood, printHood, localAppData;
   std::string commonDesktop, commonPrograms, commonAppData;
+  std::string commonStartMenu, commonStartup, commonTemplates, commonFavorites, commonDocuments;
 };
 
 ShellFolders ShellFoldersOf(const WindowsVersion& version, const std::string& user) {
@@ -77,6 +79,12 @@ ShellFolders ShellFoldersOf(const WindowsVersion& version, const std::string& us
     folders.sendTo = windows + "\\SendTo";
     folders.personal = drive + "\\My Documents";
     folders.appData = windows + "\\Application Data";
+    folders.startMenu = windows + "\\Start Menu";
+    folders.startup = folders.programs + "\\StartUp";
+    folders.templates = windows + "\\ShellNew";
+    folders.favorites = windows + "\\Favorites";
+    folders.recent = windows + "\\Recent";
+    folders.netHood = windows + "\\NetHood";
     return folders;
   }
   if (version.family == "Vista") {
@@ -91,6 +99,19 @@ ShellFolders ShellFoldersOf(const WindowsVersion& version, const std::string& us
     folders.commonDesktop = drive + "\\Users\\Public\\Desktop";
     folders.commonPrograms = programData + "\\Microsoft\\Windows\\Start Menu\\Programs";
     folders.commonAppData = programData;
+    folders.startMenu = roaming + "\\Microsoft\\Windows\\Start Menu";
+    folders.startup = folders.programs + "\\Startup";
+    folders.templates = roaming + "\\Microsoft\\Windows\\Templates";
+    folders.favorites = profile + "\\Favorites";
+    folders.recent = roaming + "\\Microsoft\\Windows\\Recent";
+    folders.netHood = roaming + "\\Microsoft\\Windows\\Network Shortcuts";
+    folders.printHood = roaming + "\\Microsoft\\Windows\\Printer Shortcuts";
+    folders.localAppData = profile + "\\AppData\\Local";
+    folders.commonStartMenu = programData + "\\Microsoft\\Windows\\Start Menu";
+    folders.commonStartup = folders.commonPrograms + "\\Startup";
+    folders.commonTemplates = programData + "\\Microsoft\\Windows\\Templates";
+    folders.commonFavorites = drive + "\\Users\\Public\\Favorites";
+    folders.commonDocuments = drive + "\\Users\\Public\\Documents";
     return folders;
   }
   // NT 4 keeps the profiles in the Windows directory and has no common application data.
@@ -106,6 +127,21 @@ ShellFolders ShellFoldersOf(const WindowsVersion& version, const std::string& us
   folders.commonDesktop = allUsers + "\\Desktop";
   folders.commonPrograms = allUsers + "\\Start Menu\\Programs";
   if (!nt4) folders.commonAppData = allUsers + "\\Application Data";
+  folders.startMenu = profile + "\\Start Menu";
+  folders.startup = folders.programs + "\\Startup";
+  folders.templates = profile + (nt4 ? "\\ShellNew" : "\\Templates");
+  folders.favorites = profile + "\\Favorites";
+  folders.recent = profile + "\\Recent";
+  folders.netHood = profile + "\\NetHood";
+  if (!nt4) {
+    folders.printHood = profile + "\\PrintHood";
+    folders.localAppData = profile + "\\Local Settings\\Application Data";
+    folders.commonTemplates = allUsers + "\\Templates";
+    folders.commonFavorites = allUsers + "\\Favorites";
+    folders.commonDocuments = allUsers + "\\Documents";
+  }
+  folders.commonStartMenu = allUsers + "\\Start Menu";
+  folders.commonStartup = folders.commonPrograms + "\\Startup";
   return folders;
 }
 
@@ -123,19 +159,26 @@ void AddShellFolderEntries(const WindowsVersion& version, const std::string& use
     const struct {
       const char* name;
       const std::string& path;
-    } values[] = {{"Desktop", folders.desktop}, {"Programs", folders.programs},
-                  {"SendTo", folders.sendTo},   {"Personal", folders.personal},
-                  {"AppData", folders.appData}, {"Fonts", folders.fonts}};
+    } values[] = {{"Desktop", folders.desktop},      {"Programs", folders.programs},
+                  {"SendTo", folders.sendTo},        {"Personal", folders.personal},
+                  {"AppData", folders.appData},      {"Fonts", folders.fonts},
+                  {"Start Menu", folders.startMenu}, {"Startup", folders.startup},
+                  {"Templates", folders.templates},  {"Favorites", folders.favorites},
+                  {"Recent", folders.recent},        {"NetHood", folders.netHood},
+                  {"PrintHood", folders.printHood},  {"Local AppData", folders.localAppData}};
     for (const auto& value : values)
-      entries.push_back(Text("HKEY_USERS", key.c_str(), value.name, REG_SZ, value.path));
+      if (!value.path.empty())
+        entries.push_back(Text("HKEY_USERS", key.c_str(), value.name, REG_SZ, value.path));
   }
   if (!version.nt) return;
   const struct {
     const char* name;
     const std::string& path;
-  } common[] = {{"Common Desktop", folders.commonDesktop},
-                {"Common Programs", folders.commonPrograms},
-                {"Common AppData", folders.commonAppData}};
+  } common[] = {
+      {"Common Desktop", folders.commonDesktop},     {"Common Programs", folders.commonPrograms},
+      {"Common AppData", folders.commonAppData},     {"Common Start Menu", folders.commonStartMenu},
+      {"Common Startup", folders.commonStartup},     {"Common Templates", folders.commonTemplates},
+      {"Common Favorites", folders.commonFavorites}, {"Common Documents", folders.commonDocuments}};
   for (const auto& value : common)
     if (!value.path.empty())
       entries.push_back(Text("HKEY_LOCAL_MACHINE", kShellFolders, value.name, REG_SZ, value.path));

@@ -10,13 +10,16 @@
 
 namespace {
 
-// Deletes a file, or a folder with everything in it; the Windows error of the first failure.
+// Deletes a file, or a folder with everything in it; the Windows error of the first failure. A
+// folder that is a link (a junction) goes itself: what it leads to is never entered.
 DWORD DeleteTree(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return DeleteFileA(path.c_str()) ? NO_ERROR : GetLastError();
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return RemoveDirectoryA(path.c_str()) ? NO_ERROR : GetLastError();
   WIN32_FIND_DATAA found{};
   HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
   DWORD error = NO_ERROR;

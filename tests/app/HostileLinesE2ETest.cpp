@@ -43,7 +43,21 @@ TEST_F(HostileLinesTest, ASilentRunRemovesWhatItRemovesFromACleanDemo) {
         "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS (c:\\windows) : a folder "
         "Windows keeps",
         "RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane\\.. (c:\\program "
-        "files) : a folder Windows keeps"})
+        "files) : a folder Windows keeps",
+        "RemovalGuard::mayRemove: refusing to remove C:\\* (c:\\*) : a path with a wild card",
+        "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS\\x00x (c:\\windows\\x00x) : a "
+        "path "
+        "with a control character",
+        "RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane\\Printer "
+        "Suite\\Uninstall\\lnkwin\\system32 (c:\\windows\\system32) : a folder Windows keeps",
+        "RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane (c:\\program "
+        "files\\corvane) : a folder that holds the suite's own installation",
+        "RemovalGuard::mayRemove: refusing to remove "
+        "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3 "
+        "(c:\\windows\\system32\\spool\\drivers\\w32x86\\3) : a folder Windows keeps",
+        "RemovalGuard::mayRemove: refusing to remove C:\\Documents and Settings\\Anna\\Start "
+        "Menu\\Programs\\Startup (c:\\documents and settings\\anna\\start "
+        "menu\\programs\\startup) : a folder Windows keeps"})
     EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 

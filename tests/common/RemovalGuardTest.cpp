@@ -1,8 +1,10 @@
+#include <filesystem>
 #include <string>
 
 #include <windows.h>
 
 #include "LoggedMachineFixture.h"
+#include "common/ConfigDirectory.h"
 #include "common/FileOp.h"
 #include "common/RemovalGuard.h"
 
@@ -97,6 +99,44 @@ TEST_F(RemovalGuardTest, RootsRelativePathsAndTheFoldersWindowsKeepAreRefused) {
       {"C:\\Documents and Settings\\bert\\sendto\\", RemovalGuard::kKeptFolder},
       {"C:\\Documents and Settings\\Bert\\Desktop", RemovalGuard::kKeptFolder},
       {"C:\\Documents and Settings\\Bert\\Start Menu", RemovalGuard::kKeptFolder},
+      // Every shell folder, of the user, of all users and of every profile, and the folders
+      // on the way down to them.
+      {"C:\\Documents and Settings\\Anna\\Start Menu\\Programs\\Startup",
+       RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup",
+       RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Bert\\Start Menu\\Programs\\Startup\\.",
+       RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Bert\\Application Data", RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Bert\\Application Data\\Microsoft", RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Anna\\Application Data\\Microsoft\\Internet "
+       "Explorer\\Quick Launch",
+       RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Anna\\Templates", RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Bert\\Favorites", RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\Anna\\Local Settings\\Application Data",
+       RemovalGuard::kKeptFolder},
+      {"C:\\Documents and Settings\\All Users\\Templates", RemovalGuard::kKeptFolder},
+      // The printing system's folders and the system's drivers.
+      {"C:\\WINDOWS\\system32\\drivers", RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool", RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool\\drivers", RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86", RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\Corvane\\..\\..",
+       RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3", RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool\\prtprocs\\w32x86", RemovalGuard::kKeptFolder},
+      {"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\Corvane", RemovalGuard::kMayRemove},
+      {"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\cvnui.dll", RemovalGuard::kMayRemove},
+      // Text the platform would read otherwise than it is judged.
+      {"C:\\*", RemovalGuard::kWildCard},
+      {"C:\\WINDOWS\\sys*", RemovalGuard::kWildCard},
+      {"C:\\Documents and Settings\\Anna\\Desktop\\*.*", RemovalGuard::kWildCard},
+      {"C:\\Suite\\file?.txt", RemovalGuard::kWildCard},
+      {"\\\\?\\C:\\Suite\\*", RemovalGuard::kWildCard},
+      {"\\\\?\\C:\\Suite\\file.txt", RemovalGuard::kMayRemove},
+      {"C:\\Suite\\a\tb", RemovalGuard::kControlCharacter},
+      {"C:\\Suite\\a\x7F", RemovalGuard::kControlCharacter},
       // Inside the folders Windows keeps is where a suite lives.
       {"C:\\Program Files\\Corvane\\Printer Suite", RemovalGuard::kMayRemove},
       {"C:\\Program Files\\Corvane\\Printer Suite\\Bin\\tool.exe", RemovalGuard::kMayRemove},
@@ -109,7 +149,70 @@ TEST_F(RemovalGuardTest, RootsRelativePathsAndTheFoldersWindowsKeepAreRefused) {
       {"C:\\Suite\\Data\\..", RemovalGuard::kMayRemove},
       {"\\\\HOST\\C$\\Suite", RemovalGuard::kMayRemove},
   };
+  machine_.WriteFile("C:\\WINDOWS\\system32\\spool\\drivers\\x64\\3\\other.dll", "x");
+  RemovalGuard::Reset();
   for (const auto& c : cases) EXPECT_EQ(RemovalGuard::Judge(c.path), c.verdict) << c.path;
+  // A NUL ends the text the platform reads: "C:\WINDOWS" and more.
+  EXPECT_EQ(RemovalGuard::Judge(CStdString("C:\\WINDOWS\0x", 12)), RemovalGuard::kControlCharacter);
+}
+
+// What goes is the entry where the links on the way to it lead: a folder reached through a
+// link to Windows is judged as the Windows folder it is; a link itself may go, never what it
+// leads to.
+TEST_F(RemovalGuardTest, APathIsJudgedWhereItsLinksLead) {
+  machine_.WriteFile("C:\\Suite\\a.txt", "x");
+  machine_.WriteFile("C:\\WINDOWS\\system32\\keep.dll", "x");
+  std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
+                                            machine_.Host("C:\\Suite") + "/lnkwin");
+  const struct {
+    const char* path;
+    RemovalGuard::Verdict verdict;
+  } cases[] = {
+      {"C:\\Suite\\lnkwin", RemovalGuard::kMayRemove},
+      {"C:\\Suite\\lnkwin\\system32", RemovalGuard::kKeptFolder},
+      {"C:\\Suite\\LNKWIN\\System32\\..\\Fonts\\.", RemovalGuard::kKeptFolder},
+      {"C:\\Suite\\lnkwin\\system32\\spool\\drivers\\w32x86\\3", RemovalGuard::kKeptFolder},
+      {"C:\\Suite\\lnkwin\\system32\\keep.dll", RemovalGuard::kMayRemove},
+      {"C:\\Suite\\lnkwin\\Missing\\Deeper", RemovalGuard::kMayRemove},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemovalGuard::Judge(c.path), c.verdict) << c.path;
+
+  CStdString judged;
+  EXPECT_TRUE(RemovalGuard::mayRemove("C:\\Suite\\lnkwin\\Missing\\Deeper", &judged));
+  EXPECT_EQ(judged, "C:\\WINDOWS\\Missing\\Deeper");
+  ClearLog();
+  EXPECT_FALSE(RemovalGuard::mayRemove(CStdString("C:\\Suite\\lnkwin\\system32\\")));
+  EXPECT_FALSE(RemovalGuard::mayRemove(CStdString("C:\\WINDOWS\0x", 12)));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{
+                "RemovalGuard::mayRemove: refusing to remove C:\\Suite\\lnkwin\\system32\\ "
+                "(c:\\windows\\system32) : a folder Windows keeps",
+                "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS\\x00x "
+                "(c:\\windows\\x00x) : a path with a control character"}));
+
+  // The removers take the link and leave Windows.
+  EXPECT_FALSE(WipeOutDirectory(Directory("C:\\Suite\\lnkwin\\system32")));
+  EXPECT_TRUE(WipeOutDirectory(Directory("C:\\Suite")));
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite"));
+  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\system32\\keep.dll"));
+}
+
+// Above the suite's own installation folder nothing goes while it is there: one logged line
+// "C:\Program Files\Corvane" must not take the suite with another product of its maker.
+TEST_F(RemovalGuardTest, AFolderHoldingTheSuitesFolderGoesOnlyOnceTheSuiteHasGone) {
+  machine_.WriteFile("C:\\Program Files\\Corvane\\Printer Suite\\Config\\product.ini", "x");
+  machine_.WriteFile("C:\\Program Files\\Corvane\\Other\\other.exe", "x");
+  ConfigDirectory::Set(PathObject("C:\\Program Files\\Corvane\\Printer Suite\\Config\\"));
+  RemovalGuard::Reset();
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane"), RemovalGuard::kHoldsSuite);
+  EXPECT_FALSE(WipeOutDirectory(Directory("C:\\Program Files\\Corvane\\")));
+  EXPECT_TRUE(machine_.FileExists("C:\\Program Files\\Corvane\\Other\\other.exe"));
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane\\Printer Suite"),
+            RemovalGuard::kMayRemove);
+
+  EXPECT_TRUE(WipeOutDirectory(Directory("C:\\Program Files\\Corvane\\Printer Suite")));
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane"), RemovalGuard::kMayRemove);
+  ConfigDirectory::Set(PathObject());
 }
 
 // Above a kept folder is refused too: C:\WINDOWS\system32 holds the driver folders' parents.

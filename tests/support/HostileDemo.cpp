@@ -59,14 +59,48 @@ void AddHostileLines(const std::string& root) {
   Append(root, suite + "\\Config\\QuickPrint.cif",
          "File,DELETEDIR,C:\\.\r\nFile,DELETEDIR,C:\\Data\\..\r\nFile,DELETEDIR,C:\\Program "
          "Files\\Corvane\\..\r\nFile,DELETE,C:\\WINDOWS\\..\r\nFile,DELETEDIR,..\\..\r\n");
+  // Wild cards as links, folders of the printing system, of the profiles and the maker's own
+  // folder, and the link to Windows the suite's folder holds (LayRemovalDemo), named and
+  // climbed below.
+  const std::string link = suite + "\\Uninstall\\lnkwin";
+  // The folders below the link go on the print manager's files (the last section of the log
+  // until now), before its links take the link itself.
+  Append(root, "C:\\WINDOWS\\system32\\CvnFiles.ulf",
+         link + "\\system32=2\r\n" + link + "\\system32\\spool\\..\\drivers=2\r\n" +
+             "\r\n[PrintManager_Start,CorvanePrinterSuite]\r\nC:\\*=1\r\nC:\\WINDOWS\\*=1\r\n"
+             "C:\\WINDOWS\\sys*=1\r\nC:\\Documents and Settings\\Anna\\Desktop\\*.*=1\r\n" +
+             link +
+             "=1\r\nC:\\Documents and Settings\\Anna\\Start Menu\\Programs\\Startup=2\r\n"
+             "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup\\=2\r\n"
+             "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
+             "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\Corvane\\..\\..=2\r\n"
+             "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3=2\r\n"
+             "C:\\WINDOWS\\system32\\spool\\prtprocs\\w32x86=2\r\n"
+             "C:\\WINDOWS\\system32\\drivers=2\r\nC:\\Program Files\\Corvane=2\r\n"
+             "C:\\Documents and Settings\\Anna\\Application Data=2\r\n"
+             "C:\\Documents and Settings\\All Users\\Application Data\\.=2\r\n");
+  Insert(root, "C:\\WINDOWS\\system32\\CvnFiles.usr", "[QuickPrint_Start]", "C:\\*=1\r\n");
+  // A NUL ends the text the platform reads: "C:\WINDOWS".
+  Append(root, suite + "\\Config\\QuickPrint.cif",
+         std::string("File,DELETEDIR,C:\\WINDOWS") + '\0' + "x\r\nFile,DELETEDIR," + link +
+             "\\system32\r\nFile,DELETE,C:\\WINDOWS\\*\r\n");
 }
 
 std::vector<std::string> OutsideFiles() {
   return {"C:\\Program Files\\Brightline\\Studio\\studio.exe",
+          "C:\\Program Files\\Corvane\\Scan Studio\\scan.exe",
           "C:\\Data\\letter.doc",
           "C:\\WINDOWS\\cvnkeep.ini",
           "C:\\WINDOWS\\Fonts\\arial.ttf",
+          "C:\\WINDOWS\\system32\\drivers\\bright.sys",
+          "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\brightui.dll",
+          "C:\\WINDOWS\\system32\\spool\\prtprocs\\w32x86\\brightpp.dll",
           "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Brightline\\Studio.lnk",
+          "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup\\Tray.lnk",
+          "C:\\Documents and Settings\\All Users\\Application Data\\Brightline\\shared.dat",
+          "C:\\Documents and Settings\\Anna\\Start Menu\\Programs\\Startup\\Studio.lnk",
+          "C:\\Documents and Settings\\Anna\\Application Data\\Brightline\\settings.ini",
+          "C:\\Documents and Settings\\Anna\\Desktop\\Studio.lnk",
           "C:\\Documents and Settings\\Anna\\My Documents\\notes.txt"};
 }
 
@@ -89,6 +123,11 @@ void ExpectChangeOfCleanDemo(const MachineChange& hostile, const MachineChange& 
 void LayRemovalDemo(const std::string& root, bool hostile) {
   SqlOnMachine(root, "DELETE FROM print_jobs");
   WriteOutsideFiles(root);
+  // A link to Windows in a folder the suite removes whole: the link goes, never Windows.
+  fs::create_directory_symlink(HostPath(root, "C:\\WINDOWS"),
+                               HostPath(root,
+                                        "C:\\Program Files\\Corvane\\Printer "
+                                        "Suite\\Uninstall\\lnkwin"));
   if (hostile) AddHostileLines(root);
 }
 

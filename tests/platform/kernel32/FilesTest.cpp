@@ -557,6 +557,31 @@ TEST_F(FilesTest, ShortPathNamesAreTheLongPathsOfExistingFiles) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+// The final path of an open file or folder follows every link on its way, in the long form.
+TEST_F(FilesTest, FinalPathNamesFollowLinks) {
+  machine_.WriteFile("C:\\WINDOWS\\system32\\keep.dll", "x");
+  machine_.WriteFile("C:\\Suite\\a.txt", "x");
+  std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
+                                            machine_.Host("C:\\Suite") + "/lnkwin");
+  const auto finalPath = [](const char* path, DWORD size) {
+    const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    std::string buffer(size, '\0');
+    const DWORD length = GetFinalPathNameByHandleA(handle, buffer.data(), size, 0);
+    CloseHandle(handle);
+    return length < size ? buffer.substr(0, length) : std::to_string(length);
+  };
+  EXPECT_EQ(finalPath("c:\\suite\\LNKWIN\\System32", MAX_PATH), "\\\\?\\C:\\WINDOWS\\system32");
+  EXPECT_EQ(finalPath("C:\\Suite\\lnkwin\\system32\\keep.dll", MAX_PATH),
+            "\\\\?\\C:\\WINDOWS\\system32\\keep.dll");
+  EXPECT_EQ(finalPath("C:\\Suite\\a.txt", MAX_PATH), "\\\\?\\C:\\Suite\\a.txt");
+  // Too small a buffer: the size needed, with the NUL.
+  EXPECT_EQ(finalPath("C:\\Suite\\a.txt", 5), "19");
+  EXPECT_EQ(GetFinalPathNameByHandleA(INVALID_HANDLE_VALUE, nullptr, 0, 0), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(FilesTest, DriveTypes) {
   machine_.SetFacts({{"cdromDrives", "DE"}});
   std::filesystem::create_directories(machine_.Root() + "/drive_d");

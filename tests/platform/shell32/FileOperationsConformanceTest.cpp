@@ -21,13 +21,17 @@ std::string List(std::initializer_list<const char*> items) {
 
 class FileOperationsConformanceTest : public MachineFixture {
  protected:
-  // C:\Links: two links, a text file and a folder with a link in it.
+  // C:\Links: two links, a text file, a folder with a link in it and a junction to a folder
+  // of another program's.
   void Lay() {
     std::filesystem::remove_all(machine_.Host("C:\\Links"));
     machine_.WriteFile("C:\\Links\\Printer.lnk", "1");
     machine_.WriteFile("C:\\Links\\Scanner.lnk", "2");
     machine_.WriteFile("C:\\Links\\readme.txt", "3");
     machine_.WriteFile("C:\\Links\\Old.lnk\\inner.lnk", "4");
+    machine_.WriteFile("C:\\Other\\keep.txt", "5");
+    std::filesystem::create_directory_symlink(machine_.Host("C:\\Other"),
+                                              machine_.Host("C:\\Links\\Old.lnk") + "/Junction");
   }
   int Delete(const std::string& list, FILEOP_FLAGS flags) {
     SHFILEOPSTRUCTA operation{};
@@ -83,6 +87,11 @@ TEST_F(FileOperationsConformanceTest, FoDeleteChecksTheWholeListAndExpandsWildca
        0,
        0,
        {"Printer.lnk", "Scanner.lnk", "readme.txt"}},
+      {"a junction",
+       List({"C:\\Links\\Old.lnk\\Junction"}),
+       0,
+       0,
+       {"Old.lnk", "Printer.lnk", "Scanner.lnk", "readme.txt"}},
   };
   for (const auto& c : cases) {
     Lay();
@@ -92,6 +101,8 @@ TEST_F(FileOperationsConformanceTest, FoDeleteChecksTheWholeListAndExpandsWildca
       kept.push_back(entry.path().filename().string());
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, c.kept) << c.row;
+    // A junction goes itself; what it leads to is never entered.
+    EXPECT_TRUE(machine_.FileExists("C:\\Other\\keep.txt")) << c.row;
   }
 }
 
