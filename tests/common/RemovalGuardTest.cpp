@@ -46,6 +46,8 @@ TEST_F(RemovalGuardTest, PathsAreBroughtIntoTheFormWindowsResolves) {
       {"\\\\HOST\\C$\\x\\..\\..", "\\\\HOST\\C$"},
       {"\\\\.\\C:\\WINDOWS", "C:\\WINDOWS"},
       {"\\\\?\\UNC\\HOST\\C$\\Data", "\\\\HOST\\C$\\Data"},
+      {"\\\\HOST\\C$.\\Data", "\\\\HOST\\C$\\Data"},
+      {"\\\\HOST.\\C$ \\Data", "\\\\HOST\\C$\\Data"},
       {"..\\\\..", "..\\.."},
   };
   for (const auto& c : cases) {
@@ -67,6 +69,7 @@ TEST_F(RemovalGuardTest, RootsRelativePathsAndTheFoldersWindowsKeepAreRefused) {
       {"C:", RemovalGuard::kRoot},
       {"\\\\HOST\\C$", RemovalGuard::kRoot},
       {"\\\\HOST\\C$\\Data\\..", RemovalGuard::kRoot},
+      {"\\\\HOST\\C$.", RemovalGuard::kRoot},
       {"\\\\HOST", RemovalGuard::kRoot},
       {"..\\..", RemovalGuard::kRelative},
       {"Data\\", RemovalGuard::kRelative},
@@ -222,6 +225,17 @@ TEST_F(RemovalGuardTest, AFolderAboveOneWindowsKeepsIsRefused) {
   EXPECT_EQ(RemovalGuard::Judge("C:\\Data\\Work\\"), RemovalGuard::kAboveKeptFolder);
   EXPECT_EQ(RemovalGuard::Judge("C:\\Data"), RemovalGuard::kAboveKeptFolder);
   EXPECT_EQ(RemovalGuard::Judge("C:\\Data\\Other"), RemovalGuard::kMayRemove);
+  // Every remover leaves it, and what the temporary folder holds.
+  machine_.WriteFile("C:\\Data\\Work\\Temp\\other.tmp", "x");
+  machine_.WriteFile("C:\\Data\\Other\\a.txt", "x");
+  EXPECT_FALSE(WipeOutDirectory(Directory("C:\\Data")));
+  EXPECT_FALSE(RemoveEmptyDir(Directory("C:\\Data\\Work"), true));
+  EXPECT_FALSE(FileOp::Remove(Directory("C:\\Data\\"), 0));
+  EXPECT_FALSE(deleteDir(Directory("C:\\Data")));
+  EXPECT_FALSE(FileOp::replaceOnReboot(Directory("C:\\Data")));
+  EXPECT_TRUE(machine_.FileExists("C:\\Data\\Work\\Temp\\other.tmp"));
+  EXPECT_TRUE(WipeOutDirectory(Directory("C:\\Data\\Other")));
+  EXPECT_FALSE(machine_.FileExists("C:\\Data\\Other"));
 }
 
 TEST_F(RemovalGuardTest, ARefusalIsOneLineWithThePathAsWrittenAndAsNormalised) {
