@@ -4,6 +4,7 @@
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"

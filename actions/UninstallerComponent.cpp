@@ -10,6 +10,7 @@
 #include "ScanAction.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
 #include "common/SystemPath.h"

@@ -10,6 +10,7 @@
 
 #include "DebugLog.h"
 #include "FileOp.h"
+#include "removal/FileRemoval.h"
 
 #include <windows.h>
 #include <wincrt.h>

@@ -9,6 +9,7 @@
 #include "actions/UninstallerComponent.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "datamodel/GlobalUninstallLog.h"
 #include "datamodel/DriversIni.h"
 #include "datamodel/ProductIni.h"

@@ -20,7 +20,7 @@
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
-#include "common/RemovalGuard.h"
+#include "removal/RemovalGuard.h"
 #include "common/StringTokenizer.h"
 #include "common/system/IpcHandler.h"
 

@@ -7,7 +7,7 @@
 #include "common/DebugLog.h"
 #include "common/FileFinder.h"
 #include "common/FileOp.h"
-#include "common/RemovalGuard.h"
+#include "removal/RemovalGuard.h"
 #include "common/SystemPath.h"
 
 namespace {
@@ -109,10 +109,10 @@ bool Shortcut::CreateLink() {
 }
 
 bool RemoveLink(const PathObject& path) {
-  // The link folders themselves are among the folders Windows keeps. What goes is what the
-  // guard judged, as Windows resolves it.
+  // The link folders themselves are among the folders Windows keeps. What goes, with
+  // everything in it, is what the guard judged, as Windows resolves it.
   CStdString full;
-  if (!RemovalGuard::mayRemove(path.GetFullPath(), &full)) return false;
+  if (!RemovalGuard::mayRemoveTree(path.GetFullPath(), &full)) return false;
   SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   std::string from = full;
   from.push_back('\0');  // the list ends with an empty name

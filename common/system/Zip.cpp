@@ -7,6 +7,7 @@
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "common/StringTokenizer.h"
 #include "wincrt.h"
 

@@ -13,6 +13,7 @@
 #include "ScriptTreeActions.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "common/NlsFile.h"
 #include "common/PathObject.h"
 #include "common/Reboot.h"

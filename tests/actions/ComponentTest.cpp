@@ -15,6 +15,7 @@
 #include "actions/Killer.h"
 #include "actions/UninstallerComponent.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "common/Reboot.h"
 #include "common/system/Registry.h"
 #include "datamodel/CifFile.h"

@@ -5,7 +5,7 @@
 
 #include "MachineFixture.h"
 #include "actions/Killer.h"
-#include "common/RemovalGuard.h"
+#include "removal/RemovalGuard.h"
 #include "datamodel/UninstallLog.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "RunningWindows.h"
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
-#include "common/RemovalGuard.h"
+#include "removal/RemovalGuard.h"
 #include "common/SystemPath.h"
 #include "winsim/Failures.h"
 #include "winsim/Paths.h"

@@ -5,7 +5,7 @@
 
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
-#include "common/RemovalGuard.h"
+#include "removal/RemovalGuard.h"
 
 namespace winsim::testing {
 

@@ -1,4 +1,4 @@
-#include "RemovalGuard.h"
+#include "removal/RemovalGuard.h"
 
 #include <cstdio>
 #include <memory>
@@ -7,11 +7,11 @@
 
 #include <windows.h>
 
-#include "ConfigDirectory.h"
-#include "DebugLog.h"
-#include "FileFinder.h"
-#include "OSInfo.h"
-#include "SystemPath.h"
+#include "common/ConfigDirectory.h"
+#include "common/DebugLog.h"
+#include "common/FileFinder.h"
+#include "common/OSInfo.h"
+#include "common/SystemPath.h"
 
 namespace {
 
@@ -374,8 +374,10 @@ bool HoldsFolder(const CStdString& below, const CStdString& folder) {
   return folder.size() > below.size() && folder.compare(0, below.size(), below) == 0;
 }
 
-// The verdict on a parsed path whose normalised spelling, folded, is canonical.
-RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& canonical) {
+// The verdict on a parsed path whose normalised spelling, folded, is canonical; of the path with
+// everything in it when tree.
+RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& canonical,
+                                  bool tree) {
   if (!parsed.absolute) return RemovalGuard::kRelative;
   if (parsed.parts.empty()) return RemovalGuard::kRoot;
   const std::shared_ptr<const KeptFolders> kept = Kept();
@@ -385,8 +387,9 @@ RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& ca
     if (folder == canonical) return RemovalGuard::kKeptFolder;
     if (HoldsFolder(below, folder)) verdict = RemovalGuard::kAboveKeptFolder;
   }
-  // The folders above the suite's own go only once the suite's folder has gone.
-  if (verdict == RemovalGuard::kMayRemove && HoldsFolder(below, kept->suite) &&
+  // A folder above the suite's own goes whole only once the suite's folder has gone; emptied,
+  // it may go (or wait for the reboot behind the suite's folder).
+  if (tree && verdict == RemovalGuard::kMayRemove && HoldsFolder(below, kept->suite) &&
       GetFileAttributesA(kept->suite.c_str()) != INVALID_FILE_ATTRIBUTES)
     verdict = RemovalGuard::kHoldsSuite;
   return verdict;
@@ -427,7 +430,7 @@ CStdString Resolved(const ParsedPath& parsed) {
 
 // The verdict on a path, with the path it was judged as in *judged: as normalised, or where
 // the links on its way lead when that differs.
-RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString* judged) {
+RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString* judged, bool tree) {
   const RemovalGuard::Verdict text = JudgeText(path);
   if (text != RemovalGuard::kMayRemove) {
     *judged = path;
@@ -436,25 +439,33 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString* judged) {
   const ParsedPath parsed = Parse(path);
   *judged = Join(parsed);
   const CStdString canonical = Folded(*judged);
-  const RemovalGuard::Verdict written = JudgeParsed(parsed, canonical);
+  const RemovalGuard::Verdict written = JudgeParsed(parsed, canonical, tree);
   if (written != RemovalGuard::kMayRemove) return written;
   const CStdString resolved = Resolved(parsed);
   if (resolved.empty() || Folded(resolved) == canonical) return written;
   *judged = resolved;
   const ParsedPath real = Parse(resolved);
-  return JudgeParsed(real, Folded(Join(real)));
+  return JudgeParsed(real, Folded(Join(real)), tree);
 }
 
 }  // namespace
 
-RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path) {
+RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path, bool tree) {
   CStdString judged;
-  return JudgePath(path, &judged);
+  return JudgePath(path, &judged, tree);
 }
 
 bool RemovalGuard::mayRemove(const CStdString& path, CStdString* normalised) {
+  return Let(path, normalised, false);
+}
+
+bool RemovalGuard::mayRemoveTree(const CStdString& path, CStdString* normalised) {
+  return Let(path, normalised, true);
+}
+
+bool RemovalGuard::Let(const CStdString& path, CStdString* normalised, bool tree) {
   CStdString judged;
-  const Verdict verdict = JudgePath(path, &judged);
+  const Verdict verdict = JudgePath(path, &judged, tree);
   if (verdict == kMayRemove) {
     if (normalised) *normalised = std::move(judged);
     return true;

@@ -6,7 +6,8 @@
 #include "LoggedMachineFixture.h"
 #include "common/ConfigDirectory.h"
 #include "common/FileOp.h"
-#include "common/RemovalGuard.h"
+#include "removal/FileRemoval.h"
+#include "removal/RemovalGuard.h"
 
 namespace {
 
@@ -207,14 +208,16 @@ TEST_F(RemovalGuardTest, AFolderHoldingTheSuitesFolderGoesOnlyOnceTheSuiteHasGon
   machine_.WriteFile("C:\\Program Files\\Corvane\\Other\\other.exe", "x");
   ConfigDirectory::Set(PathObject("C:\\Program Files\\Corvane\\Printer Suite\\Config\\"));
   RemovalGuard::Reset();
-  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane"), RemovalGuard::kHoldsSuite);
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane", true), RemovalGuard::kHoldsSuite);
   EXPECT_FALSE(WipeOutDirectory(Directory("C:\\Program Files\\Corvane\\")));
+  // Emptied, it may go, or wait for the reboot behind the suite's folder.
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane"), RemovalGuard::kMayRemove);
   EXPECT_TRUE(machine_.FileExists("C:\\Program Files\\Corvane\\Other\\other.exe"));
   EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane\\Printer Suite"),
             RemovalGuard::kMayRemove);
 
   EXPECT_TRUE(WipeOutDirectory(Directory("C:\\Program Files\\Corvane\\Printer Suite")));
-  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane"), RemovalGuard::kMayRemove);
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Program Files\\Corvane", true), RemovalGuard::kMayRemove);
   ConfigDirectory::Set(PathObject());
 }
 

@@ -11,6 +11,7 @@
 #include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "removal/FileRemoval.h"
 #include "common/Reboot.h"
 #include "winsim/Failures.h"
 #include "winsim/Files.h"

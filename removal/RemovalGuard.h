@@ -10,14 +10,15 @@
 // shell folder of the user and of all users: application data, start menu and its programs and
 // Startup, desktop, documents, Send To, templates, favorites, Quick Launch, for every profile
 // and the folder of the profiles), anything above one, and a folder that holds the suite's own
-// installation folder never go. Files and folders inside a kept folder may go.
+// installation folder never go whole (emptied, it may). Files and folders inside a kept folder
+// may go.
 //
 // The kept folders are read from the machine as Windows reports them, once per process;
 // Reset forgets them (tests that make a fresh machine).
 #pragma once
 
-#include "PathObject.h"
-#include "StdString.h"
+#include "common/PathObject.h"
+#include "common/StdString.h"
 
 class RemovalGuard {
  public:
@@ -38,15 +39,21 @@ class RemovalGuard {
   static CStdString Normalise(const CStdString& path);
   // Normalise with A-Z folded: the form paths are compared in.
   static CStdString Canonical(const CStdString& path);
-  // The verdict, without a word in the log.
-  static Verdict Judge(const CStdString& path);
+  // The verdict, without a word in the log; with tree, on the path with everything in it.
+  static Verdict Judge(const CStdString& path, bool tree = false);
   // True when the path may be removed, with the path that goes in *normalised when asked: as
   // Normalise gives it, or where the links on its way lead. A refusal writes one line naming
   // the path as written and as it was judged, and the reason.
   static bool mayRemove(const CStdString& path, CStdString* normalised = nullptr);
   // The same for a path object; a directory-only "C:" is the drive's root.
   static bool mayRemove(const PathObject& path);
+  // mayRemove for a folder with everything in it, which a folder holding the suite's own
+  // installation folder is not while that is there.
+  static bool mayRemoveTree(const CStdString& path, CStdString* normalised = nullptr);
   // Forgets the kept folders, the running Windows they were read on and the folders the run
   // remembered (SystemPath::OfRun); the next question reads them from the machine again.
   static void Reset();
+
+ private:
+  static bool Let(const CStdString& path, CStdString* normalised, bool tree);
 };
