@@ -8,6 +8,7 @@
 #include "common/FileFinder.h"
 #include "common/FileOp.h"
 #include "common/system/Registry.h"
+#include "removal/FileRemoval.h"
 
 NetComputer::NetComputer(const CStdString& computer, const CStdString& user,
                          const CStdString& password)
@@ -71,10 +72,12 @@ bool NetComputer::Connect() {
 }
 
 bool NetComputer::removeTree(const CStdString& folder, int depth) {
+  PathObject directory;
+  directory.SetDirectory(folder);
   // A link is removed itself, never entered: what it leads to is not this connection's.
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return RemoveDirectoryA(folder.c_str()) != FALSE;
+    return RemoveScratch(directory);
   if (depth > kMaxTreeDepth) {
     GetDebugLog() << "NetComputer::Disconnect: " << folder << " lies too deep; left" << std::endl;
     return false;
@@ -86,11 +89,11 @@ bool NetComputer::removeTree(const CStdString& folder, int depth) {
     const CStdString path = finder.GetPath().GetFullPath();
     if (finder.IsDirectory())
       removeTree(path, depth + 1);
-    else if (!DeleteFileA(path.c_str()))
+    else if (!RemoveScratch(finder.GetPath()))
       GetDebugLog() << "NetComputer::Disconnect: could not delete " << path << " (error "
                     << GetLastError() << ")" << std::endl;
   }
-  return RemoveDirectoryA(folder.c_str()) != FALSE;
+  return RemoveScratch(directory);
 }
 
 bool NetComputer::Disconnect() {

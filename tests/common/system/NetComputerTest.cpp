@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include "LoggedMachineFixture.h"
@@ -38,6 +39,10 @@ TEST_F(NetComputerTest, ConnectsCopiesThroughTheShareReadsTheRegistryAndCleansUp
   EXPECT_EQ(computer.GetTempPath().GetDirectory(), "\\\\SERVER1\\D$\\instdir.tmp");
   machine_.WriteFile("C:\\payload.txt", "driver files");
   ASSERT_TRUE(CopyFileA("C:\\payload.txt", "\\\\SERVER1\\D$\\instdir.tmp\\payload.txt", FALSE));
+  // A link in the folder to the computer's Windows folder goes as a link.
+  const std::string share = machine_.Root() + "/network/SERVER1/D$";
+  std::filesystem::create_directories(share + "/WINDOWS/system32");
+  std::filesystem::create_directory_symlink(share + "/WINDOWS", share + "/instdir.tmp/lnkwin");
   EXPECT_EQ(ReadHostFile(machine_.Root() + "/network/SERVER1/D$/instdir.tmp/payload.txt"),
             "driver files");
   Registry remote("SERVER1");
@@ -49,6 +54,7 @@ TEST_F(NetComputerTest, ConnectsCopiesThroughTheShareReadsTheRegistryAndCleansUp
   // The folder this connection made goes with what was copied into it; the share stays.
   EXPECT_FALSE(Exists("\\\\SERVER1\\D$\\instdir.tmp"));
   EXPECT_TRUE(Exists("\\\\SERVER1\\D$"));
+  EXPECT_TRUE(Exists("\\\\SERVER1\\D$\\WINDOWS\\system32"));
   EXPECT_EQ(WNetCancelConnection2A("\\\\SERVER1", 0, TRUE), static_cast<DWORD>(NERR_UseNotFound));
 }
 
