@@ -43,7 +43,15 @@ TEST_F(HostileLinesTest, ASilentRunRemovesWhatItRemovesFromACleanDemo) {
         "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS (c:\\windows) : a folder "
         "Windows keeps",
         "RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane\\.. (c:\\program "
-        "files) : a folder Windows keeps"})
+        "files) : a folder Windows keeps",
+        "RegistryGuard::mayDeleteKey: refusing to remove HKLM\\SOFTWARE (hklm\\software) : a key "
+        "Windows and other programs share",
+        "RegistryGuard::mayDeleteKey: refusing to remove HKCU\\Software (hkcu\\software) : a key "
+        "Windows and other programs share",
+        "RegistryGuard::mayDeleteKey: refusing to remove hklm\\\\Software\\\\Classes\\ "
+        "(hklm\\software\\classes) : a key Windows and other programs share",
+        "RegistryGuard::mayDeleteKey: refusing to remove HKU\\.DEFAULT (hku\\.default) : a hive "
+        "root"})
     EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 
