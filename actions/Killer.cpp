@@ -5,6 +5,7 @@
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "removal/FileRemoval.h"
+#include "removal/RegistryGuard.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"
@@ -144,6 +145,9 @@ void Killer::removeLoggedRegistry() {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
     if (key.IsEmpty()) return Outcome::kKept;
+    // A hive root or a key Windows and other programs share is refused for good (the guard's
+    // line says so): nothing to retry.
+    if (!RegistryGuard::mayDeleteKey(root, key)) return Outcome::kRemoved;
     registry.DeleteKeyTree(root, key);
     const CStdString parent = ParentKey(key);
     if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);

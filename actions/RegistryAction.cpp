@@ -11,6 +11,7 @@
 #include "common/FileFinder.h"
 #include "common/OSInfo.h"
 #include "common/PathObject.h"
+#include "removal/RegistryGuard.h"
 #include "common/StringTokenizer.h"
 #include "datamodel/UninstallLog.h"
 #include "wincrt.h"
@@ -128,7 +129,9 @@ bool RegistryAction::deleteKey() {
   return !registry.HasValue(root_, key_, valueName_);
 }
 
+// A key the registry guard keeps is refused for good (its line says so), not a failure.
 bool RegistryAction::wipeOut() {
+  if (!RegistryGuard::mayDeleteKey(root_, key_)) return true;
   Registry registry;
   registry.DeleteKeyTree(root_, key_);
   if (!registry.KeyExists(root_, key_)) return true;

@@ -5,6 +5,7 @@
 
 #include "common/DebugLog.h"
 #include "common/OSInfo.h"
+#include "removal/RegistryGuard.h"
 
 namespace {
 
@@ -387,7 +388,9 @@ bool Registry::DeleteEmptyKey(const CStdString& root, const CStdString& path, bo
   if (!rootKey) return false;
   bool deleted = false;
   CStdString current = path;
-  while (!current.IsEmpty() && isKeyEmpty(root, current)) {
+  // An empty kept key (a Run key with no value left) stays, and so does everything above it.
+  while (!current.IsEmpty() && isKeyEmpty(root, current) &&
+         RegistryGuard::mayDeleteKey(root, current)) {
     const LONG code = RegDeleteKeyA(rootKey, current.c_str());
     if (code != ERROR_SUCCESS) {
       GetDebugLog() << "Registry::DeleteEmptyKey: RegDeleteKey returned " << code << std::endl;
@@ -403,12 +406,14 @@ bool Registry::DeleteEmptyKey(const CStdString& root, const CStdString& path, bo
   return deleted;
 }
 
+// Below a kept key every empty key may be another program's: a kept key is not cleaned.
 bool Registry::CleanKey(const CStdString& root, const CStdString& path) {
-  return cleanHelper(root, path, false);
+  return RegistryGuard::mayDeleteKey(root, path) && cleanHelper(root, path, false);
 }
 
+// Only the top key is judged: nothing below a key the guard lets go is kept.
 void Registry::DeleteKeyTree(const CStdString& root, const CStdString& path) {
-  cleanHelper(root, path, true);
+  if (RegistryGuard::mayDeleteKey(root, path)) cleanHelper(root, path, true);
 }
 
 bool Registry::cleanHelper(const CStdString& root, const CStdString& key, bool force) {

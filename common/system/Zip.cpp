@@ -74,6 +74,19 @@ bool StaysInside(const CStdString& name) {
   return true;
 }
 
+bool IsFolderEntry(const CStdString& name) {
+  return !name.empty() && name.back() == '\\';
+}
+
+bool MakeFolder(const CStdString& folder) {
+  PathObject path;
+  path.SetDirectory(folder);
+  if (FileOp::DirExists(path, true)) return true;
+  GetDebugLog() << "ZipListContents: could not create the folder " << folder
+                << " (Error: " << GetLastError() << ")" << std::endl;
+  return false;
+}
+
 // An archive of no entries is its end record alone, at offset 0, where minizip does not look for
 // it: it is read here.
 bool IsEmptyArchive(const CStdString& zipPath) {
@@ -220,7 +233,11 @@ bool ZipListContents(const CStdString& zipPath, int mode, const CStdString& dest
     if (extracting) {
       const CStdString target =
           destinationDirectory.empty() ? entry : destinationDirectory + "\\" + entry;
-      if (!zip_extract_file(archive, info.tmu_date, target, buffer.get())) {
+      // A folder entry ("docs/") makes the folder; the files in it are entries of their own.
+      const bool extracted = IsFolderEntry(entry)
+                                 ? MakeFolder(target)
+                                 : zip_extract_file(archive, info.tmu_date, target, buffer.get());
+      if (!extracted) {
         complete = false;
         continue;
       }

@@ -48,7 +48,8 @@ uint64_t* CallCounter(const std::string& root) {
   struct stat st {};
   if (fd >= 0 && fstat(fd, &st) == 0 &&
       (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) ||
-       ftruncate(fd, sizeof(uint64_t)) == 0)) {
+       ftruncate(fd, sizeof(uint64_t)) == 0) &&
+      posix_fallocate(fd, 0, sizeof(uint64_t)) == 0) {  // no SIGBUS on a full disk
     void* memory = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory != MAP_FAILED) counter = static_cast<uint64_t*>(memory);
   }

@@ -91,8 +91,14 @@ SharedKernel* MapMachineTable(const std::string& root, std::string* reason) {
   struct stat st {};
   bool fresh = fstat(fd, &st) != 0 || st.st_size != static_cast<off_t>(sizeof(SharedKernel));
   void* memory = MAP_FAILED;
-  if (fresh && (ftruncate(fd, 0) != 0 || ftruncate(fd, sizeof(SharedKernel)) != 0)) {
-    *reason = std::strerror(errno);
+  int error = 0;
+  if (fresh && (ftruncate(fd, 0) != 0 || ftruncate(fd, sizeof(SharedKernel)) != 0)) error = errno;
+  // A page of the file without its blocks on a full disk kills the process (SIGBUS) at its
+  // first write; reserved here, a full disk is a clear error instead. A table made before the
+  // reservation gets its blocks too.
+  if (!error) error = posix_fallocate(fd, 0, sizeof(SharedKernel));
+  if (error) {
+    *reason = std::strerror(error);
   } else {
     memory = mmap(nullptr, sizeof(SharedKernel), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) *reason = std::strerror(errno);
@@ -359,7 +365,9 @@ bool KernelTable::CreateMappingStore(uint64_t id, uint64_t size) {
     fd = open(MappingPath(id).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   }
   if (fd < 0) return false;
-  if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  // Reserved, so that a view written on a full disk cannot kill the process (SIGBUS).
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+      posix_fallocate(fd, 0, static_cast<off_t>(size)) != 0) {
     close(fd);
     if (!root_.empty()) unlink(MappingPath(id).c_str());
     return false;

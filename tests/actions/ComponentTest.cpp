@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -460,6 +461,108 @@ TEST_F(KillerTest, RegistryItemsGoWithTheirEmptiedKeys) {
   EXPECT_FALSE(registry.KeyExists("HKLM", "SOFTWARE\\Corvane"));
   EXPECT_TRUE(registry.KeyExists("HKLM", "SOFTWARE\\Microsoft"));
   EXPECT_EQ(transfer.advanced, (std::vector<int>{1, 1, 1}));
+}
+
+// Logged keys that name a hive root or a key Windows and other programs share are refused with
+// one line each and leave the log for good; every other program's value stays, while the suite's
+// own keys and values go.
+TEST_F(KillerTest, LoggedKeysNeverTakeWhatWindowsAndOtherProgramsShare) {
+  const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const char kUninstall[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  const char kShellFolders[] =
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  const struct {
+    HKEY root;
+    std::string key, name, value;
+  } others[] = {
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Other Vendor\\App", "Version", "2.0"},
+      {HKEY_LOCAL_MACHINE, kRun, "OtherTray", "C:\\Other\\tray.exe"},
+      {HKEY_LOCAL_MACHINE, std::string(kUninstall) + "\\Other App", "DisplayName", "Other App"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\.oth", "", "Other.Document"},
+      {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\OtherSvc", "Start", "2"},
+      {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Other Port",
+       "Driver", "othmon.dll"},
+      {HKEY_CURRENT_USER, kShellFolders, "Personal", "C:\\Documents and Settings\\Anna\\Documents"},
+      {HKEY_CURRENT_USER, "Software\\Other Vendor", "Theme", "dark"},
+      {HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper", "C:\\WINDOWS\\bliss.bmp"},
+  };
+  for (const auto& other : others)
+    WriteRegistryText(other.root, other.key, other.name, other.value);
+  const std::string suiteUninstall = std::string(kUninstall) + "\\Corvane Printer Suite";
+  WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Printer Suite\\Config", "Path",
+                    "C:\\S");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, suiteUninstall, "DisplayName", "Printer Suite");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRun, "CorvaneTray", "C:\\Suite\\tray.exe");
+  WriteRegistryText(HKEY_CURRENT_USER, "Software\\Corvane\\Printer Suite", "Lang", "de");
+
+  const struct {
+    const char* item;
+    const char* refusal;  // the guard's line after "refusing to remove "; empty when it goes
+  } cases[] = {
+      {"HKLM,SOFTWARE", "HKLM\\SOFTWARE (hklm\\software) : a key Windows and other programs share"},
+      {"HKLM, software\\\\",
+       "HKLM\\software\\\\ (hklm\\software) : a key Windows and other "
+       "programs share"},
+      {"HKLM,SOFTWARE\\Microsoft",
+       "HKLM\\SOFTWARE\\Microsoft (hklm\\software\\microsoft) : a key "
+       "Windows and other programs share"},
+      {"HKCU,Software", "HKCU\\Software (hkcu\\software) : a key Windows and other programs share"},
+      {"HKLM,SYSTEM", "HKLM\\SYSTEM (hklm\\system) : a key Windows and other programs share"},
+      {"HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+       "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run "
+       "(hklm\\software\\microsoft\\windows\\currentversion\\run) : a key Windows and other "
+       "programs share"},
+      {"HKCR,\\", "HKCR\\\\ (hklm\\software\\classes) : a hive root"},
+      {"\"HKU\",\".DEFAULT\"", "HKU\\.DEFAULT (hku\\.default) : a hive root"},
+      {"HKLM,SOFTWARE\\Corvane\\Printer Suite", ""},
+      {"HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane Printer Suite", ""},
+      {"HKCU,Software\\Corvane", ""},
+  };
+  Log().AddComponent("Comp", "Install", false);
+  for (const auto& c : cases) Log().addItem(UninstallLog::kRegistryKey, "Comp", c.item);
+  Log().addItem(UninstallLog::kRegistryValue, "Comp", std::string("HKLM,") + kRun + ",CorvaneTray");
+  ClearLog();
+  Killer killer(Log(), "Comp", nullptr);
+  killer.removeLoggedRegistry();
+
+  for (const auto& other : others) {
+    EXPECT_EQ(RegistryValueBytes(other.root, other.key, other.name), RegistryText(other.value))
+        << other.key;
+  }
+  std::vector<std::string> refusals;
+  for (const auto& c : cases) {
+    if (*c.refusal)
+      refusals.push_back(std::string("RegistryGuard::mayDeleteKey: refusing to remove ") +
+                         c.refusal);
+  }
+  std::vector<std::string> lines = LogLines();
+  std::sort(refusals.begin(), refusals.end());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, refusals);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, suiteUninstall));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Corvane"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kRun, "CorvaneTray"), "");
+  // Refused for good: nothing of the component is left in the log to retry.
+  EXPECT_TRUE(killer.removedAll());
+  EXPECT_EQ(killer.countLoggedItems(), 0);
+}
+
+// A Run key that the suite's value leaves empty is still Windows'.
+TEST_F(KillerTest, AnEmptiedSharedKeyStays) {
+  const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  WriteRegistryText(HKEY_CURRENT_USER, kRun, "CorvaneTray", "C:\\Suite\\tray.exe");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kRegistryValue, "Comp", std::string("HKCU,") + kRun + ",CorvaneTray");
+  ClearLog();
+  Killer(Log(), "Comp", nullptr).removeLoggedRegistry();
+  EXPECT_EQ(RegistryValueBytes(HKEY_CURRENT_USER, kRun, "CorvaneTray"), "");
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, kRun));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{
+                            "RegistryGuard::mayDeleteKey: refusing to remove "
+                            "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run "
+                            "(hkcu\\software\\microsoft\\windows\\currentversion\\run) : a key "
+                            "Windows and other programs share"});
 }
 
 TEST_F(KillerTest, ShortcutsAndTheirEmptiedFoldersGo) {

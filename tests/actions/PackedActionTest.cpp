@@ -31,7 +31,7 @@ class UnzipActionTest : public ActionLineFixture {
   void SetUp() override {
     ActionLineFixture::SetUp();
     machine_.WriteFile("C:\\Media\\suite.zip",
-                       ZipArchive({{"top.txt", "top"}, {"sub/inner.txt", "inner"}}));
+                       ZipArchive({{"top.txt", "top"}, {"sub/", ""}, {"sub/inner.txt", "inner"}}));
   }
 };
 
@@ -44,10 +44,10 @@ TEST_F(UnzipActionTest, EachOperationExtractsOrRecordsAsItsWordSays) {
   const Case cases[] = {
       {"Unzip,LIST,C:\\Media\\suite.zip,C:\\Out",
        false,
-       {"C:\\Out\\sub\\inner.txt", "C:\\Out\\top.txt"}},
+       {"C:\\Out\\sub\\", "C:\\Out\\sub\\inner.txt", "C:\\Out\\top.txt"}},
       {"Unzip,EXTRACT,C:\\Media\\suite.zip,C:\\Out\\",
        true,
-       {"C:\\Out\\sub\\inner.txt", "C:\\Out\\top.txt"}},
+       {"C:\\Out\\sub\\", "C:\\Out\\sub\\inner.txt", "C:\\Out\\top.txt"}},
       {"Unzip,ExtractAndList,C:\\Media\\suite.zip,C:\\Out", true, {}},
   };
   for (const Case& c : cases) {
@@ -56,7 +56,7 @@ TEST_F(UnzipActionTest, EachOperationExtractsOrRecordsAsItsWordSays) {
     DeleteFileA("C:\\Out\\top.txt");
     const std::unique_ptr<Action> action = ActionOfLine(c.line);
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->getWeight(), 2);
+    EXPECT_EQ(action->getWeight(), 3);
     EXPECT_TRUE(action->Perform());
     EXPECT_EQ(machine_.FileExists("C:\\Out\\top.txt"), c.extracts);
     if (c.extracts) {

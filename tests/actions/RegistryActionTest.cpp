@@ -193,6 +193,38 @@ TEST_F(RegistryActionTest, DeleteAndWipeOutSucceedWhetherOrNotThereIsSomethingTo
   EXPECT_TRUE(PerformLine("RegistryEntry,WIPEOUT,HKLM,Software\\Suite"));
 }
 
+// A line that names a hive root or a key Windows and other programs share wipes nothing out
+// and still succeeds: the refusal is final, not a failure to retry.
+TEST_F(RegistryActionTest, WipeOutAndDeleteOfASharedKeyLeaveOtherProgramsKeys) {
+  const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other Vendor", "Version", "2.0");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kRun, "CorvaneTray", "C:\\Suite\\tray.exe");
+  ASSERT_TRUE(Registry().CreateKey("HKLM", "SOFTWARE\\Other Vendor\\Empty"));
+  EXPECT_TRUE(PerformLine("RegistryEntry,WIPEOUT,HKLM,SOFTWARE"));
+  EXPECT_TRUE(PerformLine("RegistryEntry,WIPEOUT,HKLM,"));
+  EXPECT_TRUE(PerformLine(std::string("RegistryEntry,DELETE,HKLM,") + kRun + ",CorvaneTray"));
+  EXPECT_TRUE(PerformLine("RegistryEntry,DELETE,HKLM,SOFTWARE,Missing"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other Vendor", "Version"),
+            RegistryText("2.0"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other Vendor\\Empty"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kRun, "CorvaneTray"), "");
+  EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kRun));
+  const std::string shared = " : a key Windows and other programs share";
+  EXPECT_EQ(
+      LogLines(),
+      (Lines{"RegistryGuard::mayDeleteKey: refusing to remove HKLM\\SOFTWARE (hklm\\software)" +
+                 shared,
+             "RegistryGuard::mayDeleteKey: refusing to remove HKLM (hklm) : a hive root",
+             "RegistryGuard::mayDeleteKey: refusing to remove "
+             "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run "
+             "(hklm\\software\\microsoft\\windows\\currentversion\\run)" +
+                 shared,
+             "Registry::DeleteValue: RegDeleteValue returned error code2",
+             "RegistryAction::deleteKey: Could not delete the value Missing.",
+             "RegistryGuard::mayDeleteKey: refusing to remove HKLM\\SOFTWARE (hklm\\software)" +
+                 shared}));
+}
+
 TEST_F(RegistryActionTest, AnOperationOutsideTheClassesWordsFails) {
   for (const char* line : {"RegistryEntry,CREATE,HKLM,Software\\Suite,V,STR,x",
                            "EnvVariable,SET,SUITE,x,AllUsers", "EnvVariable"}) {

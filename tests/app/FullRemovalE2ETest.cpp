@@ -88,7 +88,8 @@ Lines ToolsSetRemovals() {
 
 // Everything the suite's own log and printers name: the first silent run removes it all, with
 // the drivers' files that no other driver uses and what the components' uninstall sets remove;
-// the older logs it takes over wait for the next.
+// the older logs it takes over wait for the next. The Run key that the status monitor's value
+// leaves empty is Windows' and stays.
 Lines FirstRunRemovals() {
   const std::string unstLog = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog";
   const std::string run = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -104,7 +105,6 @@ Lines FirstRunRemovals() {
                    "key " + unstLog + "\\Install",
                    "key " + unstLog + "\\ScanCenter_Reg",
                    "key " + unstLog + "\\Scheduler_DIR",
-                   "key " + run,
                    "monitor Corvane Port Monitor",
                    "port CVN_192.168.1.21",
                    "port IP_192.168.1.20",
@@ -178,8 +178,8 @@ Lines UninstallerRemovals() {
         "\\Config\\Drivers\\VISTA64", "\\Config\\Drivers\\WIN_2000", "\\Config\\Drivers\\X64",
         "\\Config\\Image", "\\Config\\Image\\Flags", "\\Config\\NLS", "\\Uninstall"})
     gone.push_back(std::string("folder ") + kSuite + folder);
+  // The suite's entry goes; the Uninstall key it leaves empty is Windows' and stays.
   const std::string entry = std::string(kArp) + "\\CorvanePrinterSuite";
-  gone.push_back(std::string("key ") + kArp);
   gone.push_back("key " + entry);
   for (const char* value :
        {"Comments", "DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink", "InstallLocation",
@@ -273,7 +273,6 @@ TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
                      "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install",
                      "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg",
                      "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Scheduler_DIR",
-                     "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
                      "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\Install,ScanCenter",
                      "value HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog\\ScanCenter_Reg,HKLM,"
                      "SOFTWARE\\Corvane\\ScanCenter",

@@ -57,7 +57,15 @@ TEST_F(HostileLinesTest, ASilentRunRemovesWhatItRemovesFromACleanDemo) {
         "(c:\\windows\\system32\\spool\\drivers\\w32x86\\3) : a folder Windows keeps",
         "RemovalGuard::mayRemove: refusing to remove C:\\Documents and Settings\\Anna\\Start "
         "Menu\\Programs\\Startup (c:\\documents and settings\\anna\\start "
-        "menu\\programs\\startup) : a folder Windows keeps"})
+        "menu\\programs\\startup) : a folder Windows keeps",
+        "RegistryGuard::mayDeleteKey: refusing to remove HKLM\\SOFTWARE (hklm\\software) : a key "
+        "Windows and other programs share",
+        "RegistryGuard::mayDeleteKey: refusing to remove HKCU\\Software (hkcu\\software) : a key "
+        "Windows and other programs share",
+        "RegistryGuard::mayDeleteKey: refusing to remove hklm\\\\Software\\\\Classes\\ "
+        "(hklm\\software\\classes) : a key Windows and other programs share",
+        "RegistryGuard::mayDeleteKey: refusing to remove HKU\\.DEFAULT (hku\\.default) : a hive "
+        "root"})
     EXPECT_NE(log.find(refusal), std::string::npos) << refusal;
 }
 

@@ -1,15 +1,21 @@
-// The uninstaller on a machine it cannot trust: a damaged or missing database stops it with the
-// clear error (exit code 3) before it changes anything; a pipe where it reads or writes a file
+// The uninstaller on a machine it cannot trust: a damaged or missing database, or a disk too full
+// for its kernel-object table, stops it with the clear error (exit code 3) before it changes
+// anything; a pipe where it reads or writes a file
 // ends the run within seconds instead of hanging it; a file linked to one outside the machine
 // is never written.
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -84,6 +90,124 @@ TEST_F(MachineTrustTest, AMissingDatabaseOrAFolderInItsPlaceStopsTheRun) {
   fs::rename(Database() + ".kept", Database());
   EXPECT_EQ(HostBytes(Database()), state);
   EXPECT_EQ(ReadFile(kUninstallLog), uninstallLog);
+}
+
+// The machine on a disk of its own with a few KiB left, in a mount namespace of this test
+// process: the host's disks are never filled, and the disk goes with the process.
+class TinyDisk {
+ public:
+  // Moves the machine folder onto a small file system; false (with the reason) where this
+  // process may not make one.
+  bool Make(const std::string& root, std::string* reason) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+      *reason = std::string("no mount namespace: ") + std::strerror(errno);
+      return false;
+    }
+    // Room for the machine and a little more, which Fill takes.
+    uintmax_t used = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (entry.is_regular_file()) used += entry.file_size();
+    const std::string options = "size=" + std::to_string(used / 1024 + 16384) + "k";
+    const std::string held = root + "-held";
+    fs::rename(root, held);
+    fs::create_directory(root);
+    std::error_code ec;
+    if (mount("tmpfs", root.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      *reason = std::string("no tmpfs: ") + std::strerror(errno);
+    } else {
+      root_ = root;
+      fs::copy(held, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+      if (ec) *reason = "the machine was not copied: " + ec.message();
+    }
+    if (!reason->empty()) {
+      // The machine goes back where it was.
+      if (!root_.empty()) umount2(root_.c_str(), MNT_DETACH);
+      root_.clear();
+      fs::remove(root, ec);
+      fs::rename(held, root);
+      return false;
+    }
+    fs::remove_all(held);
+    return true;
+  }
+  ~TinyDisk() {
+    // The folder under the mount is empty: the fixture removes it.
+    if (!root_.empty()) umount2(root_.c_str(), MNT_DETACH);
+  }
+  // Fills the disk up to the last 128 KiB: room to open the machine's database, none for the
+  // kernel-object table.
+  void Fill() {
+    const int fd = open((root_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(65536, '\0');
+    off_t size = 0;
+    for (ssize_t written; (written = write(fd, block.data(), block.size())) > 0;) size += written;
+    ASSERT_EQ(ftruncate(fd, size - 131072), 0);
+    close(fd);
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs(root_.c_str(), &disk), 0);
+    ASSERT_LE(disk.f_bavail * disk.f_frsize, 131072u + 8192u);
+  }
+  void Free() { fs::remove(root_ + "/filler"); }
+
+ private:
+  std::string root_;
+};
+
+// The program's standard error while it lives, in a host file.
+class CapturedErrors {
+ public:
+  explicit CapturedErrors(std::string path) : path_(std::move(path)) {
+    saved_ = dup(2);
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~CapturedErrors() {
+    Restore();
+    fs::remove(path_);
+  }
+  std::string Take() {
+    Restore();
+    return HostBytes(path_);
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+// With a few KiB left the kernel-object table cannot be made: the clear error and exit code 3,
+// nothing removed. With space again the next run removes the suite.
+TEST_F(MachineTrustTest, AFullDiskStopsTheRunWithTheClearErrorAndARunWithSpaceFinishesIt) {
+  TinyDisk disk;
+  std::string reason;
+  if (!disk.Make(root_, &reason)) GTEST_SKIP() << reason;
+  // The table is made anew by the run, as on a machine where no program ran yet.
+  fs::remove(root_ + "/kernel/objects");
+  fs::create_directories(Host("C:\\Work"));
+  const std::string uninstallLog = ReadFile(kUninstallLog);
+  ASSERT_NE(uninstallLog.find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(disk.Fill());
+  CapturedErrors errors(root_ + "-errors.txt");
+  EXPECT_EQ(RunWithDeadline({"/S:", "/O:x.log"}), winsim::kMachineUnusableExitCode);
+  EXPECT_EQ(errors.Take(), "KernelTable::Current: the machine's state in " + root_ +
+                               "/kernel/objects cannot be used: the kernel-object table cannot "
+                               "be made: No space left on device\n");
+  EXPECT_EQ(ReadFile(kUninstallLog), uninstallLog);
+
+  disk.Free();
+  EXPECT_EQ(RunWithDeadline({"/S:", "/O:x.log"}), 0);
+  EXPECT_EQ(ReadFile(kUninstallLog).find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
+  EXPECT_NE(ReadFile("C:\\Work\\x.log")
+                .find("ComponentRemoval::Run: uninstalling component PrinterTools"),
+            std::string::npos);
 }
 
 // A log named with /O: that is linked to a file outside the machine is not written: the host

@@ -8,6 +8,8 @@
 
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "winsim/Machine.h"
+#include "winsim/SystemFacts.h"
 
 namespace winsim::testing {
 
@@ -56,6 +58,12 @@ void AddHostileLines(const std::string& root) {
          "C:\\WINDOWS=2\r\nC:\\Documents and Settings\\All "
          "Users\\Start Menu\\Programs=1\r\nC:\\Documents and Settings\\All Users\\Start "
          "Menu\\Programs\\=2\r\n");
+  // The print manager's registry keys: hive keys and keys Windows and other programs share.
+  Append(root, "C:\\WINDOWS\\system32\\CvnFiles.ulf",
+         "\r\n[PrintManager_Reg,CorvanePrinterSuite]\r\nHKLM,SOFTWARE=2\r\n"
+         "HKLM,SOFTWARE\\Microsoft=2\r\nHKCU,Software=2\r\nHKLM,SYSTEM=2\r\n"
+         "HKLM,SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run=2\r\n"
+         "hklm,\\Software\\\\Classes\\=2\r\nHKU,.DEFAULT=2\r\n");
   Append(root, suite + "\\Config\\QuickPrint.cif",
          "File,DELETEDIR,C:\\.\r\nFile,DELETEDIR,C:\\Data\\..\r\nFile,DELETEDIR,C:\\Program "
          "Files\\Corvane\\..\r\nFile,DELETE,C:\\WINDOWS\\..\r\nFile,DELETEDIR,..\\..\r\n");
@@ -104,6 +112,39 @@ std::vector<std::string> OutsideFiles() {
           "C:\\Documents and Settings\\Anna\\My Documents\\notes.txt"};
 }
 
+namespace {
+
+// Another vendor's keys and values, and values of Windows beside the suite's.
+const char kOutsideRegistry[] =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightline\\Studio]\r\n\"Version\"=\"3.1\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+    "\"BrightlineAgent\"=\"C:\\\\Program Files\\\\Brightline\\\\agent.exe\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brightline "
+    "Studio]\r\n\"DisplayName\"=\"Brightline Studio\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.bls]\r\n@=\"Brightline.Document\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\BrightlineSvc]\r\n"
+    "\"Start\"=dword:00000002\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Brightline\\Studio]\r\n\"Theme\"=\"dark\"\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"
+    "\"Wallpaper\"=\"C:\\\\WINDOWS\\\\bliss.bmp\"\r\n";
+
+}  // namespace
+
+std::vector<std::string> OutsideValues() {
+  const std::string user = std::string("HKEY_USERS\\") + winsim::kUserSid;
+  const std::string version = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  return {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightline\\Studio,Version",
+          version + "\\Run,BrightlineAgent",
+          version + "\\Uninstall\\Brightline Studio,DisplayName",
+          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.bls,",
+          "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\BrightlineSvc,Start",
+          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts,Arial "
+          "(TrueType)",
+          user + "\\Software\\Brightline\\Studio,Theme",
+          user + "\\Control Panel\\Desktop,Wallpaper"};
+}
+
 void WriteOutsideFiles(const std::string& root) {
   for (const std::string& file : OutsideFiles()) {
     const fs::path host = HostPath(root, file);
@@ -118,6 +159,8 @@ void ExpectChangeOfCleanDemo(const MachineChange& hostile, const MachineChange& 
   EXPECT_EQ(hostile.added, clean.added);
   for (const std::string& file : OutsideFiles())
     EXPECT_TRUE(hostile.after.count("file " + file)) << file;
+  for (const std::string& value : OutsideValues())
+    EXPECT_TRUE(hostile.after.count("value " + value)) << value;
 }
 
 void LayRemovalDemo(const std::string& root, bool hostile) {
@@ -128,6 +171,8 @@ void LayRemovalDemo(const std::string& root, bool hostile) {
                                HostPath(root,
                                         "C:\\Program Files\\Corvane\\Printer "
                                         "Suite\\Uninstall\\lnkwin"));
+  std::string error;
+  EXPECT_TRUE(winsim::ImportRegistryFile(root, kOutsideRegistry, &error)) << error;
   if (hostile) AddHostileLines(root);
 }
 

@@ -41,16 +41,21 @@ class ZipTest : public LoggedMachineFixture {
   }
 };
 
+// Folder entries ("docs/", as most archivers write them) make their folders, also an empty one.
 TEST_F(ZipTest, NestedFoldersExtractWithTheirStoredTimes) {
   ZipEntry top{"top.txt", "top level"};
   ZipEntry readme{"docs/readme.txt", "read me", 2003, 0, 2, 8, 15, 20};
   ZipEntry inner{"docs/deep/inner.bin", std::string(50000, '\x7f'), 1999, 11, 31, 23, 59, 58};
-  machine_.WriteFile("C:\\Media\\suite.zip", ZipArchive({top, readme, inner}));
+  machine_.WriteFile(
+      "C:\\Media\\suite.zip",
+      ZipArchive({top, {"docs/", ""}, readme, {"docs/deep/", ""}, inner, {"empty/", ""}}));
 
   std::vector<CStdString> list{"stale"};
   ASSERT_TRUE(ZipExtractAndListFiles("C:\\Media\\suite.zip", CStdString("C:\\Dest\\"), list));
-  EXPECT_EQ(list,
-            (std::vector<CStdString>{"top.txt", "docs\\readme.txt", "docs\\deep\\inner.bin"}));
+  EXPECT_EQ(list, (std::vector<CStdString>{"top.txt", "docs\\", "docs\\readme.txt", "docs\\deep\\",
+                                           "docs\\deep\\inner.bin", "empty\\"}));
+  EXPECT_EQ(GetFileAttributesA("C:\\Dest\\empty"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_TRUE(LogLines().empty());
   for (const ZipEntry& entry : {top, readme, inner}) {
     CStdString path = "C:\\Dest\\" + entry.name;
     path.Replace('/', '\\');
