@@ -1,9 +1,12 @@
 #include "Killer.h"
 
+#include <windows.h>
+
 #include <functional>
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/RemovalGuard.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"
@@ -31,6 +34,14 @@ PathObject DirectoryPath(const CStdString& directory) {
 CStdString ParentKey(const CStdString& key) {
   const int slash = key.ReverseFind('\\');
   return slash < 0 ? CStdString() : key.Left(slash);
+}
+
+// Whether a link that could not be removed is still there while the guard would let it go: the
+// next run tries it again. One the guard refuses is refused for good (its line says so).
+bool LinkStays(const PathObject& link) {
+  const CStdString path = link.GetFullPath();
+  return RemovalGuard::Judge(path) == RemovalGuard::kMayRemove &&
+         GetFileAttributesA(RemovalGuard::Normalise(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -152,14 +163,13 @@ void Killer::removeLoggedRegistry() {
 
 void Killer::removeLoggedLinks() {
   for (int type : {UninstallLog::kShortcut, UninstallLog::kShortcutFolder}) {
-    CStdStringList links;
-    log_.getItems(type, component_, links);
-    for (const CStdString& item : links) {
+    const bool folder = type == UninstallLog::kShortcutFolder;
+    removeItems(type, folder ? "shortcut folder" : "shortcut", [folder](const CStdString& item) {
       const PathObject itemPath(WithoutTrailingBackslash(item));
-      RemoveLink(type == UninstallLog::kShortcut ? itemPath
-                                                 : DirectoryPath(itemPath.GetFullPath()));
+      const PathObject link = folder ? DirectoryPath(itemPath.GetFullPath()) : itemPath;
+      if (!RemoveLink(link) && LinkStays(link)) return Outcome::kFailed;
       RemoveEmptyShortcutFolders(DirectoryPath(itemPath.GetDirectory()));
-      advance();
-    }
+      return Outcome::kRemoved;
+    });
   }
 }

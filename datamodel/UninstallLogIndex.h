@@ -6,7 +6,9 @@
 // that list each); per section, how many reached components of all products read their items
 // from it; per item, how many reached components log it. Names are compared without regard to
 // case (A-Z only), as the log compares them: components and sections under names folded to lower
-// case, items as first told.
+// case, items as first told. Files, directories, shortcuts and their folders are counted by the
+// path the removal guard judges (RemovalGuard::Normalise), so that "C:/A/./b.dll" and
+// "C:\a\B.DLL" are one item; the log keeps the text as written.
 #pragma once
 
 #include <array>
@@ -124,6 +126,14 @@ class UninstallLogIndex {
     TextArena text_;  // the keys' text
   };
 
+  // Whether the group's items are paths, counted by their normalised form.
+  static bool CountsPaths(int group);
+  // The facts that count the path group's users of the key whose facts are given: the same
+  // facts when the key is written as the guard normalises it, else those of that form.
+  KeyFacts& pathFacts(KeyFacts& facts);
+  KeyFacts& countedFacts(int group, KeyFacts& facts) {
+    return CountsPaths(group) ? pathFacts(facts) : facts;
+  }
   void addUsers(int group, std::string_view key, int amount);
   // The number of the folded section name, given one when it has none.
   uint32_t sectionNumber(const std::string& section);

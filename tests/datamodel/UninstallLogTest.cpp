@@ -334,6 +334,60 @@ TEST_F(ComponentTreeTest, AComponentListedTwiceStaysCountedUntilBothParentsGo) {
   EXPECT_EQ(FileUsers("C:\\c.dll"), 0);
 }
 
+// A component two parents list leaves the parent the breadth-first search meets first, whether
+// the file writes that parent first or last; a second removal takes it from the other parent, and
+// a third finds none.
+TEST_F(ComponentTreeTest, AChildListedTwiceLeavesTheParentTheSearchMeetsFirstThenTheOther) {
+  for (const char* text : {"[Install]\nA,Q=1\nD,Q=1\n[A,Q]\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n",
+                           "[A,Q]\nD,Q=1\n[Install]\nA,Q=1\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n"}) {
+    SCOPED_TRACE(text);
+    log_.Clear();
+    Use(text);
+    log_.setQualifier("Q");
+    EXPECT_EQ(FileUsers("C:\\d.dll"), 1);
+    ASSERT_TRUE(log_.RemoveComponent("D", false));
+    EXPECT_EQ(Keys(log_, "Install"), Names{"A,Q"});
+    EXPECT_EQ(Keys(log_, "A,Q"), Names{"D,Q"});
+    EXPECT_EQ(FileUsers("C:\\d.dll"), 0);
+    ASSERT_TRUE(log_.RemoveComponent("D", false));
+    EXPECT_EQ(Keys(log_, "Install"), Names{"A,Q"});
+    EXPECT_TRUE(Keys(log_, "A,Q").empty());
+    EXPECT_FALSE(log_.RemoveComponent("D", false));
+  }
+}
+
+// A moved below its own child B: A -> B -> A is reached from nowhere, its items count for no
+// one, and a removal of either ends without finding it.
+TEST_F(ComponentTreeTest, AComponentMovedBelowItsChildLeavesTheTreeAndItsCircleEnds) {
+  Use("[Install]\nA,Q=1\n[A,Q]\nB,Q=1\n[A_Files,Q]\nC:\\a.dll=1\n[B_Files,Q]\nC:\\b.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\b.dll"), 1);
+  ASSERT_TRUE(log_.ChangeComponent("A", "Install", "B", false));
+  EXPECT_EQ(Keys(log_, "B,Q"), Names{"A,Q"});
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 0);
+  EXPECT_EQ(FileUsers("C:\\b.dll"), 0);
+  EXPECT_FALSE(log_.isInstalled("A", true));
+  EXPECT_FALSE(log_.RemoveComponent("B", false));
+  EXPECT_FALSE(log_.RemoveComponent("A", false));
+  EXPECT_EQ(Keys(log_, "A,Q"), Names{"B,Q"});
+}
+
+// Product R installs the shared component S after the index was built: R's walk now passes S,
+// so S's items count for R too and so do those of R's component X below S.
+TEST_F(ComponentTreeTest, AProductThatInstallsASharedComponentLaterCountsThroughIt) {
+  Use("[Install]\nA,Q=1\nS=1\n[S_Special]\nShared=1\nInstalledBy=Q\n[S]\nX,R=1\n"
+      "[S_Files]\nC:\\s.dll=1\n[X_Files,R]\nC:\\x.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\s.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
+  log_.setQualifier("R");
+  ASSERT_TRUE(log_.AddComponent("S", "Install", true));
+  EXPECT_EQ(log_.getSpecialValue("S", "InstalledBy"), "Q,R");
+  EXPECT_EQ(FileUsers("C:\\s.dll"), 2);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
+}
+
 TEST_F(ComponentTreeTest, CommaListsInSpecialKeys) {
   log_.setQualifier("Q");
   log_.addToSpecialList("C", "RequiredBy", "A");
