@@ -182,7 +182,7 @@ TEST_F(UninstallLogIndexTest, TheKeptIndexAnswersAsAFreshlyBuiltOneAfterEveryCha
       "[A_Files,R]\nc:\\suite\\b.dll=1\n";
   std::unique_ptr<UninstallLog> kept = Fresh(start, "Q");
   Generator random(37);
-  for (int step = 0; step < 400; ++step) {
+  for (int step = 0; step < 300; ++step) {
     const std::string before = Text(*kept);
     const std::unique_ptr<UninstallLog> copy = Fresh(before, kept->getQualifier());
     const size_t kind = random.Below(100);

@@ -334,24 +334,24 @@ TEST_F(ComponentTreeTest, AComponentListedTwiceStaysCountedUntilBothParentsGo) {
   EXPECT_EQ(FileUsers("C:\\c.dll"), 0);
 }
 
-// A component two parents list leaves the parent the breadth-first search meets first, whether
-// the file writes that parent first or last; a second removal takes it from the other parent, and
-// a third finds none.
-TEST_F(ComponentTreeTest, AChildListedTwiceLeavesTheParentTheSearchMeetsFirstThenTheOther) {
-  for (const char* text : {"[Install]\nA,Q=1\nD,Q=1\n[A,Q]\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n",
-                           "[A,Q]\nD,Q=1\n[Install]\nA,Q=1\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n"}) {
+// D of product Q is listed in [Install] and in product R's A: the removal takes it from the
+// section the breadth-first search meets first, whether the file writes that section first or
+// last; a second removal of D takes it from R's A, and a third finds none.
+TEST_F(ComponentTreeTest, AChildListedTwiceLeavesTheSectionTheSearchMeetsFirstThenTheOther) {
+  for (const char* text : {"[Install]\nA,R=1\nD,Q=1\n[A,R]\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n",
+                           "[A,R]\nD,Q=1\n[Install]\nA,R=1\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n"}) {
     SCOPED_TRACE(text);
     log_.Clear();
     Use(text);
     log_.setQualifier("Q");
     EXPECT_EQ(FileUsers("C:\\d.dll"), 1);
     ASSERT_TRUE(log_.RemoveComponent("D", false));
-    EXPECT_EQ(Keys(log_, "Install"), Names{"A,Q"});
-    EXPECT_EQ(Keys(log_, "A,Q"), Names{"D,Q"});
+    EXPECT_EQ(Keys(log_, "Install"), Names{"A,R"});
+    EXPECT_EQ(Keys(log_, "A,R"), Names{"D,Q"});
     EXPECT_EQ(FileUsers("C:\\d.dll"), 0);
     ASSERT_TRUE(log_.RemoveComponent("D", false));
-    EXPECT_EQ(Keys(log_, "Install"), Names{"A,Q"});
-    EXPECT_TRUE(Keys(log_, "A,Q").empty());
+    EXPECT_EQ(Keys(log_, "Install"), Names{"A,R"});
+    EXPECT_TRUE(Keys(log_, "A,R").empty());
     EXPECT_FALSE(log_.RemoveComponent("D", false));
   }
 }
