@@ -132,6 +132,7 @@ void UninstallLogIndex::build() {
     CStdString qualifier;
     UninstallLog::splitQualifiedName(key, name, qualifier);
     addProduct(FoldedAscii(qualifier));
+    ++rootEntries_[FoldedAscii(qualifier)];
     if (!log_.isShared(name)) continue;
     std::vector<CStdString> installedBy;
     StringTokenizer(log_.getSpecialValue(name, "InstalledBy"), ',', StringTokenizer::kTrimFirst)
@@ -400,6 +401,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     if (log_.isShared(component) ||
         std::find(products_.begin(), products_.end(), FoldedAscii(qualifier)) == products_.end())
       return false;
+    ++rootEntries_[FoldedAscii(qualifier)];
   }
   if (owners != mainSectionOf_.end()) {
     // Reached with the key already in place would count it twice: the edges go first, the
@@ -426,6 +428,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
   const std::string& name = FoldAsciiInto(section, foldedSection_);
+  if (name == kRoot && !rootEntryLeaves(key)) return false;
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end()) {
@@ -469,7 +472,19 @@ bool UninstallLogIndex::sectionRemoved(IniSection& section) {
   return true;
 }
 
+bool UninstallLogIndex::rootEntryLeaves(const CStdString& key) {
+  CStdString component;
+  CStdString qualifier;
+  UninstallLog::splitQualifiedName(key, component, qualifier);
+  // A shared component's entry gives the products of its "InstalledBy" list too.
+  if (log_.isShared(component)) return false;
+  const auto entries = rootEntries_.find(FoldedAscii(qualifier));
+  return entries != rootEntries_.end() && --entries->second > 0;
+}
+
 bool UninstallLogIndex::productLeft(const CStdString& product, const CStdString& sharedComponent) {
+  // The product may have walked from [Install] only through shared components.
+  if (rootEntries_.count(FoldAsciiInto(product, LookupScratch())) == 0) return false;
   const auto found = parents_.find(FoldedAscii(product) + "\n" + FoldedAscii(sharedComponent));
   if (found == parents_.end()) return true;
   if (!treeShaped_) return false;

@@ -59,6 +59,9 @@ class UninstallLogIndex {
   // The walks from [Install] of every product the log names.
   void build();
   void addProduct(const std::string& product);
+  // Counts the entry of [Install] out; false when its product (or, for a shared component, one of
+  // its products) may walk from [Install] no longer: the walks must be found anew.
+  bool rootEntryLeaves(const CStdString& key);
   void reach(const Node& node);
   void leave(const Node& node);
   // The component the key names when it is a child for the product's walk, else empty.
@@ -140,6 +143,8 @@ class UninstallLogIndex {
 
   const UninstallLog& log_;
   std::vector<std::string> products_;
+  // Folded product qualifier -> the entries of [Install] that carry it.
+  std::unordered_map<std::string, int> rootEntries_;
   // Node -> reached parents that list it (the root counts one).
   std::unordered_map<Node, int> parents_;
   // Folded component name -> how many products reach it.

@@ -143,28 +143,27 @@ TEST_F(UninstallLogIndexTest, RandomSpellingsAreOneItemExactlyWhenTheGuardReadsT
   }
 }
 
-// A few hundred changes drawn at random from a fixed seed, on a log whose components list each
-// other in a circle and whose component C two parents list: after each change, the log whose
-// index was kept across all of them answers every item's users as a log read afresh from its
-// text does, and a change that asks the index which section holds a component (a removal, a
-// move) does to the log exactly what it does to a fresh copy of the log as it was before.
+// A few hundred changes drawn at random from a fixed seed, on a log as the installer writes it
+// and on one whose components list each other in a circle and whose component C two parents
+// list: after each change, the log whose index was kept across all of them answers every item's
+// users as a log read afresh from its text does, and a change that asks the index which section
+// holds a component (a removal, a move) does to the log exactly what it does to a fresh copy of
+// the log as it was before.
 TEST_F(UninstallLogIndexTest, TheKeptIndexAnswersAsAFreshlyBuiltOneAfterEveryChange) {
-  const std::vector<std::string> items = {
-      "C:\\Suite\\a.dll",
-      "C:/Suite/a.dll",
-      "c:\\suite\\Sub\\..\\A.DLL",
-      "C:\\Suite\\b.dll",
-      "C:\\Suite\\b.dll.",
-      "C:\\Suite\\Data",
-      "C:\\Suite\\Data\\",
-      "C:\\Links\\Tool.lnk",
-      "C:\\Links\\.\\Tool.lnk",
-      "HKLM,Software\\S,v",
-      "hklm,software\\s,V",
-      "HKLM,Software/S,v",
-      "A,Q",
-      "C_Files,Q",
-  };
+  const std::vector<std::string> items = {"C:\\Suite\\a.dll",
+                                          "C:/Suite/a.dll",
+                                          "c:\\suite\\Sub\\..\\A.DLL",
+                                          "C:\\Suite\\b.dll",
+                                          "C:\\Suite\\b.dll.",
+                                          "C:\\Suite\\Data",
+                                          "C:\\Suite\\Data\\",
+                                          "C:\\Links\\Tool.lnk",
+                                          "C:\\Links\\.\\Tool.lnk",
+                                          "HKLM,Software\\S,v",
+                                          "hklm,software\\s,V",
+                                          "HKLM,Software/S,v",
+                                          "A,Q",
+                                          "C_Files,Q"};
   const std::vector<int> types = {UninstallLog::kFile,          UninstallLog::kDirectory,
                                   UninstallLog::kRegistryValue, UninstallLog::kRegistryKey,
                                   UninstallLog::kShortcut,      UninstallLog::kShortcutFolder,
@@ -173,16 +172,25 @@ TEST_F(UninstallLogIndexTest, TheKeptIndexAnswersAsAFreshlyBuiltOneAfterEveryCha
   const std::vector<std::string> components = {"A", "B", "C", "D", "S", "A_Start"};
   const std::vector<std::string> parents = {"Install", "Install", "A", "B", "C", "D", "S"};
   const std::vector<std::string> qualifiers = {"Q", "R"};
-  const std::string start =
-      "[Install]\nA,Q=1\nB,Q=1\nA,R=1\nS=1\n"
-      "[A,Q]\nC,Q=1\n[B,Q]\nC,Q=1\nD,Q=1\n[D,Q]\nB,Q=1\n"
-      "[S_Special]\nShared=1\nInstalledBy=Q\n[S]\nD,R=1\n"
+  const std::string itemSections =
       "[A_Files,Q]\nC:\\Suite\\a.dll=1\nC:\\Suite\\Data=2\n[C_Files,Q]\nC:/Suite/a.dll=1\n"
       "[D_Reg,R]\nHKLM,Software\\S,v=1\n[S_Start]\nC:\\Links\\Tool.lnk=1\n"
-      "[A_Files,R]\nc:\\suite\\b.dll=1\n";
-  std::unique_ptr<UninstallLog> kept = Fresh(start, "Q");
+      "[A_Files,R]\nc:\\suite\\b.dll=1\n[A,R]\nD,Q=1\n";
+  // A tree as the installer writes it, which the index follows across removals, and a log with
+  // the circle B -> D -> B and C listed by two parents.
+  const std::string starts[] = {
+      "[Install]\nA,Q=1\nB,Q=1\nA,R=1\nS=1\n[A,Q]\nC,Q=1\n[B,Q]\nD,Q=1\n"
+      "[S_Special]\nShared=1\nInstalledBy=Q\n[S]\nD,R=1\n" +
+          itemSections,
+      "[Install]\nA,Q=1\nB,Q=1\nA,R=1\nS=1\n"
+      "[A,Q]\nC,Q=1\n[B,Q]\nC,Q=1\nD,Q=1\n[D,Q]\nB,Q=1\n"
+      "[S_Special]\nShared=1\nInstalledBy=Q\n[S]\nD,R=1\n" +
+          itemSections,
+  };
   Generator random(37);
-  for (int step = 0; step < 300; ++step) {
+  std::unique_ptr<UninstallLog> kept;
+  for (int step = 0; step < 400; ++step) {
+    if (step % 200 == 0) kept = Fresh(starts[step / 200], "Q");
     const std::string before = Text(*kept);
     const std::unique_ptr<UninstallLog> copy = Fresh(before, kept->getQualifier());
     const size_t kind = random.Below(100);

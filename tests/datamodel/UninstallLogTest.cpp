@@ -388,6 +388,21 @@ TEST_F(ComponentTreeTest, AProductThatInstallsASharedComponentLaterCountsThrough
   EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
 }
 
+// Each entry of [Install] makes its product walk the tree, an unqualified one (a shared
+// component) the walk of the empty qualifier: the items of [Install] itself count once per walk,
+// and a walk ends with the last entry that made it.
+TEST_F(ComponentTreeTest, AProductWalksTheTreeOnlyWhileAnEntryOfInstallIsItsOwn) {
+  Use("[Install]\nA,Q=1\nB,R=1\nS=1\n[S_Special]\nShared=1\nInstalledBy=Q\n"
+      "[Install_Files]\nC:\\i.dll=1\n");
+  log_.setQualifier("R");
+  EXPECT_EQ(FileUsers("C:\\i.dll"), 3);
+  ASSERT_TRUE(log_.RemoveComponent("B", false));
+  EXPECT_EQ(FileUsers("C:\\i.dll"), 2);
+  log_.setQualifier("Q");
+  ASSERT_TRUE(log_.ChangeComponent("S", "Install", "A", false));
+  EXPECT_EQ(FileUsers("C:\\i.dll"), 1);
+}
+
 TEST_F(ComponentTreeTest, CommaListsInSpecialKeys) {
   log_.setQualifier("Q");
   log_.addToSpecialList("C", "RequiredBy", "A");
