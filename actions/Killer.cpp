@@ -1,11 +1,14 @@
 #include "Killer.h"
 
+#include <windows.h>
+
 #include <functional>
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "removal/FileRemoval.h"
 #include "removal/RegistryGuard.h"
+#include "removal/RemovalGuard.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/Registry.h"
@@ -33,6 +36,14 @@ PathObject DirectoryPath(const CStdString& directory) {
 CStdString ParentKey(const CStdString& key) {
   const int slash = key.ReverseFind('\\');
   return slash < 0 ? CStdString() : key.Left(slash);
+}
+
+// Whether a link that could not be removed is still there while the guard would let it go: the
+// next run tries it again. One the guard refuses is refused for good (its line says so).
+bool LinkStays(const PathObject& link) {
+  const CStdString path = link.GetFullPath();
+  return RemovalGuard::Judge(path) == RemovalGuard::kMayRemove &&
+         GetFileAttributesA(RemovalGuard::Normalise(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -68,21 +79,40 @@ void Killer::removeLoggedItems() {
   removeLoggedLinks();
 }
 
+namespace {
+
+// The component's items of one type in the uninstall log.
+class ComponentRecord : public RemovalRecord {
+ public:
+  ComponentRecord(UninstallLog& log, int type, const CStdString& component)
+      : log_(log), type_(type), component_(component) {}
+  void Strike(const CStdString& item) override { log_.removeItem(type_, component_, item); }
+  bool HeldElsewhere(const CStdString& item) override {
+    return log_.countItemUsers(type_, item) != 0;
+  }
+  void Restore(const CStdString& item) override { log_.addItem(type_, component_, item); }
+
+ private:
+  UninstallLog& log_;
+  int type_;
+  const CStdString& component_;
+};
+
+}  // namespace
+
 void Killer::removeItems(int type, const char* what,
                          const std::function<Outcome(const CStdString&)>& remove) {
   CStdStringList items;
   log_.getItems(type, component_, items);
+  ComponentRecord record(log_, type, component_);
   for (const CStdString& item : items) {
-    log_.removeItem(type, component_, item);
-    const Outcome outcome = log_.countItemUsers(type, item) != 0 ? Outcome::kKept : remove(item);
+    const Outcome outcome = RemoveRecordedItem(record, item, remove);
     if (outcome == Outcome::kKept) {
       GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared " << what << " " << item
                     << std::endl;
     } else if (outcome == Outcome::kFailed) {
-      // Struck only once it is gone, so that the next run finds it.
       GetDebugLog() << "Killer::removeLoggedFiles: could not remove " << what << " " << item
                     << "; it stays in the log" << std::endl;
-      log_.addItem(type, component_, item);
       removedAll_ = false;
     }
     advance();
@@ -157,14 +187,13 @@ void Killer::removeLoggedRegistry() {
 
 void Killer::removeLoggedLinks() {
   for (int type : {UninstallLog::kShortcut, UninstallLog::kShortcutFolder}) {
-    CStdStringList links;
-    log_.getItems(type, component_, links);
-    for (const CStdString& item : links) {
+    const bool folder = type == UninstallLog::kShortcutFolder;
+    removeItems(type, folder ? "shortcut folder" : "shortcut", [folder](const CStdString& item) {
       const PathObject itemPath(WithoutTrailingBackslash(item));
-      RemoveLink(type == UninstallLog::kShortcut ? itemPath
-                                                 : DirectoryPath(itemPath.GetFullPath()));
+      const PathObject link = folder ? DirectoryPath(itemPath.GetFullPath()) : itemPath;
+      if (!RemoveLink(link) && LinkStays(link)) return Outcome::kFailed;
       RemoveEmptyShortcutFolders(DirectoryPath(itemPath.GetDirectory()));
-      advance();
-    }
+      return Outcome::kRemoved;
+    });
   }
 }

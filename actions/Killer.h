@@ -9,6 +9,7 @@
 
 #include "Action.h"
 #include "common/PathObject.h"
+#include "removal/RecordedRemoval.h"
 #include "common/StdString.h"
 
 class UninstallLog;
@@ -38,11 +39,11 @@ class Killer {
 
  private:
   void advance();
-  enum class Outcome { kRemoved, kKept, kFailed };
+  using Outcome = ItemRemoval;
   // Takes each item of the type out of the component's log; remove runs for an item that no
-  // component logs any more. An item still logged elsewhere, or one that remove keeps, stays on
-  // the computer with a line naming it as shared; one that remove could not remove goes back
-  // into the log.
+  // component logs any more (RemoveRecordedItem). An item still logged elsewhere, or one that
+  // remove keeps, stays on the computer with a line naming it as shared; one that remove could
+  // not remove goes back into the log.
   void removeItems(int type, const char* what,
                    const std::function<Outcome(const CStdString&)>& remove);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "UninstallLog.h"
+#include "removal/RemovalGuard.h"
 #include "common/StringTokenizer.h"
 
 namespace {
@@ -52,6 +53,42 @@ std::string& LookupScratch() {
   return scratch;
 }
 
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether the text is a full path as RemovalGuard::Normalise writes it: a drive, then names
+// without "/", "." or "..", doubled separators, trailing dots or blanks, or anything else the
+// guard might read another way. Nearly every logged path is; only the others are normalised.
+bool IsNormalisedPath(std::string_view text) {
+  if (text.size() < 4 || !IsLetter(text[0]) || text[1] != ':' || text[2] != '\\') return false;
+  char previous = '\\';
+  for (size_t i = 3; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == '/' || c == ':' || c == '*' || c == '?' ||
+        c == '"' || c == '<' || c == '>' || c == '|')
+      return false;
+    if (c == '\\' && (previous == '\\' || previous == '.' || previous == ' ')) return false;
+    previous = c;
+  }
+  return previous != '\\' && previous != '.' && previous != ' ';
+}
+
+// The text a path item is counted by: the path as the removal guard will judge it.
+class PathKey {
+ public:
+  explicit PathKey(std::string_view item) : view_(ComparedText(item)) {
+    if (IsNormalisedPath(view_)) return;
+    normalised_ = RemovalGuard::Normalise(CStdString(view_));
+    view_ = normalised_;
+  }
+  std::string_view view() const { return view_; }
+
+ private:
+  std::string_view view_;
+  CStdString normalised_;
+};
+
 void Add(std::unordered_map<std::string, int>& counts, const std::string& key, int amount) {
   if (amount == 0) return;
   const int count = counts[key] += amount;
@@ -95,6 +132,7 @@ void UninstallLogIndex::build() {
     CStdString qualifier;
     UninstallLog::splitQualifiedName(key, name, qualifier);
     addProduct(FoldedAscii(qualifier));
+    ++rootEntries_[FoldedAscii(qualifier)];
     if (!log_.isShared(name)) continue;
     std::vector<CStdString> installedBy;
     StringTokenizer(log_.getSpecialValue(name, "InstalledBy"), ',', StringTokenizer::kTrimFirst)
@@ -177,9 +215,18 @@ void UninstallLogIndex::KeyTable::forgetIfEmpty(KeyFacts& facts) {
   unused_.push_back(facts.position);
 }
 
+bool UninstallLogIndex::CountsPaths(int group) {
+  return group == UninstallLog::kFile || group == UninstallLog::kShortcut;
+}
+
+UninstallLogIndex::KeyFacts& UninstallLogIndex::pathFacts(KeyFacts& facts) {
+  if (IsNormalisedPath(facts.key)) return facts;
+  return keys_.obtain(PathKey(facts.key).view());
+}
+
 void UninstallLogIndex::addUsers(int group, std::string_view key, int amount) {
   if (amount == 0) return;
-  KeyFacts& facts = keys_.obtain(key);
+  KeyFacts& facts = CountsPaths(group) ? keys_.obtain(PathKey(key).view()) : keys_.obtain(key);
   facts.users[group] += amount;
   keys_.forgetIfEmpty(facts);
 }
@@ -204,8 +251,9 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 }
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
-  const KeyFacts* facts = keys_.find(item);
-  return facts ? facts->users[GroupOf(type)] : 0;
+  const int group = GroupOf(type);
+  const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
+  return facts ? facts->users[group] : 0;
 }
 
 bool UninstallLogIndex::isComponent(const CStdString& name) const {
@@ -250,13 +298,12 @@ void UninstallLogIndex::countKeys(int group, const std::string& section, uint32_
                                   int weight) {
   if (number < sectionKeys_.size()) {
     // Building: the first pass found the section's keys, each with facts that hold it.
-    for (KeyFacts* facts : sectionKeys_[number]) facts->users[group] += weight;
+    for (KeyFacts* facts : sectionKeys_[number]) countedFacts(group, *facts).users[group] += weight;
     return;
   }
   IniSection* found = log_.FindSection(section);
   if (!found) return;
-  found->ForEachPair(
-      [&](std::string_view key, std::string_view) { addUsers(group, key, weight); });
+  found->ForEachPair([&](std::string_view key, std::string_view) { addUsers(group, key, weight); });
 }
 
 void UninstallLogIndex::reach(const Node& node) {
@@ -354,6 +401,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     if (log_.isShared(component) ||
         std::find(products_.begin(), products_.end(), FoldedAscii(qualifier)) == products_.end())
       return false;
+    ++rootEntries_[FoldedAscii(qualifier)];
   }
   if (owners != mainSectionOf_.end()) {
     // Reached with the key already in place would count it twice: the edges go first, the
@@ -367,15 +415,20 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     }
     settle();
   }
-  // One lookup of the key's facts serves every group.
+  // One lookup of the key's facts serves every group but a path group of a key written in
+  // another form than the guard's.
   KeyFacts& facts = keys_.obtain(key);
-  for (int group : Groups()) facts.users[group] += readers_[number][static_cast<size_t>(group)];
+  for (int group : Groups()) {
+    const int readers = readers_[number][static_cast<size_t>(group)];
+    if (readers != 0) countedFacts(group, facts).users[group] += readers;
+  }
   facts.holders.add(number);
   return true;
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
   const std::string& name = FoldAsciiInto(section, foldedSection_);
+  if (name == kRoot && !rootEntryLeaves(key)) return false;
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
   if (owners != mainSectionOf_.end()) {
@@ -400,9 +453,14 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     // The components that leave still count the key, which is still in place.
     settle();
   }
-  // One lookup of the key's facts serves every group.
   KeyFacts& facts = keys_.obtain(key);
-  for (int group : Groups()) facts.users[group] -= readers_[number][static_cast<size_t>(group)];
+  for (int group : Groups()) {
+    const int readers = readers_[number][static_cast<size_t>(group)];
+    if (readers == 0) continue;
+    KeyFacts& counted = countedFacts(group, facts);
+    counted.users[group] -= readers;
+    if (&counted != &facts) keys_.forgetIfEmpty(counted);
+  }
   facts.holders.remove(number);
   keys_.forgetIfEmpty(facts);
   return true;
@@ -414,7 +472,19 @@ bool UninstallLogIndex::sectionRemoved(IniSection& section) {
   return true;
 }
 
+bool UninstallLogIndex::rootEntryLeaves(const CStdString& key) {
+  CStdString component;
+  CStdString qualifier;
+  UninstallLog::splitQualifiedName(key, component, qualifier);
+  // A shared component's entry gives the products of its "InstalledBy" list too.
+  if (log_.isShared(component)) return false;
+  const auto entries = rootEntries_.find(FoldedAscii(qualifier));
+  return entries != rootEntries_.end() && --entries->second > 0;
+}
+
 bool UninstallLogIndex::productLeft(const CStdString& product, const CStdString& sharedComponent) {
+  // The product may have walked from [Install] only through shared components.
+  if (rootEntries_.count(FoldAsciiInto(product, LookupScratch())) == 0) return false;
   const auto found = parents_.find(FoldedAscii(product) + "\n" + FoldedAscii(sharedComponent));
   if (found == parents_.end()) return true;
   if (!treeShaped_) return false;

@@ -6,7 +6,9 @@
 // that list each); per section, how many reached components of all products read their items
 // from it; per item, how many reached components log it. Names are compared without regard to
 // case (A-Z only), as the log compares them: components and sections under names folded to lower
-// case, items as first told.
+// case, items as first told. Files, directories, shortcuts and their folders are counted by the
+// path the removal guard judges (RemovalGuard::Normalise), so that "C:/A/./b.dll" and
+// "C:\a\B.DLL" are one item; the log keeps the text as written.
 #pragma once
 
 #include <array>
@@ -57,6 +59,9 @@ class UninstallLogIndex {
   // The walks from [Install] of every product the log names.
   void build();
   void addProduct(const std::string& product);
+  // Counts the entry of [Install] out; false when its product (or, for a shared component, one of
+  // its products) may walk from [Install] no longer: the walks must be found anew.
+  bool rootEntryLeaves(const CStdString& key);
   void reach(const Node& node);
   void leave(const Node& node);
   // The component the key names when it is a child for the product's walk, else empty.
@@ -124,12 +129,22 @@ class UninstallLogIndex {
     TextArena text_;  // the keys' text
   };
 
+  // Whether the group's items are paths, counted by their normalised form.
+  static bool CountsPaths(int group);
+  // The facts that count the path group's users of the key whose facts are given: the same
+  // facts when the key is written as the guard normalises it, else those of that form.
+  KeyFacts& pathFacts(KeyFacts& facts);
+  KeyFacts& countedFacts(int group, KeyFacts& facts) {
+    return CountsPaths(group) ? pathFacts(facts) : facts;
+  }
   void addUsers(int group, std::string_view key, int amount);
   // The number of the folded section name, given one when it has none.
   uint32_t sectionNumber(const std::string& section);
 
   const UninstallLog& log_;
   std::vector<std::string> products_;
+  // Folded product qualifier -> the entries of [Install] that carry it.
+  std::unordered_map<std::string, int> rootEntries_;
   // Node -> reached parents that list it (the root counts one).
   std::unordered_map<Node, int> parents_;
   // Folded component name -> how many products reach it.

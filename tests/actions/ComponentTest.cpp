@@ -394,7 +394,8 @@ TEST_F(KillerTest, LoggedDirectoriesAreWipedOutButNeverRootsOrWindowsFolders) {
 }
 
 // A file item or a base directory that names a root or a folder Windows keeps is refused by
-// the guard; the other items still go.
+// the guard; the other items still go. Two spellings of one path are one item: the first leaves
+// the log as still used, the last is judged.
 TEST_F(KillerTest, LoggedFilesAndBaseDirectoriesNeverTakeAFolderWindowsKeeps) {
   machine_.WriteFile("C:\\WINDOWS\\win.ini", "x");
   machine_.WriteFile("C:\\Suite\\a.dll", "x");
@@ -411,8 +412,10 @@ TEST_F(KillerTest, LoggedFilesAndBaseDirectoriesNeverTakeAFolderWindowsKeeps) {
   EXPECT_FALSE(machine_.FileExists("C:\\Suite\\a.dll"));
   EXPECT_TRUE(machine_.FileExists("C:\\Program Files\\Corvane"));
   EXPECT_TRUE(
-      Logged("RemovalGuard::mayRemove: refusing to remove C:\\Suite\\..\\WINDOWS. "
-             "(c:\\windows) : a folder Windows keeps"));
+      Logged("Killer::removeLoggedFiles: not yet removing shared file C:\\Suite\\..\\WINDOWS."));
+  EXPECT_TRUE(Logged(
+      "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS (c:\\windows) : a folder Windows "
+      "keeps"));
   EXPECT_TRUE(
       Logged("RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane\\.. "
              "(c:\\program files) : a folder Windows keeps"));

@@ -7,6 +7,7 @@
 #include "actions/Killer.h"
 #include "removal/RemovalGuard.h"
 #include "datamodel/UninstallLog.h"
+#include "winsim/Files.h"
 
 namespace {
 
@@ -124,6 +125,52 @@ TEST_F(LoggedLinksTest, ALinkItemNamingAFolderWindowsKeepsIsRefusedAndTheNextGoe
     EXPECT_TRUE(Exists(c.keptFile));
     EXPECT_FALSE(Exists(kPrograms + "\\Corvane\\Tool.LNK"));
   }
+}
+
+// A shortcut that two components log, in two spellings, stays until the second one goes; one that
+// cannot be removed stays in the component's log, and the next removal takes it; one that is gone
+// already leaves the log.
+TEST_F(LoggedLinksTest, ALinkGoesWithTheLastComponentThatLogsItAndStaysLoggedWhileItCannotGo) {
+  const std::string shared = kPrograms + "\\Corvane\\Shared.LNK";
+  const std::string busy = kPrograms + "\\Corvane\\Busy.LNK";
+  machine_.WriteFile(shared, "link");
+  machine_.WriteFile(busy, "link");
+  winsim::SetFileInUse(busy, winsim::FileUse::kLocked);
+  UninstallLog log(2);
+  log.setQualifier("SUITE");
+  log.AddComponent("One", "Install", false);
+  log.AddComponent("Two", "Install", false);
+  log.addItem(UninstallLog::kShortcut, "One", shared);
+  log.addItem(UninstallLog::kShortcut, "One", busy);
+  log.addItem(UninstallLog::kShortcut, "One", kPrograms + "\\Corvane\\Gone.LNK");
+  log.addItem(UninstallLog::kShortcut, "Two",
+              "C:/Documents and Settings/All Users/Start Menu/Programs/Corvane/./shared.lnk");
+  const auto logged = [&log](const char* component) {
+    CStdStringList items;
+    log.getItems(UninstallLog::kShortcut, component, items);
+    return Paths(items.begin(), items.end());
+  };
+
+  Killer one(log, "One", nullptr);
+  one.removeLoggedLinks();
+  EXPECT_FALSE(one.removedAll());
+  EXPECT_TRUE(Exists(shared));
+  EXPECT_TRUE(Exists(busy));
+  EXPECT_EQ(logged("One"), Paths{busy});
+
+  Killer two(log, "Two", nullptr);
+  two.removeLoggedLinks();
+  EXPECT_TRUE(two.removedAll());
+  EXPECT_FALSE(Exists(shared));
+  EXPECT_EQ(logged("Two"), Paths{});
+
+  winsim::SetFileInUse(busy, winsim::FileUse::kFree);
+  Killer again(log, "One", nullptr);
+  again.removeLoggedLinks();
+  EXPECT_TRUE(again.removedAll());
+  EXPECT_FALSE(Exists(busy));
+  EXPECT_FALSE(Exists(kPrograms + "\\Corvane"));
+  EXPECT_EQ(logged("One"), Paths{});
 }
 
 }  // namespace

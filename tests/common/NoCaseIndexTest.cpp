@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,46 @@ TEST(NoCaseIndexTest, NamesAreFoundWithoutRegardToCaseAndTheFirstPositionStays) 
   index.Remove(names[0], 0);
   EXPECT_EQ(index.Find(names[1], nameAt), -1);
   EXPECT_EQ(index.Find("KEY#001", nameAt), 2);
+}
+
+// Without tombstones a removal moves the later names of its run back, and only those that would
+// otherwise not be found from their home: with three names whose home is one bucket and a fourth
+// whose home is the next, added before or after them, removing any one leaves every other one
+// found, also where the run wraps past the last bucket.
+TEST(NoCaseIndexTest, ARemovalFromARunOfOneBucketLeavesTheOthersFound) {
+  constexpr uint32_t kMask = 15;  // a fresh index's buckets, with up to seven names
+  // The first names "name0", "name1", ... whose home is the bucket.
+  const auto homedAt = [](uint32_t bucket, size_t count) {
+    std::vector<std::string> found;
+    for (int i = 0; found.size() < count; ++i) {
+      const std::string name = "name" + std::to_string(i);
+      if ((NoCaseIndex::Hash(name) & kMask) == bucket) found.push_back(name);
+    }
+    return found;
+  };
+  for (const uint32_t home : {3u, 14u, 15u}) {
+    for (const bool neighbourFirst : {false, true}) {
+      std::vector<std::string> names = homedAt(home, 3);
+      const std::string neighbour = homedAt((home + 1) & kMask, 1).front();
+      names.insert(neighbourFirst ? names.begin() : names.end(), neighbour);
+      const auto nameAt = [&names](int position) {
+        return std::string_view(names[static_cast<size_t>(position)]);
+      };
+      for (int removed = 0; removed < 4; ++removed) {
+        SCOPED_TRACE(std::to_string(home) + (neighbourFirst ? " neighbour first " : " ") +
+                     names[static_cast<size_t>(removed)]);
+        NoCaseIndex index;
+        for (int position = 0; position < 4; ++position) ASSERT_TRUE(index.Add(position, nameAt));
+        index.Remove(names[static_cast<size_t>(removed)], removed);
+        for (int position = 0; position < 4; ++position)
+          EXPECT_EQ(index.Find(names[static_cast<size_t>(position)], nameAt),
+                    position == removed ? -1 : position);
+        EXPECT_TRUE(index.Add(removed, nameAt));
+        for (int position = 0; position < 4; ++position)
+          EXPECT_EQ(index.Find(names[static_cast<size_t>(position)], nameAt), position);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -475,6 +476,40 @@ TEST_F(DriversIniTest, AFileTheCatalogueHoldsAlreadyIsReadAgainOnlyWhenItChanged
   EXPECT_EQ(DriversIni::GetNWLevel("M1", nullptr), 22);
   ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
   EXPECT_EQ(pairs(), "NWLevel=22");
+}
+
+// A driver name that is also the name of a model of another manufacturer belongs to whichever of
+// the two comes first: the model that carries it as a stream's driver, or the model so named.
+TEST_F(DriversIniTest, ADriverNamedLikeAModelOfAnotherCarrierBelongsToTheFirstOfTheTwo) {
+  UseCatalogue(
+      "[Manufacturer]\nA=Acme\nB=Bolt\n[Acme]\n1=Acme 100\n2=Acme 200\n[Bolt]\n1=Bolt 10\n"
+      "[Acme 100]\nStreams=PS\nPSName=Bolt 10\nNWLevel=1\n"
+      "[Acme 200]\nStreams=PS\nPSName=Plain\nNWLevel=2\n"
+      "[Bolt 10]\nStreams=PCL6\nPCL6Name=Acme 200\nNWLevel=3\n");
+  SetRunningWindows(machine_, "XP");
+  EXPECT_EQ(DriversIni::GetNWLevel("bolt 10", nullptr), 1);   // carried before it is named
+  EXPECT_EQ(DriversIni::GetNWLevel("ACME 200", nullptr), 2);  // named before it is carried
+  EXPECT_TRUE(DriversIni::IsKnownDriver("Acme 200", nullptr));
+  EXPECT_FALSE(DriversIni::IsKnownDriver("Acme 100", nullptr));
+}
+
+// A catalogue file rewritten with the same size is read again when its time is later.
+TEST_F(DriversIniTest, ACatalogueRewrittenWithTheSameSizeAndALaterTimeIsReadAgain) {
+  machine_.WriteFile("C:\\a.ini", "[Printer]\nA=M1\n[M1]\nNWLevel=1\n");
+  ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
+  const std::string host = machine_.Host("C:\\a.ini");
+  const auto written = std::filesystem::last_write_time(host);
+  machine_.WriteFile("C:\\a.ini", "[Printer]\nA=M1\n[M1]\nNWLevel=2\n");
+  std::filesystem::last_write_time(host, written + std::chrono::seconds(2));
+  ASSERT_TRUE(DriversIni::Initialize("C:\\a.ini", nullptr));
+  IniSection* model = DriversIni::GetCatalogue().FindSection("M1");
+  ASSERT_NE(model, nullptr);
+  std::vector<CStdString> lines;
+  CStdString key;
+  CStdString value;
+  for (model->Reset(); model->GetCurrentValueWithDups(key, value); model->Next())
+    lines.push_back(key + "=" + value);
+  EXPECT_EQ(Join(lines), "NWLevel=1|NWLevel=2");
 }
 
 // The first hardware id that the INF's models section "Corvane" lists for the driver name.

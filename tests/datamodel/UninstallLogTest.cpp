@@ -334,6 +334,75 @@ TEST_F(ComponentTreeTest, AComponentListedTwiceStaysCountedUntilBothParentsGo) {
   EXPECT_EQ(FileUsers("C:\\c.dll"), 0);
 }
 
+// D of product Q is listed in [Install] and in product R's A: the removal takes it from the
+// section the breadth-first search meets first, whether the file writes that section first or
+// last; a second removal of D takes it from R's A, and a third finds none.
+TEST_F(ComponentTreeTest, AChildListedTwiceLeavesTheSectionTheSearchMeetsFirstThenTheOther) {
+  for (const char* text : {"[Install]\nA,R=1\nD,Q=1\n[A,R]\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n",
+                           "[A,R]\nD,Q=1\n[Install]\nA,R=1\nD,Q=1\n[D_Files,Q]\nC:\\d.dll=1\n"}) {
+    SCOPED_TRACE(text);
+    log_.Clear();
+    Use(text);
+    log_.setQualifier("Q");
+    EXPECT_EQ(FileUsers("C:\\d.dll"), 1);
+    ASSERT_TRUE(log_.RemoveComponent("D", false));
+    EXPECT_EQ(Keys(log_, "Install"), Names{"A,R"});
+    EXPECT_EQ(Keys(log_, "A,R"), Names{"D,Q"});
+    EXPECT_EQ(FileUsers("C:\\d.dll"), 0);
+    ASSERT_TRUE(log_.RemoveComponent("D", false));
+    EXPECT_EQ(Keys(log_, "Install"), Names{"A,R"});
+    EXPECT_TRUE(Keys(log_, "A,R").empty());
+    EXPECT_FALSE(log_.RemoveComponent("D", false));
+  }
+}
+
+// A moved below its own child B: A -> B -> A is reached from nowhere, its items count for no
+// one, and a removal of either ends without finding it.
+TEST_F(ComponentTreeTest, AComponentMovedBelowItsChildLeavesTheTreeAndItsCircleEnds) {
+  Use("[Install]\nA,Q=1\n[A,Q]\nB,Q=1\n[A_Files,Q]\nC:\\a.dll=1\n[B_Files,Q]\nC:\\b.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\b.dll"), 1);
+  ASSERT_TRUE(log_.ChangeComponent("A", "Install", "B", false));
+  EXPECT_EQ(Keys(log_, "B,Q"), Names{"A,Q"});
+  EXPECT_EQ(FileUsers("C:\\a.dll"), 0);
+  EXPECT_EQ(FileUsers("C:\\b.dll"), 0);
+  EXPECT_FALSE(log_.isInstalled("A", true));
+  EXPECT_FALSE(log_.RemoveComponent("B", false));
+  EXPECT_FALSE(log_.RemoveComponent("A", false));
+  EXPECT_EQ(Keys(log_, "A,Q"), Names{"B,Q"});
+}
+
+// Product R installs the shared component S after the index was built: R's walk now passes S,
+// so S's items count for R too and so do those of R's component X below S.
+TEST_F(ComponentTreeTest, AProductThatInstallsASharedComponentLaterCountsThroughIt) {
+  Use("[Install]\nA,Q=1\nS=1\n[S_Special]\nShared=1\nInstalledBy=Q\n[S]\nX,R=1\n"
+      "[S_Files]\nC:\\s.dll=1\n[X_Files,R]\nC:\\x.dll=1\n");
+  log_.setQualifier("Q");
+  EXPECT_EQ(FileUsers("C:\\s.dll"), 1);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 0);
+  log_.setQualifier("R");
+  ASSERT_TRUE(log_.AddComponent("S", "Install", true));
+  EXPECT_EQ(log_.getSpecialValue("S", "InstalledBy"), "Q,R");
+  EXPECT_EQ(FileUsers("C:\\s.dll"), 2);
+  EXPECT_EQ(FileUsers("C:\\x.dll"), 1);
+}
+
+// Each entry of [Install] makes its product walk the tree, an unqualified one (a shared
+// component) the walk of the empty qualifier: the items of [Install] itself count once per walk,
+// and a walk ends with the last entry that made it.
+TEST_F(ComponentTreeTest, AProductWalksTheTreeOnlyWhileAnEntryOfInstallIsItsOwn) {
+  Use("[Install]\nA,Q=1\nB,R=1\nS=1\n[S_Special]\nShared=1\nInstalledBy=Q\n"
+      "[Install_Files]\nC:\\i.dll=1\n");
+  log_.setQualifier("R");
+  EXPECT_EQ(FileUsers("C:\\i.dll"), 3);
+  ASSERT_TRUE(log_.RemoveComponent("B", false));
+  EXPECT_EQ(FileUsers("C:\\i.dll"), 2);
+  log_.setQualifier("Q");
+  ASSERT_TRUE(log_.ChangeComponent("S", "Install", "A", false));
+  EXPECT_EQ(FileUsers("C:\\i.dll"), 1);
+}
+
 TEST_F(ComponentTreeTest, CommaListsInSpecialKeys) {
   log_.setQualifier("Q");
   log_.addToSpecialList("C", "RequiredBy", "A");
