@@ -305,7 +305,8 @@ void RadioButton::OnLeftUp(wxMouseEvent&) {
 }
 
 void RadioButton::OnKeyDown(wxKeyEvent& event) {
-  if (event.AltDown() || event.GetKeyCode() == WXK_RETURN) return event.Skip();
+  if (event.AltDown() || event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_TAB)
+    return event.Skip();
   if (event.GetKeyCode() != WXK_SPACE) return;
   pressed_ = inside_ = drawnDown_ = true;
   Refresh();
@@ -467,8 +468,15 @@ void ExtButton::SetDefaultLook(bool look) {
 
 bool ExtButton::Show(bool show) {
   wxWindow* before = WindowRegistry::GetDefaultButton();
+  const bool hadFocus = !show && HasFocus();
   const bool changed = wxControl::Show(show);
   wxWindow* after = WindowRegistry::GetDefaultButton();
+  // The focus never stays on a hidden button or nowhere: the button Enter presses takes it (the
+  // finish button in Next's place).
+  if (wxWindow* focus = wxWindow::FindFocus();
+      after && after->IsShown() && after->IsEnabled() &&
+      (hadFocus || (show && after == this && (!focus || !focus->IsShownOnScreen()))))
+    after->SetFocus();
   if (!((show && after == this) || (!show && before == this))) return changed;
   // A focused button of the new default's window keeps the look the focus gave it.
   auto* focused = dynamic_cast<ExtButton*>(wxWindow::FindFocus());
@@ -561,13 +569,19 @@ void ExtButton::OnKeyDown(wxKeyEvent& event) {
   } else if (event.GetKeyCode() == WXK_SPACE) {
     pressed_ = inside_ = true;
     showState();
+  } else {
+    // Tab and the other keys go on to the toolkit, which moves the focus.
+    event.Skip();
   }
 }
 
 void ExtButton::OnKeyUp(wxKeyEvent& event) {
   if (event.AltDown()) return event.Skip();
   if (event.GetKeyCode() != WXK_SPACE) return;
+  // Only a space that went down on this button clicks it: one pressed on another control
+  // before the focus came here presses nothing.
+  const bool click = pressed_ && inside_;
   pressed_ = inside_ = false;
   showState();
-  Click();
+  if (click) Click();
 }

@@ -13,6 +13,33 @@
 
 namespace {
 
+// The button's word in the program's language ("Yes", "No", "OK" or "Cancel" of its language
+// texts); the toolkit's own label, in the host's language, only when the texts lack it.
+wxMessageDialog::ButtonLabel LanguageLabel(const char* key, wxWindowID stock) {
+  const CStdString word = GetNlsString(key);
+  if (word.IsEmpty() || !NlsFile::IsResolved(word)) return wxMessageDialog::ButtonLabel(stock);
+  return wxMessageDialog::ButtonLabel(word.ToWxString());
+}
+
+}  // namespace
+
+void LabelMessageButtons(wxMessageDialog& dialog, long style) {
+  const auto yes = LanguageLabel("Yes", wxID_YES);
+  const auto no = LanguageLabel("No", wxID_NO);
+  const auto ok = LanguageLabel("OK", wxID_OK);
+  const auto cancel = LanguageLabel("Cancel", wxID_CANCEL);
+  if ((style & wxYES_NO) && (style & wxCANCEL))
+    dialog.SetYesNoCancelLabels(yes, no, cancel);
+  else if (style & wxYES_NO)
+    dialog.SetYesNoLabels(yes, no);
+  else if (style & wxCANCEL)
+    dialog.SetOKCancelLabels(ok, cancel);
+  else
+    dialog.SetOKLabel(ok);
+}
+
+namespace {
+
 // wxWidgets 2.x style bits, as the templates and the code store them.
 constexpr long kOk = 0x4;
 constexpr long kYesNo = 0xA;
@@ -64,7 +91,18 @@ int PresentWithToolkit(const std::string& text, const std::string& caption, unsi
   }
   wxMessageDialog dialog(nullptr, CStdString(text).ToWxString(), CStdString(caption).ToWxString(),
                          style);
-  switch (dialog.ShowModal()) {
+  LabelMessageButtons(dialog, style);
+  const int pressed = dialog.ShowModal();
+  // A box without Cancel cannot be escaped: Escape and the close box give its "no" answer.
+  switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+      return pressed == wxID_YES ? IDYES : IDNO;
+    case MB_OK:
+      return IDOK;
+    default:
+      break;
+  }
+  switch (pressed) {
     case wxID_OK:
       return IDOK;
     case wxID_YES:

@@ -34,5 +34,8 @@ class MessageDialog : public wxMessageDialog {
   long style_;
 };
 
+// The dialog's buttons for the toolkit style bits, labelled in the program's language.
+void LabelMessageButtons(wxMessageDialog& dialog, long style);
+
 // Lets MessageBoxA show real boxes with the toolkit when no answer was scripted.
 void InstallMessageBoxPresenter();

@@ -27,6 +27,8 @@ class TextWindow : public wxHtmlWindow {
   // Shows the text as a page in the language's character set, in the parent's colours.
   void SetText(const CStdString& text, const CStdString& imagePath);
   const CStdString& GetText() const { return text_; }
+  // A text to read, as a static control: Tab passes it by.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 
  protected:
   void OnCellMouseHover(wxHtmlCell* cell, wxCoord x, wxCoord y) override;

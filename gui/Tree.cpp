@@ -152,29 +152,24 @@ Item Tree::itemAt(const wxPoint& point) const {
 }
 
 void Tree::onLeftDown(wxMouseEvent& event) {
+  // The toolkit's own press handling does not run, so the click's focus is given here.
+  SetFocus();
   remembered_ = itemAt(event.GetPosition());
 }
 
 void Tree::onLeftUp(wxMouseEvent& event) {
-  const Item item = itemAt(event.GetPosition());
+  int where = 0;
+  const wxTreeItemId id = HitTest(event.GetPosition(), where);
+  const Item item = ToItem(id);
   if (item == TreeModel::kInvalid || item != remembered_) {
     remembered_ = TreeModel::kInvalid;
     return;
   }
-  const wxTreeItemId id = ToId(item);
-  wxRect rect;
-  GetBoundingRect(id, rect);
-  int level = model_.GetItemLevel(item);
-  if (!HasFlag(wxTR_LINES_AT_ROOT)) level -= 1;
-  const int boxLeft = static_cast<int>(GetIndent()) * level - GetScrollPos(wxHORIZONTAL);
-  const wxPoint at = event.GetPosition();
-  const bool inRow = at.y >= rect.y && at.y < rect.y + kStateImageSize;
-  if (inRow && at.x >= boxLeft && at.x < boxLeft + kStateImageSize &&
-      model_.HasAttribute(item, TreeData::kCheckable) && !model_.IsItemDisabled(item)) {
-    toggleItem(item);
-  } else if (HasFlag(wxTR_HAS_BUTTONS) && at.x >= boxLeft - kStateImageSize &&
-             at.x < boxLeft - kStateImageSize + static_cast<int>(GetIndent()) && at.y >= rect.y &&
-             at.y < rect.y + static_cast<int>(GetIndent())) {
+  // The toolkit says where it drew the item's parts, in either reading direction.
+  if (where & wxTREE_HITTEST_ONITEMSTATEICON) {
+    if (model_.HasAttribute(item, TreeData::kCheckable) && !model_.IsItemDisabled(item))
+      toggleItem(item);
+  } else if (where & wxTREE_HITTEST_ONITEMBUTTON) {
     if (ItemHasChildren(id)) {
       if (IsExpanded(id))
         Collapse(id);
@@ -199,8 +194,10 @@ void Tree::onRightDown(wxMouseEvent& event) {
   event.Skip();
 }
 
-void Tree::onKeyDown(wxKeyEvent&) {
-  // Consumed: the keys act when they come up, never through the control's own handling.
+void Tree::onKeyDown(wxKeyEvent& event) {
+  // Tab goes on to the toolkit, which moves the focus; the other keys act when they come up,
+  // never through the control's own handling.
+  if (event.GetKeyCode() == WXK_TAB) event.Skip();
 }
 
 void Tree::onKeyUp(wxKeyEvent& event) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A scripted user for the demo on a display without a person (run-demo.sh starts it under Xvfb):
-# starts the uninstaller, keeps the default choice, presses the button in Next's place on every
-# page (Next, and Finish on the last), and saves a screenshot of every page into the machine
-# folder, the progress window while the removal runs too (the removal is run in slices for it,
-# below). It goes by the buttons' places, never by their texts, so it walks the demo in every
-# language.
+# starts the uninstaller, keeps the default choice (unticking one box by a click for a picture
+# and ticking it again), presses the button in Next's place on every page (Next, and Finish on the
+# last), and saves a screenshot of every page into the machine folder, the progress window while
+# the removal runs too (the removal is run in slices for it, below). It goes by the places of the
+# buttons and the box, never by their texts, so it walks the demo in every language.
 # Usage: scripts/demo-user.sh PROGRAM MACHINE-FOLDER [uninstaller arguments]
 set -uo pipefail
 program="$1" machine="$2"
@@ -88,6 +88,14 @@ trap 'exit 130' HUP INT TERM
 
 walk_pages welcome
 take_page choice
+# A click on the box of "Printer drivers" (the second item, where the tree draws its box) unticks
+# it with both drivers, and a picture shows it; a second click ticks them again, so that the walk
+# keeps the default choice.
+drivers_box_x=57 drivers_box_y=179
+click_drivers_box() { xdotool mousemove --window "$window" "$drivers_box_x" "$drivers_box_y" click 1; }
+click_drivers_box
+take_page choice-unticked
+click_drivers_box
 
 # Takes the window in $1 into the picture $2 and says how far it shows both gauges from empty and
 # from full, in thousandths (500 when both are half filled). A gauge's filled part is the part of

@@ -311,15 +311,20 @@ int UninstallApp::OnExit() {
 }
 
 void UninstallApp::ExitApp(bool prompt) {
-  BaseApp::ExitApp(prompt);
+  // Set first: a refused request clears it again, so that a frame made later (a language
+  // switch) still shows.
   exitRequested_ = true;
+  BaseApp::ExitApp(prompt);
 }
 
 bool UninstallApp::OnExitRequest() {
   if (exitPrompt_) {
     MessageDialog box(nullptr, ResolveText("%Uninstall.CancelRusure%"),
                       ResolveText("%Uninstall.CancelRusureTitle%"), kStyleYesNoDefaultNo);
-    if (box.ShowModal() == wxID_NO) return false;
+    if (box.ShowModal() == wxID_NO) {
+      exitRequested_ = false;
+      return false;
+    }
   }
   GetDebugLog().WriteFooter(kFooterTitle);
   if (RebootRequired) {

@@ -114,6 +114,8 @@ TEST_F(CheckControlInputGuiTest, InputChangesTheValueAndTellsTheWindow) {
       {kButton, "R", false, 1},
       {kButton, "S", false, 0},
       {kButton, "Ss", false, 1},
+      // A space that went down on another control presses nothing here.
+      {kButton, "s", false, 0},
       {kButton, "a", false, 0},
   };
   ButtonData data;

@@ -61,4 +61,28 @@ TEST_F(MessageDialogGuiTest, ArabicBoxesReadRightToLeftAndAnswersMapToToolkitIds
   NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
 }
 
+// The buttons read in the program's language, from its language texts; a language without
+// those texts keeps the toolkit's labels.
+TEST_F(MessageDialogGuiTest, ButtonsReadInTheProgramsLanguage) {
+  machine_.WriteFile("C:\\Suite\\Config\\NLS\\de.nls",
+                     "[Global]\nYes=Ja\nNo=Nein\nOK=OK\nCancel=Abbrechen\n");
+  NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\de.nls", "de");
+  wxMessageDialog yesNo(nullptr, "Text", "Caption", wxYES_NO);
+  LabelMessageButtons(yesNo, wxYES_NO);
+  EXPECT_EQ(yesNo.GetYesLabel(), "Ja");
+  EXPECT_EQ(yesNo.GetNoLabel(), "Nein");
+  wxMessageDialog okCancel(nullptr, "Text", "Caption", wxOK | wxCANCEL);
+  LabelMessageButtons(okCancel, wxOK | wxCANCEL);
+  EXPECT_EQ(okCancel.GetOKLabel(), "OK");
+  EXPECT_EQ(okCancel.GetCancelLabel(), "Abbrechen");
+
+  machine_.WriteFile("C:\\Suite\\Config\\NLS\\xx.nls", "[Global]\nHello=Hi\n");
+  NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\xx.nls", "xx");
+  wxMessageDialog stock(nullptr, "Text", "Caption", wxYES_NO);
+  const wxString toolkitYes = stock.GetYesLabel();
+  LabelMessageButtons(stock, wxYES_NO);
+  EXPECT_EQ(stock.GetYesLabel(), toolkitYes);
+  NlsFile::LoadFile("C:\\Suite\\Config\\NLS\\en.nls", "en");
+}
+
 }  // namespace

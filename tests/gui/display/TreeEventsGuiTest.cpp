@@ -99,4 +99,15 @@ TEST_F(TreeEventsGuiTest, ClickingACheckBoxRunsTheCheckedSection) {
             1);
 }
 
+// Laid out right to left the tree still finds its boxes by the toolkit's hit test (the toolkit
+// hands the mouse's place over mirrored, as it mirrors the drawing), and a click on one toggles
+// that item.
+TEST_F(TreeEventsGuiTest, RightToLeftAClickOnTheBoxTogglesIt) {
+  tree_->SetLayoutDirection(wxLayout_RightToLeft);
+  tree_->Refresh();
+  Settle();
+  ClickItem(fonts_, true);
+  EXPECT_EQ(tree_->Model().GetItemState(fonts_), TreeModel::kChecked);
+}
+
 }  // namespace

@@ -1,0 +1,169 @@
+#include "XSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace winsim::testing {
+
+namespace {
+
+// Every helper program gets a bound, so that one that hangs (a picture of a window that goes
+// while it is taken) ends instead of holding the test.
+constexpr char kBound[] = "10";
+// The server's start, far beyond what it takes.
+constexpr int kServerStartMilliseconds = 30000;
+
+// Runs the program under the bound and gives what it wrote; nothing when it failed.
+std::optional<std::string> Output(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"/usr/bin/timeout", kBound});
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  if (spawned == 0) {
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  }
+  close(out[0]);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}
+
+bool Run(const std::vector<std::string>& arguments) {
+  return Output(arguments).has_value();
+}
+
+}  // namespace
+
+long WindowPicture::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+  const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+  return (static_cast<long>(rgb[at]) << 16) | (rgb[at + 1] << 8) | rgb[at + 2];
+}
+
+XSession::XSession() {
+  if (const char* display = std::getenv("DISPLAY")) displayBefore_ = display;
+  // The server writes its display number to the pipe once it takes connections.
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+  const std::string fd = std::to_string(ready[1]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The server ends with this process however it ends, and keeps none of its output streams.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const bool spawned = pid > 0;
+  close(ready[1]);
+  std::string number;
+  if (spawned) {
+    pollfd wait = {ready[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, kServerStartMilliseconds) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
+      number += c;
+  }
+  close(ready[0]);
+  if (!spawned) return;
+  server_ = pid;
+  if (number.empty()) return;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+XSession::~XSession() {
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+  if (displayBefore_)
+    setenv("DISPLAY", displayBefore_->c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+std::vector<std::string> XSession::Windows(pid_t processId) {
+  std::vector<std::string> windows;
+  const auto found =
+      Output({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(processId)});
+  if (!found) return windows;
+  std::istringstream lines(*found);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) windows.push_back(line);
+  return windows;
+}
+
+std::string XSession::Title(const std::string& window) {
+  std::string title = Output({"/usr/bin/xdotool", "getwindowname", window}).value_or("");
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+bool XSession::Click(const std::string& window, int x, int y) {
+  return Run({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x),
+              std::to_string(y), "click", "1"});
+}
+
+bool XSession::MovePointer(int x, int y) {
+  return Run({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+}
+
+bool XSession::Key(const std::string& key) {
+  return Run({"/usr/bin/xdotool", "key", key});
+}
+
+std::optional<WindowPicture> XSession::Picture(const std::string& window) {
+  const auto ppm =
+      Output({"/usr/bin/import", "-silent", "-window", window, "-depth", "8", "ppm:-"});
+  if (!ppm) return std::nullopt;
+  // P6, width, height, the largest value (255), one blank, then the pixels.
+  std::istringstream in(*ppm);
+  std::string magic;
+  WindowPicture picture;
+  int largest = 0;
+  in >> magic >> picture.width >> picture.height >> largest;
+  in.get();
+  if (magic != "P6" || largest != 255 || picture.width <= 0 || picture.height <= 0)
+    return std::nullopt;
+  const size_t size = static_cast<size_t>(picture.width) * picture.height * 3;
+  const size_t start = static_cast<size_t>(in.tellg());
+  if (ppm->size() < start + size) return std::nullopt;
+  picture.rgb.assign(ppm->begin() + start, ppm->begin() + start + size);
+  return picture;
+}
+
+bool XSession::SavePicture(const std::string& window, const std::string& file) {
+  return Run({"/usr/bin/import", "-silent", "-window", window, "png:" + file});
+}
+
+}  // namespace winsim::testing

@@ -1,0 +1,58 @@
+// A display of a test's own and a person's hands on it: a private Xvfb server, so that tests run
+// side by side never share a pointer or a keyboard focus, and xdotool, which presses keys and
+// moves and clicks the pointer through the server's test extension (XTEST) as a user does. The
+// toolkit handles those events as it handles a person's.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace winsim::testing {
+
+// The pixels of a window, three bytes (red, green, blue) each, row by row.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+
+  // The colour at (x, y) as 0xRRGGBB; -1 outside the picture.
+  long At(int x, int y) const;
+};
+
+class XSession {
+ public:
+  // Starts the server and points DISPLAY at it for this process and the programs it starts.
+  XSession();
+  // Ends the server and gives DISPLAY its value before.
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // Whether the server started (DISPLAY names it).
+  bool Started() const { return server_ > 0; }
+
+  // The visible windows of the process, in the server's order; empty when it has none.
+  static std::vector<std::string> Windows(pid_t processId);
+  // The window's title.
+  static std::string Title(const std::string& window);
+  // A click of the left button at (x, y) of the window.
+  static bool Click(const std::string& window, int x, int y);
+  // The pointer to (x, y) of the screen.
+  static bool MovePointer(int x, int y);
+  // A key (xdotool's name: "Tab", "shift+Tab", "space", "Escape", "Down") pressed and released
+  // for the window with the focus.
+  static bool Key(const std::string& key);
+  // The window as the server shows it, or nothing when it cannot be taken.
+  static std::optional<WindowPicture> Picture(const std::string& window);
+  // Writes the window as a PNG file.
+  static bool SavePicture(const std::string& window, const std::string& file);
+
+ private:
+  pid_t server_ = -1;
+  std::optional<std::string> displayBefore_;
+};
+
+}  // namespace winsim::testing
