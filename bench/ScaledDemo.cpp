@@ -227,8 +227,9 @@ bool EnlargeLog(const fs::path& log, const fs::path& dataFolder, int factor,
 }
 
 // One first-level component whose files all lie in one folder: kOneFolderFilesPerFactor per
-// factor on the disk, and after every tenth of them one the log records that is gone already, so
-// that the removal looks up missing names in the folder between its deletions there.
+// factor on the disk, and after every tenth of them one the log records that is gone already,
+// named to sort beside it, so that the removal looks up missing names in the folder between its
+// deletions there.
 const char kOneFolder[] = "drive_c/Program Files/Corvane/One Folder";
 
 bool EnlargeLogOneFolder(const fs::path& log, const fs::path& folder, int factor,
@@ -249,7 +250,7 @@ bool EnlargeLogOneFolder(const fs::path& log, const fs::path& folder, int factor
       std::ofstream(folder / fileName) << file;
       ++items;
       if (file % 10 == 9) {
-        out << windowsFolder + "\\" + Numbered("gone%07d.dat", file) + "=1";
+        out << windowsFolder + "\\" + Numbered("file%07d.old", file) + "=1";
         ++items;
       }
     }

@@ -773,14 +773,20 @@ void ForgetCachedEntry(const std::string& hostPath) {
 
 int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*)) {
   const std::string folder = ParentFolder(hostPath);
+  const std::shared_ptr<Caches> held = TheCaches();
+  Caches& caches = *held;
+  bool listed = false;  // a listing of the folder is kept that the deletion may keep up to date
+  {
+    std::lock_guard<std::mutex> guard(caches.mutex);
+    const auto it = caches.listings.find(folder);
+    listed = it != caches.listings.end() && !it->second.stale;
+  }
   struct stat before {};
-  const bool seenBefore = stat(folder.c_str(), &before) == 0;
+  const bool seenBefore = listed && stat(folder.c_str(), &before) == 0;
   if (remove(hostPath.c_str()) != 0) return -1;
   struct stat after {};
   const bool seenAfter = seenBefore && stat(folder.c_str(), &after) == 0;
 
-  const std::shared_ptr<Caches> held = TheCaches();
-  Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
   caches.listings.erase(hostPath);  // its own, when it was a folder
   auto it = caches.listings.find(folder);
@@ -794,16 +800,16 @@ int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*)) {
   // the folder is read again before the listing's next use.
   const std::string name = hostPath.substr(folder == "/" ? 1 : folder.size() + 1);
   const std::string folded = FoldedText(name);
-  const auto listed = listing.names.find(folded);
+  const auto entry = listing.names.find(folded);
   const bool keep = seenAfter && !listing.twins && IsCurrent(listing, before) &&
                     after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
-                    listed != listing.names.end() && listed->second == name &&
+                    entry != listing.names.end() && entry->second == name &&
                     (Settled(after) || StampsFinely(caches.stamps, folder, after));
   if (!keep) {
     listing.stale = true;
     return 0;
   }
-  listing.names.erase(listed);
+  listing.names.erase(entry);
   listing.mtime = after.st_mtim;
   listing.ctime = after.st_ctim;
   return 0;
