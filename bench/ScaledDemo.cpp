@@ -226,6 +226,51 @@ bool EnlargeLog(const fs::path& log, const fs::path& dataFolder, int factor,
   return true;
 }
 
+// One first-level component whose files all lie in one folder: kOneFolderFilesPerFactor per
+// factor on the disk, and after every tenth of them one the log records that is gone already,
+// named to sort beside it, so that the removal looks up missing names in the folder between its
+// deletions there.
+const char kOneFolder[] = "drive_c/Program Files/Corvane/One Folder";
+
+bool EnlargeLogOneFolder(const fs::path& log, const fs::path& folder, int factor,
+                         ScaledMachine* machine) {
+  const std::string name = std::string("OneFolder,") + kProduct;
+  const std::string windowsFolder = "C:\\Program Files\\Corvane\\One Folder";
+  const int files = factor * kOneFolderFilesPerFactor;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  long items = 0;
+  {
+    Lines out(log, true);
+    out << ""
+        << "[OneFolder_Files," + std::string(kProduct) + "]";
+    for (int file = 0; file < files; ++file) {
+      const std::string fileName = Numbered("file%07d.dat", file);
+      out << windowsFolder + "\\" + fileName + "=1";
+      std::ofstream(folder / fileName) << file;
+      ++items;
+      if (file % 10 == 9) {
+        out << windowsFolder + "\\" + Numbered("file%07d.old", file) + "=1";
+        ++items;
+      }
+    }
+    out << windowsFolder + "=2";
+    ++items;
+    if (!out.Good()) return false;
+  }
+  // The component joins [Install], which opens the file.
+  std::ifstream in(log, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t header = text.find("\n[Install]");
+  const size_t lineEnd = header == std::string::npos ? header : text.find('\n', header + 1);
+  if (lineEnd == std::string::npos) return false;
+  text.insert(lineEnd + 1, "OneFolder," + std::string(kProduct) + "=1\r\n");
+  std::ofstream(log, std::ios::binary) << text;
+  machine->logLines = items + 2;
+  machine->loggedItems = items;
+  return true;
+}
+
 // The registry keys the components log, each with a text and a number, as a .reg file's text.
 std::string RegistryText(int factor) {
   std::string text = "Windows Registry Editor Version 5.00\r\n";
@@ -289,7 +334,8 @@ bool WriteInfFiles(const fs::path& folder, int factor) {
 }  // namespace
 
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
-                      std::string* error) {
+                      std::string* error, Layout layout) {
+  machine->layout = layout;
   machine->factor = factor;
   machine->root = target;
   // The demo machine as it is, then enlarged in place: the log, its files and the INF files on
@@ -301,11 +347,14 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
   const fs::path suite = driveC / "Program Files" / "Corvane" / "Printer Suite";
   std::string reason;
   std::error_code ec;
-  const bool laid = EnlargeLog(driveC / "WINDOWS" / "system32" / "CvnFiles.ulf",
-                               fs::path(target) / kDataFolder, factor, machine) &&
-                    winsim::ImportRegistryFile(target, RegistryText(factor), &reason) &&
-                    winsim::AddSpoolerItems(target, SpoolerItems(factor), &reason) &&
-                    WriteInfFiles(suite / "Config" / "Drivers" / "WIN_2000", factor);
+  const fs::path log = driveC / "WINDOWS" / "system32" / "CvnFiles.ulf";
+  const bool oneFolder = layout == Layout::kOneFolder;
+  const bool laid = oneFolder
+                        ? EnlargeLogOneFolder(log, fs::path(target) / kOneFolder, factor, machine)
+                        : EnlargeLog(log, fs::path(target) / kDataFolder, factor, machine) &&
+                              winsim::ImportRegistryFile(target, RegistryText(factor), &reason) &&
+                              winsim::AddSpoolerItems(target, SpoolerItems(factor), &reason) &&
+                              WriteInfFiles(suite / "Config" / "Drivers" / "WIN_2000", factor);
   if (!laid) {
     *error = "cannot enlarge the demo machine in " + target + (reason.empty() ? "" : ": " + reason);
     return false;
@@ -319,10 +368,10 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
 
   machine->scriptName = "bench.isf";
   const int languageKeys = factor * kLanguageKeysPerFactor / 2;
-  const bool written = EnlargeCatalogue(config / "Drivers.ini", factor) &&
-                       EnlargeLanguage(nls / "en.nls", languageKeys) &&
-                       EnlargeLanguage(nls / "de.nls", languageKeys) &&
-                       WriteScript(programFolder / machine->scriptName, factor);
+  const bool written = oneFolder || (EnlargeCatalogue(config / "Drivers.ini", factor) &&
+                                     EnlargeLanguage(nls / "en.nls", languageKeys) &&
+                                     EnlargeLanguage(nls / "de.nls", languageKeys) &&
+                                     WriteScript(programFolder / machine->scriptName, factor));
   if (!written) {
     *error = "cannot enlarge the demo machine in " + target;
     return false;

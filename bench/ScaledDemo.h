@@ -20,7 +20,14 @@ constexpr int kRegistryKeysPerFactor = 1000;
 constexpr int kPrintersPerFactor = 10;
 constexpr int kScriptLinesPerFactor = 20000;
 
+// What the machine is enlarged with: the whole suite in proportion, or one folder holding
+// kOneFolderFilesPerFactor logged files (and, after every tenth, a logged file already gone), the
+// rest of the demo machine as it is.
+enum class Layout { kSuite, kOneFolder };
+constexpr int kOneFolderFilesPerFactor = 1000;
+
 struct ScaledMachine {
+  Layout layout = Layout::kSuite;
   int factor = 0;
   std::string root;     // host folder of the machine
   std::string program;  // host path of the installed uninstaller
@@ -51,6 +58,6 @@ struct ScaledMachine {
 // drive, registry keys and spooler items added in one transaction each.
 // False with the reason in *error.
 bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* machine,
-                      std::string* error);
+                      std::string* error, Layout layout = Layout::kSuite);
 
 }  // namespace bench

@@ -5,13 +5,15 @@
 // - the silent run ("uninstall /S:"), the script-file run ("uninstall /I:script"), the GUI's
 //   start-up to its first window, and the reading and preparing before the first removal (the
 //   probe beside the uninstaller), each with cat reading the files it reads;
+// - the silent run on the demo machine with one folder of 1,000 logged files per factor added
+//   ("onefolder"), against cat of its inputs and less its own reading and preparing;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item and the
 // growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
 // time is the best of N runs (3 by default; one, without an unmeasured
 // round before it, at factors of 100 and more). The runs need a
 // display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
 // writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
-// prepare).
+// prepare, onefolder).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -233,7 +235,7 @@ bool FreshCopy(const bench::ScaledMachine& laid, const std::string& copy) {
   fs::remove_all(copy, ec);
   bench::ScaledMachine fresh;
   std::string error;
-  if (bench::ScaleDemoMachine(copy, laid.factor, &fresh, &error)) return true;
+  if (bench::ScaleDemoMachine(copy, laid.factor, &fresh, &error, laid.layout)) return true;
   std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
   return false;
 }
@@ -248,6 +250,7 @@ struct Figure {
   double inputMB = 0;
   Cost cat;
   Cost cost;
+  double perItem = 0;  // of the one-folder case: seconds per removed logged item
 };
 
 // The run (on a fresh copy each round when fresh) against cat of its inputs on the laid machine.
@@ -274,6 +277,46 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
   std::printf("    %-8s %8.1f %9.3f %9.3f %7.1f %9.1f %10.1f%s\n", name, figure.inputMB,
               best[0].seconds, best[1].seconds, best[1].seconds / best[0].seconds, best[1].peakMB,
               best[1].peakMB / figure.inputMB, best[0].ok && best[1].ok ? "" : "  (a run failed)");
+  return figure;
+}
+
+// The silent run on the demo machine with one folder of logged files added, against cat of its
+// inputs, and per removed logged item less the probe's reading and preparing on the same machine.
+Figure CompareOneFolder(int factor, int rounds, bool keep) {
+  Figure figure{"onefolder", 0, Cost{0, 0, false}, Cost{0, 0, false}};
+  std::string folder = (fs::temp_directory_path() / "uninstall-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) {
+    std::perror("uninstall_bench: mkdtemp");
+    return figure;
+  }
+  bench::ScaledMachine machine;
+  std::string error;
+  if (!bench::ScaleDemoMachine(folder, factor, &machine, &error, bench::Layout::kOneFolder)) {
+    std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
+    return figure;
+  }
+  std::printf(
+      "Factor %d, one folder of %d logged files and %d logged files gone (%ld items; %s; "
+      "best of %d):\n",
+      factor, factor * bench::kOneFolderFilesPerFactor,
+      factor * bench::kOneFolderFilesPerFactor / 10, machine.loggedItems, folder.c_str(), rounds);
+  std::printf("    %-8s %8s %9s %9s %7s %9s %10s\n", "run", "input MB", "cat", "run", "ratio",
+              "peak MB", "peak/input");
+  const std::string only = gOnly;
+  gOnly.clear();
+  figure = CompareRun("onefolder", machine, {machine.program, "/S:"}, machine.silentInputs, rounds,
+                      true, false);
+  const Figure prepare =
+      CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds, false, false);
+  gOnly = only;
+  figure.perItem =
+      (figure.cost.seconds - prepare.cost.seconds) / static_cast<double>(machine.loggedItems);
+  std::printf("    per removed logged item (onefolder less prepare, over %ld items): %.2f us\n",
+              machine.loggedItems, figure.perItem * 1e6);
+  if (!keep) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
   return figure;
 }
 
@@ -311,7 +354,27 @@ int main(int argc, char** argv) {
   if (csv) std::fprintf(csv, "factor,run,input_mb,cat_s,run_s,peak_mb\n");
   // By run: the processor time at each factor, the cat floor too.
   std::map<std::string, std::vector<double>> times;
+  // Whether any run on the whole suite's machine is measured.
+  const bool suiteRuns = gOnly.empty() || gOnly.find(",silent,") != std::string::npos ||
+                         gOnly.find(",script,") != std::string::npos ||
+                         gOnly.find(",gui,") != std::string::npos ||
+                         gOnly.find(",prepare,") != std::string::npos;
   for (const int factor : factors) {
+    const int rounds = factor >= 100 ? 1 : repeat;
+    gWarmUp = factor < 100;
+    if (gOnly.empty() || gOnly.find(",onefolder,") != std::string::npos) {
+      const Figure oneFolder = CompareOneFolder(factor, rounds, keep);
+      times[oneFolder.run].push_back(oneFolder.cost.seconds);
+      times[oneFolder.run + " cat"].push_back(oneFolder.cat.seconds);
+      times[oneFolder.run + " per item"].push_back(oneFolder.perItem);
+      if (csv && oneFolder.cost.ok) {
+        std::fprintf(csv, "%d,%s,%.3f,%.4f,%.6f,%.1f\n", factor, oneFolder.run.c_str(),
+                     oneFolder.inputMB, oneFolder.cat.seconds, oneFolder.cost.seconds,
+                     oneFolder.cost.peakMB);
+        std::fflush(csv);
+      }
+    }
+    if (!suiteRuns) continue;
     std::string folder = (fs::temp_directory_path() / "uninstall-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
       std::perror("uninstall_bench: mkdtemp");
@@ -323,8 +386,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
       return 1;
     }
-    const int rounds = factor >= 100 ? 1 : repeat;
-    gWarmUp = factor < 100;
     std::printf(
         "Factor %d: %d models, %d INF files, %d language keys, a log of %ld lines recording %ld "
         "items of %d components, %d registry keys, %d printers, %d script lines (%s; best of "
@@ -383,12 +444,29 @@ int main(int argc, char** argv) {
   }
   if (csv) std::fclose(csv);
   if (factors.size() > 1) {
+    // Over the whole range, and between each factor and the next, where a bend shows.
     const double span = static_cast<double>(factors.back()) / factors.front();
-    std::printf("Growth exponent log(T%d/T%d)/log(%g) of the processor time:\n", factors.back(),
+    std::printf("Growth exponent log(T%d/T%d)/log(%g) of the processor time", factors.back(),
                 factors.front(), span);
-    for (const auto& [run, series] : times)
-      std::printf("  %-12s %.2f\n", run.c_str(),
-                  std::log(series.back() / series.front()) / std::log(span));
+    if (factors.size() > 2) {
+      std::printf(", and from each factor to the next (");
+      for (size_t i = 1; i < factors.size(); ++i)
+        std::printf("%s%d-%d", i > 1 ? ", " : "", factors[i - 1], factors[i]);
+      std::printf(")");
+    }
+    std::printf(":\n");
+    auto exponent = [&](const std::vector<double>& series, size_t from, size_t to) {
+      return std::log(series[to] / series[from]) /
+             std::log(static_cast<double>(factors[to]) / factors[from]);
+    };
+    for (const auto& [run, series] : times) {
+      if (series.size() != factors.size()) continue;
+      std::printf("  %-20s %5.2f", run.c_str(), exponent(series, 0, series.size() - 1));
+      if (factors.size() > 2)
+        for (size_t i = 1; i < series.size(); ++i)
+          std::printf(" %5.2f", exponent(series, i - 1, i));
+      std::printf("\n");
+    }
   }
   return 0;
 }

@@ -161,8 +161,8 @@ BOOL DeleteResolved(const Target& target) {
   if (DWORD refusal = DeleteRefusal(LookupRecord(target.key, &recorded))) return Fail(refusal);
   // The records go first: when that write fails, the file is still there as it was.
   if (DWORD error = recorded ? ForgetRecords(target.key) : ERROR_SUCCESS) return Fail(error);
-  if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
-  winsim::ForgetCachedEntry(target.host);
+  if (winsim::RemoveHostEntry(target.host, unlink) != 0)
+    return Fail(ErrorFromErrno(errno, target.host));
   return TRUE;
 }
 
@@ -313,8 +313,8 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   // A link to a directory (a junction or symbolic link on Windows) goes itself, whatever its
   // target holds; the target stays.
   if (IsLinkTarget(target)) {
-    if (unlink(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
-    winsim::ForgetCachedEntry(target.host);
+    if (winsim::RemoveHostEntry(target.host, unlink) != 0)
+      return Fail(ErrorFromErrno(errno, target.host));
     return TRUE;
   }
   bool recorded = false;
@@ -326,8 +326,8 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (!IsEmptyDirectory(target.host)) return Fail(ERROR_DIR_NOT_EMPTY);
   // The records go first: when that write fails, the directory is still there as it was.
   if (DWORD error = recorded ? ForgetRecords(target.key) : ERROR_SUCCESS) return Fail(error);
-  if (rmdir(target.host.c_str()) != 0) return Fail(ErrorFromErrno(errno, target.host));
-  winsim::ForgetCachedEntry(target.host);
+  if (winsim::RemoveHostEntry(target.host, rmdir) != 0)
+    return Fail(ErrorFromErrno(errno, target.host));
   return TRUE;
 }
 

@@ -251,6 +251,7 @@ struct Listing {
   timespec ctime{};
   std::unordered_map<std::string, std::string> names;  // the first spelling listed
   bool stale = false;  // this process changed the folder since: read again before use
+  bool twins = false;  // two names listed differ in case alone: a deletion leaves the other
 };
 
 // A resolved folder, kept while the same folder is found at its host path.
@@ -322,8 +323,7 @@ bool IsCurrent(const Listing& listing, const struct stat& st) {
 
 // The names of a host folder by their folded form, the first spelling listed kept; read with
 // the fewest calls, as a removal reads a folder again after each file it deletes.
-bool ReadFolderNames(const std::string& folder,
-                     std::unordered_map<std::string, std::string>* names) {
+bool ReadFolderNames(const std::string& folder, Listing* listing) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   alignas(dirent64) char buffer[32768];
@@ -337,8 +337,9 @@ bool ReadFolderNames(const std::string& folder,
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-        names->emplace(FoldedText(entry->d_name), entry->d_name);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+          !listing->names.emplace(FoldedText(entry->d_name), entry->d_name).second)
+        listing->twins = true;
     }
   }
   close(fd);
@@ -365,7 +366,7 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
   listing.ino = st.st_ino;
   listing.mtime = st.st_mtim;
   listing.ctime = st.st_ctim;
-  if (!ReadFolderNames(folder, &listing.names)) return false;
+  if (!ReadFolderNames(folder, &listing)) return false;
   auto name = listing.names.find(folded);
   const bool found = name != listing.names.end();
   if (found) *spelling = name->second;
@@ -768,6 +769,50 @@ void ForgetCachedEntry(const std::string& hostPath) {
   auto parent = caches.listings.find(ParentFolder(hostPath));
   if (parent != caches.listings.end()) parent->second.stale = true;
   caches.listings.erase(hostPath);
+}
+
+int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*)) {
+  const std::string folder = ParentFolder(hostPath);
+  const std::shared_ptr<Caches> held = TheCaches();
+  Caches& caches = *held;
+  bool listed = false;  // a listing of the folder is kept that the deletion may keep up to date
+  {
+    std::lock_guard<std::mutex> guard(caches.mutex);
+    const auto it = caches.listings.find(folder);
+    listed = it != caches.listings.end() && !it->second.stale;
+  }
+  struct stat before {};
+  const bool seenBefore = listed && stat(folder.c_str(), &before) == 0;
+  if (remove(hostPath.c_str()) != 0) return -1;
+  struct stat after {};
+  const bool seenAfter = seenBefore && stat(folder.c_str(), &after) == 0;
+
+  std::lock_guard<std::mutex> guard(caches.mutex);
+  caches.listings.erase(hostPath);  // its own, when it was a folder
+  auto it = caches.listings.find(folder);
+  if (it == caches.listings.end()) return 0;
+  Listing& listing = it->second;
+  // The listing stays the folder's when it was so just before the deletion and the folder's
+  // times after it can show the next change: then it lacks the name and takes the new times,
+  // and a removal in a large folder does not read the whole folder again for each missing name.
+  // (What another process changed in the folder while this one deleted, between the two stats,
+  // takes the same times and is not seen; the check with the stats leaves only that.) Otherwise
+  // the folder is read again before the listing's next use.
+  const std::string name = hostPath.substr(folder == "/" ? 1 : folder.size() + 1);
+  const std::string folded = FoldedText(name);
+  const auto entry = listing.names.find(folded);
+  const bool keep = seenAfter && !listing.twins && IsCurrent(listing, before) &&
+                    after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
+                    entry != listing.names.end() && entry->second == name &&
+                    (Settled(after) || StampsFinely(caches.stamps, folder, after));
+  if (!keep) {
+    listing.stale = true;
+    return 0;
+  }
+  listing.names.erase(entry);
+  listing.mtime = after.st_mtim;
+  listing.ctime = after.st_ctim;
+  return 0;
 }
 
 }  // namespace winsim

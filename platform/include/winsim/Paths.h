@@ -64,6 +64,11 @@ std::string ComputerFolder(const std::string& name);
 // cached of its folder, and of it when it is a folder, is forgotten.
 void ForgetCachedEntry(const std::string& hostPath);
 
+// Deletes the entry at this host path with `remove` (unlink or rmdir; -1 with errno as it left
+// it when that fails), and keeps its folder's cached listing, less the name, when nothing else
+// changed the folder since it was read; otherwise as ForgetCachedEntry.
+int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*));
+
 // Case-insensitive comparison that folds A-Z only, as path comparison on the machine does.
 bool SameNameNoCase(const std::string& a, const std::string& b);
 

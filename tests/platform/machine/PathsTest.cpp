@@ -309,4 +309,62 @@ TEST_F(PathsTest, AChangeWithinTheClocksTickAfterALookupIsSeen) {
   }
 }
 
+// A folder listed once keeps its listing through this process's own deletions in it (a removal
+// in a large folder would read it again for each missing name otherwise): each lookup still sees
+// the folder as it is, what the process deleted gone, what it left still found in any case, and
+// what the host adds or takes away at once before or after a deletion, within the clock's tick,
+// seen.
+TEST_F(PathsTest, LookupsAfterTheProcesssOwnDeletionsSeeTheFolderAsItIs) {
+  const std::string data = machine_.Root() + "/drive_c/Data";
+  for (int file = 0; file < 20; ++file)
+    machine_.WriteFile("C:\\Data\\file" + std::to_string(file) + ".txt", "f");
+  machine_.WriteFile("C:\\Data\\Sub\\inner.txt", "i");
+  auto found = [](const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  ASSERT_TRUE(WaitUntilSettled({data})) << "the file system's clock did not move on";
+  EXPECT_FALSE(found("C:\\DATA\\MISSING.TXT"));  // the folder is listed and kept
+  for (int round = 0; round < 10; ++round) {
+    const std::string own = "file" + std::to_string(2 * round) + ".txt";
+    const std::string left = "FILE" + std::to_string(2 * round + 1) + ".TXT";
+    const std::string host = "Host" + std::to_string(round) + ".txt";
+    const std::string before = "Before" + std::to_string(round) + ".txt";
+    std::ofstream(data + "/" + before) << "b";
+    ASSERT_TRUE(DeleteFileA(("C:\\Data\\" + own).c_str())) << own;
+    EXPECT_TRUE(found("C:\\data\\BEFORE" + std::to_string(round) + ".TXT")) << before;
+    EXPECT_FALSE(found("C:\\DATA\\" + own)) << own;
+    std::ofstream(data + "/" + host) << "h";
+    EXPECT_TRUE(found("C:\\data\\" + left)) << left;
+    EXPECT_TRUE(found("C:\\data\\HOST" + std::to_string(round) + ".TXT")) << host;
+    ASSERT_TRUE(DeleteFileA(("C:\\Data\\" + left).c_str())) << left;
+    std::filesystem::remove(data + "/" + host);
+    EXPECT_FALSE(found("C:\\data\\HOST" + std::to_string(round) + ".TXT")) << host;
+    EXPECT_FALSE(found("C:\\data\\" + left)) << left;
+  }
+  // A folder removed by the process, then made again by the host in another case.
+  ASSERT_TRUE(DeleteFileA("C:\\Data\\Sub\\inner.txt"));
+  ASSERT_TRUE(RemoveDirectoryA("C:\\Data\\Sub"));
+  EXPECT_FALSE(found("C:\\DATA\\SUB"));
+  std::filesystem::create_directories(data + "/SUB");
+  std::ofstream(data + "/SUB/again.txt") << "a";
+  EXPECT_TRUE(found("C:\\data\\sub\\AGAIN.TXT"));
+}
+
+// Of a name the host holds in two spellings, deleting the one listed first leaves the other
+// found in any case.
+TEST_F(PathsTest, DeletingOneOfTwoSpellingsLeavesTheOtherFound) {
+  const std::string dir = machine_.Root() + "/drive_c/Dir";
+  machine_.WriteFile("C:\\Dir\\keep.txt", "k");
+  for (const char* spelling : {"Twin.txt", "TWIN.TXT"}) std::ofstream(dir + "/" + spelling) << "t";
+  ASSERT_TRUE(WaitUntilSettled({dir})) << "the file system's clock did not move on";
+  EXPECT_NE(GetFileAttributesA("C:\\DIR\\twin.Txt"), INVALID_FILE_ATTRIBUTES);
+  std::string first;  // the spelling the folder's listing holds
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (first.empty() && winsim::SameNameNoCase(name, "twin.txt")) first = name;
+  }
+  ASSERT_TRUE(DeleteFileA(("C:\\Dir\\" + first).c_str())) << first;
+  EXPECT_NE(GetFileAttributesA("C:\\DIR\\twin.Txt"), INVALID_FILE_ATTRIBUTES) << first;
+}
+
 }  // namespace
