@@ -71,22 +71,22 @@ void AddHostileLines(const std::string& root) {
   // folder, and the link to Windows the suite's folder holds (LayRemovalDemo), named and
   // climbed below.
   const std::string link = suite + "\\Uninstall\\lnkwin";
-  // The folders below the link go on the print manager's files (the last section of the log
-  // until now), before its links take the link itself.
+  // The folders below the link go with the status monitor, before the older log's links of
+  // Quick print take the link itself.
   Append(root, "C:\\WINDOWS\\system32\\CvnFiles.ulf",
-         link + "\\system32=2\r\n" + link + "\\system32\\spool\\..\\drivers=2\r\n" +
-             "\r\n[PrintManager_Start,CorvanePrinterSuite]\r\nC:\\*=1\r\nC:\\WINDOWS\\*=1\r\n"
-             "C:\\WINDOWS\\sys*=1\r\nC:\\Documents and Settings\\Anna\\Desktop\\*.*=1\r\n" +
-             link +
-             "=1\r\nC:\\Documents and Settings\\Anna\\Start Menu\\Programs\\Startup=2\r\n"
-             "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup\\=2\r\n"
-             "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n"
+         "\r\n[PrintManager_Start,CorvanePrinterSuite]\r\nC:\\*=1\r\nC:\\WINDOWS\\*=1\r\n"
+         "C:\\WINDOWS\\sys*=1\r\nC:\\Documents and Settings\\Anna\\Desktop\\*.*=1\r\n"
+         "C:\\Documents and Settings\\Anna\\Start Menu\\Programs\\Startup=2\r\n"
+         "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup\\=2\r\n"
+         "\r\n[StatusMonitor_Files,CorvanePrinterSuite]\r\n" +
+             link + "\\system32=2\r\n" + link + "\\system32\\spool\\..\\drivers=2\r\n" +
              "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\Corvane\\..\\..=2\r\n"
              "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3=2\r\n"
              "C:\\WINDOWS\\system32\\spool\\prtprocs\\w32x86=2\r\n"
              "C:\\WINDOWS\\system32\\drivers=2\r\nC:\\Program Files\\Corvane=2\r\n"
              "C:\\Documents and Settings\\Anna\\Application Data=2\r\n"
              "C:\\Documents and Settings\\All Users\\Application Data\\.=2\r\n");
+  Insert(root, "C:\\WINDOWS\\system32\\CvnFiles.usr", "[QuickPrint_Start]", link + "=1\r\n");
   Insert(root, "C:\\WINDOWS\\system32\\CvnFiles.usr", "[QuickPrint_Start]", "C:\\*=1\r\n");
   // A NUL ends the text the platform reads: "C:\WINDOWS".
   Append(root, suite + "\\Config\\QuickPrint.cif",
