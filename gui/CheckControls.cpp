@@ -121,7 +121,7 @@ wxSize CheckControl::DoGetBestSize() const {
   if (labelText_.IsEmpty()) return wxSize(boxSize_, boxSize_);
   int width = 0;
   int height = 0;
-  GetTextExtent(labelText_.ToWxString(), &width, &height);
+  GetTextExtent(ShownText(labelText_), &width, &height);
   return wxSize(width + GetCharWidth() + boxSize_, std::max(height, boxSize_));
 }
 
@@ -430,7 +430,7 @@ const wxBitmap& ExtButton::GetPicture(int index) const {
 void ExtButton::showState() {
   const CStdString caption = ResolveText(data_->GetCaption(StateIndex()));
   if (!data_->simpleFormat) {
-    label_->SetPage(caption.ToWxString());
+    label_->SetPage(ShownText(caption));
     return;
   }
   label_->SetText(caption, "");

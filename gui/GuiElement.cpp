@@ -174,6 +174,13 @@ bool GuiElement::LoadTemplate(TemplateMap& map, const CStdString& name) {
       --includeBudget_->left;
       auto reader = std::make_unique<XmlReader>(file);
       XmlElement* root = reader->Parse();
+      if (!root && FileOp::Exists(path)) {
+        // A page file cut short would leave its pages blank: the windows are not whole, and
+        // the load says so; the rest still loads for the reader of the log.
+        GetDebugLog() << "GuiElement::LoadTemplate: " << file << " is damaged." << std::endl;
+        ok_ = false;
+        continue;
+      }
       if (!root || !root->GetName().EqualsNoCase("Secondary")) continue;
       std::vector<CStdString> inner = outer;
       inner.push_back(file);

@@ -5,7 +5,8 @@
 #         under Xvfb);
 #   tsan  build-tsan, ThreadSanitizer: the tests of what threads share (label thread): the
 #         main thread's queue, the progress channel with its listener, the engine thread, the
-#         message boxes of other threads and the list loader;
+#         message boxes of other threads, the list loader and the real engine's removal of
+#         the demo;
 #   fuzz  build-fuzz, clang: every fuzz target of the libraries without the GUI, on its seeds
 #         and a few seconds more with a fixed random seed (scripts/fuzz.sh --ci);
 # and then readme: the commands of README.md (scripts/check-readme.sh).

@@ -61,11 +61,19 @@ Machine& Machine::Get() {
 }
 
 void Machine::Reset() {
+  // The old machine is closed and the new one opened outside the machine's lock: opening takes
+  // the database's own locks, which a thread that already holds them may follow with Get.
+  std::unique_ptr<Machine> old;
+  {
+    std::lock_guard<std::mutex> guard(g_machineMutex);
+    if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
+    g_forked = false;
+    old = std::move(g_machine);
+  }
+  old.reset();
+  std::unique_ptr<Machine> fresh(new Machine());
   std::lock_guard<std::mutex> guard(g_machineMutex);
-  if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
-  g_forked = false;
-  g_machine.reset();
-  g_machine.reset(new Machine());
+  g_machine = std::move(fresh);
 }
 
 Machine::Machine()
