@@ -62,8 +62,9 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
       labelText_(label) {
   boxSize_ = BoxSize();
   const wxSize client = GetClientSize();
-  const int x = IsRtlLanguage(NlsFile::GetLanguage()) ? boxSize_ - 8 : boxSize_ + 6;
-  label_ = new TextWindow(this, wxID_ANY, wxPoint(x, 1),
+  // Beside the box in either direction: a control of a right-to-left language is mirrored by
+  // the toolkit, its box and its label's place with it.
+  label_ = new TextWindow(this, wxID_ANY, wxPoint(boxSize_ + 6, 1),
                           wxSize(client.GetWidth() - boxSize_ - 10, client.GetHeight() - 3),
                           kLabelStyle);
   RedirectClicks(label_, this);

@@ -11,6 +11,7 @@
 
 #include "StyleTranslation.h"
 #include "WindowEvents.h"
+#include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 
 namespace {
@@ -157,8 +158,23 @@ void TextWindow::SetText(const CStdString& text, const CStdString& imagePath) {
   }
   if (!foreground.IsOk()) foreground = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
   if (!background.IsOk()) background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-  SetPage(ShownText(MakeTextPage(GetHtmlCharset(NlsFile::GetLanguage()), foreground, background,
-                                 imagePath, text)));
+  const CStdString language = NlsFile::GetLanguage();
+  SetPage(ShownText(MakeTextPage(GetHtmlCharset(language), foreground, background, imagePath,
+                                 IsRtlLanguage(language) ? WordsTogether(text) : text)));
+}
+
+CStdString WordsTogether(const CStdString& text) {
+  // The HTML view sets the words of a line from the left, one after the other, whatever the
+  // language; a line whose words are joined by no-break spaces is one piece that the toolkit's
+  // text drawing orders right to left. Blanks inside tags stay.
+  CStdString joined = text;
+  bool inTag = false;
+  for (char& c : joined) {
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    else if (c == ' ' && !inTag) c = '\xA0';
+  }
+  return joined;
 }
 
 void TextWindow::OnCellMouseHover(wxHtmlCell* cell, wxCoord, wxCoord) {

@@ -16,6 +16,10 @@ CStdString GetHtmlCharset(const CStdString& language);
 wxString ShownText(const CStdString& text);
 // The text for a plain text control: the language files' HTML line breaks ("<br>") as lines.
 CStdString PlainLines(const CStdString& text);
+// The blanks between the words of an HTML text (not those inside its tags) as no-break spaces
+// (0xA0 in the Windows code pages): each line is drawn in one piece, in the reading order of
+// its language.
+CStdString WordsTogether(const CStdString& text);
 // A font of that size whose face exists for the language's encoding (the given face, "Arial"
 // for none, else the first face found); null when the system has no face for the encoding.
 wxFont* CreateLanguageFont(const CStdString& language, const CStdString& face, int pointSize);
