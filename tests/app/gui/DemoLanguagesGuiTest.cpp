@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,5 +147,34 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoLanguagesTest, ::testing::ValuesIn(kLanguageC
                          [](const ::testing::TestParamInfo<LanguageCase>& each) {
                            return std::string(each.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+using LanguagePictureTest = app_testing::InstalledDemoTest;
+
+// Hebrew's picture is missing: the list still offers Hebrew (under its code) and shows it as
+// the language spoken, instead of choosing English in its place.
+TEST_F(LanguagePictureTest, ALanguageWhosePictureIsMissingStaysInTheList) {
+  if (!app_testing::ProgramLiesOnTheMachine()) {
+    std::filesystem::remove(
+        Host("C:\\Program Files\\Corvane\\Printer Suite\\Config\\Image\\Flags\\he.bmp"));
+    RanInstalledCopyFor(0x040d);
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(StartApplication());
+  ASSERT_TRUE(PageShown("WelcomePage"));
+  auto* list = dynamic_cast<BitmapListBox*>(WindowRegistry::GetWindowByName("Languages"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(app().GetLanguage(), "he");
+  EXPECT_EQ(list->FindLanguage("he"), 2);
+  EXPECT_EQ(list->GetSelection(), 2);
+  EXPECT_EQ(list->GetSelectedLanguage(), "he");
+  winsim::QueueMessageBoxAnswer("yes");
+  Click("Cancel");
+  EXPECT_EQ(app().GetMainFrame(), nullptr);
+  EXPECT_EQ(app().OnExit(), 0);
+}
 
 }  // namespace
