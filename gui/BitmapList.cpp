@@ -4,6 +4,7 @@
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/settings.h>
 
 #include "ControlData.h"
@@ -20,15 +21,46 @@ bool LangBitmapList::Load(const CStdString& directory, const std::vector<CStdStr
   maxHeight_ = -1;
   CStdString folder = directory;
   folder.TrimRight("\\/");
+  bool allRead = true;
   for (const CStdString& name : names) {
     std::unique_ptr<wxImage> image = LoadPicture(folder + "/" + name + ".bmp", wxBITMAP_TYPE_BMP);
-    if (!image) return false;
+    if (!image) {
+      // A language without its picture stays choosable: its code stands in.
+      image = std::make_unique<wxImage>(StandInPicture(name));
+      allRead = false;
+    }
     maxWidth_ = std::max(maxWidth_, image->GetWidth());
     maxHeight_ = std::max(maxHeight_, image->GetHeight());
     images_.push_back(*image);
     names_.push_back(name);
   }
-  return true;
+  return allRead;
+}
+
+wxImage StandInPicture(const CStdString& code) {
+  constexpr int kHeight = 16;
+  constexpr int kMargin = 2;
+  CStdString text = code;
+  text.MakeUpper();
+  wxMemoryDC context;
+  context.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  const wxSize extent = context.GetTextExtent(text.ToWxString());
+  wxBitmap bitmap(extent.x + 2 * kMargin, kHeight);
+  context.SelectObject(bitmap);
+  context.SetBackground(*wxWHITE_BRUSH);
+  context.Clear();
+  context.SetTextForeground(*wxBLACK);
+  context.DrawText(text.ToWxString(), kMargin, (kHeight - extent.y) / 2);
+  context.SelectObject(wxNullBitmap);
+  // The list draws a picture's black pixels only: the text's smoothed edges become black or
+  // white.
+  wxImage image = bitmap.ConvertToImage();
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const unsigned char level = image.GetGreen(x, y) < 128 ? 0 : 255;
+      image.SetRGB(x, y, level, level, level);
+    }
+  return image;
 }
 
 wxColour UnfocusedSelectionBackground() {

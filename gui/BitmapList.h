@@ -19,11 +19,14 @@ class wxDC;
 // almost white), when the button shadow colour takes its place so the choice stays in sight.
 wxColour UnfocusedSelectionBackground();
 
+// The picture of a language whose own cannot be read: its code in capitals, black on white.
+wxImage StandInPicture(const CStdString& code);
+
 // The pictures of the languages, in load order.
 class LangBitmapList {
  public:
-  // Loads "<directory>/<name>.bmp" for each name in order; stops at the first that cannot be
-  // read (false), keeping those loaded before it.
+  // Loads "<directory>/<name>.bmp" for each name in order; a name whose picture cannot be read
+  // gets its stand-in (StandInPicture) and the loading goes on. False when one could not be read.
   bool Load(const CStdString& directory, const std::vector<CStdString>& names);
   // Pixels whose green part is 0 take the text colour, the rest the background.
   void DrawItem(int index, wxDC& context, int x, int y, bool selected, bool focused) const;

@@ -62,8 +62,9 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
       labelText_(label) {
   boxSize_ = BoxSize();
   const wxSize client = GetClientSize();
-  const int x = IsRtlLanguage(NlsFile::GetLanguage()) ? boxSize_ - 8 : boxSize_ + 6;
-  label_ = new TextWindow(this, wxID_ANY, wxPoint(x, 1),
+  // Beside the box in either direction: a control of a right-to-left language is mirrored by
+  // the toolkit, its box and its label's place with it.
+  label_ = new TextWindow(this, wxID_ANY, wxPoint(boxSize_ + 6, 1),
                           wxSize(client.GetWidth() - boxSize_ - 10, client.GetHeight() - 3),
                           kLabelStyle);
   RedirectClicks(label_, this);
@@ -121,7 +122,7 @@ wxSize CheckControl::DoGetBestSize() const {
   if (labelText_.IsEmpty()) return wxSize(boxSize_, boxSize_);
   int width = 0;
   int height = 0;
-  GetTextExtent(labelText_.ToWxString(), &width, &height);
+  GetTextExtent(ShownText(labelText_), &width, &height);
   return wxSize(width + GetCharWidth() + boxSize_, std::max(height, boxSize_));
 }
 
@@ -431,7 +432,7 @@ const wxBitmap& ExtButton::GetPicture(int index) const {
 void ExtButton::showState() {
   const CStdString caption = ResolveText(data_->GetCaption(StateIndex()));
   if (!data_->simpleFormat) {
-    label_->SetPage(caption.ToWxString());
+    label_->SetPage(ShownText(caption));
     return;
   }
   label_->SetText(caption, "");

@@ -5,6 +5,7 @@
 #include <wx/gauge.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
+#include <wx/statline.h>
 #include <wx/window.h>
 
 #include "BrowseButtons.h"
@@ -42,6 +43,8 @@ constexpr int kWindowStyle = static_cast<int>(0xc0080000);
 constexpr int kTabTraversal = 0x80000;
 constexpr int kTextWindowStyle = 2;
 constexpr int kStandardTextStyle = 0x200032;
+// The thickest box that is drawn as a line.
+constexpr int kLineThickness = 2;
 // Buttons and lines at the root.
 constexpr int kTreeStyle = 0x9;
 
@@ -157,7 +160,7 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
   if (kind == kKindNone || name.empty() || !HasControlClass(kind)) return nullptr;
   const bool rtl = IsRtlLanguage(NlsFile::GetLanguage());
   const int id = WindowRegistry::Register(name);
-  const wxString initialText = data ? data->GetText().ToWxString() : wxString();
+  const wxString initialText = data ? ShownText(data->GetText()) : wxString();
   const wxPoint position(x, y);
   const wxSize size(width, height);
   const auto styleOr = [this](int fallback) {
@@ -170,7 +173,13 @@ wxWindow* ControlTemplate::CreateWindow(wxWindow* parent, BaseApp* application) 
       window = new wxGauge(parent, id, kGaugeRange, position, size, styleOr(kGaugeStyle));
       break;
     case kKindStaticBox:
-      window = new wxStaticBox(parent, id, initialText, position, size, styleOr(kStaticBoxStyle));
+      // A box a line thin is drawn by Windows as its etched edge alone: a separator line. The
+      // toolkit's box of that size would draw nothing.
+      if (size.x > 0 && size.y > 0 && (size.y <= kLineThickness || size.x <= kLineThickness))
+        window = new wxStaticLine(parent, id, position, size,
+                                  size.y <= kLineThickness ? wxLI_HORIZONTAL : wxLI_VERTICAL);
+      else
+        window = new wxStaticBox(parent, id, initialText, position, size, styleOr(kStaticBoxStyle));
       break;
     case kKindButton:
       window = new ExtButton(parent, id, dynamic_cast<ButtonData*>(data), position, size,

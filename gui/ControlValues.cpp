@@ -71,7 +71,7 @@ void SetControlValue(const CStdString& name, const CStdString& value) {
     WindowRegistry::SetValue(id, text);
   } else if (auto* plain = dynamic_cast<wxTextCtrl*>(window)) {
     const CStdString text = ResolveText(value);
-    plain->ChangeValue(text.ToWxString());
+    plain->ChangeValue(ShownText(PlainLines(text)));
     WindowRegistry::SetValue(id, text);
   } else if (auto* page = dynamic_cast<TextWindow*>(window)) {
     const CStdString text = ResolveText(value);
@@ -79,7 +79,7 @@ void SetControlValue(const CStdString& name, const CStdString& value) {
     WindowRegistry::SetValue(id, text);
   } else if (auto* box = dynamic_cast<wxStaticBox*>(window)) {
     const CStdString text = ResolveText(value);
-    box->SetLabel(text.ToWxString());
+    box->SetLabel(ShownText(text));
     WindowRegistry::SetValue(id, text);
   }
 }

@@ -174,6 +174,13 @@ bool GuiElement::LoadTemplate(TemplateMap& map, const CStdString& name) {
       --includeBudget_->left;
       auto reader = std::make_unique<XmlReader>(file);
       XmlElement* root = reader->Parse();
+      if (!root && FileOp::Exists(path)) {
+        // A page file cut short would leave its pages blank: the windows are not whole, and
+        // the load says so; the rest still loads for the reader of the log.
+        GetDebugLog() << "GuiElement::LoadTemplate: " << file << " is damaged." << std::endl;
+        ok_ = false;
+        continue;
+      }
       if (!root || !root->GetName().EqualsNoCase("Secondary")) continue;
       std::vector<CStdString> inner = outer;
       inner.push_back(file);
@@ -437,10 +444,20 @@ std::unique_ptr<ControlData> GuiElement::makeImageList() {
                       [&](const CStdString& entry) { return code.EqualsNoCase(entry.c_str()); });
       if (shaped && !excepted) data->languages.push_back(code);
     }
+    // A language with texts but without a picture is still offered (under a stand-in picture):
+    // dropped, choosing it would be impossible and the list would show another one as chosen.
+    for (CStdString code : NlsFile::GetAvailableLanguages()) {
+      code.MakeLower();
+      const auto same = [&](const CStdString& entry) { return code.EqualsNoCase(entry.c_str()); };
+      if (std::none_of(data->languages.begin(), data->languages.end(), same) &&
+          std::none_of(exceptions.begin(), exceptions.end(), same))
+        data->languages.push_back(code);
+    }
+    std::sort(data->languages.begin(), data->languages.end());
   }
   data->SetData(attributes_.GetMaxSize());
   data->imageDirectory = directory.GetFullPath();
-  // A picture that cannot be read ends the list there; the element stands all the same.
+  // A picture that cannot be read has its stand-in; the element stands all the same.
   data->bitmaps = std::make_unique<LangBitmapList>();
   data->bitmaps->Load(data->imageDirectory, data->languages);
   if (attributes_.GetListSize() >= 0) data->visibleRows = attributes_.GetListSize();

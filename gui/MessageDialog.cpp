@@ -1,5 +1,7 @@
 #include "MessageDialog.h"
 
+#include <dlfcn.h>
+
 #include <wx/app.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
@@ -10,6 +12,7 @@
 #include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 #include "common/MainThreadQueue.h"
+#include "TextControls.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ namespace {
 wxMessageDialog::ButtonLabel LanguageLabel(const char* key, wxWindowID stock) {
   const CStdString word = GetNlsString(key);
   if (word.IsEmpty() || !NlsFile::IsResolved(word)) return wxMessageDialog::ButtonLabel(stock);
-  return wxMessageDialog::ButtonLabel(word.ToWxString());
+  return wxMessageDialog::ButtonLabel(ShownText(word));
 }
 
 }  // namespace
@@ -50,6 +53,41 @@ constexpr long kIconHand = 0x200;
 constexpr long kIconQuestion = 0x400;
 constexpr long kIconInformation = 0x800;
 constexpr long kStayOnTop = 0x8000;
+
+// A box of a language written right to left stands mirrored: its icon and buttons on the
+// right, its text from the right. The toolkit's box builds its widgets when it is shown, in the
+// direction new widgets take then; the toolkit's drawing library is loaded with it.
+class MirroredBoxes {
+ public:
+  explicit MirroredBoxes(bool mirrored) {
+    if (!mirrored || !setDefault() || !getDefault()) return;
+    previous_ = getDefault()();
+    setDefault()(kRightToLeft);
+    active_ = true;
+  }
+  ~MirroredBoxes() {
+    if (active_) setDefault()(previous_);
+  }
+  MirroredBoxes(const MirroredBoxes&) = delete;
+  MirroredBoxes& operator=(const MirroredBoxes&) = delete;
+
+ private:
+  using SetDirection = void (*)(int);
+  using GetDirection = int (*)();
+  static constexpr int kRightToLeft = 2;  // GTK_TEXT_DIR_RTL
+  static SetDirection setDefault() {
+    static const auto function =
+        reinterpret_cast<SetDirection>(dlsym(RTLD_DEFAULT, "gtk_widget_set_default_direction"));
+    return function;
+  }
+  static GetDirection getDefault() {
+    static const auto function =
+        reinterpret_cast<GetDirection>(dlsym(RTLD_DEFAULT, "gtk_widget_get_default_direction"));
+    return function;
+  }
+  int previous_ = 0;
+  bool active_ = false;
+};
 
 int PresentWithToolkit(const std::string& text, const std::string& caption, unsigned type) {
   // Only the main thread may show a window: another thread waits for its answer, or takes the
@@ -89,9 +127,9 @@ int PresentWithToolkit(const std::string& text, const std::string& caption, unsi
     default:
       break;
   }
-  wxMessageDialog dialog(nullptr, CStdString(text).ToWxString(), CStdString(caption).ToWxString(),
-                         style);
+  wxMessageDialog dialog(nullptr, ShownText(text), ShownText(caption), style);
   LabelMessageButtons(dialog, style);
+  const MirroredBoxes mirrored((type & MB_RTLREADING) != 0);
   const int pressed = dialog.ShowModal();
   // A box without Cancel cannot be escaped: Escape and the close box give its "no" answer.
   switch (type & MB_TYPEMASK) {

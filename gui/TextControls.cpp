@@ -5,11 +5,13 @@
 
 #include <windows.h>
 #include <wx/fontenum.h>
+#include <wx/strconv.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
 #include "StyleTranslation.h"
 #include "WindowEvents.h"
+#include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 
 namespace {
@@ -86,6 +88,24 @@ wxFontEncoding GetFontEncoding(const CStdString& language) {
   return entry ? entry->encoding : wxFONTENCODING_DEFAULT;
 }
 
+wxString ShownText(const CStdString& text) {
+  const wxFontEncoding encoding = GetFontEncoding(NlsFile::GetLanguage());
+  if (encoding == wxFONTENCODING_DEFAULT || text.empty()) return text.ToWxString();
+  const wxCSConv codePage(encoding);
+  // Read to its NUL: the toolkit's conversion of a text of a given length through such a code
+  // page drops its last character.
+  const wxString shown(text.c_str(), codePage);
+  // A byte the code page lacks would drop the whole text.
+  return shown.empty() ? text.ToWxString() : shown;
+}
+
+CStdString PlainLines(const CStdString& text) {
+  CStdString lines = text;
+  for (const char* tag : {"<br>", "<BR>", "<br/>", "<BR/>", "<br />", "<BR />"})
+    lines.Replace(tag, "\n");
+  return lines;
+}
+
 CStdString GetHtmlCharset(const CStdString& language) {
   const LanguageFont* entry = findLanguageFont(language);
   return entry ? entry->charset : "Windows-1252";
@@ -138,9 +158,23 @@ void TextWindow::SetText(const CStdString& text, const CStdString& imagePath) {
   }
   if (!foreground.IsOk()) foreground = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
   if (!background.IsOk()) background = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-  SetPage(
-      MakeTextPage(GetHtmlCharset(NlsFile::GetLanguage()), foreground, background, imagePath, text)
-          .ToWxString());
+  const CStdString language = NlsFile::GetLanguage();
+  SetPage(ShownText(MakeTextPage(GetHtmlCharset(language), foreground, background, imagePath,
+                                 IsRtlLanguage(language) ? WordsTogether(text) : text)));
+}
+
+CStdString WordsTogether(const CStdString& text) {
+  // The HTML view sets the words of a line from the left, one after the other, whatever the
+  // language; a line whose words are joined by no-break spaces is one piece that the toolkit's
+  // text drawing orders right to left. Blanks inside tags stay.
+  CStdString joined = text;
+  bool inTag = false;
+  for (char& c : joined) {
+    if (c == '<') inTag = true;
+    else if (c == '>') inTag = false;
+    else if (c == ' ' && !inTag) c = '\xA0';
+  }
+  return joined;
 }
 
 void TextWindow::OnCellMouseHover(wxHtmlCell* cell, wxCoord, wxCoord) {
@@ -163,7 +197,7 @@ void TextWindow::OnLinkClicked(const wxHtmlLinkInfo& link) {
 
 StandardText::StandardText(wxWindow* parent, wxWindowID id, const CStdString& text,
                            const wxPoint& position, const wxSize& size, long style)
-    : wxTextCtrl(parent, id, text.ToWxString(), position, size,
+    : wxTextCtrl(parent, id, ShownText(PlainLines(text)), position, size,
                  TranslateStyle(StyleTarget::kText, static_cast<int>(style)), wxDefaultValidator,
                  "text") {}
 
@@ -213,7 +247,7 @@ void EditMask::FixIpGroup(CStdString& text, int p) {
 
 EditBox::EditBox(wxWindow* parent, wxWindowID id, const CStdString& text, const wxPoint& position,
                  const wxSize& size, long style, const CStdString& mask, int maxLength)
-    : wxTextCtrl(parent, id, text.ToWxString(), position, size,
+    : wxTextCtrl(parent, id, ShownText(PlainLines(text)), position, size,
                  TranslateStyle(StyleTarget::kText, static_cast<int>(style)), wxDefaultValidator,
                  "text"),
       mask_(mask),

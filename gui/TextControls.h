@@ -11,6 +11,15 @@
 // The font encoding and the HTML character set of a language code.
 wxFontEncoding GetFontEncoding(const CStdString& language);
 CStdString GetHtmlCharset(const CStdString& language);
+// A text of the language files as the windows show it: its bytes are in the code page of the
+// language it was written for (Hebrew in 1255), which need not be the computer's.
+wxString ShownText(const CStdString& text);
+// The text for a plain text control: the language files' HTML line breaks ("<br>") as lines.
+CStdString PlainLines(const CStdString& text);
+// The blanks between the words of an HTML text (not those inside its tags) as no-break spaces
+// (0xA0 in the Windows code pages): each line is drawn in one piece, in the reading order of
+// its language.
+CStdString WordsTogether(const CStdString& text);
 // A font of that size whose face exists for the language's encoding (the given face, "Arial"
 // for none, else the first face found); null when the system has no face for the encoding.
 wxFont* CreateLanguageFont(const CStdString& language, const CStdString& face, int pointSize);

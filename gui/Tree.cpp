@@ -5,6 +5,7 @@
 #include <wx/imaglist.h>
 
 #include "ControlData.h"
+#include "TextControls.h"
 #include "WindowRegistry.h"
 
 namespace {
@@ -108,7 +109,7 @@ void Tree::OnItemAdded(Item parent, Item item) {
   const wxTreeItemId parentId = ToId(parent);
   if (!parentId.IsOk()) return;
   const wxTreeItemId id =
-      AppendItem(parentId, model_.GetLabel(item).ToWxString(), -1, -1, new ItemLink(item));
+      AppendItem(parentId, ShownText(model_.GetLabel(item)), -1, -1, new ItemLink(item));
   SetItemTextColour(id, *wxBLACK);
   if (ids_.size() <= static_cast<size_t>(item)) ids_.resize(static_cast<size_t>(item) + 1);
   ids_[static_cast<size_t>(item)] = id;
@@ -129,7 +130,7 @@ void Tree::OnItemDeleted(Item item) {
 void Tree::OnItemChanged(Item item) {
   const wxTreeItemId id = ToId(item);
   if (!id.IsOk()) return;
-  wxTreeCtrl::SetItemText(id, model_.GetLabel(item).ToWxString());
+  wxTreeCtrl::SetItemText(id, ShownText(model_.GetLabel(item)));
   const int state = model_.GetItemState(item);
   if (state != TreeModel::kNoState && !(item == TreeModel::kRoot && HasFlag(kHideRoot)))
     wxTreeCtrl::SetItemState(id, state);

@@ -63,7 +63,7 @@ CStdString ResolveScriptString(const CStdString& text) {
 FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
                          const CStdString& title, const wxPoint& position, const wxSize& size,
                          long style)
-    : wxFrame(nullptr, wxID_ANY, title.ToWxString(), position, size, style, "frame"),
+    : wxFrame(nullptr, wxID_ANY, ShownText(title), position, size, style, "frame"),
       application_(application) {
   Centre(wxBOTH);
   if (IsRtlLanguage(NlsFile::GetLanguage())) ApplyRtlLayout(this);
@@ -105,7 +105,7 @@ ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* applicati
   SetBackgroundColour(ToWxColour(windowData->background));
   windowName_ = windowData->windowName;
   SetName(windowName_.ToWxString());
-  SetLabel(windowData->GetText().ToWxString());
+  SetLabel(ShownText(windowData->GetText()));
 
   Bind(wxEVT_PAINT, &ChildWindow::OnPaint, this);
   Bind(wxEVT_BUTTON, &ChildWindow::OnButton, this);

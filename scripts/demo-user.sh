@@ -10,8 +10,14 @@ set -uo pipefail
 program="$1" machine="$2"
 shift 2
 
-# The middle of the button in Next's place in the main frame, as the demo's template places it.
+# The middle of the button in Next's place in the main frame, as the demo's template places it;
+# in a language written right to left (Hebrew) the frame stands mirrored in its 540 pixels.
 next_x=386 next_y=417
+for argument in "$@"; do
+  case ${argument,,} in
+    /l:he | /l:iw | /l:ar) next_x=$((540 - next_x)) ;;
+  esac
+done
 # A bound on every wait, far beyond any run, so a hang ends the walk instead of blocking it.
 rounds=600
 

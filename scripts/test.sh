@@ -5,7 +5,8 @@
 #         under Xvfb);
 #   tsan  build-tsan, ThreadSanitizer: the tests of what threads share (label thread): the
 #         main thread's queue, the progress channel with its listener, the engine thread, the
-#         message boxes of other threads and the list loader;
+#         message boxes of other threads, the list loader and the real engine's removal of
+#         the demo;
 #   fuzz  build-fuzz, clang: every fuzz target of the libraries without the GUI, on its seeds
 #         and a few seconds more with a fixed random seed (scripts/fuzz.sh --ci);
 # and then readme: the commands of README.md (scripts/check-readme.sh).
@@ -39,7 +40,9 @@ asan() {
   "${clang[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
     -DUNINSTALLER_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
-  export ASAN_OPTIONS="detect_leaks=1"
+  # The slow unwinder follows a leak's stack through the toolkit's libraries (built without frame
+  # pointers) to the toolkit's function that the leak suppressions name.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   for label in unit gui e2e; do run_label build-asan "$label"; done

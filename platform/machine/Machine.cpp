@@ -52,20 +52,36 @@ void AbandonInheritedMachine() {
 }  // namespace
 
 Machine& Machine::Get() {
+  {
+    std::lock_guard<std::mutex> guard(g_machineMutex);
+    // Asking the process id on every call would cost a system call; a fork is rare.
+    if (g_forked.exchange(false) && g_machine && g_machine->pid_ != getpid())
+      AbandonInheritedMachine();
+    if (g_machine) return *g_machine;
+  }
+  // Opened outside the machine's lock: opening takes the database's lock, and a thread inside a
+  // database call holds that one while it asks for the machine. A thread that came first keeps
+  // its machine; this one's is closed again.
+  std::unique_ptr<Machine> fresh(new Machine());
   std::lock_guard<std::mutex> guard(g_machineMutex);
-  // Asking the process id on every call would cost a system call; a fork is rare.
-  if (g_forked.exchange(false) && g_machine && g_machine->pid_ != getpid())
-    AbandonInheritedMachine();
-  if (!g_machine) g_machine.reset(new Machine());
+  if (!g_machine) g_machine = std::move(fresh);
   return *g_machine;
 }
 
 void Machine::Reset() {
+  // The old machine is closed and the new one opened outside the machine's lock: opening takes
+  // the database's own locks, which a thread that already holds them may follow with Get.
+  std::unique_ptr<Machine> old;
+  {
+    std::lock_guard<std::mutex> guard(g_machineMutex);
+    if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
+    g_forked = false;
+    old = std::move(g_machine);
+  }
+  old.reset();
+  std::unique_ptr<Machine> fresh(new Machine());
   std::lock_guard<std::mutex> guard(g_machineMutex);
-  if (g_machine && g_machine->pid_ != getpid()) AbandonInheritedMachine();
-  g_forked = false;
-  g_machine.reset();
-  g_machine.reset(new Machine());
+  g_machine = std::move(fresh);
 }
 
 Machine::Machine()

@@ -7,10 +7,12 @@
 #include <thread>
 
 #include "DemoRun.h"
+#include "MachineSnapshot.h"
 #include "WaitUntil.h"
 
 namespace {
 
+using winsim::testing::ChangeOf;
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::kDemoDefaultLog;
 using winsim::testing::SplitLines;
@@ -80,6 +82,30 @@ TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
   ASSERT_NE(script, std::string::npos);
   EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n", script),
             std::string::npos);
+  ExpectTheTemplateErrorBox();
+}
+
+// The demo's page file broken off in its middle, as a failed copy leaves it: the choice page
+// would stand blank with every printer and driver marked for removal behind it. Start-up ends
+// with the damaged-template box before any page shows, the engine never runs, and the computer
+// loses nothing.
+TEST_F(StartUpTest, ACutShortPageFileEndsStartUpAndRemovesNothing) {
+  const std::string pages = "C:\\Program Files\\Corvane\\Printer Suite\\Config\\pages.xml";
+  const std::string whole = ReadFile(pages);
+  ASSERT_GT(whole.size(), 1000u);
+  {
+    std::ofstream out(Host(pages), std::ios::binary | std::ios::trunc);
+    out << whole.substr(0, whole.size() / 2);
+  }
+  const auto change = ChangeOf(root_, [&] { ASSERT_EQ(RunUninstaller({"/O:gui.log"}), 0); });
+  EXPECT_EQ(change.gone, std::vector<std::string>{});
+  const std::string log = ReadFile("C:\\Work\\gui.log");
+  const size_t damaged = log.find("GuiElement::LoadTemplate: " + pages + " is damaged.\r\n");
+  ASSERT_NE(damaged, std::string::npos) << log;
+  EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n", damaged),
+            std::string::npos);
+  EXPECT_EQ(log.find("Calling engine"), std::string::npos);
+  EXPECT_TRUE(Journal("ExitWindowsEx").empty());
   ExpectTheTemplateErrorBox();
 }
 

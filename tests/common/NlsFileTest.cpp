@@ -362,11 +362,11 @@ TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpTexts) {
                         machine_.Host(config) + "/NLS", std::filesystem::copy_options::recursive);
   PathObject directory;
   directory.SetDirectory(config + "\\NLS");
-  for (const char* language : {"en", "de"}) {
+  for (const char* language : {"en", "he", "de"}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, language));
     EXPECT_EQ(NlsFile::GetLanguage(), language);
-    EXPECT_EQ(Join(NlsFile::GetAvailableLanguages()), "de,en");
+    EXPECT_EQ(Join(NlsFile::GetAvailableLanguages()), "de,en,he");
     for (const char* reference :
          {"MSG_INVALID_OS", "ERROR_TITLE", "NoMultipleInstance", "BuildTemplateErrorMessage",
           "InstallErrorTitle", "CancelRusure", "CancelRusureTitle", "Uninstall.NotAdmin",
@@ -382,6 +382,10 @@ TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpTexts) {
   EXPECT_EQ(GetNlsString("CompanyName"), "Corvane Imaging");  // OEM over common
   ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, "de_CH"));
   EXPECT_EQ(NlsFile::GetLanguage(), "de");
+  // Hebrew in its own code page (1255): the first letters of the quit question.
+  ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, "iw"));
+  EXPECT_EQ(NlsFile::GetLanguage(), "he");
+  EXPECT_EQ(GetNlsString("CancelRusure").Left(4), "\xe4\xe0\xed\x20");
 }
 
 }  // namespace

@@ -128,16 +128,18 @@ TEST_F(TemplateLoadingTest, MalformedFiles) {
   EXPECT_TRUE(
       Logged("XmlReader::Parse: C:\\Suite\\Config\\uninstall.xml(1, 45): no element found"));
 
-  // A malformed included file is skipped with the parser's line; the rest loads.
+  // A malformed included file fails the load, with the parser's line and the file named: its
+  // pages would stand blank. The windows after it are not loaded.
   ClearLog();
   WriteConfig("uninstall.xml", std::string("<GUI>") + kWindowA +
                                    "<Include>bad.xml</Include><Include>good.xml</Include></GUI>");
   WriteConfig("bad.xml", "<Secondary><Window ID=\"Bad\"><GAUGE ID=\"b\"/></Secondary>");
   WriteConfig("good.xml", "<Secondary><Window ID=\"Good\"><GAUGE ID=\"g\"/></Window></Secondary>");
-  EXPECT_TRUE(Load());
-  EXPECT_EQ(TemplateNames(), (Names{"A", "GOOD", "ROOT"}));
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(TemplateNames(), (Names{"A", "ROOT"}));
   EXPECT_EQ(LogLines(),
-            Names{"XmlReader::Parse: C:\\Suite\\Config\\bad.xml(1, 46): mismatched tag"});
+            (Names{"XmlReader::Parse: C:\\Suite\\Config\\bad.xml(1, 46): mismatched tag",
+                   "GuiElement::LoadTemplate: C:\\Suite\\Config\\bad.xml is damaged."}));
 }
 
 TEST_F(TemplateLoadingTest, FailingElementsStopTheirListAndTheLoad) {

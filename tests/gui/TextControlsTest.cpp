@@ -42,6 +42,27 @@ TEST(LanguageFontsTest, ThePageCarriesCharsetColoursAndTheImageBeforeTheText) {
 }
 
 // Typing a digit at p: the text after, the insertion point after, or refused.
+// The language files write line breaks as HTML; a plain text control shows them as lines.
+// A right-to-left line in the HTML view is one piece: its blanks, not those of its tags, become
+// no-break spaces.
+TEST(LanguageTextsTest, LineBreaksForPlainControlsAndJoinedWordsForTheHtmlView) {
+  const struct {
+    const char* text;
+    const char* plain;
+    const char* joined;
+  } cases[] = {
+      {"a b<br><br>c", "a b\n\nc", "a\xa0" "b<br><br>c"},
+      {"x<BR>y<br/>z<br />w", "x\ny\nz\nw", "x<BR>y<br/>z<br />w"},
+      {"<a href=\"l\">two words</a>", "<a href=\"l\">two words</a>",
+       "<a href=\"l\">two\xa0words</a>"},
+      {"&lt; Back", "&lt; Back", "&lt;\xa0" "Back"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlainLines(c.text), c.plain) << c.text;
+    EXPECT_EQ(WordsTogether(c.text), c.joined) << c.text;
+  }
+}
+
 TEST(EditMaskTest, DigitsFillHashPlacesAndJumpPastLiterals) {
   const struct {
     const char* mask;

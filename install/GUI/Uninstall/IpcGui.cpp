@@ -66,7 +66,7 @@ void ProgressTargets::SetStatus(const CStdString& text) {
   if (auto* page = dynamic_cast<TextWindow*>(window)) {
     page->SetText(ResolveText(text), "");
   } else if (auto* edit = dynamic_cast<wxTextCtrl*>(window)) {
-    edit->SetValue(ResolveText(text).ToWxString());
+    edit->SetValue(ShownText(PlainLines(ResolveText(text))));
   }
 }
 

@@ -190,6 +190,7 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   const bool hasControls = !progressWindow.empty() || !gauge.empty() || !statusControl.empty();
   const PathObject enginePath = GetEnginePath();
   if (scriptData_.GetFileName().empty()) NameAndWriteScript(scriptData_);
+  engineRan_ = true;
 
   // Loaded for the whole call; a worker thread that outlives it holds its own load.
   InstallEngine engine(enginePath.GetFullPath());
@@ -236,8 +237,9 @@ bool UninstallApp::startGui() {
     GetDebugLog() << "UninstallApp::OnInit: ScriptControl::Initialize() failed." << std::endl;
   const bool templatesBuilt = buildTemplates();
   // Without the main window's element no window would ever show and nothing could end the
-  // process: that ends start-up as when neither the script nor the templates load.
-  if ((!templatesBuilt && !scriptLoaded) || !GetTemplateElement("ROOT", "MAIN")) {
+  // process; a template file that did not load whole (a page file cut short) would show blank
+  // pages whose buttons still run the removal. Either ends start-up before anything is shown.
+  if (!templatesBuilt || !GetTemplateElement("ROOT", "MAIN")) {
     GetDebugLog() << "UninstallApp::OnInit: buildTemplates() failed." << std::endl;
     MessageDialog box(nullptr, ResolveText("%BuildTemplateErrorMessage%"),
                       ResolveText("%InstallErrorTitle%"), kStyleInformationOk);
@@ -260,10 +262,15 @@ void UninstallApp::createMainFrame() {
   if (!element) return;
   const CStdString title = element->data ? ResolveText(element->data->GetText()) : CStdString();
   const wxSize size(element->width, element->height);
+  // A wizard keeps the size its pages were laid out for: a smaller frame would cut off its
+  // buttons, a larger one show nothing more. The frame keeps its resize border (the toolkit
+  // sizes a frame without one by its empty content) and is held by its size limits instead.
+  constexpr long kFixedSize = wxMAXIMIZE_BOX;
   mainFrame_ =
       new FrameWindow(this, *element, title, wxPoint(element->x, element->y), size,
-                      element->style == -1 ? wxDEFAULT_FRAME_STYLE
-                                           : TranslateStyle(StyleTarget::kFrame, element->style));
+                      (element->style == -1 ? wxDEFAULT_FRAME_STYLE
+                                            : TranslateStyle(StyleTarget::kFrame, element->style)) &
+                          ~kFixedSize);
   mainFrame_->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
     if (event.GetEventObject() == mainFrame_) mainFrame_ = nullptr;
     event.Skip();
@@ -275,6 +282,8 @@ void UninstallApp::createMainFrame() {
                      CallAfter([this, code] { changeLanguage(code); });
                    });
   mainFrame_->SetClientSize(size);
+  mainFrame_->SetMinClientSize(size);
+  mainFrame_->SetMaxClientSize(size);
   mainFrame_->Centre(wxBOTH);
   if (!exitRequested_) mainFrame_->Show();
   // The first focus goes to the default button, as a wizard gives it; the toolkit would give it
@@ -319,7 +328,10 @@ void UninstallApp::ExitApp(bool prompt) {
 
 bool UninstallApp::OnExitRequest() {
   if (exitPrompt_) {
-    MessageDialog box(nullptr, ResolveText("%Uninstall.CancelRusure%"),
+    // Once the engine ran, the uninstallation's own question (which says that nothing has been
+    // removed yet) is no longer true: the program's plain question asks instead.
+    MessageDialog box(nullptr,
+                      ResolveText(engineRan_ ? "%CancelRusure%" : "%Uninstall.CancelRusure%"),
                       ResolveText("%Uninstall.CancelRusureTitle%"), kStyleYesNoDefaultNo);
     if (box.ShowModal() == wxID_NO) {
       exitRequested_ = false;

@@ -102,6 +102,8 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   CStdString definesText_;
   bool silent_ = false;
   bool exitRequested_ = false;
+  // Set once an engine run has started: from then on something may have been removed.
+  bool engineRan_ = false;
   bool allowSeveralInstances_ = false;
   bool withoutWindows_ = false;
   // Owned by the toolkit's window tree.

@@ -90,6 +90,17 @@ CStdString FormatPart(const CStdString& part, const CStdString& value) {
   return part.Left(percent) + text + part.Mid(static_cast<int>(at) + 1);
 }
 
+// Every entry of the script at "0" but the script's version.
+void KeepEverything(IniFile& script) {
+  for (const std::unique_ptr<IniSection>& section : script.GetSections()) {
+    if (section->GetName().CompareNoCase("Version") == 0) continue;
+    std::vector<CStdString> keys;
+    section->ForEachPair(
+        [&keys](std::string_view key, std::string_view) { keys.emplace_back(std::string(key)); });
+    for (const CStdString& key : keys) section->SetValue(key, "0");
+  }
+}
+
 }  // namespace
 
 CStdString FormatWithValues(const CStdString& format, const std::vector<CStdString>& values) {
@@ -301,8 +312,11 @@ int UninstallScript::WriteTreeToScript(const Arguments& arguments) {
   if (arguments.empty() || arguments.size() > 2) return kHandled;
   Tree* tree = NamedTree(arguments[0]);
   if (!tree) {
+    // The preparation marked everything installed for removal; those marks are no one's choice.
+    // Without the tree the script keeps every entry, each at "0": nothing is removed.
     GetDebugLog() << "UninstallScript::WriteTreeToScript: no tree " << arguments[0]
-                  << ", nothing written." << std::endl;
+                  << ", nothing is removed." << std::endl;
+    KeepEverything(host_.GetScriptData());
     return kHandled;
   }
   std::vector<CStdString> filter;

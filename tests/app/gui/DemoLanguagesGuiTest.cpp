@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,16 @@ struct LanguageCase {
   const char* name;
   unsigned userLanguage;  // the machine's user language identifier
   const char* spoken;     // the language the uninstaller chooses for it
-  int row;                // its row: the folder lists de.bmp before en.bmp
-  const char* other;      // the language of the other row
-  const char* otherNext;  // the Next button's caption in the other language
+  int row;                // its row: the folder lists de.bmp, en.bmp, he.bmp
+  int otherRow;           // the row the user clicks next
+  const char* other;      // the language of that row
+  const char* otherNext;  // the Next button's caption in that language
 };
 
 const LanguageCase kLanguageCases[] = {
-    {"English", 0x0409, "en", 1, "de", "Weiter >"},
-    {"German", 0x0407, "de", 0, "en", "Next >"},
+    {"English", 0x0409, "en", 1, 0, "de", "Weiter >"},
+    {"German", 0x0407, "de", 0, 2, "he", "\xd7\x94\xd7\x91\xd7\x90 >"},
+    {"Hebrew", 0x040d, "he", 2, 1, "en", "Next >"},
 };
 
 // The demo's pictures are 16 pixels high; the welcome page's list shows 4 rows.
@@ -82,8 +85,9 @@ TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen
   // One row per language of the demo, all in sight.
   EXPECT_EQ(list->FindLanguage("de"), 0);
   EXPECT_EQ(list->FindLanguage("en"), 1);
-  EXPECT_EQ(list->HitTest(1, 2 * kRowHeight - 1), 1);
-  EXPECT_EQ(list->HitTest(1, 2 * kRowHeight), -1);
+  EXPECT_EQ(list->FindLanguage("he"), 2);
+  EXPECT_EQ(list->HitTest(1, 3 * kRowHeight - 1), 2);
+  EXPECT_EQ(list->HitTest(1, 3 * kRowHeight), -1);
   const int width = static_cast<int>(demo::LanguagePictures()[0].rows[0].size());
   EXPECT_EQ(list->GetSize(), wxSize(width, kVisibleRows * kRowHeight + 3));
   EXPECT_TRUE(ShowsAll("Languages"));
@@ -117,7 +121,7 @@ TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen
 
   // The user clicks the other picture: the uninstaller speaks that language from then on, its
   // windows built again in it with that picture chosen.
-  const int other = 1 - language.row;
+  const int other = language.otherRow;
   wxMouseEvent click(wxEVT_LEFT_DOWN);
   click.SetPosition(wxPoint(5, other * kRowHeight + 5));
   click.SetEventObject(list);
@@ -143,5 +147,34 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoLanguagesTest, ::testing::ValuesIn(kLanguageC
                          [](const ::testing::TestParamInfo<LanguageCase>& each) {
                            return std::string(each.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+using LanguagePictureTest = app_testing::InstalledDemoTest;
+
+// Hebrew's picture is missing: the list still offers Hebrew (under its code) and shows it as
+// the language spoken, instead of choosing English in its place.
+TEST_F(LanguagePictureTest, ALanguageWhosePictureIsMissingStaysInTheList) {
+  if (!app_testing::ProgramLiesOnTheMachine()) {
+    std::filesystem::remove(
+        Host("C:\\Program Files\\Corvane\\Printer Suite\\Config\\Image\\Flags\\he.bmp"));
+    RanInstalledCopyFor(0x040d);
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(StartApplication());
+  ASSERT_TRUE(PageShown("WelcomePage"));
+  auto* list = dynamic_cast<BitmapListBox*>(WindowRegistry::GetWindowByName("Languages"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(app().GetLanguage(), "he");
+  EXPECT_EQ(list->FindLanguage("he"), 2);
+  EXPECT_EQ(list->GetSelection(), 2);
+  EXPECT_EQ(list->GetSelectedLanguage(), "he");
+  winsim::QueueMessageBoxAnswer("yes");
+  Click("Cancel");
+  EXPECT_EQ(app().GetMainFrame(), nullptr);
+  EXPECT_EQ(app().OnExit(), 0);
+}
 
 }  // namespace

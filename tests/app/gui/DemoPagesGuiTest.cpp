@@ -30,9 +30,10 @@ class DemoPagesTest : public DemoTemplatesTest {
     DemoTemplatesTest::SetUp();
     WriteConfig("NLS\\en.nls", DemoConfigText("NLS/en.nls"));
     NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\en.nls", "en");
-    // What start-up prepared: one component with a part.
+    // What start-up prepared: one component with two parts.
     app().GetScriptData().SetValue("Uninstall", "PrinterTools", "2");
     app().GetScriptData().SetValue("PrinterTools", "StatusMonitor", "2");
+    app().GetScriptData().SetValue("PrinterTools", "PrintManager", "2");
     ASSERT_NO_FATAL_FAILURE(LoadDemoTemplates());
     app().createMainFrame();
     ASSERT_NE(app().GetMainFrame(), nullptr);
@@ -92,7 +93,7 @@ TEST_F(DemoPagesTest, TheRemovalRunsBetweenTheChoiceAndTheFinishWhichEndsWithout
   ASSERT_TRUE(PageShown("ProgressPage"));
   // Leaving the choice page wrote the choices into the script the engine was given.
   const std::string script = machine_.ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
-  EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=0\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=1\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("[PrinterTools]\r\nStatusMonitor=0\r\n"), std::string::npos) << script;
   // No engine lies beside this program (the installed road runs one): nothing reports an end,
   // and the page claims none.
@@ -148,7 +149,8 @@ TEST_F(DemoPagesTest, TheChoicePageDescribesTheItemTheUserSelectsOrTicks) {
   EXPECT_EQ(app_testing::TextShown("ItemDescription"), tools);
   EXPECT_EQ(app_testing::TextShown("ItemFate"), "Not ticked: it stays on the computer.");
 
-  // The monitor was the group's only part: the group stays now.
+  // With its other part unticked too, the group stays.
+  ClickTreeItem(*tree, tree->Model().FindItem("PrinterTools.PrintManager", false), true);
   ClickTreeItem(*tree, tree->Model().FindItem("PrinterTools", false), false);
   Settle();
   EXPECT_EQ(WindowRegistry::GetValue(tree->GetId()), "PrinterTools");

@@ -14,6 +14,7 @@
 #include "MachineSnapshot.h"
 #include "PageSteps.h"
 #include "gui/Tree.h"
+#include "gui/Windows.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/MessageBoxes.h"
 #include "winsim/Reboot.h"
@@ -108,6 +109,59 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5200 PCL6\n");
   EXPECT_EQ(Sql("SELECT name FROM print_ports ORDER BY name"),
             "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
+}
+
+// The texts follow what happened. Next with nothing ticked says so and stays on the choice
+// page; with Quick print alone unticked the finish page names the parts removed and the part
+// left; closing the window after the removal asks without saying that nothing was removed.
+TEST_F(DemoRoadTest, TheTextsSayWhatWasChosenAndWhatHappened) {
+  if (ProgramLiesOnTheMachine()) {
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    auto* tree = dynamic_cast<Tree*>(WindowRegistry::GetWindowByName("UninstallTree"));
+    ASSERT_NE(tree, nullptr);
+    TreeModel& model = tree->Model();
+    const std::vector<TreeModel::Item> parts = model.GetChildren(TreeModel::kRoot);
+    // Printer tools can be unticked once Suite fonts, which needs them, is.
+    for (int round = 0; round < 2; ++round)
+      for (TreeModel::Item part : parts) model.CheckItem(part, false, true, false);
+    for (TreeModel::Item part : parts) ASSERT_FALSE(model.IsItemChecked(part)) << part;
+    winsim::QueueMessageBoxAnswer("ok");
+    Click("Next");
+    EXPECT_TRUE(PageShown("SelectPage"));
+
+    for (TreeModel::Item part : parts) model.CheckItem(part, true, true, false);
+    model.CheckItem(model.FindItem("QuickPrint", false), false, true, false);
+    Click("Next");
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    Click("Next");
+    ASSERT_TRUE(PageShown("FinishPage"));
+    EXPECT_EQ(app_testing::TextShown("FinishText"),
+              "These parts have been removed:<br>Printers<br>Printer drivers<br>Printer tools<br>"
+              "Suite fonts<br>Corvane ScanDesk 200 scanner<br><br>These parts are still on this "
+              "computer:<br>Quick print<br>");
+    winsim::QueueMessageBoxAnswer("yes");
+    app().GetMainFrame()->Close();
+    app_testing::Settle();
+    EXPECT_EQ(app().GetMainFrame(), nullptr);
+    EXPECT_EQ(app().OnExit(), 0);
+    return;
+  }
+
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  const auto boxes = Journal("MessageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0]["text"],
+            "Nothing is ticked, so nothing would be removed.\nTick what you want to remove, or "
+            "press Cancel to keep everything.");
+  EXPECT_EQ(boxes[0]["caption"], "Nothing chosen");
+  EXPECT_EQ(boxes[1]["text"], "Are you sure you want to quit?");
+  EXPECT_EQ(boxes[1]["caption"], "Quit Uninstall");
+  // Quick print stays; the engine ran once, for the rest.
+  EXPECT_NE(ReadFile(kScriptGiven).find("QuickPrint=0\r\n"), std::string::npos);
+  EXPECT_EQ(Sql("SELECT name FROM print_drivers ORDER BY name"),
+            "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\n");
 }
 
 // How the removal ended, as the progress page says it in the language the uninstaller speaks:

@@ -55,7 +55,8 @@ inline std::string ButtonLabel(const char* button) {
   wxWindow* control = WindowRegistry::GetWindowByName(button);
   if (!control) return "no button " + std::string(button);
   for (wxWindow* child : control->GetChildren())
-    if (auto* label = dynamic_cast<TextWindow*>(child)) return label->ToText().ToStdString();
+    if (auto* label = dynamic_cast<TextWindow*>(child))
+      return std::string(label->ToText().utf8_str());
   return "no label";
 }
 

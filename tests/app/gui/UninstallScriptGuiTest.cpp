@@ -191,15 +191,25 @@ TEST_F(UninstallScriptGuiTest, TheTreeIsFilledCountedAndWrittenBack) {
   EXPECT_EQ(IniLines(host_.data), (Lines{"[Uninstall]", "A=2", "[A]", "B=chosen"}));
 }
 
-TEST_F(UninstallScriptGuiTest, WritingATreeThatDoesNotExistWritesNothingAndSaysSo) {
+// The prepared script marks everything installed for removal; without the tree that the user
+// chose in, none of it goes: every entry is kept ("0"), the script's version stays.
+TEST_F(UninstallScriptGuiTest, WritingATreeThatDoesNotExistKeepsEverythingAndSaysSo) {
   host_.data.Clear();
+  host_.data.SetValue("Version", "ScriptVersion", "10.5.0");
+  host_.data.SetValue("Uninstall", "Printers", "2");
+  host_.data.SetValue("Uninstall", "Uninstaller", "1");
+  host_.data.SetValue("Printers", "Corvane LP 5100", "2");
+  host_.data.SetValue("PrinterTools", "StatusMonitor", "2");
   EXPECT_EQ(Run("WriteTreeToScript", {"NoTree"}), ScriptExtension::kHandled);
   EXPECT_EQ(Run("WriteTreeToScript", {"ScriptPath", "A"}), ScriptExtension::kHandled);
-  EXPECT_EQ(IniLines(host_.data), Lines{});
-  EXPECT_EQ(LogLines(), (Lines{"UninstallScript::WriteTreeToScript: no tree NoTree, nothing "
-                               "written.",
+  EXPECT_EQ(
+      IniLines(host_.data),
+      (Lines{"[Version]", "ScriptVersion=10.5.0", "[Uninstall]", "Printers=0", "Uninstaller=0",
+             "[Printers]", "Corvane LP 5100=0", "[PrinterTools]", "StatusMonitor=0"}));
+  EXPECT_EQ(LogLines(), (Lines{"UninstallScript::WriteTreeToScript: no tree NoTree, nothing is "
+                               "removed.",
                                "UninstallScript::WriteTreeToScript: no tree ScriptPath, "
-                               "nothing written."}));
+                               "nothing is removed."}));
 }
 
 TEST_F(UninstallScriptGuiTest, ChangeLanguageAsksTheTopWindowWithTheResolvedLanguage) {

@@ -500,18 +500,31 @@ TEST_F(BitmapListGuiTest, WithoutPicturesNothingIsSelected) {
   EXPECT_TRUE(posted_.empty());
 }
 
-// A missing file, or one that is no BMP picture whatever its name, ends the list.
-TEST_F(BitmapListGuiTest, PicturesStopAtTheFirstFileThatIsNoBmpPicture) {
+// A missing file, or one that is no BMP picture whatever its name, keeps its language in the
+// list under a stand-in picture (its code); the languages after it load as well.
+TEST_F(BitmapListGuiTest, ALanguageWithoutItsPictureStaysUnderItsCode) {
   machine_.WriteFile("C:\\Suite\\Flags\\de.bmp", PictureFile(10, 8, *wxBLACK));
   machine_.WriteFile("C:\\Suite\\Flags\\nl.bmp", PictureFile(11, 8, *wxBLACK, wxBITMAP_TYPE_PNG));
   machine_.WriteFile("C:\\Suite\\Flags\\fr.bmp", PictureFile(12, 9, *wxBLACK));
+  const wxImage standIn = StandInPicture("it");
+  ASSERT_TRUE(standIn.IsOk());
+  EXPECT_EQ(standIn.GetHeight(), 16);
+  // Black text on white, nothing between: the list draws black pixels only.
+  int black = 0;
+  for (int y = 0; y < standIn.GetHeight(); ++y)
+    for (int x = 0; x < standIn.GetWidth(); ++x) {
+      ASSERT_TRUE(standIn.GetGreen(x, y) == 0 || standIn.GetGreen(x, y) == 255);
+      black += standIn.GetGreen(x, y) == 0;
+    }
+  EXPECT_GT(black, 0);
   for (const std::vector<CStdString>& names :
        {std::vector<CStdString>{"de", "it", "fr"}, std::vector<CStdString>{"de", "nl", "fr"}}) {
     LangBitmapList pictures;
     EXPECT_FALSE(pictures.Load("C:\\Suite\\Flags", names)) << names[1];
-    EXPECT_EQ(pictures.GetCount(), 1);
-    EXPECT_EQ(pictures.GetLanguage(0), "de");
-    EXPECT_EQ(pictures.GetMaxWidth(), 10);
+    ASSERT_EQ(pictures.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pictures.GetLanguage(i), names[i]);
+    EXPECT_EQ(pictures.GetMaxWidth(), std::max(12, StandInPicture(names[1]).GetWidth()));
+    EXPECT_EQ(pictures.GetMaxHeight(), 16);
   }
 }
 
