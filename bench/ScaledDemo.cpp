@@ -169,6 +169,18 @@ std::string ComponentFolder(int component) {
 }
 
 // Appends the components to the log and lays the files that exist; counts its lines and items.
+// Puts the lines at the start of the log's [Install] section; false when it has none.
+bool JoinInstall(const fs::path& log, const std::string& lines) {
+  std::ifstream in(log, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t header = text.find("\n[Install]");
+  const size_t lineEnd = header == std::string::npos ? header : text.find('\n', header + 1);
+  if (lineEnd == std::string::npos) return false;
+  text.insert(lineEnd + 1, lines);
+  std::ofstream(log, std::ios::binary) << text;
+  return true;
+}
+
 bool EnlargeLog(const fs::path& log, const fs::path& dataFolder, int factor,
                 ScaledMachine* machine) {
   const int components = factor * kLogComponentsPerFactor;
@@ -214,13 +226,7 @@ bool EnlargeLog(const fs::path& log, const fs::path& dataFolder, int factor,
     if (!out.Good()) return false;
   }
   // The first-level components join [Install], which opens the file.
-  std::ifstream in(log, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t header = text.find("\n[Install]");
-  const size_t lineEnd = header == std::string::npos ? header : text.find('\n', header + 1);
-  if (lineEnd == std::string::npos) return false;
-  text.insert(lineEnd + 1, install);
-  std::ofstream(log, std::ios::binary) << text;
+  if (!JoinInstall(log, install)) return false;
   machine->logLines = lines + components / (kChildrenPerTop + 1);
   machine->loggedItems = items;
   return true;
@@ -259,13 +265,7 @@ bool EnlargeLogOneFolder(const fs::path& log, const fs::path& folder, int factor
     if (!out.Good()) return false;
   }
   // The component joins [Install], which opens the file.
-  std::ifstream in(log, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t header = text.find("\n[Install]");
-  const size_t lineEnd = header == std::string::npos ? header : text.find('\n', header + 1);
-  if (lineEnd == std::string::npos) return false;
-  text.insert(lineEnd + 1, "OneFolder," + std::string(kProduct) + "=1\r\n");
-  std::ofstream(log, std::ios::binary) << text;
+  if (!JoinInstall(log, "OneFolder," + std::string(kProduct) + "=1\r\n")) return false;
   machine->logLines = items + 2;
   machine->loggedItems = items;
   return true;
