@@ -40,12 +40,15 @@ asan() {
   "${clang[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${debug_flags[@]}" \
     -DUNINSTALLER_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
-  # The slow unwinder follows a leak's stack through the toolkit's libraries (built without frame
-  # pointers) to the toolkit's function that the leak suppressions name.
-  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  for label in unit gui e2e; do run_label build-asan "$label"; done
+  # The unit label starts no toolkit: the fast unwinder serves it (the slow one costs it more
+  # than half again of its processor time).
+  ASAN_OPTIONS="detect_leaks=1" run_label build-asan unit
+  # The slow unwinder follows a leak's stack through the toolkit's libraries (built without frame
+  # pointers) to the library that the leak suppressions name.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+  for label in gui e2e; do run_label build-asan "$label"; done
 }
 
 tsan() {
