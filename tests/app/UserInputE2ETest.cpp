@@ -207,6 +207,14 @@ class UserInputTest : public DemoMachineFixture {
     OnMachine(false);
   }
 
+  // Cancel, answered Yes: the program ends; the boxes the run showed.
+  std::vector<nlohmann::json> QuitWithCancel() {
+    AnswerNextBoxYes();
+    EXPECT_TRUE(Click(kCancelX, kButtonRow));
+    EXPECT_EQ(ExitCode(), 0);
+    return Journal("MessageBox");
+  }
+
   XSession display_;
   int processId_ = -1;
   bool ended_ = false;
@@ -270,10 +278,7 @@ TEST_F(UserInputTest, AClickOnALabelThenSpaceUnticksTheItemAndRemovesNothing) {
   EXPECT_TRUE(TopBox(boxes, kDrivers).ticked);
 
   // Still on the choice page: Cancel asks, and the program ends without having removed anything.
-  AnswerNextBoxYes();
-  ASSERT_TRUE(Click(kCancelX, kButtonRow));
-  EXPECT_EQ(ExitCode(), 0);
-  const auto boxesShown = Journal("MessageBox");
+  const auto boxesShown = QuitWithCancel();
   ASSERT_EQ(boxesShown.size(), 1u);
   EXPECT_EQ(boxesShown[0]["text"],
             "Are you sure you want to quit the uninstallation?\nNothing has been removed yet.");
@@ -305,10 +310,7 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
       WaitForTree([](const std::vector<DrawnBox>& now) { return !TopBox(now, kPrinters).ticked; });
   EXPECT_TRUE(TopBox(boxes, kDrivers).ticked);
 
-  AnswerNextBoxYes();
-  ASSERT_TRUE(Click(kCancelX, kButtonRow));
-  EXPECT_EQ(ExitCode(), 0);
-  const auto shown = Journal("MessageBox");
+  const auto shown = QuitWithCancel();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]["caption"], "Deinstallation abbrechen");
 }
@@ -338,10 +340,7 @@ TEST_F(UserInputTest, EscapeOnTheQuitQuestionKeepsTheProgramAndItsFrame) {
   ASSERT_TRUE(WaitForBox(false)) << "Escape left the question open";
   ASSERT_TRUE(WaitForFrame());
 
-  AnswerNextBoxYes();
-  ASSERT_TRUE(Click(kCancelX, kButtonRow));
-  EXPECT_EQ(ExitCode(), 0);
-  const auto shown = Journal("MessageBox");
+  const auto shown = QuitWithCancel();
   ASSERT_EQ(shown.size(), 3u);
   const struct {
     const char* caption;
