@@ -81,7 +81,9 @@ XSession::XSession() {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+    // Without auto-repeat (-r): a key helper held up between press and release on a loaded
+    // machine would otherwise type the key again and again (Tab on round the whole frame).
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-r",
           "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
