@@ -408,8 +408,13 @@ CStdString WithoutLongPrefix(const CStdString& path) {
 // folder on the way can be opened.
 CStdString Resolved(const ParsedPath& parsed) {
   for (size_t count = parsed.parts.size() - 1;; --count) {
+    // Written as the platform gives full paths (no separator after the last folder), so that
+    // it takes the text as it is.
     CStdString folder = parsed.root + "\\";
-    for (size_t i = 0; i < count; ++i) folder += parsed.parts[i] + "\\";
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0) folder += '\\';
+      folder += parsed.parts[i];
+    }
     const HANDLE handle =
         CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

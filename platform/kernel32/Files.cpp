@@ -396,9 +396,17 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     Fail(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  // What resolving saw of it, where it could tell; else one look.
   struct stat st {};
-  const bool exists = stat(target.host.c_str(), &st) == 0;
-  const int statError = errno;
+  bool exists = false;
+  int statError = ENOENT;
+  if (target.seen.known && (target.seen.exists || target.seen.folderExists)) {
+    exists = target.seen.exists;
+    st = target.seen.st;
+  } else {
+    exists = stat(target.host.c_str(), &st) == 0;
+    statError = errno;
+  }
   // Z: is read-only: only an existing file opened to be read is there to have.
   const bool creates = !exists && dwCreationDisposition != OPEN_EXISTING &&
                        dwCreationDisposition != TRUNCATE_EXISTING;
@@ -441,6 +449,12 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   if (!(flags & O_DIRECTORY)) {
     flags |= write ? (WantsRead(dwDesiredAccess) ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (truncate && exists) flags |= O_TRUNC;
+  } else if (!WantsChange(dwDesiredAccess)) {
+    // A directory asked about only (its times, where it really lies) shares the folder held
+    // open for such questions.
+    if (auto folder = winsim::files::HoldFolder(target.host, st))
+      return winsim::AddHandle(
+          std::make_unique<FileObject>(std::move(folder), dwDesiredAccess, dwShareMode));
   }
   const int fd = open(target.host.c_str(), flags, 0644);
   if (fd < 0) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -479,11 +480,20 @@ DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share) {
 }
 
 FileObject::FileObject(int fd, DWORD access, DWORD share) : fd_(fd), access_(access) {
+  CountShare(share);
+}
+
+FileObject::FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share)
+    : folder_(std::move(folder)), fd_(folder_->Fd()), access_(access) {
+  CountShare(share);
+}
+
+void FileObject::CountShare(DWORD share) {
   // An open for neither data nor deletion (times, attributes) takes part in no sharing.
   struct stat st {};
-  if (!(access & (kReads | kWrites | kDeletes)) || fstat(fd, &st) != 0) return;
+  if (!(access_ & (kReads | kWrites | kDeletes)) || fstat(fd_, &st) != 0) return;
   std::lock_guard<std::mutex> guard(g_sharesMutex);
-  Shares()[this] = OpenShare{st.st_dev, st.st_ino, access, share};
+  Shares()[this] = OpenShare{st.st_dev, st.st_ino, access_, share};
 }
 
 FileObject::~FileObject() {
@@ -491,7 +501,68 @@ FileObject::~FileObject() {
     std::lock_guard<std::mutex> guard(g_sharesMutex);
     Shares().erase(this);
   }
-  close(fd_);
+  if (!folder_) close(fd_);
+}
+
+namespace {
+
+// Folders held open, the latest used first. Few: each is a descriptor of the process.
+constexpr size_t kHeldFolders = 8;
+
+struct HeldFolders {
+  std::mutex mutex;
+  struct Entry {
+    dev_t dev;
+    ino_t ino;
+    std::shared_ptr<const HeldFolder> folder;
+  };
+  std::vector<Entry> entries;
+};
+
+// Made on first use and released when this copy of the platform goes (a library that carries
+// its own copy is unloaded, and its descriptors must close with it); the lock and the pointer
+// have no destructor, so a handle opened late in the exit still finds them.
+std::mutex g_heldMutex;
+std::shared_ptr<HeldFolders>* g_held = nullptr;
+
+struct HeldFoldersRelease {
+  ~HeldFoldersRelease() {
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    delete g_held;
+    g_held = nullptr;
+  }
+};
+
+std::shared_ptr<HeldFolders> TheHeldFolders() {
+  static HeldFoldersRelease release;
+  std::lock_guard<std::mutex> guard(g_heldMutex);
+  if (!g_held) g_held = new std::shared_ptr<HeldFolders>(std::make_shared<HeldFolders>());
+  return *g_held;
+}
+
+}  // namespace
+
+std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const struct stat& st) {
+  const std::shared_ptr<HeldFolders> held = TheHeldFolders();
+  std::lock_guard<std::mutex> guard(held->mutex);
+  auto& entries = held->entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].dev != st.st_dev || entries[i].ino != st.st_ino) continue;
+    // An open descriptor keeps its inode: the same numbers are the same folder.
+    std::rotate(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i),
+                entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return entries.front().folder;
+  }
+  const int fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto folder = std::make_shared<const HeldFolder>(fd);
+  // What the path led to a moment ago is what is held, or nothing is.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+    return nullptr;
+  if (entries.size() >= kHeldFolders) entries.pop_back();
+  entries.insert(entries.begin(), HeldFolders::Entry{st.st_dev, st.st_ino, folder});
+  return folder;
 }
 
 }  // namespace files

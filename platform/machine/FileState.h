@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "windows.h"
@@ -116,10 +117,33 @@ void InOneRead(const std::function<void()>& fn);
 // ask DELETE, copying reads the source and writes the destination.
 DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share);
 
+// A folder held open on the host (O_PATH) for the directory handles that neither read nor
+// change it: a folder asked about for each of its files (where its links lead) is opened once,
+// not once per question. The descriptor names the same folder for as long as it is open, and
+// keeps its inode number from being given to another folder.
+class HeldFolder {
+ public:
+  explicit HeldFolder(int fd) : fd_(fd) {}
+  ~HeldFolder() { close(fd_); }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The held folder whose stat is st, found at host a moment ago; opened when none is held yet
+// (a few are kept, the latest used). Null when host no longer leads to that folder.
+std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const struct stat& st);
+
 // An open file or directory (CreateFileA); its share mode counts while it is open.
 class FileObject : public KernelObject {
  public:
   FileObject(int fd, DWORD access, DWORD share);
+  // A directory handle on a held folder.
+  FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share);
   ~FileObject() override;
   FileObject(const FileObject&) = delete;
   FileObject& operator=(const FileObject&) = delete;
@@ -128,6 +152,9 @@ class FileObject : public KernelObject {
   DWORD Access() const { return access_; }
 
  private:
+  void CountShare(DWORD share);
+
+  std::shared_ptr<const HeldFolder> folder_;
   int fd_;
   DWORD access_;
 };

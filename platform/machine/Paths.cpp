@@ -586,9 +586,32 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   std::string key;
   std::vector<size_t> keyEnds;
 
+  const size_t lastStart = PlainLastComponent(full);
+  // A path that names a folder resolved on the way to another path (the folder of files looked
+  // up before) is that folder when one stat finds the same folder there: asked about again for
+  // each of its files, it costs that stat alone.
+  if (lastStart > 0) {
+    caches.probe.assign(full);
+    for (char& c : caches.probe) c = FoldCase(c);
+    if (const Folder* folder = StillThere(caches.folders, caches.probe, &folderStat)) {
+      if (folder->reach == Reach::kNone ||
+          (use == PathUse::kWrite && folder->reach != Reach::kWrite))
+        return fail(ERROR_ACCESS_DENIED);
+      target->host = folder->host;
+      target->writable = folder->reach == Reach::kWrite;
+      target->exists = true;
+      target->known = true;
+      target->st = folderStat;
+      target->folderExists = true;
+      // Whether the folder's own entry is a link is left to the caller's look.
+      target->linkKnown = false;
+      target->isLink = false;
+      return true;
+    }
+  }
+
   // The folder the last component lies in, found by the text before it when a path of the same
   // folder was resolved before and one stat finds the same folder there.
-  const size_t lastStart = PlainLastComponent(full);
   bool parentFound = false;
   if (lastStart > 0) {
     caches.probe.assign(full, 0, lastStart - 1);

@@ -201,6 +201,40 @@ TEST_F(RemovalGuardTest, APathIsJudgedWhereItsLinksLead) {
   EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\system32\\keep.dll"));
 }
 
+// The files of one folder are judged one after another; a folder replaced by a link between
+// two of them is judged where the link leads from the next one on.
+TEST_F(RemovalGuardTest, AFolderReplacedByALinkBetweenTwoItemsIsJudgedWhereItLeads) {
+  machine_.WriteFile("C:\\Suite\\Sub\\a.txt", "x");
+  machine_.WriteFile("C:\\Suite\\Sub\\b.txt", "x");
+  machine_.WriteFile("C:\\WINDOWS\\system32\\keep.dll", "x");
+  const struct {
+    const char* path;
+    const char* before;  // judged as, while Sub is a folder
+    const char* after;   // judged as, once Sub leads to Windows; empty: refused
+  } cases[] = {
+      {"C:\\Suite\\Sub\\a.txt", "C:\\Suite\\Sub\\a.txt", "C:\\WINDOWS\\a.txt"},
+      {"C:\\Suite\\Sub\\b.txt", "C:\\Suite\\Sub\\b.txt", "C:\\WINDOWS\\b.txt"},
+      {"C:\\Suite\\Sub\\system32", "C:\\Suite\\Sub\\system32", ""},
+      {"C:\\Suite\\SUB\\Fonts", "C:\\Suite\\SUB\\Fonts", ""},
+      {"C:\\Suite\\Sub\\system32\\keep.dll", "C:\\Suite\\Sub\\system32\\keep.dll",
+       "C:\\WINDOWS\\system32\\keep.dll"},
+  };
+  for (const auto& c : cases) {
+    CStdString judged;
+    EXPECT_TRUE(RemovalGuard::mayRemove(CStdString(c.path), &judged)) << c.path;
+    EXPECT_EQ(judged, c.before) << c.path;
+  }
+  std::filesystem::rename(machine_.Host("C:\\Suite\\Sub"), machine_.Host("C:\\Suite") + "/Old");
+  std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
+                                            machine_.Host("C:\\Suite") + "/Sub");
+  for (const auto& c : cases) {
+    CStdString judged;
+    EXPECT_EQ(RemovalGuard::mayRemove(CStdString(c.path), &judged), *c.after != 0) << c.path;
+    if (*c.after) EXPECT_EQ(judged, c.after) << c.path;
+  }
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Suite\\Sub\\system32"), RemovalGuard::kKeptFolder);
+}
+
 // Above the suite's own installation folder nothing goes while it is there: one logged line
 // "C:\Program Files\Corvane" must not take the suite with another product of its maker.
 TEST_F(RemovalGuardTest, AFolderHoldingTheSuitesFolderGoesOnlyOnceTheSuiteHasGone) {

@@ -582,6 +582,47 @@ TEST_F(FilesTest, FinalPathNamesFollowLinks) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// Handles that only ask about a folder share one held open: each answers for its own folder,
+// one closed leaves the other working, and a folder replaced by a link is the link's target to
+// the next open while the handle held before still names the folder moved away.
+TEST_F(FilesTest, FolderHandlesAnswerForTheFolderTheyOpened) {
+  machine_.WriteFile("C:\\Suite\\Sub\\a.txt", "x");
+  machine_.WriteFile("C:\\WINDOWS\\win.ini", "x");
+  const auto open = [](const char* path) {
+    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  };
+  const auto finalPath = [](HANDLE handle) {
+    char buffer[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, 0);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+  };
+  const HANDLE first = open("C:\\Suite\\Sub\\");
+  const HANDLE second = open("c:\\suite\\SUB");
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_EQ(finalPath(second), "\\\\?\\C:\\Suite\\Sub");
+  FILETIME written{};
+  EXPECT_TRUE(GetFileTime(second, nullptr, nullptr, &written));
+
+  std::filesystem::rename(machine_.Host("C:\\Suite\\Sub"), machine_.Host("C:\\Suite") + "/Old");
+  std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
+                                            machine_.Host("C:\\Suite") + "/Sub");
+  const HANDLE third = open("C:\\Suite\\Sub");
+  ASSERT_NE(third, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(finalPath(third), "\\\\?\\C:\\WINDOWS");
+  EXPECT_EQ(finalPath(second), "\\\\?\\C:\\Suite\\Old");
+  EXPECT_TRUE(CloseHandle(second));
+  EXPECT_TRUE(CloseHandle(third));
+  // A folder opened to have its times set is a handle of its own that may set them.
+  const HANDLE writer = CreateFileA("C:\\Suite\\Old", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(writer, nullptr, nullptr, &written));
+  EXPECT_TRUE(CloseHandle(writer));
+}
+
 TEST_F(FilesTest, DriveTypes) {
   machine_.SetFacts({{"cdromDrives", "DE"}});
   std::filesystem::create_directories(machine_.Root() + "/drive_d");
