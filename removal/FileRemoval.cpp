@@ -272,19 +272,30 @@ bool IsNotFound(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+// Clears the read-only attribute of a file that has it; false when it had not.
+bool ClearReadOnly(const CStdString& full) {
+  const DWORD attributes = GetFileAttributesA(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  return SetFileAttributesA(full.c_str(),
+                            attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != FALSE;
+}
+
 FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags) {
   using Removal = FileOp::Removal;
   const CStdString full = path.GetFullPath();
-  const DWORD attributes = GetFileAttributesA(full.c_str());
-  // A file that is not there would only be refused by DeleteFileA as well.
-  if (attributes == INVALID_FILE_ATTRIBUTES && !(flags & FileOp::kOnlyAtReboot) &&
-      IsNotFound(GetLastError()))
-    return Removal::kMissing;
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesA(full.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  if (!(flags & FileOp::kOnlyAtReboot)) {
+  if (flags & FileOp::kOnlyAtReboot) {
+    // What goes at the reboot goes even when read-only.
+    ClearReadOnly(full);
+  } else {
+    // Deleted first: most files go at once, and only a refused one has its attributes read
+    // (a read-only file is refused with ERROR_ACCESS_DENIED and goes once they are cleared).
     if (DeleteFileA(full.c_str())) return Removal::kRemoved;
-    const DWORD code = GetLastError();
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && ClearReadOnly(full)) {
+      if (DeleteFileA(full.c_str())) return Removal::kRemoved;
+      code = GetLastError();
+    }
     if (IsNotFound(code)) return Removal::kMissing;
     if (flags & FileOp::kGiveUpWhenInUse) return Removal::kFailed;
   }
