@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -108,6 +109,71 @@ constexpr size_t kKeysReserved = 8;
 
 }  // namespace
 
+struct IniText {
+  IniText(std::shared_ptr<const IniText> before, std::shared_ptr<ModelMemory> memory)
+      : earlier(std::move(before)),
+        memory(std::move(memory)),
+        resource(ModelMemory::Of(this->memory)),
+        names(resource) {}
+  // Only links: the texts of two models that one section viewed.
+  IniText(std::shared_ptr<const IniText> before, std::shared_ptr<const IniText> other)
+      : earlier(std::move(before)), joined(std::move(other)), resource(ModelMemory::Of(memory)) {}
+  ~IniText() {
+    if (data) resource->deallocate(data, capacity, 1);
+  }
+  IniText(const IniText&) = delete;
+  IniText& operator=(const IniText&) = delete;
+
+  // Room for at least that many more bytes after size.
+  void Grow(size_t more) {
+    if (capacity - size >= more) return;
+    const size_t larger = std::max(size + more, capacity * 2);
+    char* moved = static_cast<char*>(resource->allocate(larger, 1));
+    if (size > 0) std::memcpy(moved, data, size);
+    if (data) resource->deallocate(data, capacity, 1);
+    data = moved;
+    capacity = larger;
+  }
+  // The rest of the file: an ANSI file's bytes as they are, a UTF-16 file's lines converted, each
+  // followed by a line feed. Either splits into the lines ReadLine gives at line feeds, but for
+  // a carriage return at their end, which reading trims anyway.
+  void Fill(TextFile& file) {
+    if (file.GetEncoding() == TextFile::kAnsi) {
+      // One byte more than the file held when opened: a read that fills it has found the end.
+      Grow(file.GetSize() + 1);
+      for (;;) {
+        if (size == capacity) Grow(capacity);
+        const size_t read = file.ReadBytes(data + size, capacity - size);
+        if (read == 0) return;
+        size += read;
+      }
+    }
+    Grow(file.GetSize() / 2 + 1);
+    for (std::string_view line; file.ReadLine(line);) {
+      Grow(line.size() + 1);
+      if (!line.empty()) std::memcpy(data + size, line.data(), line.size());
+      size += line.size();
+      data[size++] = '\n';
+    }
+  }
+  // Whether the text is this one or one read before it into the same model.
+  bool Holds(const IniText* text) const {
+    for (const IniText* at = this; at; at = at->earlier.get())
+      if (at == text) return true;
+    return false;
+  }
+
+  std::shared_ptr<const IniText> earlier;
+  std::shared_ptr<const IniText> joined;
+  std::shared_ptr<ModelMemory> memory;
+  std::pmr::memory_resource* resource;
+  char* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+  // The names the duplicates mode gives value-only lines.
+  TextArena names;
+};
+
 // The names of a key order, for its index.
 struct IniSection::KeyNames {
   KeyNames(const std::pmr::vector<Key>& keys, const std::pmr::vector<Entry>& sequence)
@@ -152,49 +218,52 @@ void IniSection::Changed() {
 
 void IniSection::SetValue(const CStdString& key, const CStdString& value) {
   Changed();
-  Append(FindKey(key), text_.Store(key, value).data(), key.size(), value.size());
+  const char* stored = text_.Store(key, value).data();
+  Append(FindKey(key), Entry{stored, stored + key.size(), static_cast<uint32_t>(key.size()),
+                             static_cast<uint32_t>(value.size())});
 }
 
-void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& pieces,
-                           NoCaseIndex& scratch) {
+void IniSection::KeepText(const std::shared_ptr<const IniText>& text) {
+  if (fileText_ == text || (fileText_ && fileText_->joined == text)) return;
+  // The usual case: the section is new, or viewed an earlier file of the same model. A section
+  // moved between models keeps both models' texts.
+  if (!fileText_ || text->Holds(fileText_.get()))
+    fileText_ = text;
+  else
+    fileText_ = std::make_shared<const IniText>(fileText_, text);
+}
+
+void IniSection::TakeBlock(const std::vector<Entry>& pairs,
+                           const std::shared_ptr<const IniText>& text, NoCaseIndex& scratch) {
   Changed();
-  Reserve(pieces.size());
-  text_.Reserve(text.size());
-  const char* pair = text_.Store(text).data();
-  if (keysIndexed_.load(std::memory_order_relaxed) ||
-      keys_.size() + pieces.size() <= kKeysScanned) {
-    for (const Piece& piece : pieces) {
-      Append(FindKey(std::string_view(pair, piece.keyLength)), pair, piece.keyLength,
-             piece.valueLength);
-      pair += piece.keyLength + piece.valueLength;
-    }
+  KeepText(text);
+  Reserve(pairs.size());
+  if (keysIndexed_.load(std::memory_order_relaxed) || keys_.size() + pairs.size() <= kKeysScanned) {
+    for (const Entry& pair : pairs) Append(FindKey(pair.Key()), pair);
     return;
   }
   // The repeated keys of a large block are found with the reader's index, which the next block
   // reuses: the section files its keys only once they are looked up.
   const KeyNames names(keys_, sequence_);
   scratch.Clear();
-  scratch.Reserve(keys_.size() + pieces.size());
+  scratch.Reserve(keys_.size() + pairs.size());
   FileKeys(scratch);
-  for (const Piece& piece : pieces) {
+  for (const Entry& pair : pairs) {
     const uint32_t number = static_cast<uint32_t>(sequence_.size());
-    sequence_.push_back(Entry{pair, static_cast<uint32_t>(piece.keyLength),
-                              static_cast<uint32_t>(piece.valueLength)});
+    sequence_.push_back(pair);
     keys_.push_back(Key{number, number});
     if (!scratch.Add(static_cast<int>(keys_.size() - 1), names)) {
       keys_.pop_back();
       const int position = scratch.Find(sequence_.back().Key(), names);
       keys_[static_cast<size_t>(position)].last = number;
     }
-    pair += piece.keyLength + piece.valueLength;
   }
 }
 
-void IniSection::Append(int position, const char* text, size_t keyLength, size_t valueLength) {
+void IniSection::Append(int position, const Entry& entry) {
   const uint32_t number = static_cast<uint32_t>(sequence_.size());
   if (sequence_.capacity() == 0) sequence_.reserve(kKeysReserved);
-  sequence_.push_back(
-      Entry{text, static_cast<uint32_t>(keyLength), static_cast<uint32_t>(valueLength)});
+  sequence_.push_back(entry);
   if (position >= 0) {
     keys_[static_cast<size_t>(position)].last = number;
     return;
@@ -386,24 +455,30 @@ bool IniFile::Read(const CStdString& fileName) {
   TextFile file;
   if (!file.Open(fileName, TextFile::kRead, TextFile::kDetect)) return false;
   readMemory_ = ModelMemory::ForFile(file.GetSize());
+  // The file's text is read once and stays as it is: the sections view their keys and values
+  // in it. A model that no longer holds sections no longer needs the texts read before.
+  if (GetSections().empty()) text_.reset();
+  const auto fileText = std::make_shared<IniText>(text_, readMemory_);
+  fileText->Fill(file);
+  text_ = fileText;
   IniSection* current = nullptr;
   // The pairs of the current section's block, handed over when the block ends: the section
-  // then takes room for them and their text at once instead of growing pair by pair and
-  // string by string. The text is each pair's key then value.
-  std::vector<IniSection::Piece> block;
-  std::string blockText;
+  // then takes room for them at once instead of growing pair by pair.
+  std::vector<IniSection::Entry> block;
   NoCaseIndex scratch;
   const auto handOver = [&] {
     if (!current || block.empty()) return;
-    current->TakeBlock(blockText, block, scratch);
+    current->TakeBlock(block, text_, scratch);
     block.clear();
-    blockText.clear();
   };
   int lineNumber = 0;
-  std::string_view line;
   CStdString sectionName;
   char numbered[24];
-  while (file.ReadLine(line)) {
+  const char* const end = fileText->data + fileText->size;
+  for (const char* next = fileText->data; next != end;) {
+    const char* feed = static_cast<const char*>(std::memchr(next, '\n', end - next));
+    const std::string_view line(next, static_cast<size_t>((feed ? feed : end) - next));
+    next = feed ? feed + 1 : end;
     ++lineNumber;
     const std::string_view text = Trimmed(line);
     if (text.empty() || IsComment(text)) continue;
@@ -434,11 +509,12 @@ bool IniFile::Read(const CStdString& fileName) {
     if (duplicates_ && value.empty()) {
       value = name;
       const int length = std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
-      name = std::string_view(numbered, static_cast<size_t>(length));
+      name = fileText->names.Store(std::string_view(numbered, static_cast<size_t>(length)));
     }
-    blockText.append(name);
-    blockText.append(value);
-    block.push_back(IniSection::Piece{name.size(), value.size()});
+    // Never a null pointer: string calls may refuse one even with no length.
+    if (value.empty()) value = name.substr(name.size());
+    block.push_back(IniSection::Entry{name.data(), value.data(), static_cast<uint32_t>(name.size()),
+                                      static_cast<uint32_t>(value.size())});
   }
   handOver();
   if (readMemory_) readMemory_->Close();
@@ -517,6 +593,7 @@ void IniFile::Changed() {
 void IniFile::Clear() {
   Changed();
   sections_.clear();
+  text_.reset();
   emptySlots_ = 0;
   repeatedNames_ = false;
   sectionIndex_.Clear();
