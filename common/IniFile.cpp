@@ -245,8 +245,7 @@ void IniSection::TakeBlock(const std::vector<Entry>& pairs,
   // The repeated keys of a large block are found with the reader's index, which the next block
   // reuses: the section files its keys only once they are looked up.
   const KeyNames names(keys_, sequence_);
-  scratch.Clear();
-  scratch.Reserve(keys_.size() + pairs.size());
+  scratch.Reset(keys_.size() + pairs.size());
   FileKeys(scratch);
   for (const Entry& pair : pairs) {
     const uint32_t number = static_cast<uint32_t>(sequence_.size());
