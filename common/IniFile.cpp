@@ -170,7 +170,7 @@ struct IniText {
   char* data = nullptr;
   size_t size = 0;
   size_t capacity = 0;
-  // The names the duplicates mode gives value-only lines.
+  // The value-only lines of the duplicates mode, each after the name it was given.
   TextArena names;
 };
 
@@ -218,8 +218,7 @@ void IniSection::Changed() {
 
 void IniSection::SetValue(const CStdString& key, const CStdString& value) {
   Changed();
-  const char* stored = text_.Store(key, value).data();
-  Append(FindKey(key), Entry{stored, stored + key.size(), static_cast<uint32_t>(key.size()),
+  Append(FindKey(key), Entry{text_.Store(key, value).data(), static_cast<uint32_t>(key.size()),
                              static_cast<uint32_t>(value.size())});
 }
 
@@ -505,14 +504,19 @@ bool IniFile::Read(const CStdString& fileName) {
                     << "]: Could not parse name=value line" << std::endl;
       continue;
     }
+    const char* pair = name.data();
     if (duplicates_ && value.empty()) {
-      value = name;
       const int length = std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
-      name = fileText->names.Store(std::string_view(numbered, static_cast<size_t>(length)));
+      value = name;
+      name = std::string_view(numbered, static_cast<size_t>(length));
+      pair = fileText->names.Store(name, value).data();
+    } else if (!value.empty() && value.data() != name.data() + name.size()) {
+      // The value moves up to the end of the name, over the "=" and blanks between them, so
+      // that an entry is one view of both; the file's text is the model's own.
+      const size_t nameEnd = static_cast<size_t>(name.data() + name.size() - fileText->data);
+      std::memmove(fileText->data + nameEnd, value.data(), value.size());
     }
-    // Never a null pointer: string calls may refuse one even with no length.
-    if (value.empty()) value = name.substr(name.size());
-    block.push_back(IniSection::Entry{name.data(), value.data(), static_cast<uint32_t>(name.size()),
+    block.push_back(IniSection::Entry{pair, static_cast<uint32_t>(name.size()),
                                       static_cast<uint32_t>(value.size())});
   }
   handOver();

@@ -73,16 +73,15 @@ class IniSection {
 
  private:
   friend class IniFile;
-  // A SetValue call: views of its key and value, in the text of the file it was read from or in
-  // text_ (never null, even when empty).
+  // A SetValue call: its key and value, one after the other in the text of the file it was read
+  // from or in text_.
   struct Entry {
-    const char* key;
-    const char* value;
+    const char* text;
     // CStdString lengths are ints.
     uint32_t keyLength;
     uint32_t valueLength;
-    std::string_view Key() const { return std::string_view(key, keyLength); }
-    std::string_view Value() const { return std::string_view(value, valueLength); }
+    std::string_view Key() const { return std::string_view(text, keyLength); }
+    std::string_view Value() const { return std::string_view(text + keyLength, valueLength); }
   };
   // A key of the key order: the SetValue call that first named it (its spelling) and the
   // latest one (its value), as numbers of the insertion sequence.
