@@ -102,6 +102,8 @@ bool IsNumberedKey(std::string_view key) {
   return std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A file is read this much at a time.
+constexpr size_t kReadPiece = 64 * 1024;
 // Sections with at most this many keys find them by a scan, which beats hashing there.
 constexpr size_t kKeysScanned = 16;
 // Room for a small section's keys from the start, instead of growing one by one.
@@ -134,20 +136,9 @@ struct IniText {
     data = moved;
     capacity = larger;
   }
-  // The rest of the file: an ANSI file's bytes as they are, a UTF-16 file's lines converted, each
-  // followed by a line feed. Either splits into the lines ReadLine gives at line feeds, but for
-  // a carriage return at their end, which reading trims anyway.
-  void Fill(TextFile& file) {
-    if (file.GetEncoding() == TextFile::kAnsi) {
-      // One byte more than the file held when opened: a read that fills it has found the end.
-      Grow(file.GetSize() + 1);
-      for (;;) {
-        if (size == capacity) Grow(capacity);
-        const size_t read = file.ReadBytes(data + size, capacity - size);
-        if (read == 0) return;
-        size += read;
-      }
-    }
+  // A UTF-16 file's lines converted, each followed by a line feed: they split into the lines
+  // ReadLine gives at line feeds, but for a carriage return at their end, which reading trims.
+  void FillConverted(TextFile& file) {
     Grow(file.GetSize() / 2 + 1);
     for (std::string_view line; file.ReadLine(line);) {
       Grow(line.size() + 1);
@@ -457,8 +448,23 @@ bool IniFile::Read(const CStdString& fileName) {
   // in it. A model that no longer holds sections no longer needs the texts read before.
   if (GetSections().empty()) text_.reset();
   const auto fileText = std::make_shared<IniText>(text_, readMemory_);
-  fileText->Fill(file);
+  // An ANSI file is read piece by piece into room for all of it (one byte more than it held when
+  // opened: a read that fills it has found the end); a UTF-16 file is converted whole first.
+  const bool ansi = file.GetEncoding() == TextFile::kAnsi;
+  if (ansi)
+    fileText->Grow(file.GetSize() + 1);
+  else
+    fileText->FillConverted(file);
   text_ = fileText;
+  // The text is the model's own and does not move from here on. Every pair is moved down to the
+  // end of the pairs kept before it, key then value, as one view: the text read ends up holding
+  // only the pairs, and the next piece of an ANSI file is read after them, so that memory never
+  // touched before (which the system must clear) is taken for little more than the pairs.
+  char* const data = fileText->data;
+  size_t kept = 0;
+  size_t next = 0;
+  size_t end = fileText->size;
+  bool atEnd = !ansi;
   IniSection* current = nullptr;
   // The pairs of the current section's block, handed over when the block ends: the section
   // then takes room for them at once instead of growing pair by pair.
@@ -472,11 +478,24 @@ bool IniFile::Read(const CStdString& fileName) {
   int lineNumber = 0;
   CStdString sectionName;
   char numbered[24];
-  const char* const end = fileText->data + fileText->size;
-  for (const char* next = fileText->data; next != end;) {
-    const char* feed = static_cast<const char*>(std::memchr(next, '\n', end - next));
-    const std::string_view line(next, static_cast<size_t>((feed ? feed : end) - next));
-    next = feed ? feed + 1 : end;
+  for (;;) {
+    const void* feed = next < end ? std::memchr(data + next, '\n', end - next) : nullptr;
+    if (!feed && !atEnd) {
+      // The start of a line moves down to the pairs, and the next piece follows it.
+      const size_t started = end - next;
+      if (started > 0 && next > kept) std::memmove(data + kept, data + next, started);
+      next = kept;
+      end = kept + started;
+      const size_t room = std::min(fileText->capacity - end, kReadPiece);
+      const size_t read = room > 0 ? file.ReadBytes(data + end, room) : 0;
+      atEnd = read == 0;
+      end += read;
+      continue;
+    }
+    if (!feed && next == end) break;
+    const size_t lineEnd = feed ? static_cast<size_t>(static_cast<const char*>(feed) - data) : end;
+    const std::string_view line(data + next, lineEnd - next);
+    next = feed ? lineEnd + 1 : end;
     ++lineNumber;
     const std::string_view text = Trimmed(line);
     if (text.empty() || IsComment(text)) continue;
@@ -504,22 +523,25 @@ bool IniFile::Read(const CStdString& fileName) {
                     << "]: Could not parse name=value line" << std::endl;
       continue;
     }
-    const char* pair = name.data();
+    const char* pair = data + kept;
     if (duplicates_ && value.empty()) {
+      // The name given does not fit where the line lay without overwriting the next one.
       const int length = std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
       value = name;
       name = std::string_view(numbered, static_cast<size_t>(length));
       pair = fileText->names.Store(name, value).data();
-    } else if (!value.empty() && value.data() != name.data() + name.size()) {
-      // The value moves up to the end of the name, over the "=" and blanks between them, so
-      // that an entry is one view of both; the file's text is the model's own.
-      const size_t nameEnd = static_cast<size_t>(name.data() + name.size() - fileText->data);
-      std::memmove(fileText->data + nameEnd, value.data(), value.size());
+    } else {
+      // Both lie at or after kept, the value after the name: moving them down in this order
+      // overwrites nothing still to be moved.
+      std::memmove(data + kept, name.data(), name.size());
+      if (!value.empty()) std::memmove(data + kept + name.size(), value.data(), value.size());
+      kept += name.size() + value.size();
     }
     block.push_back(IniSection::Entry{pair, static_cast<uint32_t>(name.size()),
                                       static_cast<uint32_t>(value.size())});
   }
   handOver();
+  fileText->size = kept;
   if (readMemory_) readMemory_->Close();
   readMemory_.reset();
   encoding_ = file.GetEncoding() == TextFile::kDetect ? TextFile::kAnsi : file.GetEncoding();

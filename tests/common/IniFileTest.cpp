@@ -180,6 +180,36 @@ TEST_F(IniFileTest, BothEncodingsSplitTheFileIntoTheSameLines) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(IniFileTest, LinesOfEveryLengthAcrossTheReadersPiecesKeepTheirPairs) {
+  // Far more than one piece the reader takes at a time: pairs and value-only lines of growing
+  // length fall across every boundary, one value is longer than a piece, blanks and comments
+  // lie between them.
+  std::string file = "[S]\r\n";
+  std::string lines;
+  for (int i = 0; i < 700; ++i) {
+    const std::string value(static_cast<size_t>(i), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) {
+      file += "  " + value + "x  \r\n; comment " + value + "\r\n\r\n";
+      lines += "KEY#" +
+               std::string(i / 3 < 9    ? "00"
+                           : i / 3 < 99 ? "0"
+                                        : "") +
+               std::to_string(i / 3 + 1) + "=" + value + "x;";
+    } else {
+      file += "k" + std::to_string(i) + " =  " + value + "\t\r\n";
+      lines += "k" + std::to_string(i) + "=" + value + ";";
+    }
+  }
+  const std::string longValue(200000, 'L');
+  file += "long=\"" + longValue + "\"\r\nlast=end";
+  lines += "long=" + longValue + ";last=end;";
+  machine_.WriteFile("C:\\pieces.ini", file);
+  IniFile ini("C:\\pieces.ini", true);
+  ASSERT_EQ(ini.GetSections().size(), 1u);
+  EXPECT_EQ(WalkWithDups(*ini.GetSections()[0]), lines);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(IniFileTest, TheModelKeepsWhatItReadWhenTheFileIsRewrittenAndReadAgain) {
   machine_.WriteFile("C:\\test.ini", "[S]\r\na = 1\r\nb=\"two\"\r\nvalue only\r\n[T]\r\nc=3");
   IniFile ini("C:\\test.ini", true);
