@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -101,12 +102,68 @@ bool IsNumberedKey(std::string_view key) {
   return std::all_of(key.begin() + 4, key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A file is read this much at a time.
+constexpr size_t kReadPiece = 64 * 1024;
 // Sections with at most this many keys find them by a scan, which beats hashing there.
 constexpr size_t kKeysScanned = 16;
 // Room for a small section's keys from the start, instead of growing one by one.
 constexpr size_t kKeysReserved = 8;
 
 }  // namespace
+
+struct IniText {
+  IniText(std::shared_ptr<const IniText> before, std::shared_ptr<ModelMemory> memory)
+      : earlier(std::move(before)),
+        memory(std::move(memory)),
+        resource(ModelMemory::Of(this->memory)),
+        names(resource) {}
+  // Only links: the texts of two models that one section viewed.
+  IniText(std::shared_ptr<const IniText> before, std::shared_ptr<const IniText> other)
+      : earlier(std::move(before)), joined(std::move(other)), resource(ModelMemory::Of(memory)) {}
+  ~IniText() {
+    if (data) resource->deallocate(data, capacity, 1);
+  }
+  IniText(const IniText&) = delete;
+  IniText& operator=(const IniText&) = delete;
+
+  // Room for at least that many more bytes after size.
+  void Grow(size_t more) {
+    if (capacity - size >= more) return;
+    const size_t larger = std::max(size + more, capacity * 2);
+    char* moved = static_cast<char*>(resource->allocate(larger, 1));
+    if (size > 0) std::memcpy(moved, data, size);
+    if (data) resource->deallocate(data, capacity, 1);
+    data = moved;
+    capacity = larger;
+  }
+  // A UTF-16 file's lines converted, each followed by a line feed: they split into the lines
+  // ReadLine gives at line feeds, but for a carriage return at their end, which reading trims.
+  void FillConverted(TextFile& file) {
+    Grow(file.GetSize() / 2 + 1);
+    for (std::string_view line; file.ReadLine(line);) {
+      Grow(line.size() + 1);
+      if (!line.empty()) std::memcpy(data + size, line.data(), line.size());
+      size += line.size();
+      data[size++] = '\n';
+    }
+  }
+  // Whether the text is this one or one read before it into the same model.
+  bool Holds(const IniText* text) const {
+    for (const IniText* at = this; at; at = at->earlier.get())
+      if (at == text) return true;
+    return false;
+  }
+
+  std::shared_ptr<const IniText> earlier;
+  std::shared_ptr<const IniText> joined;
+  std::shared_ptr<ModelMemory> memory;
+  std::pmr::memory_resource* resource;
+  char* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+  // The value-only lines of the duplicates mode, each after the name it was given.
+  TextArena names;
+};
 
 // The names of a key order, for its index.
 struct IniSection::KeyNames {
@@ -152,49 +209,50 @@ void IniSection::Changed() {
 
 void IniSection::SetValue(const CStdString& key, const CStdString& value) {
   Changed();
-  Append(FindKey(key), text_.Store(key, value).data(), key.size(), value.size());
+  Append(FindKey(key), Entry{text_.Store(key, value).data(), static_cast<uint32_t>(key.size()),
+                             static_cast<uint32_t>(value.size())});
 }
 
-void IniSection::TakeBlock(std::string_view text, const std::vector<Piece>& pieces,
-                           NoCaseIndex& scratch) {
+void IniSection::KeepText(const std::shared_ptr<const IniText>& text) {
+  if (fileText_ == text || (fileText_ && fileText_->joined == text)) return;
+  // The usual case: the section is new, or viewed an earlier file of the same model. A section
+  // moved between models keeps both models' texts.
+  if (!fileText_ || text->Holds(fileText_.get()))
+    fileText_ = text;
+  else
+    fileText_ = std::make_shared<const IniText>(fileText_, text);
+}
+
+void IniSection::TakeBlock(const std::vector<Entry>& pairs,
+                           const std::shared_ptr<const IniText>& text, NoCaseIndex& scratch) {
   Changed();
-  Reserve(pieces.size());
-  text_.Reserve(text.size());
-  const char* pair = text_.Store(text).data();
-  if (keysIndexed_.load(std::memory_order_relaxed) ||
-      keys_.size() + pieces.size() <= kKeysScanned) {
-    for (const Piece& piece : pieces) {
-      Append(FindKey(std::string_view(pair, piece.keyLength)), pair, piece.keyLength,
-             piece.valueLength);
-      pair += piece.keyLength + piece.valueLength;
-    }
+  KeepText(text);
+  Reserve(pairs.size());
+  if (keysIndexed_.load(std::memory_order_relaxed) || keys_.size() + pairs.size() <= kKeysScanned) {
+    for (const Entry& pair : pairs) Append(FindKey(pair.Key()), pair);
     return;
   }
   // The repeated keys of a large block are found with the reader's index, which the next block
   // reuses: the section files its keys only once they are looked up.
   const KeyNames names(keys_, sequence_);
-  scratch.Clear();
-  scratch.Reserve(keys_.size() + pieces.size());
+  scratch.Reset(keys_.size() + pairs.size());
   FileKeys(scratch);
-  for (const Piece& piece : pieces) {
+  for (const Entry& pair : pairs) {
     const uint32_t number = static_cast<uint32_t>(sequence_.size());
-    sequence_.push_back(Entry{pair, static_cast<uint32_t>(piece.keyLength),
-                              static_cast<uint32_t>(piece.valueLength)});
+    sequence_.push_back(pair);
     keys_.push_back(Key{number, number});
     if (!scratch.Add(static_cast<int>(keys_.size() - 1), names)) {
       keys_.pop_back();
       const int position = scratch.Find(sequence_.back().Key(), names);
       keys_[static_cast<size_t>(position)].last = number;
     }
-    pair += piece.keyLength + piece.valueLength;
   }
 }
 
-void IniSection::Append(int position, const char* text, size_t keyLength, size_t valueLength) {
+void IniSection::Append(int position, const Entry& entry) {
   const uint32_t number = static_cast<uint32_t>(sequence_.size());
   if (sequence_.capacity() == 0) sequence_.reserve(kKeysReserved);
-  sequence_.push_back(
-      Entry{text, static_cast<uint32_t>(keyLength), static_cast<uint32_t>(valueLength)});
+  sequence_.push_back(entry);
   if (position >= 0) {
     keys_[static_cast<size_t>(position)].last = number;
     return;
@@ -386,24 +444,58 @@ bool IniFile::Read(const CStdString& fileName) {
   TextFile file;
   if (!file.Open(fileName, TextFile::kRead, TextFile::kDetect)) return false;
   readMemory_ = ModelMemory::ForFile(file.GetSize());
+  // The file's text is read once and stays as it is: the sections view their keys and values
+  // in it. A model that no longer holds sections no longer needs the texts read before.
+  if (GetSections().empty()) text_.reset();
+  const auto fileText = std::make_shared<IniText>(text_, readMemory_);
+  // An ANSI file is read piece by piece into room for all of it (one byte more than it held when
+  // opened: a read that fills it has found the end); a UTF-16 file is converted whole first.
+  const bool ansi = file.GetEncoding() == TextFile::kAnsi;
+  if (ansi)
+    fileText->Grow(file.GetSize() + 1);
+  else
+    fileText->FillConverted(file);
+  text_ = fileText;
+  // The text is the model's own and does not move from here on. Every pair is moved down to the
+  // end of the pairs kept before it, key then value, as one view: the text read ends up holding
+  // only the pairs, and the next piece of an ANSI file is read after them, so that memory never
+  // touched before (which the system must clear) is taken for little more than the pairs.
+  char* const data = fileText->data;
+  size_t kept = 0;
+  size_t next = 0;
+  size_t end = fileText->size;
+  bool atEnd = !ansi;
   IniSection* current = nullptr;
   // The pairs of the current section's block, handed over when the block ends: the section
-  // then takes room for them and their text at once instead of growing pair by pair and
-  // string by string. The text is each pair's key then value.
-  std::vector<IniSection::Piece> block;
-  std::string blockText;
+  // then takes room for them at once instead of growing pair by pair.
+  std::vector<IniSection::Entry> block;
   NoCaseIndex scratch;
   const auto handOver = [&] {
     if (!current || block.empty()) return;
-    current->TakeBlock(blockText, block, scratch);
+    current->TakeBlock(block, text_, scratch);
     block.clear();
-    blockText.clear();
   };
   int lineNumber = 0;
-  std::string_view line;
   CStdString sectionName;
   char numbered[24];
-  while (file.ReadLine(line)) {
+  for (;;) {
+    const void* feed = next < end ? std::memchr(data + next, '\n', end - next) : nullptr;
+    if (!feed && !atEnd) {
+      // The start of a line moves down to the pairs, and the next piece follows it.
+      const size_t started = end - next;
+      if (started > 0 && next > kept) std::memmove(data + kept, data + next, started);
+      next = kept;
+      end = kept + started;
+      const size_t room = std::min(fileText->capacity - end, kReadPiece);
+      const size_t read = room > 0 ? file.ReadBytes(data + end, room) : 0;
+      atEnd = read == 0;
+      end += read;
+      continue;
+    }
+    if (!feed && next == end) break;
+    const size_t lineEnd = feed ? static_cast<size_t>(static_cast<const char*>(feed) - data) : end;
+    const std::string_view line(data + next, lineEnd - next);
+    next = feed ? lineEnd + 1 : end;
     ++lineNumber;
     const std::string_view text = Trimmed(line);
     if (text.empty() || IsComment(text)) continue;
@@ -431,16 +523,25 @@ bool IniFile::Read(const CStdString& fileName) {
                     << "]: Could not parse name=value line" << std::endl;
       continue;
     }
+    const char* pair = data + kept;
     if (duplicates_ && value.empty()) {
-      value = name;
+      // The name given does not fit where the line lay without overwriting the next one.
       const int length = std::snprintf(numbered, sizeof numbered, "KEY#%03d", ++duplicateCounter_);
+      value = name;
       name = std::string_view(numbered, static_cast<size_t>(length));
+      pair = fileText->names.Store(name, value).data();
+    } else {
+      // Both lie at or after kept, the value after the name: moving them down in this order
+      // overwrites nothing still to be moved.
+      std::memmove(data + kept, name.data(), name.size());
+      if (!value.empty()) std::memmove(data + kept + name.size(), value.data(), value.size());
+      kept += name.size() + value.size();
     }
-    blockText.append(name);
-    blockText.append(value);
-    block.push_back(IniSection::Piece{name.size(), value.size()});
+    block.push_back(IniSection::Entry{pair, static_cast<uint32_t>(name.size()),
+                                      static_cast<uint32_t>(value.size())});
   }
   handOver();
+  fileText->size = kept;
   if (readMemory_) readMemory_->Close();
   readMemory_.reset();
   encoding_ = file.GetEncoding() == TextFile::kDetect ? TextFile::kAnsi : file.GetEncoding();
@@ -517,6 +618,7 @@ void IniFile::Changed() {
 void IniFile::Clear() {
   Changed();
   sections_.clear();
+  text_.reset();
   emptySlots_ = 0;
   repeatedNames_ = false;
   sectionIndex_.Clear();

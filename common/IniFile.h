@@ -18,6 +18,9 @@
 #include "TextArena.h"
 #include "TextFile.h"
 
+// The text of a file read into a model, which the model's sections view instead of copying.
+struct IniText;
+
 class IniSection {
  public:
   IniSection() = default;
@@ -70,7 +73,8 @@ class IniSection {
 
  private:
   friend class IniFile;
-  // A SetValue call: its key and value, one after the other in text_.
+  // A SetValue call: its key and value, one after the other in the text of the file it was read
+  // from or in text_.
   struct Entry {
     const char* text;
     // CStdString lengths are ints.
@@ -78,12 +82,6 @@ class IniSection {
     uint32_t valueLength;
     std::string_view Key() const { return std::string_view(text, keyLength); }
     std::string_view Value() const { return std::string_view(text + keyLength, valueLength); }
-  };
-  // A pair of a block that IniFile::Read hands over: the block's text is every pair's key then
-  // value, one after the other.
-  struct Piece {
-    size_t keyLength;
-    size_t valueLength;
   };
   // A key of the key order: the SetValue call that first named it (its spelling) and the
   // latest one (its value), as numbers of the insertion sequence.
@@ -96,12 +94,16 @@ class IniSection {
 
   // Room for this many more SetValue calls without growing.
   void Reserve(size_t more);
-  // SetValue for each pair of a block read from a file, its text stored in one piece; scratch is
-  // the reader's index for finding repeated keys in a large block of a section not yet indexed.
-  void TakeBlock(std::string_view text, const std::vector<Piece>& pieces, NoCaseIndex& scratch);
-  // SetValue of a key and value already in text_ (text, one after the other); position is
-  // FindKey's answer for the key.
-  void Append(int position, const char* text, size_t keyLength, size_t valueLength);
+  // SetValue for each pair of a block read from a file, whose views into the file's text stay
+  // valid as long as the section keeps that text; scratch is the reader's index for finding
+  // repeated keys in a large block of a section not yet indexed.
+  void TakeBlock(const std::vector<Entry>& pairs, const std::shared_ptr<const IniText>& text,
+                 NoCaseIndex& scratch);
+  // Keeps the text (and the texts the section viewed before).
+  void KeepText(const std::shared_ptr<const IniText>& text);
+  // SetValue of a key and value that lie in memory the section keeps; position is FindKey's
+  // answer for the key.
+  void Append(int position, const Entry& entry);
   // The position of the key in the key order, or -1.
   int FindKey(std::string_view key) const;
   // Drops the index: the next lookup files the keys afresh.
@@ -119,11 +121,13 @@ class IniSection {
 
   // Kept while the section lives: its parts may lie in it. Null: they lie in the heap.
   std::shared_ptr<ModelMemory> memory_;
+  // The text of the files whose pairs the section took: its entries view it.
+  std::shared_ptr<const IniText> fileText_;
   CStdString name_;
   int keyCursor_ = 0;
   int sequenceCursor_ = 0;
-  // The text of every key and value the section was given, kept until the section goes: one
-  // allocation for a block read from a file instead of one per string.
+  // The text of every key and value the section was given by SetValue, kept until the section
+  // goes; what it read from a file stays in the file's text.
   TextArena text_;
   // Every SetValue call in order.
   std::pmr::vector<Entry> sequence_;
@@ -204,6 +208,8 @@ class IniFile {
   uint64_t revision_;
   // While a large file is read: the memory the sections it makes take their parts from.
   std::shared_ptr<ModelMemory> readMemory_;
+  // The text of the last file read, which keeps the texts read before it: the sections view them.
+  std::shared_ptr<const IniText> text_;
 };
 
 // The value of the first line key=value under a header [section] (both names without regard to

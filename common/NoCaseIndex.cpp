@@ -59,6 +59,13 @@ void NoCaseIndex::Clear() {
   count_ = 0;
 }
 
+void NoCaseIndex::Reset(size_t count) {
+  size_t buckets = kFewestBuckets;
+  while (count * 2 > buckets) buckets *= 2;
+  buckets_.assign(buckets, Bucket{0, -1});
+  count_ = 0;
+}
+
 void NoCaseIndex::Grow() {
   Rehash(buckets_.empty() ? kFewestBuckets : buckets_.size() * 2);
 }

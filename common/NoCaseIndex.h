@@ -61,6 +61,9 @@ class NoCaseIndex {
   // Room for this many names in all without growing.
   void Reserve(size_t count);
   void Clear();
+  // Clear, then Reserve, in the memory the index already holds when that is enough: an index
+  // refilled again and again takes no new memory each time.
+  void Reset(size_t count);
   bool IsEmpty() const { return count_ == 0; }
 
  private:

@@ -208,6 +208,22 @@ bool TextFile::ReadLine(std::string_view& line) {
   return any;
 }
 
+size_t TextFile::ReadBytes(char* into, size_t count) {
+  if (!stream_ || encoding_ != kAnsi || count == 0) return 0;
+  // What an earlier ReadLine left in the buffer comes first.
+  size_t taken = std::min(count, end_ - begin_);
+  if (taken > 0) {
+    std::memcpy(into, buffer_.data() + begin_, taken);
+    begin_ += taken;
+  }
+  if (taken < count && !atEnd_) {
+    const size_t read = std::fread(into + taken, 1, count - taken, stream_);
+    if (read == 0) atEnd_ = true;
+    taken += read;
+  }
+  return taken;
+}
+
 bool TextFile::WriteString(const CStdString& text) {
   if (encoding_ != kAnsi && encoding_ != kUtf16) {
     GetDebugLog() << "TextFile::WriteString: unsupported encoding type!" << std::endl;

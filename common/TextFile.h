@@ -34,6 +34,10 @@ class TextFile {
   bool ReadString(CStdString& line);
   // The same as a view of the file's buffer, valid until the next read or the Close: no copy.
   bool ReadLine(std::string_view& line);
+  // The next bytes of an ANSI file as they are, line ends and all, up to count of them into the
+  // buffer: for a reader that keeps the whole text. 0 at the end of the file (and for a UTF-16
+  // file, whose lines need converting).
+  size_t ReadBytes(char* into, size_t count);
   // Writes the text with CR LF for each line feed and adds no line end; true when all of it
   // was written, false for an empty text (which writes nothing).
   bool WriteString(const CStdString& text);

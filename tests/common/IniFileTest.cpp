@@ -162,6 +162,94 @@ TEST_F(IniFileTest, ReadingAddsToWhatTheModelHolds) {
   EXPECT_EQ(Log(), "");
 }
 
+TEST_F(IniFileTest, BothEncodingsSplitTheFileIntoTheSameLines) {
+  // Carriage returns: one before the line feed goes, a lone one stays inside the value, the
+  // last line has no line end.
+  const std::u16string content =
+      u"[S]\r\nk = a\rb \r\r\nvalue\n\n  [T]  \r\nc=\"caf\u00E9\"\r\n[S]\r\nlast=end";
+  machine_.WriteFile("C:\\wide.ini", Utf16(content));
+  std::string ansi;
+  for (char16_t unit : content) ansi.push_back(static_cast<char>(unit));
+  machine_.WriteFile("C:\\ansi.ini", ansi);
+  for (const char* path : {"C:\\wide.ini", "C:\\ansi.ini"}) {
+    IniFile ini(path, true);
+    ASSERT_EQ(ini.GetSections().size(), 2u) << path;
+    EXPECT_EQ(WalkWithDups(*ini.GetSections()[0]), "k=a\rb;KEY#001=value;last=end;") << path;
+    EXPECT_EQ(Walk(*ini.GetSections()[1]), "c=caf\xE9;") << path;
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(IniFileTest, LinesOfEveryLengthAcrossTheReadersPiecesKeepTheirPairs) {
+  // Far more than one piece the reader takes at a time: pairs and value-only lines of growing
+  // length fall across every boundary, one value is longer than a piece, blanks and comments
+  // lie between them.
+  std::string file = "[S]\r\n";
+  std::string lines;
+  for (int i = 0; i < 700; ++i) {
+    const std::string value(static_cast<size_t>(i), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) {
+      file += "  " + value + "x  \r\n; comment " + value + "\r\n\r\n";
+      lines += "KEY#" +
+               std::string(i / 3 < 9    ? "00"
+                           : i / 3 < 99 ? "0"
+                                        : "") +
+               std::to_string(i / 3 + 1) + "=" + value + "x;";
+    } else {
+      file += "k" + std::to_string(i) + " =  " + value + "\t\r\n";
+      lines += "k" + std::to_string(i) + "=" + value + ";";
+    }
+  }
+  const std::string longValue(200000, 'L');
+  file += "long=\"" + longValue + "\"\r\nlast=end";
+  lines += "long=" + longValue + ";last=end;";
+  machine_.WriteFile("C:\\pieces.ini", file);
+  IniFile ini("C:\\pieces.ini", true);
+  ASSERT_EQ(ini.GetSections().size(), 1u);
+  EXPECT_EQ(WalkWithDups(*ini.GetSections()[0]), lines);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(IniFileTest, TheModelKeepsWhatItReadWhenTheFileIsRewrittenAndReadAgain) {
+  machine_.WriteFile("C:\\test.ini", "[S]\r\na = 1\r\nb=\"two\"\r\nvalue only\r\n[T]\r\nc=3");
+  IniFile ini("C:\\test.ini", true);
+  ini.SetValue("S", "A", "changed");
+  // Written over the file it was read from, and read again once the file holds other text.
+  ASSERT_TRUE(ini.Write(""));
+  EXPECT_EQ(machine_.ReadFile("C:\\test.ini"),
+            "[S]\r\na=changed\r\nb=two\r\nvalue only\r\n\r\n[T]\r\nc=3\r\n\r\n");
+  machine_.WriteFile("C:\\test.ini", "[s]\nB=short\n");
+  ASSERT_TRUE(ini.Read("C:\\test.ini"));
+  ASSERT_EQ(ini.GetSections().size(), 2u);
+  EXPECT_EQ(Walk(*ini.GetSections()[0]), "a=changed;b=short;KEY#001=value only;");
+  EXPECT_EQ(WalkWithDups(*ini.GetSections()[0]), "a=1;b=two;KEY#001=value only;A=changed;B=short;");
+  EXPECT_EQ(Walk(*ini.GetSections()[1]), "c=3;");
+
+  // Emptied, the model holds only what the next read gives it.
+  ini.Clear();
+  machine_.WriteFile("C:\\test.ini", "[U]\nd=4\n");
+  ASSERT_TRUE(ini.Read("C:\\test.ini"));
+  ASSERT_EQ(ini.GetSections().size(), 1u);
+  EXPECT_EQ(WalkWithDups(*ini.GetSections()[0]), "d=4;");
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(IniFileTest, ASectionMovedBetweenModelsKeepsWhatEachOfThemRead) {
+  machine_.WriteFile("C:\\one.ini", "[S]\nk1=from one\n[Other]\nx=1\n");
+  machine_.WriteFile("C:\\two.ini", "[S]\nk2=from two\n[Between]\n[s]\nk3=again\nK1=over\n");
+  auto one = std::make_unique<IniFile>("C:\\one.ini", false);
+  auto two = std::make_unique<IniFile>();
+  two->AddSection(one->RemoveSection("S", true));
+  ASSERT_TRUE(two->Read("C:\\two.ini"));
+  one.reset();
+  std::unique_ptr<IniSection> moved = two->RemoveSection("s", true);
+  ASSERT_NE(moved, nullptr);
+  two.reset();
+  EXPECT_EQ(Walk(*moved), "k1=over;k2=from two;k3=again;");
+  EXPECT_EQ(WalkWithDups(*moved), "k1=from one;k2=from two;k3=again;K1=over;");
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(IniFileTest, AFileThatCannotBeReadLeavesAnEmptyModelWithItsName) {
   IniFile ini("C:\\new.ini", true);
   EXPECT_TRUE(ini.GetSections().empty());

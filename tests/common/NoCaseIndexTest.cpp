@@ -56,6 +56,27 @@ TEST(NoCaseIndexTest, NamesAreFoundWithoutRegardToCaseAndTheFirstPositionStays) 
   EXPECT_EQ(index.Find("KEY#001", nameAt), 2);
 }
 
+TEST(NoCaseIndexTest, AResetIndexForgetsEveryNameWhateverRoomItKeeps) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.push_back("name" + std::to_string(i));
+  const auto nameAt = [&names](int position) {
+    return std::string_view(names[static_cast<size_t>(position)]);
+  };
+  NoCaseIndex index;
+  for (int position = 0; position < 1000; ++position) ASSERT_TRUE(index.Add(position, nameAt));
+  // Smaller than before, then grown past its room again; and as large again.
+  for (const size_t room : {size_t{2}, size_t{1000}}) {
+    SCOPED_TRACE(room);
+    index.Reset(room);
+    EXPECT_TRUE(index.IsEmpty());
+    EXPECT_EQ(index.Find("NAME5", nameAt), -1);
+    for (int position = 999; position >= 500; --position) ASSERT_TRUE(index.Add(position, nameAt));
+    EXPECT_EQ(index.Find("NAME5", nameAt), -1);
+    EXPECT_EQ(index.Find("NAME500", nameAt), 500);
+    EXPECT_EQ(index.Find("Name999", nameAt), 999);
+  }
+}
+
 // Without tombstones a removal moves the later names of its run back, and only those that would
 // otherwise not be found from their home: with three names whose home is one bucket and a fourth
 // whose home is the next, added before or after them, removing any one leaves every other one

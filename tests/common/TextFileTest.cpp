@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -71,6 +73,30 @@ TEST_F(TextFileTest, LinesEndAtLineFeedsInBothEncodings) {
     EXPECT_EQ(ReadLines("C:\\ansi.txt"), c.lines) << c.content.substr(0, 20);
     EXPECT_EQ(ReadLines("C:\\wide.txt"), c.lines) << c.content.substr(0, 20);
   }
+}
+
+TEST_F(TextFileTest, TheRestOfAnAnsiFileComesAsItsBytes) {
+  // Line ends stay, and what a line read left in the reader's buffer comes first.
+  const std::string rest = "b\r\n" + std::string(100000, 'x') + "\r\nlast\r";
+  machine_.WriteFile("C:\\ansi.txt", "first\r\n" + rest);
+  TextFile file;
+  ASSERT_TRUE(file.Open("C:\\ansi.txt", TextFile::kRead, TextFile::kDetect));
+  std::string_view line;
+  ASSERT_TRUE(file.ReadLine(line));
+  EXPECT_EQ(line, "first");
+  std::string bytes(rest.size() + 10, '\0');
+  size_t read = 0;
+  // In pieces smaller than the file, as a reader with a small buffer would take them.
+  for (size_t got = 1; got > 0; read += got)
+    got = file.ReadBytes(&bytes[read], std::min<size_t>(7000, bytes.size() - read));
+  EXPECT_EQ(bytes.substr(0, read), rest);
+  EXPECT_FALSE(file.ReadLine(line));
+
+  // A UTF-16 file's lines need converting: none come as bytes.
+  machine_.WriteFile("C:\\wide.txt", Utf16(u"a\r\nb"));
+  ASSERT_TRUE(file.Open("C:\\wide.txt", TextFile::kRead, TextFile::kDetect));
+  EXPECT_EQ(file.ReadBytes(&bytes[0], bytes.size()), 0u);
+  EXPECT_EQ(Log(), "");
 }
 
 TEST_F(TextFileTest, Utf16IsReadInTheAnsiCodePage) {
