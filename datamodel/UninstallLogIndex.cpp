@@ -252,6 +252,8 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
   const int group = GroupOf(type);
+  if (!struckKey_.empty() && NoCaseIndex::Equal(ComparedText(item), struckKey_))
+    return struckUsers_[group];
   const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
   return facts ? facts->users[group] : 0;
 }
@@ -389,6 +391,7 @@ bool UninstallLogIndex::readsItems(uint32_t number) const {
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
+  struckKey_.clear();
   const std::string& name = FoldAsciiInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
@@ -427,6 +430,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
+  struckKey_.clear();
   const std::string& name = FoldAsciiInto(section, foldedSection_);
   if (name == kRoot && !rootEntryLeaves(key)) return false;
   const uint32_t number = sectionNumber(name);
@@ -462,6 +466,12 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     if (&counted != &facts) keys_.forgetIfEmpty(counted);
   }
   facts.holders.remove(number);
+  // Of a key that is its own path form every group counts these facts; they are read before
+  // forgetting may give their place to another key.
+  if (IsNormalisedPath(facts.key)) {
+    struckKey_.assign(facts.key.data(), facts.key.size());
+    std::copy(std::begin(facts.users), std::end(facts.users), std::begin(struckUsers_));
+  }
   keys_.forgetIfEmpty(facts);
   return true;
 }
@@ -483,6 +493,7 @@ bool UninstallLogIndex::rootEntryLeaves(const CStdString& key) {
 }
 
 bool UninstallLogIndex::productLeft(const CStdString& product, const CStdString& sharedComponent) {
+  struckKey_.clear();
   // The product may have walked from [Install] only through shared components.
   if (rootEntries_.count(FoldAsciiInto(product, LookupScratch())) == 0) return false;
   const auto found = parents_.find(FoldedAscii(product) + "\n" + FoldedAscii(sharedComponent));

@@ -169,4 +169,9 @@ class UninstallLogIndex {
   std::vector<std::vector<KeyFacts*>> sectionKeys_;
   // Where keyAdded and keyRemoved fold section names.
   std::string foldedSection_;
+  // The key keyRemoved took out last and its users by group then, when the key is its own path
+  // form: a removal asks who else logs the item it struck, and is answered without a second
+  // lookup. Empty when there is none; every other change empties it.
+  std::string struckKey_;
+  int struckUsers_[kGroupSlots] = {};
 };
