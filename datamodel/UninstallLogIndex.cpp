@@ -89,6 +89,24 @@ class PathKey {
   CStdString normalised_;
 };
 
+size_t KeyCount(const UninstallLog& log) {
+  size_t keys = 0;
+  for (const auto& section : log.GetSections()) keys += section->KeyCount();
+  return keys;
+}
+
+// Memory for the buckets of that many keys (at most half of them used) and their text, when
+// that is enough to fill large pages.
+std::shared_ptr<ModelMemory> KeyTableMemory(size_t keys) {
+  constexpr size_t kBucketBytes = 8;
+  constexpr size_t kTextBytes = 64;
+  size_t buckets = 16;
+  while (keys * 2 > buckets) buckets *= 2;
+  const size_t bytes = buckets * kBucketBytes + keys * kTextBytes;
+  if (bytes < ModelMemory::kSmallestFile) return nullptr;
+  return std::make_shared<ModelMemory>(bytes);
+}
+
 void Add(std::unordered_map<std::string, int>& counts, const std::string& key, int amount) {
   if (amount == 0) return;
   const int count = counts[key] += amount;
@@ -97,9 +115,9 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 
 }  // namespace
 
-UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
-  size_t keys = 0;
-  for (const auto& section : log_.GetSections()) keys += section->KeyCount();
+UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
+    : log_(log), memory_(KeyTableMemory(KeyCount(log))), keys_(ModelMemory::Of(memory_)) {
+  const size_t keys = KeyCount(log_);
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
   std::string folded;
@@ -117,6 +135,8 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
     });
   }
   build();
+  // What keys come later take memory of their own.
+  if (memory_) memory_->Close();
   // From here on a section's keys are counted from the log itself, as they change.
   sectionKeys_.clear();
   sectionKeys_.shrink_to_fit();
