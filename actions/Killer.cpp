@@ -54,6 +54,8 @@ SharedFileMap& SharedFileTable() {
 }
 
 bool canRemoveSharedFile(const CStdString& path, const CStdString& component) {
+  // Nearly always: no host declared a shared file, and no path needs lowering.
+  if (SharedFileTable().empty()) return true;
   const auto found = SharedFileTable().find(Lower(path));
   if (found == SharedFileTable().end() || found->second.empty()) return true;
   return found->second.size() == 1 && found->second.front().CompareNoCase(component.c_str()) == 0;
@@ -81,12 +83,15 @@ void Killer::removeLoggedItems() {
 
 namespace {
 
-// The component's items of one type in the uninstall log.
+// The component's items of one type in the uninstall log. The walk changes no component's
+// "Shared" flag, so the section's name is found once.
 class ComponentRecord : public RemovalRecord {
  public:
   ComponentRecord(UninstallLog& log, int type, const CStdString& component)
-      : log_(log), type_(type), component_(component) {}
-  void Strike(const CStdString& item) override { log_.removeItem(type_, component_, item); }
+      : log_(log), type_(type), component_(component), section_(log.getSection(type, component)) {}
+  void Strike(const CStdString& item) override {
+    if (!section_.IsEmpty()) log_.removeItemFrom(section_, item);
+  }
   bool HeldElsewhere(const CStdString& item) override {
     return log_.countItemUsers(type_, item) != 0;
   }
@@ -96,16 +101,19 @@ class ComponentRecord : public RemovalRecord {
   UninstallLog& log_;
   int type_;
   const CStdString& component_;
+  const CStdString section_;
 };
 
 }  // namespace
 
 void Killer::removeItems(int type, const char* what,
                          const std::function<Outcome(const CStdString&)>& remove) {
-  CStdStringList items;
-  log_.getItems(type, component_, items);
+  log_.getItemViews(type, component_, items_);
   ComponentRecord record(log_, type, component_);
-  for (const CStdString& item : items) {
+  for (std::string_view view : items_) {
+    // Copied before the strike: striking the section's last item takes its text with it.
+    item_.assign(view.data(), view.size());
+    const CStdString& item = item_;
     const Outcome outcome = RemoveRecordedItem(record, item, remove);
     if (outcome == Outcome::kKept) {
       GetDebugLog() << "Killer::removeLoggedFiles: not yet removing shared " << what << " " << item
@@ -120,9 +128,10 @@ void Killer::removeItems(int type, const char* what,
 }
 
 void Killer::removeLoggedFiles() {
-  removeItems(UninstallLog::kFile, "file", [](const CStdString& file) {
+  removeItems(UninstallLog::kFile, "file", [this](const CStdString& file) {
     if (!canRemoveSharedFile(file, CStdString())) return Outcome::kKept;
-    const PathObject path(file);
+    PathObject& path = path_;
+    if (!path.SetFullPath(file)) path = PathObject();
     if (!path.HasFileName()) {
       FileOp::Remove(path, 0);
       return Outcome::kRemoved;

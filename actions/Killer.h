@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "Action.h"
@@ -51,4 +52,9 @@ class Killer {
   CStdString component_;
   GuiTransfer* progress_;
   bool removedAll_ = true;
+  // The walk's items as views of the log's text, the one being removed and its path: reused by
+  // every walk, so that an item costs no allocation of its own.
+  std::vector<std::string_view> items_;
+  CStdString item_;
+  PathObject path_;
 };

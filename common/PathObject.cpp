@@ -1,5 +1,8 @@
 #include "PathObject.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 constexpr size_t kMaxComponent = 259;
@@ -58,13 +61,31 @@ PathObject::PathObject(const CStdString& fullPath) {
 }
 
 bool PathObject::SetFullPath(const CStdString& fullPath) {
-  CStdString text = fullPath;
-  text.Trim();
+  // SplitPath's parts, as views of the trimmed text written straight into the members, so that
+  // a path object set again and again keeps its storage.
+  std::string_view text = fullPath;
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   if (text.empty()) return false;
-  const SplitParts parts = SplitPath(text);
-  directory_ = Backslashed(parts.drive + parts.directory);
+  const size_t driveLength = text.size() >= 2 && text[1] == ':' ? 2 : 0;
+  const size_t lastSeparator = text.find_last_of("\\/");
+  size_t nameStart = driveLength;
+  std::string_view directory;
+  if (lastSeparator != std::string_view::npos && lastSeparator >= driveLength) {
+    directory = text.substr(driveLength, lastSeparator + 1 - driveLength);
+    nameStart = lastSeparator + 1;
+  }
+  const std::string_view fileName = text.substr(nameStart);
+  const size_t dot = fileName.rfind('.');
+  const std::string_view name = fileName.substr(0, dot).substr(0, kMaxComponent);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : fileName.substr(dot, kMaxComponent);
+  fileName_.assign(name.data(), name.size());
+  fileName_.append(extension.data(), extension.size());
+  directory_.assign(text.data(), driveLength);
+  directory_.append(directory.data(), std::min(directory.size(), kMaxComponent));
+  directory_.Replace('/', '\\');
   RemoveOneTrailingBackslash(directory_);
-  fileName_ = parts.name + parts.extension;
   return true;
 }
 

@@ -59,6 +59,12 @@ const FixupRow kFixups[] = {
     {"", "", "", ""},
 };
 
+// Keys distinct without regard to case, in that order.
+void SortNoCase(std::vector<std::string_view>& keys) {
+  std::sort(keys.begin(), keys.end(),
+            [](std::string_view a, std::string_view b) { return CompareViewNoCase(a, b) < 0; });
+}
+
 std::vector<CStdString> SplitCommaList(const CStdString& text) {
   std::vector<CStdString> items;
   StringTokenizer(text, ',', StringTokenizer::kTrimFirst).Tokenize(items);
@@ -298,7 +304,12 @@ bool UninstallLog::addItem(int type, const CStdString& component, const CStdStri
 }
 
 bool UninstallLog::removeItem(int type, const CStdString& component, const CStdString& item) {
-  IniSection* section = typeSection(type, component, false);
+  const CStdString name = getSection(type, component);
+  return !name.IsEmpty() && removeItemFrom(name, item);
+}
+
+bool UninstallLog::removeItemFrom(const CStdString& sectionName, const CStdString& item) {
+  IniSection* section = FindSection(sectionName);
   if (!section) return false;
   removeValueFrom(*section, item);
   if (section->IsEmpty()) removeSection(section->GetName());
@@ -312,31 +323,42 @@ bool UninstallLog::hasItem(int type, const CStdString& component, const CStdStri
   return section && section->GetValue(item, value);
 }
 
+void UninstallLog::itemKeys(int type, const IniSection& section,
+                            std::vector<std::string_view>& keys) {
+  const bool everyKey = type == kComponent || type == kSpecial;
+  const int wanted = std::atoi(kItemTypes[type].value);
+  keys.reserve(keys.size() + section.KeyCount());
+  section.ForEachPair([&](std::string_view key, std::string_view value) {
+    if (everyKey || std::atoi(CStdString(value).c_str()) == wanted) keys.push_back(key);
+  });
+}
+
 void UninstallLog::getItems(int type, const CStdString& component, CStdStringList& items) const {
   const CStdString name = getSection(type, component);
   IniSection* section = name.IsEmpty() ? nullptr : FindSection(name);
   if (!section) return;
-  const bool everyKey = type == kComponent || type == kSpecial;
-  const int wanted = std::atoi(kItemTypes[type].value);
   std::vector<std::string_view> keys;
-  keys.reserve(section->KeyCount());
-  section->ForEachPair([&](std::string_view key, std::string_view value) {
-    if (everyKey || std::atoi(CStdString(value).c_str()) == wanted) keys.push_back(key);
-  });
+  itemKeys(type, *section, keys);
   // A large section is sorted once instead of inserted into the list key by key; its keys are
   // distinct without regard to case, so sorting once gives what adding one by one would.
   const bool append = items.empty() && items.flags == CStdStringList::kRefuseEquals;
-  if (append) {
-    std::sort(keys.begin(), keys.end(), [](std::string_view a, std::string_view b) {
-      return CompareViewNoCase(a, b) < 0;
-    });
-  }
+  if (append) SortNoCase(keys);
   for (std::string_view key : keys) {
     if (append)
       items.emplace_back(key);
     else
       items.Add(CStdString(key));
   }
+}
+
+void UninstallLog::getItemViews(int type, const CStdString& component,
+                                std::vector<std::string_view>& items) const {
+  items.clear();
+  const CStdString name = getSection(type, component);
+  IniSection* section = name.IsEmpty() ? nullptr : FindSection(name);
+  if (!section) return;
+  itemKeys(type, *section, items);
+  SortNoCase(items);
 }
 
 CStdString UninstallLog::getSpecialValue(const CStdString& component, const CStdString& key) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/IniFile.h"
@@ -68,8 +69,16 @@ class UninstallLog : public IniFile {
   // False when no section could be had, or when the item would not read back as written.
   bool addItem(int type, const CStdString& component, const CStdString& item);
   bool removeItem(int type, const CStdString& component, const CStdString& item);
+  // removeItem in the section getSection gave for the type and component: a walk that strikes
+  // many items of one component finds the section's name once.
+  bool removeItemFrom(const CStdString& section, const CStdString& item);
   bool hasItem(int type, const CStdString& component, const CStdString& item) const;
   void getItems(int type, const CStdString& component, CStdStringList& items) const;
+  // The same items in the same order, as views of the log's text instead of copies: valid while
+  // their section lives, which striking its other items does not end (striking the last one
+  // does: a caller that strikes copies the item first).
+  void getItemViews(int type, const CStdString& component,
+                    std::vector<std::string_view>& items) const;
 
   CStdString getSpecialValue(const CStdString& component, const CStdString& key) const;
   void setSpecialValue(const CStdString& component, const CStdString& key, const CStdString& value);
@@ -110,6 +119,8 @@ class UninstallLog : public IniFile {
 
  private:
   const CStdString& componentOrDefault(const CStdString& component) const;
+  // The keys of the type's items in the section, in key order.
+  static void itemKeys(int type, const IniSection& section, std::vector<std::string_view>& keys);
   // The key of the component in its parent's section.
   CStdString componentKey(const CStdString& component) const;
   // The sections RemoveComponent takes with the component: its main section and its item

@@ -89,6 +89,24 @@ class PathKey {
   CStdString normalised_;
 };
 
+size_t KeyCount(const UninstallLog& log) {
+  size_t keys = 0;
+  for (const auto& section : log.GetSections()) keys += section->KeyCount();
+  return keys;
+}
+
+// Memory for the buckets of that many keys (at most half of them used) and their text, when
+// that is enough to fill large pages.
+std::shared_ptr<ModelMemory> KeyTableMemory(size_t keys) {
+  constexpr size_t kBucketBytes = 8;
+  constexpr size_t kTextBytes = 64;
+  size_t buckets = 16;
+  while (keys * 2 > buckets) buckets *= 2;
+  const size_t bytes = buckets * kBucketBytes + keys * kTextBytes;
+  if (bytes < ModelMemory::kSmallestFile) return nullptr;
+  return std::make_shared<ModelMemory>(bytes);
+}
+
 void Add(std::unordered_map<std::string, int>& counts, const std::string& key, int amount) {
   if (amount == 0) return;
   const int count = counts[key] += amount;
@@ -97,9 +115,9 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 
 }  // namespace
 
-UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
-  size_t keys = 0;
-  for (const auto& section : log_.GetSections()) keys += section->KeyCount();
+UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
+    : log_(log), memory_(KeyTableMemory(KeyCount(log))), keys_(ModelMemory::Of(memory_)) {
+  const size_t keys = KeyCount(log_);
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
   std::string folded;
@@ -117,6 +135,8 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log) : log_(log) {
     });
   }
   build();
+  // What keys come later take memory of their own.
+  if (memory_) memory_->Close();
   // From here on a section's keys are counted from the log itself, as they change.
   sectionKeys_.clear();
   sectionKeys_.shrink_to_fit();
@@ -252,6 +272,8 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
   const int group = GroupOf(type);
+  if (!struckKey_.empty() && NoCaseIndex::Equal(ComparedText(item), struckKey_))
+    return struckUsers_[group];
   const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
   return facts ? facts->users[group] : 0;
 }
@@ -389,6 +411,7 @@ bool UninstallLogIndex::readsItems(uint32_t number) const {
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
+  struckKey_.clear();
   const std::string& name = FoldAsciiInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
@@ -427,6 +450,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
+  struckKey_.clear();
   const std::string& name = FoldAsciiInto(section, foldedSection_);
   if (name == kRoot && !rootEntryLeaves(key)) return false;
   const uint32_t number = sectionNumber(name);
@@ -462,6 +486,12 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     if (&counted != &facts) keys_.forgetIfEmpty(counted);
   }
   facts.holders.remove(number);
+  // Of a key that is its own path form every group counts these facts; they are read before
+  // forgetting may give their place to another key.
+  if (IsNormalisedPath(facts.key)) {
+    struckKey_.assign(facts.key.data(), facts.key.size());
+    std::copy(std::begin(facts.users), std::end(facts.users), std::begin(struckUsers_));
+  }
   keys_.forgetIfEmpty(facts);
   return true;
 }
@@ -483,6 +513,7 @@ bool UninstallLogIndex::rootEntryLeaves(const CStdString& key) {
 }
 
 bool UninstallLogIndex::productLeft(const CStdString& product, const CStdString& sharedComponent) {
+  struckKey_.clear();
   // The product may have walked from [Install] only through shared components.
   if (rootEntries_.count(FoldAsciiInto(product, LookupScratch())) == 0) return false;
   const auto found = parents_.find(FoldedAscii(product) + "\n" + FoldedAscii(sharedComponent));

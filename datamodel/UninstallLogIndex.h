@@ -14,11 +14,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/ModelMemory.h"
 #include "common/NoCaseIndex.h"
 #include "common/StdString.h"
 #include "common/TextArena.h"
@@ -109,6 +111,8 @@ class UninstallLogIndex {
   // with no folded copy made for a lookup.
   class KeyTable {
    public:
+    // The buckets and the keys' text come from that memory.
+    explicit KeyTable(std::pmr::memory_resource* memory) : index_(memory), text_(memory) {}
     void reserve(size_t keys);
     KeyFacts* find(std::string_view key);
     const KeyFacts* find(std::string_view key) const;
@@ -149,6 +153,10 @@ class UninstallLogIndex {
   std::unordered_map<Node, int> parents_;
   // Folded component name -> how many products reach it.
   std::unordered_map<std::string, int> components_;
+  // Where the key table's buckets and text lie while the index is built: large pages, so that
+  // a lookup of a struck item in a large log costs one cache miss instead of that and a walk of
+  // the page tables. Null for a small log.
+  std::shared_ptr<ModelMemory> memory_;
   // Every key of the whole log.
   KeyTable keys_;
   // Folded section names and their numbers, and the names by number (the map's own keys, which
@@ -169,4 +177,9 @@ class UninstallLogIndex {
   std::vector<std::vector<KeyFacts*>> sectionKeys_;
   // Where keyAdded and keyRemoved fold section names.
   std::string foldedSection_;
+  // The key keyRemoved took out last and its users by group then, when the key is its own path
+  // form: a removal asks who else logs the item it struck, and is answered without a second
+  // lookup. Empty when there is none; every other change empties it.
+  std::string struckKey_;
+  int struckUsers_[kGroupSlots] = {};
 };

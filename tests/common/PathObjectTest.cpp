@@ -1,3 +1,5 @@
+#include <string>
+
 #include "common/PathObject.h"
 #include "common/SortedList.h"
 #include "gtest/gtest.h"
@@ -5,25 +7,38 @@
 namespace {
 
 TEST(PathObjectTest, SetFullPathSplitsDirectoryAndFileName) {
+  // A directory, a name and an extension are each cut to 259 characters.
+  const std::string longName(300, 'n');
+  const std::string longDirectory(300, 'd');
   const struct {
-    const char* text;
-    const char* directory;
-    const char* fileName;
-    const char* fullPath;
+    std::string text;
+    std::string directory;
+    std::string fileName;
+    std::string fullPath;
   } cases[] = {
+      {"C:\\" + longDirectory + "\\" + longName + ".txt", "C:\\" + longDirectory.substr(0, 258),
+       longName.substr(0, 259) + ".txt",
+       "C:\\" + longDirectory.substr(0, 258) + "\\" + longName.substr(0, 259) + ".txt"},
       {"C:/Temp/x.txt", "C:\\Temp", "x.txt", "C:\\Temp\\x.txt"},
       {"  C:\\Temp\\sub\\  ", "C:\\Temp\\sub", "", "C:\\Temp\\sub"},
       {"x.txt", "", "x.txt", "\\x.txt"},
       {"C:\\", "C:", "", "C:"},
       {"C:file.ini", "C:", "file.ini", "C:\\file.ini"},
       {"\\\\srv\\share\\d\\f", "\\\\srv\\share\\d", "f", "\\\\srv\\share\\d\\f"},
+      {"C:\\a." + longName, "C:", "a." + longName.substr(0, 258),
+       "C:\\a." + longName.substr(0, 258)},
   };
+  // A new object for each text, and one object set from each in turn: it keeps nothing of the
+  // text before.
+  PathObject reused;
   for (const auto& c : cases) {
     PathObject path;
-    ASSERT_TRUE(path.SetFullPath(c.text)) << c.text;
-    EXPECT_EQ(path.GetDirectory(), c.directory) << c.text;
-    EXPECT_EQ(path.GetFileName(), c.fileName) << c.text;
-    EXPECT_EQ(path.GetFullPath(), c.fullPath) << c.text;
+    for (PathObject* each : {&path, &reused}) {
+      ASSERT_TRUE(each->SetFullPath(c.text)) << c.text;
+      EXPECT_EQ(each->GetDirectory(), c.directory) << c.text;
+      EXPECT_EQ(each->GetFileName(), c.fileName) << c.text;
+      EXPECT_EQ(each->GetFullPath(), c.fullPath) << c.text;
+    }
   }
   PathObject kept("C:\\a\\b.txt");
   EXPECT_FALSE(kept.SetFullPath("   "));

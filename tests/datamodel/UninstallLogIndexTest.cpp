@@ -149,6 +149,34 @@ TEST_F(UninstallLogIndexTest, RandomSpellingsAreOneItemExactlyWhenTheGuardReadsT
 // users as a log read afresh from its text does, and a change that asks the index which section
 // holds a component (a removal, a move) does to the log exactly what it does to a fresh copy of
 // the log as it was before.
+// A log large enough for the index to take its table from large pages: every strike of one
+// component's items leaves the count the other component's items give, also for an item struck
+// and recorded again.
+TEST_F(UninstallLogIndexTest, ALargeLogsCountsFollowEveryStrike) {
+  constexpr int kFiles = 4000;
+  std::string text = "[Install]\nA,Q=1\nB,R=1\n[A_Files,Q]\n";
+  const auto file = [](int i) { return "C:\\Suite\\f" + std::to_string(i) + ".dll"; };
+  for (int i = 0; i < kFiles; ++i) text += file(i) + "=1\n";
+  // B logs every third of A's files.
+  text += "[B_Files,R]\n";
+  for (int i = 0; i < kFiles; i += 3) text += file(i) + "=1\n";
+  const std::unique_ptr<UninstallLog> log = Fresh(text, "Q");
+  ASSERT_EQ(log->countItemUsers(UninstallLog::kFile, file(0)), 2);
+  for (int i = 0; i < kFiles; ++i) {
+    const int others = i % 3 == 0 ? 1 : 0;
+    ASSERT_TRUE(log->removeItem(UninstallLog::kFile, "A", file(i)));
+    ASSERT_EQ(log->countItemUsers(UninstallLog::kFile, file(i)), others) << file(i);
+    if (i % 1000 != 0) continue;
+    // A removal that failed records the item again.
+    ASSERT_TRUE(log->addItem(UninstallLog::kFile, "A", file(i)));
+    ASSERT_EQ(log->countItemUsers(UninstallLog::kFile, file(i)), others + 1) << file(i);
+    ASSERT_TRUE(log->removeItem(UninstallLog::kFile, "A", file(i)));
+  }
+  // Folders share the files' sections; shortcuts have sections of their own.
+  EXPECT_EQ(log->countItemUsers(UninstallLog::kDirectory, file(3999)), 1);
+  EXPECT_EQ(log->countItemUsers(UninstallLog::kShortcut, file(3999)), 0);
+}
+
 TEST_F(UninstallLogIndexTest, TheKeptIndexAnswersAsAFreshlyBuiltOneAfterEveryChange) {
   const std::vector<std::string> items = {"C:\\Suite\\a.dll",
                                           "C:/Suite/a.dll",

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -130,6 +131,37 @@ TEST_F(UninstallLogTest, RemovingTheLastItemRemovesItsSection) {
   EXPECT_TRUE(log.removeItem(UninstallLog::kFile, "C", "C:\\b"));
   EXPECT_TRUE(Sections(log).empty());
   EXPECT_FALSE(log.removeItem(UninstallLog::kFile, "C", "C:\\b"));
+}
+
+// A removal walks a component's items as views of the log's text and strikes them one by one
+// from the section it found once: each view still reads its item after the others went.
+TEST_F(UninstallLogTest, ItemViewsAreTheItemsInOrderAndOutliveStrikingTheOthers) {
+  UninstallLog log(2);
+  log.setQualifier("Q");
+  Names expected;
+  for (int i = 99; i >= 0; --i) {
+    const CStdString item = (i % 2 ? "C:\\Suite\\F" : "C:\\Suite\\f") + std::to_string(100 + i);
+    log.addItem(UninstallLog::kFile, "C", item);
+    expected.insert(expected.begin(), item);
+  }
+  log.addItem(UninstallLog::kDirectory, "C", "C:\\Suite");
+  std::vector<std::string_view> views;
+  log.getItemViews(UninstallLog::kFile, "C", views);
+  CStdStringList items;
+  log.getItems(UninstallLog::kFile, "C", items);
+  EXPECT_EQ(Names(views.begin(), views.end()), expected);
+  EXPECT_EQ(Names(items.begin(), items.end()), expected);
+
+  const CStdString section = log.getSection(UninstallLog::kFile, "C");
+  EXPECT_EQ(section, "C_Files,Q");
+  for (size_t i = 0; i < views.size(); ++i) {
+    EXPECT_EQ(CStdString(views[i]), expected[i]);
+    EXPECT_TRUE(log.removeItemFrom(section, CStdString(views[i])));
+  }
+  EXPECT_EQ(Keys(log, section), Names{"C:\\Suite"});
+  EXPECT_FALSE(log.removeItemFrom("D_Files,Q", "C:\\Suite"));
+  EXPECT_TRUE(log.removeItemFrom(section, "C:\\Suite"));
+  EXPECT_TRUE(Sections(log).empty());
 }
 
 TEST_F(UninstallLogTest, ItemsOfATypeAreThoseWithItsValueButAnyValueIsHeld) {
