@@ -250,11 +250,15 @@ TEST_F(InterruptedRemovalTest, AFileThatCannotWaitForTheRestartGoesWithTheNextRu
   trace.trace = true;
   Count(trace);
   EXPECT_EQ(Silent(), 0);
-  // The file's schedule follows its failed deletion.
+  // The file's schedule follows its refused deletion (and the look at its attributes that a
+  // refusal brings).
   const std::vector<std::string> calls = winsim::CountedFunctions(root_);
   CallInterruption full;
-  for (size_t i = 1; i < calls.size() && full.call == 0; ++i)
-    if (calls[i] == "MoveFileExA" && calls[i - 1] == "DeleteFileA") full.call = i + 1;
+  bool refused = false;
+  for (size_t i = 0; i < calls.size() && full.call == 0; ++i) {
+    if (calls[i] == "MoveFileExA" && refused) full.call = i + 1;
+    refused = calls[i] == "DeleteFileA" || (refused && calls[i] == "GetFileAttributesA");
+  }
   ASSERT_NE(full.call, 0u);
   full.errorCode = 112;  // ERROR_DISK_FULL
 
