@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "machine/CopyState.h"
 #include "machine/Database.h"
 #include "winsim/Failures.h"
 #include "winsim/Journal.h"
@@ -519,25 +520,8 @@ struct HeldFolders {
   std::vector<Entry> entries;
 };
 
-// Made on first use and released when this copy of the platform goes (a library that carries
-// its own copy is unloaded, and its descriptors must close with it); the lock and the pointer
-// have no destructor, so a handle opened late in the exit still finds them.
-std::mutex g_heldMutex;
-std::shared_ptr<HeldFolders>* g_held = nullptr;
-
-struct HeldFoldersRelease {
-  ~HeldFoldersRelease() {
-    std::lock_guard<std::mutex> guard(g_heldMutex);
-    delete g_held;
-    g_held = nullptr;
-  }
-};
-
 std::shared_ptr<HeldFolders> TheHeldFolders() {
-  static HeldFoldersRelease release;
-  std::lock_guard<std::mutex> guard(g_heldMutex);
-  if (!g_held) g_held = new std::shared_ptr<HeldFolders>(std::make_shared<HeldFolders>());
-  return *g_held;
+  return StateOfThisCopy<HeldFolders>();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "machine/CopyState.h"
 #include "windows.h"
 #include "winsim/Machine.h"
 #include "winsim/Text.h"
@@ -278,26 +279,9 @@ struct Caches {
   StampKinds stamps;
 };
 
-// The caches in use, made on first use. Released when this copy of the platform goes (a library
-// that carries its own copy is unloaded, and its entries must go with it); a resolution later in
-// the process's exit (a thread still running) makes them again, and one under way keeps its own
-// reference. The lock and the pointer have no destructor, so they stay usable to the very end.
-std::mutex g_cachesMutex;
-std::shared_ptr<Caches>* g_caches = nullptr;
-
-struct CachesRelease {
-  ~CachesRelease() {
-    std::lock_guard<std::mutex> guard(g_cachesMutex);
-    delete g_caches;
-    g_caches = nullptr;
-  }
-};
-
+// The caches in use.
 std::shared_ptr<Caches> TheCaches() {
-  static CachesRelease release;
-  std::lock_guard<std::mutex> guard(g_cachesMutex);
-  if (!g_caches) g_caches = new std::shared_ptr<Caches>(std::make_shared<Caches>());
-  return *g_caches;
+  return StateOfThisCopy<Caches>();
 }
 
 bool SameFolder(const Folder& folder, const struct stat& st) {
