@@ -207,6 +207,22 @@ class UserInputTest : public DemoMachineFixture {
     OnMachine(false);
   }
 
+  // Cancel brings the quit question, which Escape answers: the frame stays.
+  void CancelThenEscape() {
+    ASSERT_TRUE(Click(kCancelX, kButtonRow));
+    ASSERT_TRUE(WaitForBox(true)) << "no question came";
+    PointerAway();
+    ASSERT_TRUE(XSession::Key("Escape"));
+    ASSERT_TRUE(WaitForBox(false)) << "Escape left the question open";
+    ASSERT_TRUE(WaitForFrame());
+  }
+  // The frame the German language made.
+  bool WaitForGermanFrame() {
+    return Wait([this] {
+      return WaitForFrame() && XSession::Title(frame_) == "Corvane Printer Suite Deinstallation";
+    });
+  }
+
   // Cancel, answered Yes: the program ends; the boxes the run showed.
   std::vector<nlohmann::json> QuitWithCancel() {
     AnswerNextBoxYes();
@@ -294,9 +310,7 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(XSession::Key("Up"));
-  ASSERT_TRUE(Wait([this] {
-    return WaitForFrame() && XSession::Title(frame_) == "Corvane Printer Suite Deinstallation";
-  })) << XSession::Title(frame_);
+  ASSERT_TRUE(WaitForGermanFrame()) << XSession::Title(frame_);
 
   ASSERT_TRUE(WaitForFocusOnNext()) << "the German frame's focus is not on Next";
   ASSERT_TRUE(Click(kNextX, kButtonRow));
@@ -320,25 +334,13 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
 // German question No again.
 TEST_F(UserInputTest, EscapeOnTheQuitQuestionKeepsTheProgramAndItsFrame) {
   Start();
-  ASSERT_TRUE(Click(kCancelX, kButtonRow));
-  ASSERT_TRUE(WaitForBox(true)) << "no question came";
-  PointerAway();
-  ASSERT_TRUE(XSession::Key("Escape"));
-  ASSERT_TRUE(WaitForBox(false)) << "Escape left the question open";
-  ASSERT_TRUE(WaitForFrame());
+  ASSERT_NO_FATAL_FAILURE(CancelThenEscape());
 
   // German, chosen in the language list, makes a new frame, which shows.
   ASSERT_TRUE(Click(kGermanX, kGermanY));
-  ASSERT_TRUE(Wait([this] {
-    return WaitForFrame() && XSession::Title(frame_) == "Corvane Printer Suite Deinstallation";
-  })) << "the frame did not come back in German";
+  ASSERT_TRUE(WaitForGermanFrame()) << "the frame did not come back in German";
 
-  ASSERT_TRUE(Click(kCancelX, kButtonRow));
-  ASSERT_TRUE(WaitForBox(true)) << "no question came";
-  PointerAway();
-  ASSERT_TRUE(XSession::Key("Escape"));
-  ASSERT_TRUE(WaitForBox(false)) << "Escape left the question open";
-  ASSERT_TRUE(WaitForFrame());
+  ASSERT_NO_FATAL_FAILURE(CancelThenEscape());
 
   const auto shown = QuitWithCancel();
   ASSERT_EQ(shown.size(), 3u);
