@@ -9,8 +9,8 @@
 //   ("onefolder"), against cat of its inputs and less its own reading and preparing;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item and the
 // growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
-// time is the best of N runs (3 by default; one, without an unmeasured
-// round before it, at factors of 100 and more). The runs need a
+// time is the best of N runs after one unmeasured run (3 by default; one at factors of 100 and
+// more, where the silent run, a run of minutes, goes without the unmeasured one). The runs need a
 // display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
 // writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
 // prepare, onefolder).
@@ -54,6 +54,7 @@ struct Cost {
   double seconds = 0;  // processor time, user and system
   double peakMB = 0;   // largest resident set
   bool ok = true;
+  double systemSeconds = 0;  // of seconds, the kernel's: the system calls and page faults
 };
 
 double Seconds(const timeval& t) {
@@ -111,7 +112,8 @@ Cost RunOnce(const std::vector<std::string>& command, const std::string& folder,
   if (pid < 0 || (!ended && wait4(pid, &status, 0, &usage) != pid)) return Cost{0, 0, false};
   Cost cost;
   cost.ok = untilWindow ? shown : ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  cost.seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  cost.systemSeconds = Seconds(usage.ru_stime);
+  cost.seconds = Seconds(usage.ru_utime) + cost.systemSeconds;
   cost.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return cost;
 }
@@ -129,21 +131,22 @@ Cost Timed(const std::function<bool()>& work) {
   return Cost{CpuNow() - start, 0, ok};
 }
 
-// Whether a round goes unmeasured before the counted ones: not where a run takes minutes and
-// what is first set up is lost in it (factors of 100 and more).
-bool gWarmUp = true;
-
 // The pieces of work measured in turn, round after round; the best time of each (and the
-// largest peak). One round more than counted goes first, unmeasured (unless gWarmUp is off),
-// so that none of them pays alone for what the process or the system first sets up.
-std::vector<Cost> BestInTurn(int repeat, const std::vector<std::function<Cost()>>& measures) {
+// largest peak). With warmUp one round more than counted goes first, unmeasured, so that none of
+// them pays alone for what the process or the system first sets up (the kernel clearing the
+// memory a process first takes, above all right after a machine was laid).
+std::vector<Cost> BestInTurn(int repeat, const std::vector<std::function<Cost()>>& measures,
+                             bool warmUp = true) {
   std::vector<Cost> best(measures.size());
-  const int first = gWarmUp ? 0 : 1;
+  const int first = warmUp ? 0 : 1;
   for (int round = first; round <= repeat; ++round) {
     for (size_t i = 0; i < measures.size(); ++i) {
       const Cost cost = measures[i]();
       if (round == 0) continue;
-      if (round == 1 || cost.seconds < best[i].seconds) best[i].seconds = cost.seconds;
+      if (round == 1 || cost.seconds < best[i].seconds) {
+        best[i].seconds = cost.seconds;
+        best[i].systemSeconds = cost.systemSeconds;
+      }
       best[i].peakMB = std::max(best[i].peakMB, cost.peakMB);
       best[i].ok = best[i].ok && cost.ok;
     }
@@ -245,35 +248,59 @@ std::string InCopy(const std::string& path, const std::string& laid, const std::
   return copy + path.substr(laid.size());
 }
 
+// What a removal spends beyond its reading and preparing, per logged item it removes (seconds):
+// all of it, and the kernel's part (the system calls the removal makes, their page faults).
+struct PerItem {
+  double seconds = 0;
+  double systemSeconds = 0;
+};
+
 struct Figure {
   std::string run;
   double inputMB = 0;
   Cost cat;
   Cost cost;
-  double perItem = 0;  // of the one-folder case: seconds per removed logged item
+  PerItem perItem;  // of the one-folder case
 };
+
+PerItem PerRemovedItem(const char* run, const Cost& removal, const Cost& prepare, long items) {
+  const double count = static_cast<double>(items);
+  const PerItem perItem{(removal.seconds - prepare.seconds) / count,
+                        (removal.systemSeconds - prepare.systemSeconds) / count};
+  std::printf(
+      "    per removed logged item (%s less prepare, over %ld items): %.2f us, of it %.2f us "
+      "in the kernel\n",
+      run, items, perItem.seconds * 1e6, perItem.systemSeconds * 1e6);
+  return perItem;
+}
 
 // The run (on a fresh copy each round when fresh) against cat of its inputs on the laid machine.
 Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
                   std::vector<std::string> command, const std::vector<std::string>& inputs,
                   int repeat, bool fresh, bool untilWindow) {
   if (!gOnly.empty() && gOnly.find(std::string(",") + name + ",") == std::string::npos)
-    return Figure{name, 0, Cost{0, 0, false}, Cost{0, 0, false}};
+    return Figure{name, 0, Cost{0, 0, false}, Cost{0, 0, false}, {}};
   std::vector<std::string> cat = {"/bin/cat"};
   cat.insert(cat.end(), inputs.begin(), inputs.end());
   const std::string copy = machine.root + "-run";
   if (!fresh) FreshCopy(machine, copy);
   command[0] = InCopy(command[0], machine.root, copy);
   const std::string work = InCopy(machine.work, machine.root, copy);
-  const std::vector<Cost> best = BestInTurn(repeat, {[&] { return RunOnce(cat, machine.work); },
-                                                     [&] {
-                                                       if (fresh && !FreshCopy(machine, copy))
-                                                         return Cost{0, 0, false};
-                                                       return RunOnce(command, work, untilWindow);
-                                                     }});
+  // Only the silent run of the whole suite at factors of 100 and more, a run of minutes on a
+  // machine laid anew for each round, goes without the unmeasured round.
+  const bool warmUp = machine.factor < 100 || std::string(name) != "silent" ||
+                      machine.layout != bench::Layout::kSuite;
+  const std::vector<Cost> best = BestInTurn(repeat,
+                                            {[&] { return RunOnce(cat, machine.work); },
+                                             [&] {
+                                               if (fresh && !FreshCopy(machine, copy))
+                                                 return Cost{0, 0, false};
+                                               return RunOnce(command, work, untilWindow);
+                                             }},
+                                            warmUp);
   std::error_code ec;
   fs::remove_all(copy, ec);
-  Figure figure{name, InputMB(inputs), best[0], best[1]};
+  Figure figure{name, InputMB(inputs), best[0], best[1], {}};
   std::printf("    %-8s %8.1f %9.3f %9.3f %7.1f %9.1f %10.1f%s\n", name, figure.inputMB,
               best[0].seconds, best[1].seconds, best[1].seconds / best[0].seconds, best[1].peakMB,
               best[1].peakMB / figure.inputMB, best[0].ok && best[1].ok ? "" : "  (a run failed)");
@@ -283,7 +310,7 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
 // The silent run on the demo machine with one folder of logged files added, against cat of its
 // inputs, and per removed logged item less the probe's reading and preparing on the same machine.
 Figure CompareOneFolder(int factor, int rounds, bool keep) {
-  Figure figure{"onefolder", 0, Cost{0, 0, false}, Cost{0, 0, false}};
+  Figure figure{"onefolder", 0, Cost{0, 0, false}, Cost{0, 0, false}, {}};
   std::string folder = (fs::temp_directory_path() / "uninstall-bench-XXXXXX").string();
   if (!mkdtemp(folder.data())) {
     std::perror("uninstall_bench: mkdtemp");
@@ -310,9 +337,7 @@ Figure CompareOneFolder(int factor, int rounds, bool keep) {
       CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds, false, false);
   gOnly = only;
   figure.perItem =
-      (figure.cost.seconds - prepare.cost.seconds) / static_cast<double>(machine.loggedItems);
-  std::printf("    per removed logged item (onefolder less prepare, over %ld items): %.2f us\n",
-              machine.loggedItems, figure.perItem * 1e6);
+      PerRemovedItem("onefolder", figure.cost, prepare.cost, machine.loggedItems);
   if (!keep) {
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -361,12 +386,12 @@ int main(int argc, char** argv) {
                          gOnly.find(",prepare,") != std::string::npos;
   for (const int factor : factors) {
     const int rounds = factor >= 100 ? 1 : repeat;
-    gWarmUp = factor < 100;
     if (gOnly.empty() || gOnly.find(",onefolder,") != std::string::npos) {
       const Figure oneFolder = CompareOneFolder(factor, rounds, keep);
       times[oneFolder.run].push_back(oneFolder.cost.seconds);
       times[oneFolder.run + " cat"].push_back(oneFolder.cat.seconds);
-      times[oneFolder.run + " per item"].push_back(oneFolder.perItem);
+      times[oneFolder.run + " per item"].push_back(oneFolder.perItem.seconds);
+      times[oneFolder.run + " per item in the kernel"].push_back(oneFolder.perItem.systemSeconds);
       if (csv && oneFolder.cost.ok) {
         std::fprintf(csv, "%d,%s,%.3f,%.4f,%.6f,%.1f\n", factor, oneFolder.run.c_str(),
                      oneFolder.inputMB, oneFolder.cat.seconds, oneFolder.cost.seconds,
@@ -417,10 +442,8 @@ int main(int argc, char** argv) {
           floor.seconds, (figures[2].cost.seconds - floor.seconds) / figures[2].cat.seconds);
     }
     // What the silent run spends beyond the reading and preparing, over the items it removes.
-    const double perItem = (figures[0].cost.seconds - figures[3].cost.seconds) /
-                           static_cast<double>(machine.loggedItems);
-    std::printf("    per removed logged item (silent less prepare, over %ld items): %.2f us\n",
-                machine.loggedItems, perItem * 1e6);
+    const PerItem perItem =
+        PerRemovedItem("silent", figures[0].cost, figures[3].cost, machine.loggedItems);
     for (const Figure& figure : figures) {
       times[figure.run].push_back(figure.cost.seconds);
       times[figure.run + " cat"].push_back(figure.cat.seconds);
@@ -431,9 +454,10 @@ int main(int argc, char** argv) {
         std::fprintf(csv, "%d,%s,%.3f,%.4f,%s,%.1f\n", factor, figure.run.c_str(), figure.inputMB,
                      figure.cat.seconds, seconds.c_str(), figure.cost.peakMB);
     }
-    times["per item"].push_back(perItem);
+    times["per item"].push_back(perItem.seconds);
+    times["per item in the kernel"].push_back(perItem.systemSeconds);
     if (csv) {
-      std::fprintf(csv, "%d,per item,0,0,%.9f,0\n", factor, perItem);
+      std::fprintf(csv, "%d,per item,0,0,%.9f,0\n", factor, perItem.seconds);
       std::fflush(csv);
     }
     std::fflush(stdout);
