@@ -712,9 +712,29 @@ std::string HostPath(const std::string& windowsPath, unsigned* error, PathUse us
   return target.host;
 }
 
+namespace {
+
+// Absolute, without "." or ".." components or doubled slashes: what the kernel reports of an
+// open file is, and normalizing it again would only cost allocations.
+bool IsLexicallyNormalAbsolute(const std::string& path) {
+  if (path.empty() || path[0] != '/' || path.find("//") != std::string::npos) return false;
+  for (size_t start = 1; start < path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const size_t length = end - start;
+    if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.')))
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string WindowsPath(const std::string& hostPath) {
   std::error_code ec;
-  std::string host = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
+  std::string host = IsLexicallyNormalAbsolute(hostPath)
+                         ? hostPath
+                         : std::filesystem::absolute(hostPath, ec).lexically_normal().string();
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   auto backslashed = [](std::string text) {
     for (char& c : text)

@@ -74,6 +74,21 @@ TEST_F(PathsTest, TheProgramsFolderIsDriveZAndNothingElseOfTheHostHasAWindowsPat
   EXPECT_EQ(winsim::WindowsPath(machine_.Root() + "/drive_c"), "C:\\");
 }
 
+TEST_F(PathsTest, AHostPathIsJudgedAsNormalized) {
+  const struct {
+    const char* below;
+    const char* windows;
+  } cases[] = {
+      {"/drive_c/WINDOWS/./system32/../Fonts", "C:\\WINDOWS\\Fonts"},
+      {"//drive_c//WINDOWS/", "C:\\WINDOWS"},
+      {"/drive_c/WINDOWS/..", "C:\\"},
+      {"/drive_c/../state", ""},
+      {"/drive_c/..data/.x", "C:\\..data\\.x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(winsim::WindowsPath(machine_.Root() + c.below), c.windows) << c.below;
+}
+
 TEST_F(PathsTest, MissingDrivesAndComputersFail) {
   unsigned error = 0;
   EXPECT_EQ(winsim::HostPath("Q:\\x", &error), "");
