@@ -7,8 +7,9 @@
 //   probe beside the uninstaller), each with cat reading the files it reads;
 // - the silent run on the demo machine with one folder of 1,000 logged files per factor added
 //   ("onefolder"), against cat of its inputs and less its own reading and preparing;
-// and prints processor times, their ratios, peak memory, the cost per removed logged item and the
-// growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
+// and prints processor times, their ratios, peak memory, the cost per removed logged item (and the
+// kernel's part of it), what the machine charges for an empty system call and a random load from
+// memory over the silent run's working set, and the growth exponent of each case. Every run that changes the machine gets a fresh copy of it. Every
 // time is the best of N runs after one unmeasured run (3 by default; one at factors of 100 and
 // more, where the silent run, a run of minutes, goes without the unmeasured one). The runs need a
 // display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
@@ -16,6 +17,7 @@
 // prepare, onefolder).
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,8 +29,9 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -152,6 +155,46 @@ std::vector<Cost> BestInTurn(int repeat, const std::vector<std::function<Cost()>
     }
   }
   return best;
+}
+
+// What the machine itself charges, in the same run as the figures it explains: a system call
+// that does nothing (seconds each)...
+double SecondsPerEmptySystemCall() {
+  constexpr int kCalls = 1000000;
+  const double start = CpuNow();
+  for (int call = 0; call < kCalls; ++call) syscall(SYS_getppid);
+  return (CpuNow() - start) / kCalls;
+}
+
+// ...and a load from memory at a random place of a working set of that size, each load waiting
+// for the one before, as a lookup in an index or a walk down a path does (seconds each).
+double SecondsPerRandomLoad(double megabytes) {
+  constexpr size_t kLineWords = 64 / sizeof(uint64_t);  // one place per cache line
+  const size_t places = static_cast<size_t>(megabytes * 1024 * 1024) / 64;
+  if (places < 2) return 0;
+  std::vector<uint64_t> memory(places * kLineWords);
+  // Sattolo's shuffle: the places form one cycle, so the walk below visits them all.
+  for (size_t place = 0; place < places; ++place) memory[place * kLineWords] = place;
+  std::mt19937_64 random(1);
+  for (size_t place = places - 1; place > 0; --place) {
+    const size_t other = std::uniform_int_distribution<size_t>(0, place - 1)(random);
+    std::swap(memory[place * kLineWords], memory[other * kLineWords]);
+  }
+  constexpr long kLoads = 4000000;
+  uint64_t at = 0;
+  for (long load = 0; load < kLoads / 4; ++load) at = memory[at * kLineWords];
+  const double start = CpuNow();
+  for (long load = 0; load < kLoads; ++load) at = memory[at * kLineWords];
+  const double seconds = CpuNow() - start;
+  // The walk's end is used, so that the loads are not left out.
+  return at < places ? seconds / kLoads : 0;
+}
+
+void PrintMachineFloor(double workingSetMB) {
+  std::printf(
+      "    the machine: an empty system call %.2f us; a random load over %.0f MB (the silent "
+      "run's peak) %.0f ns\n",
+      SecondsPerEmptySystemCall() * 1e6, workingSetMB, SecondsPerRandomLoad(workingSetMB) * 1e9);
 }
 
 // inih's parser with the least a model needs: every pair kept under its section, sections found
@@ -444,6 +487,7 @@ int main(int argc, char** argv) {
     // What the silent run spends beyond the reading and preparing, over the items it removes.
     const PerItem perItem =
         PerRemovedItem("silent", figures[0].cost, figures[3].cost, machine.loggedItems);
+    if (figures[0].cost.ok) PrintMachineFloor(figures[0].cost.peakMB);
     for (const Figure& figure : figures) {
       times[figure.run].push_back(figure.cost.seconds);
       times[figure.run + " cat"].push_back(figure.cat.seconds);
