@@ -112,9 +112,9 @@ constexpr size_t kKeysReserved = 8;
 }  // namespace
 
 struct IniText {
-  IniText(std::shared_ptr<const IniText> before, std::shared_ptr<ModelMemory> memory)
+  IniText(std::shared_ptr<const IniText> before, std::shared_ptr<ModelMemory> modelMemory)
       : earlier(std::move(before)),
-        memory(std::move(memory)),
+        memory(std::move(modelMemory)),
         resource(ModelMemory::Of(this->memory)),
         names(resource) {}
   // Only links: the texts of two models that one section viewed.
@@ -197,11 +197,45 @@ uint64_t NextRevision() {
 
 IniSection::IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory)
     : memory_(std::move(memory)),
+      inModelMemory_(memory_ && memory_->Holds(this)),
       name_(name),
       text_(ModelMemory::Of(memory_)),
       sequence_(ModelMemory::Of(memory_)),
       keys_(ModelMemory::Of(memory_)),
       keyIndex_(ModelMemory::Of(memory_)) {}
+
+namespace {
+
+// Whether the section being deleted on this thread lay in a model's memory. Its destructor says
+// so last, just before its room is given back: by then its members, the model's memory among
+// them, may be gone, so the room cannot be asked.
+thread_local bool tDeletedSectionInModelMemory = false;
+
+}  // namespace
+
+IniSection::~IniSection() {
+  tDeletedSectionInModelMemory = inModelMemory_;
+}
+
+void* IniSection::operator new(size_t size) {
+  return ::operator new(size);
+}
+
+void* IniSection::operator new(size_t size, ModelMemory& memory) {
+  // From the heap when the memory is closed or got no region: the constructor then finds the
+  // section outside it.
+  void* placed = memory.AllocateInRegion(size, alignof(IniSection));
+  return placed ? placed : ::operator new(size);
+}
+
+void IniSection::operator delete(void* pointer) noexcept {
+  if (!tDeletedSectionInModelMemory) ::operator delete(pointer);
+  tDeletedSectionInModelMemory = false;
+}
+
+void IniSection::operator delete(void* pointer, ModelMemory& memory) noexcept {
+  if (!memory.Holds(pointer)) ::operator delete(pointer);
+}
 
 void IniSection::Changed() {
   if (fileRevision_) *fileRevision_ = NextRevision();
@@ -424,7 +458,9 @@ IniFile::~IniFile() = default;
 
 IniSection* IniFile::GetOrCreateSection(const CStdString& name) {
   if (IniSection* section = FindSection(name)) return section;
-  AddSection(std::make_unique<IniSection>(name, readMemory_));
+  AddSection(std::unique_ptr<IniSection>(readMemory_
+                                             ? new (*readMemory_) IniSection(name, readMemory_)
+                                             : new IniSection(name, readMemory_)));
   return sections_.back().get();
 }
 

@@ -27,7 +27,16 @@ class IniSection {
   explicit IniSection(const CStdString& name) : name_(name) {}
   // A section whose parts come from that memory while it is open (the heap when null).
   IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory);
-  virtual ~IniSection() = default;
+  virtual ~IniSection();
+
+  // A section may be made in a model's memory (new (memory) IniSection(name, pointer to it)):
+  // a large file's sections then share its large pages instead of taking heap pages one by one,
+  // and their room goes with that memory, which each section keeps while it lives.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, ModelMemory& memory);
+  static void operator delete(void* pointer) noexcept;
+  // For a constructor that throws after the placed form.
+  static void operator delete(void* pointer, ModelMemory& memory) noexcept;
   IniSection(const IniSection&) = delete;
   IniSection& operator=(const IniSection&) = delete;
 
@@ -119,8 +128,11 @@ class IniSection {
   // Tells the file that holds this section that it changed.
   void Changed();
 
-  // Kept while the section lives: its parts may lie in it. Null: they lie in the heap.
+  // Kept while the section lives: its parts, and the section itself, may lie in it. Null: they
+  // lie in the heap. Declared first, so that it goes last.
   std::shared_ptr<ModelMemory> memory_;
+  // The section itself lies in memory_.
+  bool inModelMemory_ = false;
   // The text of the files whose pairs the section took: its entries view it.
   std::shared_ptr<const IniText> fileText_;
   CStdString name_;

@@ -48,29 +48,36 @@ bool ModelMemory::NewRegion(size_t bytes) {
   return true;
 }
 
-void* ModelMemory::do_allocate(size_t bytes, size_t alignment) {
-  if (!closed_) {
-    size_t skip = (alignment - reinterpret_cast<uintptr_t>(free_) % alignment) % alignment;
-    if (!free_ || skip + bytes > left_) {
-      if (!NewRegion(bytes + alignment)) {
-        closed_ = true;
-        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
-      }
-      skip = (alignment - reinterpret_cast<uintptr_t>(free_) % alignment) % alignment;
+void* ModelMemory::AllocateInRegion(size_t bytes, size_t alignment) {
+  if (closed_) return nullptr;
+  size_t skip = (alignment - reinterpret_cast<uintptr_t>(free_) % alignment) % alignment;
+  if (!free_ || skip + bytes > left_) {
+    if (!NewRegion(bytes + alignment)) {
+      closed_ = true;
+      return nullptr;
     }
-    char* taken = free_ + skip;
-    free_ = taken + bytes;
-    left_ -= skip + bytes;
-    return taken;
+    skip = (alignment - reinterpret_cast<uintptr_t>(free_) % alignment) % alignment;
   }
+  char* taken = free_ + skip;
+  free_ = taken + bytes;
+  left_ -= skip + bytes;
+  return taken;
+}
+
+void* ModelMemory::do_allocate(size_t bytes, size_t alignment) {
+  if (void* taken = AllocateInRegion(bytes, alignment)) return taken;
   return std::pmr::new_delete_resource()->allocate(bytes, alignment);
 }
 
-void ModelMemory::do_deallocate(void* pointer, size_t bytes, size_t alignment) {
+bool ModelMemory::Holds(const void* pointer) const {
   const char* at = static_cast<const char*>(pointer);
   for (const Region& region : regions_)
-    if (at >= region.base && at < region.base + region.length) return;
-  std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
+    if (at >= region.base && at < region.base + region.length) return true;
+  return false;
+}
+
+void ModelMemory::do_deallocate(void* pointer, size_t bytes, size_t alignment) {
+  if (!Holds(pointer)) std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
 }
 
 bool ModelMemory::do_is_equal(const std::pmr::memory_resource& other) const noexcept {

@@ -34,6 +34,10 @@ class ModelMemory : public std::pmr::memory_resource {
 
   // From now on every allocation comes from the heap.
   void Close() { closed_ = true; }
+  // Whether the memory lies in one of the regions (and not in the heap).
+  bool Holds(const void* pointer) const;
+  // Room in a region, or null when the memory is closed or the system gave no region.
+  void* AllocateInRegion(size_t bytes, size_t alignment);
 
  private:
   struct Region {
