@@ -29,9 +29,9 @@ class IniSection {
   IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory);
   virtual ~IniSection();
 
-  // A section may be made in a model's memory (new (memory) IniSection(name, pointer to it)):
-  // a large file's sections then share its large pages instead of taking heap pages one by one,
-  // and their room goes with that memory, which each section keeps while it lives.
+  // A section may be made in a model's memory, `new (memory) IniSection(name, pointer to
+  // memory)`: a large file's sections then share its large pages instead of taking heap pages
+  // one by one, and their room goes with that memory, which each section keeps while it lives.
   static void* operator new(size_t size);
   static void* operator new(size_t size, ModelMemory& memory);
   static void operator delete(void* pointer) noexcept;
