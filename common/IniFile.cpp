@@ -197,7 +197,6 @@ uint64_t NextRevision() {
 
 IniSection::IniSection(const CStdString& name, std::shared_ptr<ModelMemory> memory)
     : memory_(std::move(memory)),
-      inModelMemory_(memory_ && memory_->Holds(this)),
       name_(name),
       text_(ModelMemory::Of(memory_)),
       sequence_(ModelMemory::Of(memory_)),
@@ -214,7 +213,7 @@ thread_local bool tDeletedSectionInModelMemory = false;
 }  // namespace
 
 IniSection::~IniSection() {
-  tDeletedSectionInModelMemory = inModelMemory_;
+  tDeletedSectionInModelMemory = memory_ && memory_->Holds(this);
 }
 
 void* IniSection::operator new(size_t size) {
@@ -222,7 +221,7 @@ void* IniSection::operator new(size_t size) {
 }
 
 void* IniSection::operator new(size_t size, ModelMemory& memory) {
-  // From the heap when the memory is closed or got no region: the constructor then finds the
+  // From the heap when the memory is closed or got no region: the destructor then finds the
   // section outside it.
   void* placed = memory.AllocateInRegion(size, alignof(IniSection));
   return placed ? placed : ::operator new(size);

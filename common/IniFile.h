@@ -131,8 +131,6 @@ class IniSection {
   // Kept while the section lives: its parts, and the section itself, may lie in it. Null: they
   // lie in the heap. Declared first, so that it goes last.
   std::shared_ptr<ModelMemory> memory_;
-  // The section itself lies in memory_.
-  bool inModelMemory_ = false;
   // The text of the files whose pairs the section took: its entries view it.
   std::shared_ptr<const IniText> fileText_;
   CStdString name_;
