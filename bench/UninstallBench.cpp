@@ -16,6 +16,7 @@
 // limit (600 s unless given) is stopped and marked failed. --csv writes the figures for the plot;
 // --only measures the named runs alone (silent, script, gui, prepare, onefolder).
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -190,11 +191,37 @@ double SecondsPerRandomLoad(double megabytes) {
   return at < places ? seconds / kLoads : 0;
 }
 
-void PrintMachineFloor(double workingSetMB) {
+// ...and memory a process takes afresh, as a model read from large files takes it (in large
+// pages where the system gives them): the first touch of each page, which the kernel must clear
+// and, on a virtual machine, the host must first provide (seconds per megabyte).
+double SecondsPerFreshMegabyte(double megabytes) {
+  const size_t bytes = static_cast<size_t>(megabytes * 1024 * 1024);
+  if (bytes == 0) return 0;
+  void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return 0;
+  madvise(region, bytes, MADV_HUGEPAGE);
+  volatile char* pages = static_cast<char*>(region);
+  const double start = CpuNow();
+  for (size_t at = 0; at < bytes; at += 4096) pages[at] = 1;
+  const double seconds = CpuNow() - start;
+  munmap(region, bytes);
+  return seconds / megabytes;
+}
+
+// The loads over the silent run's working set; the probe's peak memory taken afresh, beside cat
+// of the probe's inputs.
+void PrintMachineFloor(const Cost& silent, const Cost& prepare, const Cost& prepareCat) {
+  std::printf("    the machine: an empty system call %.2f us", SecondsPerEmptySystemCall() * 1e6);
+  if (silent.ok)
+    std::printf("; a random load over %.0f MB (the silent run's peak) %.0f ns", silent.peakMB,
+                SecondsPerRandomLoad(silent.peakMB) * 1e9);
+  std::printf("\n");
+  if (!prepare.ok || prepareCat.seconds <= 0) return;
+  const double fresh = SecondsPerFreshMegabyte(prepare.peakMB) * prepare.peakMB;
   std::printf(
-      "    the machine: an empty system call %.2f us; a random load over %.0f MB (the silent "
-      "run's peak) %.0f ns\n",
-      SecondsPerEmptySystemCall() * 1e6, workingSetMB, SecondsPerRandomLoad(workingSetMB) * 1e9);
+      "    memory taken afresh: the probe's peak (%.0f MB) %.3f s, %.1fx cat; the probe took "
+      "%.3f s in the kernel\n",
+      prepare.peakMB, fresh, fresh / prepareCat.seconds, prepare.systemSeconds);
 }
 
 // inih's parser with the least a model needs: every pair kept under its section, sections found
@@ -307,6 +334,8 @@ struct Figure {
 };
 
 PerItem PerRemovedItem(const char* run, const Cost& removal, const Cost& prepare, long items) {
+  // Without both runs there is nothing to take apart (and the exponents pass over a zero).
+  if (!removal.ok || !prepare.ok || removal.seconds <= 0) return PerItem{};
   const double count = static_cast<double>(items);
   const PerItem perItem{(removal.seconds - prepare.seconds) / count,
                         (removal.systemSeconds - prepare.systemSeconds) / count};
@@ -487,7 +516,7 @@ int main(int argc, char** argv) {
     // What the silent run spends beyond the reading and preparing, over the items it removes.
     const PerItem perItem =
         PerRemovedItem("silent", figures[0].cost, figures[3].cost, machine.loggedItems);
-    if (figures[0].cost.ok) PrintMachineFloor(figures[0].cost.peakMB);
+    PrintMachineFloor(figures[0].cost, figures[3].cost, figures[3].cat);
     for (const Figure& figure : figures) {
       times[figure.run].push_back(figure.cost.seconds);
       times[figure.run + " cat"].push_back(figure.cat.seconds);
