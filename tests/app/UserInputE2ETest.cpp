@@ -112,6 +112,13 @@ bool NextShowsFocus(const WindowPicture& picture) {
   return dots >= 20;
 }
 
+// Whether the language list draws its selected entry (English, at first) in the colour of a
+// focused list's selection.
+bool LanguageListShowsFocus(const WindowPicture& picture) {
+  constexpr long kFocusedSelection = 0x3584E4;
+  return picture.At(kGermanX + 22, kGermanY + 13) == kFocusedSelection;
+}
+
 // The demo's top-level items on the choice page, as they stand in the tree.
 enum TopItem : size_t { kPrinters, kDrivers, kPrinterTools, kQuickPrint, kSuiteFonts, kScanner };
 
@@ -159,13 +166,15 @@ class UserInputTest : public DemoMachineFixture {
   bool WaitForBox(bool shown) {
     return Wait([this, shown] { return (XSession::Windows(processId_).size() == 2) == shown; });
   }
-  // Waits until Next shows the focus: the frame is drawn and takes keys.
-  bool WaitForFocusOnNext() {
-    return Wait([this] {
+  // Waits until the frame's picture shows what seen says.
+  bool WaitForPicture(const std::function<bool(const WindowPicture&)>& seen) {
+    return Wait([&] {
       const auto picture = XSession::Picture(frame_);
-      return picture && NextShowsFocus(*picture);
+      return picture && seen(*picture);
     });
   }
+  // Waits until Next shows the focus: the frame is drawn and takes keys.
+  bool WaitForFocusOnNext() { return WaitForPicture(NextShowsFocus); }
   template <class Done>
   static bool Wait(Done done) {
     return WaitUntil(done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
@@ -307,8 +316,12 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   Start();
   PointerAway();
   ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
+  // A person sees each key's effect before pressing the next.
   ASSERT_TRUE(XSession::Key("Tab"));
+  ASSERT_TRUE(WaitForPicture([](const WindowPicture& now) { return !NextShowsFocus(now); }))
+      << "Tab left the focus on Next";
   ASSERT_TRUE(XSession::Key("Tab"));
+  ASSERT_TRUE(WaitForPicture(LanguageListShowsFocus)) << "Tab did not reach the language list";
   ASSERT_TRUE(XSession::Key("Up"));
   ASSERT_TRUE(WaitForGermanFrame()) << XSession::Title(frame_);
 
@@ -318,6 +331,8 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   PointerAway();
   ASSERT_TRUE(WaitForFocusOnNext()) << "the focus is not on Next on the choice page";
   ASSERT_TRUE(XSession::Key("Tab"));
+  ASSERT_TRUE(WaitForPicture([](const WindowPicture& now) { return !NextShowsFocus(now); }))
+      << "Tab left the focus on Next";
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(XSession::Key("space"));
   const std::vector<DrawnBox> boxes =
