@@ -8,13 +8,13 @@
 // - the silent run on the demo machine with one folder of 1,000 logged files per factor added
 //   ("onefolder"), against cat of its inputs and less its own reading and preparing;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item (and the
-// kernel's part of it), what the machine charges for an empty system call and a random load from
-// memory over the silent run's working set, and the growth exponent of each case. Every run that
-// changes the machine gets a fresh copy of it. Every time is the best of N runs after one
-// unmeasured run (3 by default; one at factors of 100 and more, where the silent run, a run of
-// minutes, goes without the unmeasured one). The runs need a display (Xvfb). A run past the
-// limit (600 s unless given) is stopped and marked failed. --csv writes the figures for the plot;
-// --only measures the named runs alone (silent, script, gui, prepare, onefolder).
+// kernel's part of it), what the machine charges for an empty system call, a random load from
+// memory over the silent run's working set and memory taken afresh, and the growth exponent of each
+// case. Every run that changes the machine gets a fresh copy of it. Every time is the best of N
+// runs after one unmeasured run (3 by default; one at factors of 100 and more, where the silent
+// run, a run of minutes, goes without the unmeasured one). The runs need a display (Xvfb). A run
+// past the limit (600 s unless given) is stopped and marked failed. --csv writes the figures for
+// the plot; --only measures the named runs alone (silent, script, gui, prepare, onefolder).
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
