@@ -408,8 +408,7 @@ Figure CompareOneFolder(int factor, int rounds, bool keep) {
   const Figure prepare =
       CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds, false, false);
   gOnly = only;
-  figure.perItem =
-      PerRemovedItem("onefolder", figure.cost, prepare.cost, machine.loggedItems);
+  figure.perItem = PerRemovedItem("onefolder", figure.cost, prepare.cost, machine.loggedItems);
   if (!keep) {
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -112,6 +112,11 @@ bool NextShowsFocus(const WindowPicture& picture) {
   return dots >= 20;
 }
 
+// Whether Next no longer shows it: a key moved the focus on.
+bool NextLostFocus(const WindowPicture& picture) {
+  return !NextShowsFocus(picture);
+}
+
 // Whether the language list draws its selected entry (English, at first) in the colour of a
 // focused list's selection.
 bool LanguageListShowsFocus(const WindowPicture& picture) {
@@ -318,8 +323,7 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
   // A person sees each key's effect before pressing the next.
   ASSERT_TRUE(XSession::Key("Tab"));
-  ASSERT_TRUE(WaitForPicture([](const WindowPicture& now) { return !NextShowsFocus(now); }))
-      << "Tab left the focus on Next";
+  ASSERT_TRUE(WaitForPicture(NextLostFocus)) << "Tab left the focus on Next";
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(WaitForPicture(LanguageListShowsFocus)) << "Tab did not reach the language list";
   ASSERT_TRUE(XSession::Key("Up"));
@@ -331,8 +335,7 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   PointerAway();
   ASSERT_TRUE(WaitForFocusOnNext()) << "the focus is not on Next on the choice page";
   ASSERT_TRUE(XSession::Key("Tab"));
-  ASSERT_TRUE(WaitForPicture([](const WindowPicture& now) { return !NextShowsFocus(now); }))
-      << "Tab left the focus on Next";
+  ASSERT_TRUE(WaitForPicture(NextLostFocus)) << "Tab left the focus on Next";
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(XSession::Key("space"));
   const std::vector<DrawnBox> boxes =
