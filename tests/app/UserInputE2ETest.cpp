@@ -141,7 +141,7 @@ class UserInputTest : public DemoMachineFixture {
     DemoMachineFixture::SetUp();
     // A person at the machine answers the boxes.
     SetFacts({{"unattended", false}});
-    ASSERT_TRUE(display_.Started()) << "Xvfb did not start";
+    ASSERT_TRUE(display_.Started()) << "Xvfb did not start: " << display_.ServerMessages();
   }
   void TearDown() override {
     // A program that a failed test left running ends here, before its display goes.
@@ -156,7 +156,8 @@ class UserInputTest : public DemoMachineFixture {
   void Start() {
     processId_ = StartUninstaller({});
     ASSERT_GT(processId_, 0);
-    ASSERT_TRUE(WaitForFrame()) << "the uninstaller showed no window";
+    ASSERT_TRUE(WaitForFrame()) << "the uninstaller showed no window; the display's server: "
+                                << display_.ServerMessages();
   }
   // The program's one visible window, kept in frame_ (a language switch makes a new one).
   bool WaitForFrame() {

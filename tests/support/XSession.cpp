@@ -24,6 +24,8 @@ namespace {
 constexpr char kBound[] = "10";
 // The server's start, far beyond what it takes.
 constexpr int kServerStartMilliseconds = 30000;
+// Servers started before the session gives up.
+constexpr int kServerStarts = 3;
 
 // Runs the program under the bound and gives what it wrote; nothing when it failed.
 std::optional<std::string> Output(std::vector<std::string> arguments) {
@@ -58,6 +60,47 @@ bool Run(const std::vector<std::string>& arguments) {
   return Output(arguments).has_value();
 }
 
+// Starts a server that writes its output to the log file; its process once it takes connections
+// (its display number in number), else -1 with the server ended.
+pid_t StartServer(const std::string& log, std::string* number) {
+  // The server writes its display number to the pipe once it takes connections.
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+  const std::string fd = std::to_string(ready[1]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The server ends with this process however it ends, and keeps none of its output streams
+    // but its messages, which tell why a start failed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = open("/dev/null", O_RDWR);
+    const int messages = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(messages >= 0 ? messages : null, 2);
+    // Without auto-repeat (-r): a key helper held up between press and release on a loaded
+    // machine would otherwise type the key again and again (Tab on round the whole frame).
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-r",
+          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  number->clear();
+  if (pid > 0) {
+    pollfd wait = {ready[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, kServerStartMilliseconds) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
+      *number += c;
+  }
+  close(ready[0]);
+  if (pid > 0 && number->empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
 }  // namespace
 
 long WindowPicture::At(int x, int y) const {
@@ -68,39 +111,30 @@ long WindowPicture::At(int x, int y) const {
 
 XSession::XSession() {
   if (const char* display = std::getenv("DISPLAY")) displayBefore_ = display;
-  // The server writes its display number to the pipe once it takes connections.
-  int ready[2];
-  if (pipe(ready) != 0) return;
-  fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-  const std::string fd = std::to_string(ready[1]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The server ends with this process however it ends, and keeps none of its output streams.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    // Without auto-repeat (-r): a key helper held up between press and release on a loaded
-    // machine would otherwise type the key again and again (Tab on round the whole frame).
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-r",
-          "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
+  char log[] = "/tmp/xsession-XXXXXX";
+  const int logFd = mkstemp(log);
+  if (logFd >= 0) {
+    close(logFd);
+    log_ = log;
   }
-  const bool spawned = pid > 0;
-  close(ready[1]);
-  std::string number;
-  if (spawned) {
-    pollfd wait = {ready[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, kServerStartMilliseconds) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
-      number += c;
+  // A server that took its display but does not let a client in is ended and another started.
+  for (int attempt = 0; attempt < kServerStarts && server_ <= 0; ++attempt) {
+    std::string number;
+    const pid_t pid = StartServer(log_.empty() ? "/dev/null" : log_, &number);
+    if (pid <= 0) continue;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (Run({"/usr/bin/xdotool", "getdisplaygeometry"})) {
+      server_ = pid;
+      break;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
   }
-  close(ready[0]);
-  if (!spawned) return;
-  server_ = pid;
-  if (number.empty()) return;
-  setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+std::string XSession::ServerMessages() const {
+  std::ifstream file(log_);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 XSession::~XSession() {
@@ -108,6 +142,7 @@ XSession::~XSession() {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
   }
+  if (!log_.empty()) unlink(log_.c_str());
   if (displayBefore_)
     setenv("DISPLAY", displayBefore_->c_str(), 1);
   else

@@ -31,8 +31,10 @@ class XSession {
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
-  // Whether the server started (DISPLAY names it).
+  // Whether the server started and lets a client in (DISPLAY names it).
   bool Started() const { return server_ > 0; }
+  // What the servers started for the session wrote: why a start or a client failed.
+  std::string ServerMessages() const;
 
   // The visible windows of the process, in the server's order; empty when it has none.
   static std::vector<std::string> Windows(pid_t processId);
@@ -52,6 +54,8 @@ class XSession {
 
  private:
   pid_t server_ = -1;
+  // The file the servers' messages go to.
+  std::string log_;
   std::optional<std::string> displayBefore_;
 };
 
