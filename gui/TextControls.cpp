@@ -145,7 +145,11 @@ CStdString MakeTextPage(const CStdString& charset, const wxColour& text, const w
 
 TextWindow::TextWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,
                        long style)
-    : wxHtmlWindow(parent, id, position, size, style, "htmlWindow") {}
+    : wxHtmlWindow(parent, id, position, size, style, "htmlWindow") {
+  // Passed by in the toolkit's own focus chain too: a Tab typed before the last focus move has
+  // reached the window is moved on by that chain, which would otherwise stop here.
+  SetCanFocus(false);
+}
 
 void TextWindow::SetText(const CStdString& text, const CStdString& imagePath) {
   text_ = text;

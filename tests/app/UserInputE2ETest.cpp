@@ -112,11 +112,6 @@ bool NextShowsFocus(const WindowPicture& picture) {
   return dots >= 20;
 }
 
-// Whether Next no longer shows it: a key moved the focus on.
-bool NextLostFocus(const WindowPicture& picture) {
-  return !NextShowsFocus(picture);
-}
-
 // Whether the language list draws its selected entry (English, at first) in the colour of a
 // focused list's selection.
 bool LanguageListShowsFocus(const WindowPicture& picture) {
@@ -322,11 +317,11 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   Start();
   PointerAway();
   ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
-  // A person sees each key's effect before pressing the next.
+  // Typed at once, as a quick hand does: the page's text is passed by however soon the second
+  // Tab comes.
   ASSERT_TRUE(XSession::Key("Tab"));
-  ASSERT_TRUE(WaitForPicture(NextLostFocus)) << "Tab left the focus on Next";
   ASSERT_TRUE(XSession::Key("Tab"));
-  ASSERT_TRUE(WaitForPicture(LanguageListShowsFocus)) << "Tab did not reach the language list";
+  ASSERT_TRUE(WaitForPicture(LanguageListShowsFocus)) << "Tab, Tab did not reach the language list";
   ASSERT_TRUE(XSession::Key("Up"));
   ASSERT_TRUE(WaitForGermanFrame()) << XSession::Title(frame_);
 
@@ -336,7 +331,6 @@ TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
   PointerAway();
   ASSERT_TRUE(WaitForFocusOnNext()) << "the focus is not on Next on the choice page";
   ASSERT_TRUE(XSession::Key("Tab"));
-  ASSERT_TRUE(WaitForPicture(NextLostFocus)) << "Tab left the focus on Next";
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(XSession::Key("space"));
   const std::vector<DrawnBox> boxes =
