@@ -184,10 +184,8 @@ class UserInputTest : public DemoMachineFixture {
   // The tree's boxes once the frame shows the choice page with every item drawn.
   std::vector<DrawnBox> WaitForTree(const std::function<bool(const std::vector<DrawnBox>&)>& ok) {
     std::vector<DrawnBox> boxes;
-    const bool shown = Wait([&] {
-      const auto picture = XSession::Picture(frame_);
-      if (!picture) return false;
-      boxes = TreeBoxes(*picture);
+    const bool shown = WaitForPicture([&](const WindowPicture& picture) {
+      boxes = TreeBoxes(picture);
       return TopLevel(boxes).size() == 6 && ok(boxes);
     });
     EXPECT_TRUE(shown) << "the choice page did not show as expected; " << boxes.size()

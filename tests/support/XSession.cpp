@@ -60,6 +60,12 @@ bool Run(const std::vector<std::string>& arguments) {
   return Output(arguments).has_value();
 }
 
+// Ends a server and waits for it.
+void EndServer(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
 // Starts a server that writes its output to the log file; its process once it takes connections
 // (its display number in number), else -1 with the server ended.
 pid_t StartServer(const std::string& log, std::string* number) {
@@ -94,8 +100,7 @@ pid_t StartServer(const std::string& log, std::string* number) {
   }
   close(ready[0]);
   if (pid > 0 && number->empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    EndServer(pid);
     return -1;
   }
   return pid;
@@ -127,8 +132,7 @@ XSession::XSession() {
       server_ = pid;
       break;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    EndServer(pid);
   }
 }
 
@@ -138,10 +142,7 @@ std::string XSession::ServerMessages() const {
 }
 
 XSession::~XSession() {
-  if (server_ > 0) {
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
-  }
+  if (server_ > 0) EndServer(server_);
   if (!log_.empty()) unlink(log_.c_str());
   if (displayBefore_)
     setenv("DISPLAY", displayBefore_->c_str(), 1);
