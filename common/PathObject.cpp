@@ -103,8 +103,16 @@ void PathObject::AppendDirectory(const CStdString& subDirectory) {
 }
 
 CStdString PathObject::GetFullPath() const {
-  if (fileName_.empty()) return directory_;
-  return directory_ + "\\" + fileName_;
+  CStdString full;
+  GetFullPath(full);
+  return full;
+}
+
+void PathObject::GetFullPath(CStdString& into) const {
+  into.assign(directory_);
+  if (fileName_.empty()) return;
+  into += '\\';
+  into += fileName_;
 }
 
 PathObject PathObject::GetParent() const {

@@ -26,6 +26,8 @@ class PathObject {
   bool HasFileName() const { return !fileName_.empty(); }
   // Directory + "\" + file name, or the directory alone when there is no file name.
   CStdString GetFullPath() const;
+  // The same, written into a text the caller keeps (and its storage with it).
+  void GetFullPath(CStdString& into) const;
   // The parent of the directory, as a directory-only path; a drive root is its own parent.
   PathObject GetParent() const;
 

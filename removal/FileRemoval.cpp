@@ -142,22 +142,29 @@ bool scheduleFor9x(const PathObject& source, const PathObject& destination) {
 
 namespace {
 
-// The path as Windows resolves it (normalised), of the same kind as path (file or directory).
-PathObject Judged(const PathObject& path, const CStdString& normalised) {
-  if (path.HasFileName()) return PathObject(normalised);
-  PathObject directory;
-  directory.SetDirectory(normalised);
-  return directory;
+// Sets judged to the path as Windows resolves it (normalised), of the same kind as path (file
+// or directory).
+void SetJudged(const PathObject& path, const CStdString& normalised, PathObject* judged) {
+  if (!path.HasFileName()) {
+    PathObject directory;
+    directory.SetDirectory(normalised);
+    *judged = std::move(directory);
+  } else if (!judged->SetFullPath(normalised)) {
+    *judged = PathObject();
+  }
 }
 
 // True, with the path that goes (as the guard judged it) in *judged, when the guard lets it go;
-// with tree, everything in it too.
+// with tree, everything in it too. The texts in between are the thread's own, kept from one
+// path to the next: a removal of many files takes no memory per file.
 bool GuardLets(const PathObject& path, PathObject* judged, bool tree = false) {
-  CStdString normalised;
-  const bool lets = tree ? RemovalGuard::mayRemoveTree(path.GetFullPath(), &normalised)
-                         : RemovalGuard::mayRemove(path.GetFullPath(), &normalised);
+  thread_local CStdString written;
+  thread_local CStdString normalised;
+  path.GetFullPath(written);
+  const bool lets = tree ? RemovalGuard::mayRemoveTree(written, &normalised)
+                         : RemovalGuard::mayRemove(written, &normalised);
   if (!lets) return false;
-  *judged = Judged(path, normalised);
+  SetJudged(path, normalised, judged);
   return true;
 }
 
@@ -261,7 +268,8 @@ bool FileOp::Remove(const PathObject& path, uint32_t flags) {
 }
 
 FileOp::Removal FileOp::RemoveFile(const PathObject& file, uint32_t flags) {
-  PathObject judged;
+  // Set again for every file, and nothing it calls removes a file through here.
+  thread_local PathObject judged;
   if (!MayRemove(file, &judged)) return Removal::kRefused;
   return DeleteJudgedFile(judged, flags);
 }
@@ -283,7 +291,9 @@ bool ClearReadOnly(const CStdString& full) {
 
 FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags) {
   using Removal = FileOp::Removal;
-  const CStdString full = path.GetFullPath();
+  // Written again for every file; read only before anything below may delete another.
+  thread_local CStdString full;
+  path.GetFullPath(full);
   if (flags & FileOp::kOnlyAtReboot) {
     // What goes at the reboot goes even when read-only.
     ClearReadOnly(full);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -19,9 +20,11 @@ bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool StartsWithNoCase(const CStdString& text, const char* prefix) {
-  const CStdString start = text.Left(static_cast<int>(std::char_traits<char>::length(prefix)));
-  return start.CompareNoCase(prefix) == 0;
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  return true;
 }
 
 // A path taken apart: an absolute one has a root ("C:" or "\\host\share") and the components
@@ -51,36 +54,41 @@ void AddComponent(std::vector<CStdString>& parts, CStdString part) {
     return;
   }
   part.TrimRight(". ");
-  if (!part.empty()) parts.push_back(part);
+  if (!part.empty()) parts.push_back(std::move(part));
 }
 
-CStdString CleanSeparators(const CStdString& text) {
-  CStdString clean;
+void CleanSeparators(const CStdString& text, CStdString& clean) {
+  clean.clear();
   for (char c : text) {
     if (c == '\\' && !clean.empty() && clean.back() == '\\') continue;
     clean += c;
   }
-  return clean;
 }
 
-ParsedPath Parse(CStdString text) {
-  ParsedPath parsed;
+// Parses input into parsed, with text as the room to work in: both keep their storage from one
+// path to the next, so that judging path after path takes no memory each time.
+void ParseInto(const CStdString& input, ParsedPath& parsed, CStdString& text) {
+  parsed.absolute = false;
+  parsed.root.clear();
+  parsed.parts.clear();
+  parsed.relative.clear();
+  text.assign(input);
   text.Trim();
   for (char& c : text)
     if (c == '/') c = '\\';
   // "\\?\C:\..." and "\\.\C:\..." name the same as "C:\...", "\\?\UNC\host\share" a share.
   if (StartsWithNoCase(text, "\\\\?\\") || StartsWithNoCase(text, "\\\\.\\")) {
-    text = text.Mid(4);
-    if (StartsWithNoCase(text, "UNC\\")) text = "\\\\" + text.Mid(4);
+    text.erase(0, 4);
+    if (StartsWithNoCase(text, "UNC\\")) text.replace(0, 4, "\\\\");
   }
-  CStdString rest;
+  size_t rest = 0;  // where the components below the root begin
   if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ':') {
-    parsed.root = text.Left(2);
-    rest = text.Mid(2);
+    parsed.root.assign(text, 0, 2);
+    rest = 2;
     // "C:" alone is how a path object holds the root; "C:Data" lies in the current folder of C:.
-    if (!rest.empty() && rest[0] != '\\') {
-      parsed.relative = CleanSeparators(text);
-      return parsed;
+    if (text.size() > 2 && text[2] != '\\') {
+      CleanSeparators(text, parsed.relative);
+      return;
     }
   } else if (StartsWithNoCase(text, "\\\\")) {
     size_t at = 2;
@@ -90,30 +98,52 @@ ParsedPath Parse(CStdString text) {
     server.TrimRight(". ");
     share.TrimRight(". ");
     if (server.empty()) {
-      parsed.relative = CleanSeparators(text);
-      return parsed;
+      CleanSeparators(text, parsed.relative);
+      return;
     }
     // Without a share (or with "." or ".." as one) the path is the computer's root.
-    parsed.root = "\\\\" + server + (share.empty() ? CStdString() : "\\" + share);
+    parsed.root.assign("\\\\");
+    parsed.root += server;
+    if (!share.empty()) {
+      parsed.root += '\\';
+      parsed.root += share;
+    }
     parsed.absolute = true;
-    if (share.empty()) return parsed;
-    rest = text.Mid(static_cast<int>(at));
+    if (share.empty()) return;
+    rest = at;
   } else {
     // Relative, or relative to the current drive ("\Windows").
-    parsed.relative = CleanSeparators(text);
-    return parsed;
+    CleanSeparators(text, parsed.relative);
+    return;
   }
   parsed.absolute = true;
-  for (size_t at = 0; at < rest.size();) AddComponent(parsed.parts, NextComponent(rest, at));
+  for (size_t at = rest; at < text.size();) AddComponent(parsed.parts, NextComponent(text, at));
+}
+
+ParsedPath Parse(const CStdString& text) {
+  ParsedPath parsed;
+  CStdString room;
+  ParseInto(text, parsed, room);
   return parsed;
 }
 
-CStdString Join(const ParsedPath& parsed) {
-  if (!parsed.absolute) return parsed.relative;
-  CStdString path = parsed.root;
+void JoinInto(const ParsedPath& parsed, CStdString& path) {
+  if (!parsed.absolute) {
+    path.assign(parsed.relative);
+    return;
+  }
+  path.assign(parsed.root);
   // A drive's root keeps its backslash: "C:" alone would be the drive's current folder.
-  if (parsed.parts.empty() && parsed.root.size() == 2) path += "\\";
-  for (const CStdString& part : parsed.parts) path += "\\" + part;
+  if (parsed.parts.empty() && parsed.root.size() == 2) path += '\\';
+  for (const CStdString& part : parsed.parts) {
+    path += '\\';
+    path += part;
+  }
+}
+
+CStdString Join(const ParsedPath& parsed) {
+  CStdString path;
+  JoinInto(parsed, path);
   return path;
 }
 
@@ -370,8 +400,18 @@ CStdString Printable(const CStdString& text) {
   return shown;
 }
 
-bool HoldsFolder(const CStdString& below, const CStdString& folder) {
-  return folder.size() > below.size() && folder.compare(0, below.size(), below) == 0;
+// Whether folder lies below the folder above (both canonical).
+bool HoldsFolder(const CStdString& above, const CStdString& folder) {
+  return folder.size() > above.size() + 1 && folder.compare(0, above.size(), above) == 0 &&
+         folder[above.size()] == '\\';
+}
+
+// Whether text, with A-Z folded, is the canonical text.
+bool FoldsTo(const CStdString& text, const CStdString& canonical) {
+  if (text.size() != canonical.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (LowerAscii(text[i]) != canonical[i]) return false;
+  return true;
 }
 
 // The verdict on a parsed path whose normalised spelling, folded, is canonical; of the path with
@@ -381,36 +421,47 @@ RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& ca
   if (!parsed.absolute) return RemovalGuard::kRelative;
   if (parsed.parts.empty()) return RemovalGuard::kRoot;
   const std::shared_ptr<const KeptFolders> kept = Kept();
-  const CStdString below = canonical + "\\";
   RemovalGuard::Verdict verdict = RemovalGuard::kMayRemove;
   for (const CStdString& folder : kept->folders) {
     if (folder == canonical) return RemovalGuard::kKeptFolder;
-    if (HoldsFolder(below, folder)) verdict = RemovalGuard::kAboveKeptFolder;
+    if (HoldsFolder(canonical, folder)) verdict = RemovalGuard::kAboveKeptFolder;
   }
   // A folder above the suite's own goes whole only once the suite's folder has gone; emptied,
   // it may go (or wait for the reboot behind the suite's folder).
-  if (tree && verdict == RemovalGuard::kMayRemove && HoldsFolder(below, kept->suite) &&
+  if (tree && verdict == RemovalGuard::kMayRemove && HoldsFolder(canonical, kept->suite) &&
       GetFileAttributesA(kept->suite.c_str()) != INVALID_FILE_ATTRIBUTES)
     verdict = RemovalGuard::kHoldsSuite;
   return verdict;
 }
 
-// The path without the "\\?\" (or "\\?\UNC\") of the long form the platform answers in.
-CStdString WithoutLongPrefix(const CStdString& path) {
-  if (StartsWithNoCase(path, "\\\\?\\UNC\\")) return "\\\\" + path.Mid(8);
-  if (StartsWithNoCase(path, "\\\\?\\")) return path.Mid(4);
-  return path;
+// The room a judgement works in, kept from one path to the next by each thread: judging the
+// many items of a removal takes no memory per item.
+struct Room {
+  CStdString text;       // the path being parsed
+  ParsedPath parsed;     // as written
+  CStdString canonical;  // as written, normalised and folded
+  CStdString folder;     // the folder opened to see where it lies
+  CStdString resolved;   // where the links on its way lead
+  ParsedPath real;       // that, parsed
+  CStdString joined;     // that, normalised
+  CStdString judged;     // what Let judged
+};
+
+Room& TheRoom() {
+  thread_local Room room;
+  return room;
 }
 
-// Where an absolute path's entry lies once every link on the way to it is followed: the
-// nearest folder above it that exists, as the platform resolves it, then the rest as written.
-// The entry itself is not followed: a link is removed, not what it leads to. Empty when no
-// folder on the way can be opened.
-CStdString Resolved(const ParsedPath& parsed) {
+// Where an absolute path's entry lies once every link on the way to it is followed, in
+// resolved: the nearest folder above it that exists, as the platform resolves it, then the rest
+// as written. The entry itself is not followed: a link is removed, not what it leads to. False
+// when no folder on the way can be opened.
+bool Resolve(const ParsedPath& parsed, CStdString& folder, CStdString& resolved) {
   for (size_t count = parsed.parts.size() - 1;; --count) {
     // Written as the platform gives full paths (no separator after the last folder), so that
     // it takes the text as it is.
-    CStdString folder = parsed.root + "\\";
+    folder.assign(parsed.root);
+    folder += '\\';
     for (size_t i = 0; i < count; ++i) {
       if (i > 0) folder += '\\';
       folder += parsed.parts[i];
@@ -423,41 +474,57 @@ CStdString Resolved(const ParsedPath& parsed) {
       const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer,
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       CloseHandle(handle);
-      if (length == 0 || length >= sizeof buffer) return CStdString();
-      CStdString resolved = WithoutLongPrefix(CStdString(buffer, length));
+      if (length == 0 || length >= sizeof buffer) return false;
+      // Without the "\\?\" (or "\\?\UNC\") of the long form the platform answers in.
+      const std::string_view answer(buffer, length);
+      if (StartsWithNoCase(answer, "\\\\?\\UNC\\")) {
+        resolved.assign("\\\\");
+        resolved.append(answer.substr(8));
+      } else if (StartsWithNoCase(answer, "\\\\?\\")) {
+        resolved.assign(answer.substr(4));
+      } else {
+        resolved.assign(answer);
+      }
       resolved.TrimRight('\\');
-      for (size_t i = count; i < parsed.parts.size(); ++i) resolved += "\\" + parsed.parts[i];
-      return resolved;
+      for (size_t i = count; i < parsed.parts.size(); ++i) {
+        resolved += '\\';
+        resolved += parsed.parts[i];
+      }
+      return true;
     }
-    if (count == 0) return CStdString();
+    if (count == 0) return false;
   }
 }
 
-// The verdict on a path, with the path it was judged as in *judged: as normalised, or where
-// the links on its way lead when that differs.
-RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString* judged, bool tree) {
+// The verdict on a path, with the path it was judged as in judged: as normalised, or where the
+// links on its way lead when that differs.
+RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString& judged, bool tree) {
   const RemovalGuard::Verdict text = JudgeText(path);
   if (text != RemovalGuard::kMayRemove) {
-    *judged = path;
+    judged.assign(path);
     return text;
   }
-  const ParsedPath parsed = Parse(path);
-  *judged = Join(parsed);
-  const CStdString canonical = Folded(*judged);
-  const RemovalGuard::Verdict written = JudgeParsed(parsed, canonical, tree);
+  Room& room = TheRoom();
+  ParseInto(path, room.parsed, room.text);
+  JoinInto(room.parsed, judged);
+  room.canonical.assign(judged);
+  room.canonical.MakeLower();
+  const RemovalGuard::Verdict written = JudgeParsed(room.parsed, room.canonical, tree);
   if (written != RemovalGuard::kMayRemove) return written;
-  const CStdString resolved = Resolved(parsed);
-  if (resolved.empty() || Folded(resolved) == canonical) return written;
-  *judged = resolved;
-  const ParsedPath real = Parse(resolved);
-  return JudgeParsed(real, Folded(Join(real)), tree);
+  if (!Resolve(room.parsed, room.folder, room.resolved) ||
+      FoldsTo(room.resolved, room.canonical))
+    return written;
+  judged.assign(room.resolved);
+  ParseInto(room.resolved, room.real, room.text);
+  JoinInto(room.real, room.joined);
+  room.joined.MakeLower();
+  return JudgeParsed(room.real, room.joined, tree);
 }
 
 }  // namespace
 
 RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path, bool tree) {
-  CStdString judged;
-  return JudgePath(path, &judged, tree);
+  return JudgePath(path, TheRoom().judged, tree);
 }
 
 bool RemovalGuard::mayRemove(const CStdString& path, CStdString* normalised) {
@@ -469,10 +536,10 @@ bool RemovalGuard::mayRemoveTree(const CStdString& path, CStdString* normalised)
 }
 
 bool RemovalGuard::Let(const CStdString& path, CStdString* normalised, bool tree) {
-  CStdString judged;
-  const Verdict verdict = JudgePath(path, &judged, tree);
+  CStdString& judged = TheRoom().judged;
+  const Verdict verdict = JudgePath(path, judged, tree);
   if (verdict == kMayRemove) {
-    if (normalised) *normalised = std::move(judged);
+    if (normalised) normalised->assign(judged);
     return true;
   }
   GetDebugLog() << "RemovalGuard::mayRemove: refusing to remove " << Printable(path) << " ("

@@ -536,15 +536,19 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   const auto file = winsim::LookupHandleAs<FileObject>(hFile);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   // The kernel knows where the open file really lies, with every link resolved.
+  char fd[32];
+  std::snprintf(fd, sizeof fd, "/proc/self/fd/%d", file->Fd());
   char host[PATH_MAX];
-  const std::string fd = "/proc/self/fd/" + std::to_string(file->Fd());
-  const ssize_t length = readlink(fd.c_str(), host, sizeof host - 1);
+  const ssize_t length = readlink(fd, host, sizeof host - 1);
   if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
-  host[length] = '\0';
-  const std::string windows = winsim::WindowsPath(host);
+  // Kept by the thread from one call to the next: asked for every item a removal judges.
+  thread_local std::string windows;
+  thread_local std::string named;
+  winsim::WindowsPathInto(std::string_view(host, static_cast<size_t>(length)), windows);
   if (windows.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const bool share = windows.compare(0, 2, "\\\\") == 0;
-  const std::string named = share ? "\\\\?\\UNC\\" + windows.substr(2) : "\\\\?\\" + windows;
+  named.assign(share ? "\\\\?\\UNC\\" : "\\\\?\\");
+  named.append(windows, share ? 2 : 0, std::string::npos);
   // The length without the NUL, or the size needed with it.
   return CopyPathOut(named, lpszFilePath, cchFilePath);
 }

@@ -90,7 +90,7 @@ bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool IsAtOrBelow(const std::string& path, const std::string& base) {
+bool IsAtOrBelow(std::string_view path, std::string_view base) {
   if (base.empty() || path.compare(0, base.size(), base) != 0) return false;
   return path.size() == base.size() || base == "/" || path[base.size()] == '/';
 }
@@ -129,7 +129,7 @@ Boundary CurrentBoundary() {
   return boundary;
 }
 
-bool IsDriveFolderName(const std::string& name) {
+bool IsDriveFolderName(std::string_view name) {
   return name.size() == 7 && name.compare(0, 6, "drive_") == 0 && name[6] >= 'a' && name[6] <= 'z';
 }
 
@@ -716,8 +716,8 @@ namespace {
 
 // Absolute, without "." or ".." components or doubled slashes: what the kernel reports of an
 // open file is, and normalizing it again would only cost allocations.
-bool IsLexicallyNormalAbsolute(const std::string& path) {
-  if (path.empty() || path[0] != '/' || path.find("//") != std::string::npos) return false;
+bool IsLexicallyNormalAbsolute(std::string_view path) {
+  if (path.empty() || path[0] != '/' || path.find("//") != std::string_view::npos) return false;
   for (size_t start = 1; start < path.size();) {
     const size_t end = std::min(path.find('/', start), path.size());
     const size_t length = end - start;
@@ -728,38 +728,71 @@ bool IsLexicallyNormalAbsolute(const std::string& path) {
   return true;
 }
 
+// Appends a host path's rest ("/a/b") with backslashes.
+void AppendBackslashed(std::string_view rest, std::string& windows) {
+  const size_t start = windows.size();
+  windows.append(rest);
+  for (size_t i = start; i < windows.size(); ++i)
+    if (windows[i] == '/') windows[i] = '\\';
+}
+
+// The Windows path of a normal absolute host path without a trailing slash, in windows.
+void WindowsPathOfNormal(std::string_view host, std::string& windows) {
+  windows.clear();
+  const std::string& root = Machine::Get().Root();
+  if (IsAtOrBelow(host, root)) {
+    const std::string_view below = host.substr(root.size());
+    if (below.empty()) return;
+    const size_t end = below.find('/', 1);
+    const std::string_view first = below.substr(1, end == std::string_view::npos ? end : end - 1);
+    const std::string_view rest =
+        end == std::string_view::npos ? std::string_view() : below.substr(end);
+    if (IsDriveFolderName(first)) {
+      windows += UpperCase(first[6]);
+      windows += ':';
+      if (rest.empty()) windows += '\\';
+      AppendBackslashed(rest, windows);
+      return;
+    }
+    // network/COMPUTER/share/...: a computer's folder itself holds no files of its shares.
+    if (first == "network" && rest.size() > 1 && rest.find('/', 1) != std::string_view::npos) {
+      windows += '\\';
+      AppendBackslashed(rest, windows);
+    }
+    return;
+  }
+  // The program's folder is Z: when it lies off the machine.
+  const std::string& program = ProgramFolder();
+  if (IsAtOrBelow(program, root) || !IsAtOrBelow(host, program)) return;
+  const std::string_view rest = host.substr(program == "/" ? 0 : program.size());
+  windows += "Z:";
+  if (rest.empty() || rest == "/") {
+    windows += '\\';
+    return;
+  }
+  AppendBackslashed(rest, windows);
+}
+
 }  // namespace
 
+void WindowsPathInto(std::string_view hostPath, std::string& windows) {
+  if (!IsLexicallyNormalAbsolute(hostPath)) {
+    std::error_code ec;
+    const std::string host =
+        std::filesystem::absolute(std::string(hostPath), ec).lexically_normal().string();
+    std::string_view trimmed = host;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+    WindowsPathOfNormal(trimmed, windows);
+    return;
+  }
+  while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.remove_suffix(1);
+  WindowsPathOfNormal(hostPath, windows);
+}
+
 std::string WindowsPath(const std::string& hostPath) {
-  std::error_code ec;
-  std::string host = IsLexicallyNormalAbsolute(hostPath)
-                         ? hostPath
-                         : std::filesystem::absolute(hostPath, ec).lexically_normal().string();
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  auto backslashed = [](std::string text) {
-    for (char& c : text)
-      if (c == '/') c = '\\';
-    return text;
-  };
-  const Boundary boundary = CurrentBoundary();
-  if (IsAtOrBelow(host, boundary.root)) {
-    const std::string below = host.substr(boundary.root.size());
-    if (below.empty()) return std::string();
-    const size_t end = below.find('/', 1);
-    const std::string first = below.substr(1, end == std::string::npos ? end : end - 1);
-    const std::string rest = end == std::string::npos ? std::string() : below.substr(end);
-    if (IsDriveFolderName(first))
-      return std::string(1, UpperCase(first[6])) + ":" + (rest.empty() ? "\\" : backslashed(rest));
-    // network/COMPUTER/share/...: a computer's folder itself holds no files of its shares.
-    if (first == "network" && rest.size() > 1 && rest.find('/', 1) != std::string::npos)
-      return "\\" + backslashed(rest);
-    return std::string();
-  }
-  if (IsAtOrBelow(host, boundary.zFolder)) {
-    const std::string rest = host.substr(boundary.zFolder == "/" ? 0 : boundary.zFolder.size());
-    return "Z:" + (rest.empty() || rest == "/" ? "\\" : backslashed(rest));
-  }
-  return std::string();
+  std::string windows;
+  WindowsPathInto(hostPath, windows);
+  return windows;
 }
 
 std::string CurrentWindowsDirectory() {

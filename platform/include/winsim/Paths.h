@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 namespace winsim {
 
@@ -50,6 +51,8 @@ std::string HostPath(const std::string& windowsPath, unsigned* error = nullptr,
 
 // The Windows path of a host path; empty when the machine does not show it.
 std::string WindowsPath(const std::string& hostPath);
+// The same, written into windows (its storage kept from one call to the next).
+void WindowsPathInto(std::string_view hostPath, std::string& windows);
 
 // The process's current directory: the host's when the machine shows it, otherwise the folder
 // the process starts in: the program's folder when it lies on the machine, else the root of
