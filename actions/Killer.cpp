@@ -187,10 +187,11 @@ void Killer::removeLoggedRegistry() {
     // A hive root or a key Windows and other programs share is refused for good (the guard's
     // line says so): nothing to retry.
     if (!RegistryGuard::mayDeleteKey(root, key)) return Outcome::kRemoved;
-    registry.DeleteKeyTree(root, key);
+    const bool deleted = registry.DeleteKeyTree(root, key);
     const CStdString parent = ParentKey(key);
     if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
-    return registry.KeyExists(root, key) ? Outcome::kFailed : Outcome::kRemoved;
+    // Asked again only when the deletion did not report it gone: it may have been gone already.
+    return deleted || !registry.KeyExists(root, key) ? Outcome::kRemoved : Outcome::kFailed;
   });
 }
 

@@ -412,11 +412,21 @@ bool Registry::CleanKey(const CStdString& root, const CStdString& path) {
 }
 
 // Only the top key is judged: nothing below a key the guard lets go is kept.
-void Registry::DeleteKeyTree(const CStdString& root, const CStdString& path) {
-  if (RegistryGuard::mayDeleteKey(root, path)) cleanHelper(root, path, true);
+bool Registry::DeleteKeyTree(const CStdString& root, const CStdString& path) {
+  return RegistryGuard::mayDeleteKey(root, path) && cleanHelper(root, path, true);
 }
 
 bool Registry::cleanHelper(const CStdString& root, const CStdString& key, bool force) {
+  if (force) {
+    // A key without subkeys, as nearly every one is, goes at once (on the 9x family with its
+    // subkeys): only one that Windows refuses to delete is opened and emptied first.
+    HKEY rootKey = getRootKey(root);
+    if (!rootKey) return false;
+    const LONG code = RegDeleteKeyA(rootKey, key.c_str());
+    releaseRootKey(rootKey);
+    if (code == ERROR_SUCCESS) return true;
+    if (code == ERROR_FILE_NOT_FOUND) return false;
+  }
   HKEY opened = openKey(root, key, KEY_ALL_ACCESS);
   if (!opened) return false;
   DWORD subKeys = 0, longestName = 0;

@@ -70,7 +70,9 @@ class Registry {
   bool DeleteEmptyKey(const CStdString& root, const CStdString& path, bool climb);
   // Removes the empty keys of a subtree; keys that hold values, and their ancestors, stay.
   bool CleanKey(const CStdString& root, const CStdString& path);
-  void DeleteKeyTree(const CStdString& root, const CStdString& path);
+  // Deletes the key with everything below it; true when it went (false when the registry guard
+  // keeps it, when it was not there, or when it stays).
+  bool DeleteKeyTree(const CStdString& root, const CStdString& path);
 
   void closeKeys();
 

@@ -270,6 +270,26 @@ TEST_F(RegistryTest, CleanKeyKeepsOnlyBranchesThatHoldValues) {
   EXPECT_TRUE(LogLines().empty());
 }
 
+TEST_F(RegistryTest, DeleteKeyTreeTellsWhetherTheKeyWent) {
+  // NT refuses to delete a key with subkeys, the 9x family deletes them with it: either way the
+  // tree goes, and a key that holds values goes with them.
+  for (const char* windows : {"XP", "98"}) {
+    SetWindows(machine_, windows);
+    registry_.CreateKey("HKLM", "Software\\T\\A\\B");
+    registry_.CreateKey("HKLM", "Software\\T\\C");
+    WriteRegistryText(HKEY_LOCAL_MACHINE, "Software\\T\\A", "v", "x");
+    WriteRegistryText(HKEY_LOCAL_MACHINE, "Software\\Leaf", "v", "x");
+    EXPECT_TRUE(registry_.DeleteKeyTree("HKLM", "Software\\T")) << windows;
+    EXPECT_TRUE(registry_.DeleteKeyTree("HKLM", "Software\\Leaf")) << windows;
+    for (const char* gone : {"Software\\T", "Software\\T\\A", "Software\\Leaf"})
+      EXPECT_FALSE(registry_.KeyExists("HKLM", gone)) << windows << " " << gone;
+    EXPECT_FALSE(registry_.DeleteKeyTree("HKLM", "Software\\T")) << windows;
+    // A key the registry guard keeps stays, and says so.
+    EXPECT_FALSE(registry_.DeleteKeyTree("HKLM", "Software")) << windows;
+    EXPECT_TRUE(registry_.KeyExists("HKLM", "Software")) << windows;
+  }
+}
+
 TEST_F(RegistryTest, DeleteValueLogsAllButAMissingKey) {
   WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "x");
   EXPECT_TRUE(registry_.DeleteValue("HKLM", kKey, "V"));
