@@ -17,6 +17,7 @@
 #include "common/TextFile.h"
 #include "common/system/Registry.h"
 #include "removal/RemovalGuard.h"
+#include "winsim/ThreadRoom.h"
 
 bool ZombieMode = false;
 ZombiePathList ZombieList;
@@ -158,8 +159,13 @@ void SetJudged(const PathObject& path, const CStdString& normalised, PathObject*
 // with tree, everything in it too. The texts in between are the thread's own, kept from one
 // path to the next: a removal of many files takes no memory per file.
 bool GuardLets(const PathObject& path, PathObject* judged, bool tree = false) {
-  thread_local CStdString written;
-  thread_local CStdString normalised;
+  struct Texts {
+    CStdString written;
+    CStdString normalised;
+  };
+  winsim::RoomForCall<Texts> room;
+  CStdString& written = (*room).written;
+  CStdString& normalised = (*room).normalised;
   path.GetFullPath(written);
   const bool lets = tree ? RemovalGuard::mayRemoveTree(written, &normalised)
                          : RemovalGuard::mayRemove(written, &normalised);
@@ -269,7 +275,11 @@ bool FileOp::Remove(const PathObject& path, uint32_t flags) {
 
 FileOp::Removal FileOp::RemoveFile(const PathObject& file, uint32_t flags) {
   // Set again for every file, and nothing it calls removes a file through here.
-  thread_local PathObject judged;
+  struct Judged {
+    PathObject path;
+  };
+  winsim::RoomForCall<Judged> room;
+  PathObject& judged = (*room).path;
   if (!MayRemove(file, &judged)) return Removal::kRefused;
   return DeleteJudgedFile(judged, flags);
 }
@@ -292,7 +302,11 @@ bool ClearReadOnly(const CStdString& full) {
 FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags) {
   using Removal = FileOp::Removal;
   // Written again for every file; read only before anything below may delete another.
-  thread_local CStdString full;
+  struct Full {
+    CStdString text;
+  };
+  winsim::RoomForCall<Full> room;
+  CStdString& full = (*room).text;
   path.GetFullPath(full);
   if (flags & FileOp::kOnlyAtReboot) {
     // What goes at the reboot goes even when read-only.

@@ -13,6 +13,7 @@
 #include "common/FileFinder.h"
 #include "common/OSInfo.h"
 #include "common/SystemPath.h"
+#include "winsim/ThreadRoom.h"
 
 namespace {
 
@@ -434,8 +435,8 @@ RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& ca
   return verdict;
 }
 
-// The room a judgement works in, kept from one path to the next by each thread: judging the
-// many items of a removal takes no memory per item.
+// The room a judgement works in, kept from one path to the next by each thread
+// (winsim/ThreadRoom.h): judging the many items of a removal takes no memory per item.
 struct Room {
   CStdString text;       // the path being parsed
   ParsedPath parsed;     // as written
@@ -446,11 +447,6 @@ struct Room {
   CStdString joined;     // that, normalised
   CStdString judged;     // what Let judged
 };
-
-Room& TheRoom() {
-  thread_local Room room;
-  return room;
-}
 
 // Where an absolute path's entry lies once every link on the way to it is followed, in
 // resolved: the nearest folder above it that exists, as the platform resolves it, then the rest
@@ -496,15 +492,15 @@ bool Resolve(const ParsedPath& parsed, CStdString& folder, CStdString& resolved)
   }
 }
 
-// The verdict on a path, with the path it was judged as in judged: as normalised, or where the
-// links on its way lead when that differs.
-RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString& judged, bool tree) {
+// The verdict on a path, with the path it was judged as in room.judged: as normalised, or where
+// the links on its way lead when that differs.
+RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree) {
+  CStdString& judged = room.judged;
   const RemovalGuard::Verdict text = JudgeText(path);
   if (text != RemovalGuard::kMayRemove) {
     judged.assign(path);
     return text;
   }
-  Room& room = TheRoom();
   ParseInto(path, room.parsed, room.text);
   JoinInto(room.parsed, judged);
   room.canonical.assign(judged);
@@ -524,7 +520,8 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, CStdString& judged, bool
 }  // namespace
 
 RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path, bool tree) {
-  return JudgePath(path, TheRoom().judged, tree);
+  winsim::RoomForCall<Room> room;
+  return JudgePath(path, *room, tree);
 }
 
 bool RemovalGuard::mayRemove(const CStdString& path, CStdString* normalised) {
@@ -536,8 +533,9 @@ bool RemovalGuard::mayRemoveTree(const CStdString& path, CStdString* normalised)
 }
 
 bool RemovalGuard::Let(const CStdString& path, CStdString* normalised, bool tree) {
-  CStdString& judged = TheRoom().judged;
-  const Verdict verdict = JudgePath(path, judged, tree);
+  winsim::RoomForCall<Room> room;
+  const Verdict verdict = JudgePath(path, *room, tree);
+  const CStdString& judged = (*room).judged;
   if (verdict == kMayRemove) {
     if (normalised) normalised->assign(judged);
     return true;

@@ -18,6 +18,7 @@
 #include "windows.h"
 #include "winsim/Handles.h"
 #include "winsim/Paths.h"
+#include "winsim/ThreadRoom.h"
 
 using namespace winsim::files;
 using winsim::PathUse;
@@ -264,7 +265,12 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   if (TakeInjectedFailure("DeleteFileA")) return FALSE;
-  Target target;
+  // Kept by the thread, as a removal deletes file after file.
+  struct DeleteFileRoom {
+    Target target;
+  };
+  winsim::RoomForCall<DeleteFileRoom> room;
+  Target& target = (*room).target;
   if (!Resolve(lpFileName, &target, PathUse::kWrite)) return FALSE;
   return DeleteResolved(target);
 }
@@ -386,7 +392,13 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                           HANDLE /*hTemplateFile*/) {
   if (TakeInjectedFailure("CreateFileA")) return INVALID_HANDLE_VALUE;
-  Target target;
+  // Kept by the thread (nothing here opens another file through this call): a removal asks for
+  // a folder's handle for every item it judges.
+  struct CreateFileRoom {
+    Target target;
+  };
+  winsim::RoomForCall<CreateFileRoom> room;
+  Target& target = (*room).target;
   if (!Resolve(lpFileName, &target, PathUse::kRead)) return INVALID_HANDLE_VALUE;
   const bool write = WantsWrite(dwDesiredAccess);
   const bool truncate =
@@ -542,8 +554,13 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   const ssize_t length = readlink(fd, host, sizeof host - 1);
   if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
   // Kept by the thread from one call to the next: asked for every item a removal judges.
-  thread_local std::string windows;
-  thread_local std::string named;
+  struct FinalPathRoom {
+    std::string windows;
+    std::string named;
+  };
+  winsim::RoomForCall<FinalPathRoom> room;
+  std::string& windows = (*room).windows;
+  std::string& named = (*room).named;
   winsim::WindowsPathInto(std::string_view(host, static_cast<size_t>(length)), windows);
   if (windows.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const bool share = windows.compare(0, 2, "\\\\") == 0;

@@ -74,7 +74,14 @@ void DropIfEmpty(Database& db, const std::string& path) {
 }  // namespace
 
 std::string StateKey(const std::string& fullWindowsPath) {
-  return FoldedText(fullWindowsPath);
+  std::string key;
+  StateKeyInto(fullWindowsPath, key);
+  return key;
+}
+
+void StateKeyInto(const std::string& fullWindowsPath, std::string& key) {
+  key.assign(fullWindowsPath);
+  for (char& c : key) c = FoldCase(c);
 }
 
 size_t RootLength(const std::string& full) {
@@ -101,7 +108,9 @@ bool Resolve(LPCSTR path, Target* target, PathUse use) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  std::string full = FullWindowsPath(path);
+  // Written into the target's own texts: a target kept by its caller keeps their storage.
+  std::string& full = target->full;
+  FullWindowsPathInto(path, full);
   for (size_t i = RootLength(full); i < full.size(); ++i) {
     if (IsInvalidNameCharacter(static_cast<unsigned char>(full[i]))) {
       SetLastError(ERROR_INVALID_NAME);
@@ -109,16 +118,14 @@ bool Resolve(LPCSTR path, Target* target, PathUse use) {
     }
   }
   unsigned error = ERROR_PATH_NOT_FOUND;
-  HostTarget resolved;
-  if (!ResolveFullPath(full, use, &resolved, &error)) {
+  if (!ResolveFullPath(full, use, &target->seen, &error)) {
     SetLastError(error);
     return false;
   }
-  target->key = StateKey(full);
-  target->full = std::move(full);
-  target->host = std::move(resolved.host);
-  target->writable = resolved.writable;
-  target->seen = std::move(resolved);
+  StateKeyInto(full, target->key);
+  target->host.swap(target->seen.host);
+  target->seen.host.clear();
+  target->writable = target->seen.writable;
   return true;
 }
 

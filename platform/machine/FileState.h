@@ -24,7 +24,7 @@ struct Target {
   std::string host;       // host path
   std::string key;        // key in the table "files": the full path folded to lower case
   bool writable = false;  // on the machine's drives and shares, where files change, load and run
-  HostTarget seen;        // what resolving saw of it (see StatTarget); its host is moved out
+  HostTarget seen;        // what resolving saw of it (see StatTarget); its host is left empty
 };
 
 // False, with the last error set, when the path is null or empty, has a character Windows does
@@ -37,6 +37,8 @@ bool Resolve(LPCSTR path, Target* target, PathUse use);
 bool StatTarget(const Target& target, struct stat* st);
 
 std::string StateKey(const std::string& fullWindowsPath);
+// The same, written into key (its storage kept).
+void StateKeyInto(const std::string& fullWindowsPath, std::string& key);
 // Length of the root of a full Windows path: "C:\" or "\\COMPUTER\share".
 size_t RootLength(const std::string& fullWindowsPath);
 bool IsRoot(const std::string& fullWindowsPath);

@@ -24,6 +24,7 @@
 #include "windows.h"
 #include "winsim/Machine.h"
 #include "winsim/Text.h"
+#include "winsim/ThreadRoom.h"
 
 namespace winsim {
 namespace {
@@ -478,7 +479,7 @@ namespace {
 // A path that is full and in the form FullWindowsPath gives already: "X:\" with an upper-case
 // letter, then components separated by single backslashes, none of them "." or "..", none
 // ending in a period or blank.
-bool IsFullWindowsPath(const std::string& path) {
+bool IsFullWindowsPath(std::string_view path) {
   if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':' || path[2] != '\\')
     return false;
   size_t start = 3;
@@ -498,6 +499,13 @@ bool IsFullWindowsPath(const std::string& path) {
 }
 
 }  // namespace
+
+void FullWindowsPathInto(const char* input, std::string& full) {
+  if (IsFullWindowsPath(input))
+    full.assign(input);
+  else
+    full = FullWindowsPath(input);
+}
 
 std::string FullWindowsPath(const std::string& input) {
   if (IsFullWindowsPath(input)) return input;
@@ -561,14 +569,30 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
                                                                     : reach;
   };
 
-  std::string host;
-  std::string real;
+  // The room resolving works in, the thread's own and kept from one path to the next: a call
+  // made for every item of a removal takes no memory each time.
+  struct Room {
+    std::string host;
+    std::string real;
+    std::vector<std::string> parts;
+    std::string key;
+    std::vector<size_t> keyEnds;
+  };
+  RoomForCall<Room> kept;
+  Room& room = *kept;
+  std::string& host = room.host;
+  std::string& real = room.real;
+  std::vector<std::string>& parts = room.parts;
+  std::string& key = room.key;
+  std::vector<size_t>& keyEnds = room.keyEnds;
+  host.clear();
+  real.clear();
+  parts.clear();
+  key.clear();
+  keyEnds.clear();
   Reach reach = Reach::kNone;
   struct stat folderStat {};
-  std::vector<std::string> parts;
   size_t done = 0;
-  std::string key;
-  std::vector<size_t> keyEnds;
 
   const size_t lastStart = PlainLastComponent(full);
   // A path that names a folder resolved on the way to another path (the folder of files looked
@@ -694,7 +718,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   }
   if (reach == Reach::kNone || (use == PathUse::kWrite && reach != Reach::kWrite))
     return fail(ERROR_ACCESS_DENIED);
-  target->host = std::move(host);
+  target->host.assign(host);
   target->writable = reach == Reach::kWrite;
   target->exists = exists;
   // A link that leads nowhere is left to the caller's own look.

@@ -21,6 +21,8 @@ enum class PathUse { kRead, kWrite };
 // above a drive's root or a share), the current directory and drive filled in, no trailing
 // backslash except after a drive root.
 std::string FullWindowsPath(const std::string& path);
+// The same, written into full (its storage kept from one call to the next).
+void FullWindowsPathInto(const char* path, std::string& full);
 
 // A Windows path resolved on the host.
 struct HostTarget {
