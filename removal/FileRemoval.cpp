@@ -275,11 +275,8 @@ bool FileOp::Remove(const PathObject& path, uint32_t flags) {
 
 FileOp::Removal FileOp::RemoveFile(const PathObject& file, uint32_t flags) {
   // Set again for every file, and nothing it calls removes a file through here.
-  struct Judged {
-    PathObject path;
-  };
-  winsim::RoomForCall<Judged> room;
-  PathObject& judged = (*room).path;
+  winsim::RoomForCall<PathObject, struct RemoveFileTag> room;
+  PathObject& judged = *room;
   if (!MayRemove(file, &judged)) return Removal::kRefused;
   return DeleteJudgedFile(judged, flags);
 }
@@ -302,11 +299,8 @@ bool ClearReadOnly(const CStdString& full) {
 FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags) {
   using Removal = FileOp::Removal;
   // Written again for every file; read only before anything below may delete another.
-  struct Full {
-    CStdString text;
-  };
-  winsim::RoomForCall<Full> room;
-  CStdString& full = (*room).text;
+  winsim::RoomForCall<CStdString, struct DeleteJudgedFileTag> room;
+  CStdString& full = *room;
   path.GetFullPath(full);
   if (flags & FileOp::kOnlyAtReboot) {
     // What goes at the reboot goes even when read-only.

@@ -266,11 +266,8 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   if (TakeInjectedFailure("DeleteFileA")) return FALSE;
   // Kept by the thread, as a removal deletes file after file.
-  struct DeleteFileRoom {
-    Target target;
-  };
-  winsim::RoomForCall<DeleteFileRoom> room;
-  Target& target = (*room).target;
+  winsim::RoomForCall<Target, struct DeleteFileTag> room;
+  Target& target = *room;
   if (!Resolve(lpFileName, &target, PathUse::kWrite)) return FALSE;
   return DeleteResolved(target);
 }
@@ -394,11 +391,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   if (TakeInjectedFailure("CreateFileA")) return INVALID_HANDLE_VALUE;
   // Kept by the thread (nothing here opens another file through this call): a removal asks for
   // a folder's handle for every item it judges.
-  struct CreateFileRoom {
-    Target target;
-  };
-  winsim::RoomForCall<CreateFileRoom> room;
-  Target& target = (*room).target;
+  winsim::RoomForCall<Target, struct CreateFileTag> room;
+  Target& target = *room;
   if (!Resolve(lpFileName, &target, PathUse::kRead)) return INVALID_HANDLE_VALUE;
   const bool write = WantsWrite(dwDesiredAccess);
   const bool truncate =
