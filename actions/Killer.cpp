@@ -175,10 +175,11 @@ void Killer::removeLoggedRegistry() {
   removeItems(UninstallLog::kRegistryValue, "registry", [&registry](const CStdString& item) {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
-    if (!value.IsEmpty()) registry.DeleteValue(root, key, value);
+    const bool deleted = !value.IsEmpty() && registry.DeleteValue(root, key, value);
     registry.DeleteEmptyKey(root, key, true);
-    return value.IsEmpty() || !registry.HasValue(root, key, value) ? Outcome::kRemoved
-                                                                   : Outcome::kFailed;
+    // Asked again only when the deletion did not report it gone: it may have been gone already.
+    return value.IsEmpty() || deleted || !registry.HasValue(root, key, value) ? Outcome::kRemoved
+                                                                              : Outcome::kFailed;
   });
   removeItems(UninstallLog::kRegistryKey, "reg key", [&registry](const CStdString& item) {
     CStdString root, key, value;

@@ -507,8 +507,7 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree) {
   room.canonical.MakeLower();
   const RemovalGuard::Verdict written = JudgeParsed(room.parsed, room.canonical, tree);
   if (written != RemovalGuard::kMayRemove) return written;
-  if (!Resolve(room.parsed, room.folder, room.resolved) ||
-      FoldsTo(room.resolved, room.canonical))
+  if (!Resolve(room.parsed, room.folder, room.resolved) || FoldsTo(room.resolved, room.canonical))
     return written;
   judged.assign(room.resolved);
   ParseInto(room.resolved, room.real, room.text);

@@ -551,6 +551,49 @@ TEST_F(KillerTest, LoggedKeysNeverTakeWhatWindowsAndOtherProgramsShare) {
   EXPECT_EQ(killer.countLoggedItems(), 0);
 }
 
+// A logged key or value that Windows keeps refusing to delete stays in the log for the next run,
+// with its line.
+TEST_F(KillerTest, ALoggedKeyOrValueThatStaysStaysInTheLog) {
+  const struct {
+    int type;
+    const char* item;
+    const char* refused;  // the call that fails
+    int refusals;         // how often: a key is tried again once it has been emptied
+    std::vector<std::string> lines;
+  } cases[] = {
+      {UninstallLog::kRegistryKey,
+       "HKLM,SOFTWARE\\Corvane\\Held",
+       "RegDeleteKeyA",
+       2,
+       {"Registry::cleanHelper: RegDeleteKey of HKLM\\SOFTWARE\\Corvane\\Held failed (error 5)",
+        "Killer::removeLoggedFiles: could not remove reg key HKLM,SOFTWARE\\Corvane\\Held; it "
+        "stays in the log"}},
+      {UninstallLog::kRegistryValue,
+       "HKLM,SOFTWARE\\Corvane\\Held,v",
+       "RegDeleteValueA",
+       1,
+       {"Registry::DeleteValue: RegDeleteValue returned error code5",
+        "Killer::removeLoggedFiles: could not remove registry HKLM,SOFTWARE\\Corvane\\Held,v; it "
+        "stays in the log"}},
+  };
+  for (const auto& c : cases) {
+    WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Held", "v", "x");
+    Log().AddComponent("Comp", "Install", false);
+    Log().addItem(c.type, "Comp", c.item);
+    for (int i = 0; i < c.refusals; ++i) winsim::FailNextCall(c.refused, ERROR_ACCESS_DENIED);
+    ClearLog();
+    Killer killer(Log(), "Comp", nullptr);
+    killer.removeLoggedRegistry();
+    EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Held", "v"),
+              RegistryText("x"))
+        << c.item;
+    EXPECT_EQ(LogLines(), c.lines) << c.item;
+    EXPECT_FALSE(killer.removedAll()) << c.item;
+    EXPECT_EQ(killer.countLoggedItems(), 1) << c.item;
+    Log().RemoveComponent("Comp", false);
+  }
+}
+
 // A Run key that the suite's value leaves empty is still Windows'.
 TEST_F(KillerTest, AnEmptiedSharedKeyStays) {
   const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
