@@ -22,10 +22,8 @@ bool IsLetter(char c) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
-  return true;
+  return text.size() >= prefix.size() &&
+         CompareViewNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 // A path taken apart: an absolute one has a root ("C:" or "\\host\share") and the components
@@ -407,14 +405,6 @@ bool HoldsFolder(const CStdString& above, const CStdString& folder) {
          folder[above.size()] == '\\';
 }
 
-// Whether text, with A-Z folded, is the canonical text.
-bool FoldsTo(const CStdString& text, const CStdString& canonical) {
-  if (text.size() != canonical.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (LowerAscii(text[i]) != canonical[i]) return false;
-  return true;
-}
-
 // The verdict on a parsed path whose normalised spelling, folded, is canonical; of the path with
 // everything in it when tree.
 RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& canonical,
@@ -507,7 +497,9 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree) {
   room.canonical.MakeLower();
   const RemovalGuard::Verdict written = JudgeParsed(room.parsed, room.canonical, tree);
   if (written != RemovalGuard::kMayRemove) return written;
-  if (!Resolve(room.parsed, room.folder, room.resolved) || FoldsTo(room.resolved, room.canonical))
+  if (!Resolve(room.parsed, room.folder, room.resolved) ||
+      (room.resolved.size() == room.canonical.size() &&
+       CompareViewNoCase(room.resolved, room.canonical) == 0))
     return written;
   judged.assign(room.resolved);
   ParseInto(room.resolved, room.real, room.text);

@@ -416,14 +416,20 @@ bool Registry::DeleteKeyTree(const CStdString& root, const CStdString& path) {
   return RegistryGuard::mayDeleteKey(root, path) && cleanHelper(root, path, true);
 }
 
+bool Registry::deleteKey(const CStdString& root, const CStdString& key, LONG* code) {
+  HKEY rootKey = getRootKey(root);
+  if (!rootKey) return false;
+  *code = RegDeleteKeyA(rootKey, key.c_str());
+  releaseRootKey(rootKey);
+  return true;
+}
+
 bool Registry::cleanHelper(const CStdString& root, const CStdString& key, bool force) {
   if (force) {
     // A key without subkeys, as nearly every one is, goes at once (on the 9x family with its
     // subkeys): only one that Windows refuses to delete is opened and emptied first.
-    HKEY rootKey = getRootKey(root);
-    if (!rootKey) return false;
-    const LONG code = RegDeleteKeyA(rootKey, key.c_str());
-    releaseRootKey(rootKey);
+    LONG code = ERROR_SUCCESS;
+    if (!deleteKey(root, key, &code)) return false;
     if (code == ERROR_SUCCESS) return true;
     if (code == ERROR_FILE_NOT_FOUND) return false;
   }
@@ -453,10 +459,7 @@ bool Registry::cleanHelper(const CStdString& root, const CStdString& key, bool f
   }
   RegCloseKey(opened);
   if (!force) return DeleteEmptyKey(root, key, false);
-  HKEY rootKey = getRootKey(root);
-  if (!rootKey) return false;
-  code = RegDeleteKeyA(rootKey, key.c_str());
-  releaseRootKey(rootKey);
+  if (!deleteKey(root, key, &code)) return false;
   if (code != ERROR_SUCCESS)
     GetDebugLog() << "Registry::cleanHelper: RegDeleteKey of " << root << "\\" << key
                   << " failed (error " << code << ")" << std::endl;

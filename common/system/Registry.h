@@ -85,6 +85,8 @@ class Registry {
   void releaseRootKey(HKEY root);
   LONG createKeyWithEveryoneAccess(HKEY parent, const CStdString& level, HKEY* key);
   DWORD cloneKeyAccess(HKEY parent, HKEY key);
+  // RegDeleteKeyA of the key below the root, its result in *code; false when the root is none.
+  bool deleteKey(const CStdString& root, const CStdString& key, LONG* code);
   bool cleanHelper(const CStdString& root, const CStdString& key, bool force);
 
   CStdString computer_;

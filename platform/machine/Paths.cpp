@@ -122,11 +122,17 @@ struct Boundary {
   std::string zFolder;
 };
 
+// The folder of Z: beside the machine folder root: the program's folder when it lies off the
+// machine, else none (empty).
+std::string_view ZFolder(const std::string& root) {
+  const std::string& program = ProgramFolder();
+  return IsAtOrBelow(program, root) ? std::string_view() : std::string_view(program);
+}
+
 Boundary CurrentBoundary() {
   Boundary boundary;
   boundary.root = Machine::Get().Root();
-  const std::string& program = ProgramFolder();
-  if (!IsAtOrBelow(program, boundary.root)) boundary.zFolder = program;
+  boundary.zFolder = std::string(ZFolder(boundary.root));
   return boundary;
 }
 
@@ -785,10 +791,9 @@ void WindowsPathOfNormal(std::string_view host, std::string& windows) {
     }
     return;
   }
-  // The program's folder is Z: when it lies off the machine.
-  const std::string& program = ProgramFolder();
-  if (IsAtOrBelow(program, root) || !IsAtOrBelow(host, program)) return;
-  const std::string_view rest = host.substr(program == "/" ? 0 : program.size());
+  const std::string_view zFolder = ZFolder(root);
+  if (!IsAtOrBelow(host, zFolder)) return;
+  const std::string_view rest = host.substr(zFolder == "/" ? 0 : zFolder.size());
   windows += "Z:";
   if (rest.empty() || rest == "/") {
     windows += '\\';

@@ -576,6 +576,8 @@ TEST_F(KillerTest, ALoggedKeyOrValueThatStaysStaysInTheLog) {
         "Killer::removeLoggedFiles: could not remove registry HKLM,SOFTWARE\\Corvane\\Held,v; it "
         "stays in the log"}},
   };
+  // Another program's key beside it, below the same parent.
+  WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Other", "Version", "2.0");
   for (const auto& c : cases) {
     WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Held", "v", "x");
     Log().AddComponent("Comp", "Install", false);
@@ -590,6 +592,9 @@ TEST_F(KillerTest, ALoggedKeyOrValueThatStaysStaysInTheLog) {
     EXPECT_EQ(LogLines(), c.lines) << c.item;
     EXPECT_FALSE(killer.removedAll()) << c.item;
     EXPECT_EQ(killer.countLoggedItems(), 1) << c.item;
+    EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Other", "Version"),
+              RegistryText("2.0"))
+        << c.item;
     Log().RemoveComponent("Comp", false);
   }
 }

@@ -123,7 +123,7 @@ XSession::XSession() {
     log_ = log;
   }
   // A server that took its display but does not let a client in is ended and another started.
-  for (int attempt = 0; attempt < kServerStarts && server_ <= 0; ++attempt) {
+  for (int attempt = 0; attempt < kServerStarts; ++attempt) {
     std::string number;
     const pid_t pid = StartServer(log_.empty() ? "/dev/null" : log_, &number);
     if (pid <= 0) continue;
