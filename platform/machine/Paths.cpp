@@ -271,6 +271,44 @@ struct Folder {
   Reach reach = Reach::kNone;
 };
 
+bool SameFolder(const Folder& folder, const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_dev == folder.dev && st.st_ino == folder.ino;
+}
+
+// Resolved folders by a text that names them. The one found last is kept aside: a removal asks
+// for the same folder item after item, and comparing one text costs less than a lookup.
+class FolderCache {
+ public:
+  // The folder cached under the key when one stat finds it still at its host path (folderStat
+  // receives that stat); one gone or replaced is forgotten.
+  const Folder* StillThere(const std::string& key, struct stat* folderStat) {
+    if (!last_ || key != lastKey_) {
+      const auto it = folders_.find(key);
+      if (it == folders_.end()) return nullptr;
+      lastKey_.assign(key);
+      last_ = &it->second;
+    }
+    if (stat(last_->host.c_str(), folderStat) == 0 && SameFolder(*last_, *folderStat)) return last_;
+    folders_.erase(lastKey_);
+    last_ = nullptr;
+    return nullptr;
+  }
+  void Put(const std::string& key, Folder folder) {
+    if (folders_.size() >= kMaxCached) Clear();
+    // A node keeps its place when the table grows or its folder is replaced: last_ stays good.
+    folders_[key] = std::move(folder);
+  }
+  void Clear() {
+    folders_.clear();
+    last_ = nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string, Folder> folders_;
+  std::string lastKey_;
+  Folder* last_ = nullptr;  // the entry under lastKey_, when it is still cached
+};
+
 struct Caches {
   std::mutex mutex;
   bool boundaryKnown = false;
@@ -278,10 +316,10 @@ struct Caches {
   dev_t rootDevice = 0;  // the device of the machine's folder
   bool rootDeviceKnown = false;
   std::unordered_map<std::string, Listing> listings;  // by host folder
-  std::unordered_map<std::string, Folder> folders;    // by folded full Windows path
+  FolderCache folders;                                // by folded full Windows path
   // The folder a path's last component lies in, by the text of the path before it as callers
   // wrote it: the next file of the same folder skips splitting, folding and probing its path.
-  std::unordered_map<std::string, Folder> parents;
+  FolderCache parents;
   std::string probe;  // reused for lookups in parents
   StampKinds stamps;
 };
@@ -289,22 +327,6 @@ struct Caches {
 // The caches in use.
 std::shared_ptr<Caches> TheCaches() {
   return StateOfThisCopy<Caches>();
-}
-
-bool SameFolder(const Folder& folder, const struct stat& st) {
-  return S_ISDIR(st.st_mode) && st.st_dev == folder.dev && st.st_ino == folder.ino;
-}
-
-// The folder cached under the key when one stat finds it still at its host path (folderStat
-// receives that stat); one gone or replaced is forgotten.
-const Folder* StillThere(std::unordered_map<std::string, Folder>& cache, const std::string& key,
-                         struct stat* folderStat) {
-  const auto it = cache.find(key);
-  if (it == cache.end()) return nullptr;
-  if (stat(it->second.host.c_str(), folderStat) == 0 && SameFolder(it->second, *folderStat))
-    return &it->second;
-  cache.erase(it);
-  return nullptr;
 }
 
 bool IsCurrent(const Listing& listing, const struct stat& st) {
@@ -456,8 +478,7 @@ unsigned FindArea(Caches& caches, const Boundary& boundary, const std::string& f
 }
 
 void Remember(Caches& caches, const std::string& key, Folder folder) {
-  if (caches.folders.size() >= kMaxCached) caches.folders.clear();
-  caches.folders[key] = std::move(folder);
+  caches.folders.Put(key, std::move(folder));
 }
 
 // Where the last component of a drive path begins, when the component is one that resolving
@@ -558,8 +579,8 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   std::lock_guard<std::mutex> guard(caches.mutex);
   if (!caches.boundaryKnown || caches.boundary.root != root) {
     caches.listings.clear();
-    caches.folders.clear();
-    caches.parents.clear();
+    caches.folders.Clear();
+    caches.parents.Clear();
     caches.boundary = CurrentBoundary();
     caches.boundaryKnown = true;
     struct stat rootStat {};
@@ -607,7 +628,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   if (lastStart > 0) {
     caches.probe.assign(full);
     for (char& c : caches.probe) c = FoldCase(c);
-    if (const Folder* folder = StillThere(caches.folders, caches.probe, &folderStat)) {
+    if (const Folder* folder = caches.folders.StillThere(caches.probe, &folderStat)) {
       if (folder->reach == Reach::kNone ||
           (use == PathUse::kWrite && folder->reach != Reach::kWrite))
         return fail(ERROR_ACCESS_DENIED);
@@ -629,7 +650,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   bool parentFound = false;
   if (lastStart > 0) {
     caches.probe.assign(full, 0, lastStart - 1);
-    if (const Folder* folder = StillThere(caches.parents, caches.probe, &folderStat)) {
+    if (const Folder* folder = caches.parents.StillThere(caches.probe, &folderStat)) {
       host = folder->host;
       real = folder->real;
       reach = folder->reach;
@@ -656,7 +677,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     bool found = false;
     for (size_t i = folderCount + 1; i-- > 0 && !found;) {
       caches.probe.assign(key, 0, keyEnds[i]);
-      if (const Folder* folder = StillThere(caches.folders, caches.probe, &folderStat)) {
+      if (const Folder* folder = caches.folders.StillThere(caches.probe, &folderStat)) {
         host = folder->host;
         real = folder->real;
         reach = folder->reach;
@@ -687,9 +708,8 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
       folderExists = exists;
       // The folder of a plain last component, for the next path of the same folder.
       if (exists && lastStart > 0 && !parentFound) {
-        if (caches.parents.size() >= kMaxCached) caches.parents.clear();
-        caches.parents[full.substr(0, lastStart - 1)] =
-            Folder{host, real, folderStat.st_dev, folderStat.st_ino, reach};
+        caches.parents.Put(full.substr(0, lastStart - 1),
+                           Folder{host, real, folderStat.st_dev, folderStat.st_ino, reach});
       }
     }
     std::string spelling = parts[i];
