@@ -2,15 +2,18 @@
 // and times, and path forms.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "machine/FileState.h"
@@ -240,6 +243,33 @@ bool WantsChange(DWORD access) {
 
 bool WantsRead(DWORD access) {
   return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
+}
+
+// The folder of this process's open files in /proc, held open: naming where an open file lies
+// is then one step from it rather than a walk from the root through "self". A child made by fork
+// lets go of it, as it names the parent's files; so does this copy of the platform when it goes
+// (a library unloaded).
+std::atomic<int> heldFdFolder{-1};
+
+void ForgetFdFolder() {
+  const int fd = heldFdFolder.exchange(-1);
+  if (fd >= 0) close(fd);
+}
+
+struct FdFolderRelease {
+  ~FdFolderRelease() { ForgetFdFolder(); }
+} fdFolderRelease;
+
+int FdFolder() {
+  static std::once_flag forgetInChild;
+  std::call_once(forgetInChild, [] { pthread_atfork(nullptr, nullptr, ForgetFdFolder); });
+  int fd = heldFdFolder.load();
+  if (fd >= 0) return fd;
+  const int opened = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return -1;
+  if (heldFdFolder.compare_exchange_strong(fd, opened)) return opened;
+  close(opened);  // another thread held one first
+  return fd;
 }
 
 }  // namespace
@@ -542,10 +572,11 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   const auto file = winsim::LookupHandleAs<FileObject>(hFile);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   // The kernel knows where the open file really lies, with every link resolved.
+  const int folder = FdFolder();
   char fd[32];
-  std::snprintf(fd, sizeof fd, "/proc/self/fd/%d", file->Fd());
+  std::snprintf(fd, sizeof fd, folder >= 0 ? "%d" : "/proc/self/fd/%d", file->Fd());
   char host[PATH_MAX];
-  const ssize_t length = readlink(fd, host, sizeof host - 1);
+  const ssize_t length = readlinkat(folder >= 0 ? folder : AT_FDCWD, fd, host, sizeof host - 1);
   if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
   // Kept by the thread from one call to the next: asked for every item a removal judges.
   struct FinalPathRoom {

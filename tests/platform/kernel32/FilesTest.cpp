@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "ChildProcess.h"
 #include "FileSizeLimit.h"
 #include "MachineFixture.h"
 #include "winsim/Failures.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using winsim::FileUse;
+using winsim::testing::ChildProcess;
 using winsim::testing::FileSizeLimit;
 using winsim::testing::MachineFixture;
 
@@ -621,6 +623,35 @@ TEST_F(FilesTest, FolderHandlesAnswerForTheFolderTheyOpened) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(SetFileTime(writer, nullptr, nullptr, &written));
   EXPECT_TRUE(CloseHandle(writer));
+}
+
+// A child made by fork names the files of its own handles: its newest handle takes a number
+// that the parent uses for something else or not at all.
+TEST_F(FilesTest, AForkedChildNamesTheFilesOfItsOwnHandles) {
+  machine_.WriteFile("C:\\Suite\\Parent\\a.txt", "x");
+  machine_.WriteFile("C:\\Suite\\Child\\b.txt", "x");
+  const auto open = [](const char* path) {
+    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  };
+  const auto finalPath = [](HANDLE handle) {
+    char buffer[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, 0);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+  };
+  const HANDLE parent = open("C:\\Suite\\Parent");
+  ASSERT_NE(parent, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(finalPath(parent), "\\\\?\\C:\\Suite\\Parent");
+  ChildProcess child([&] {
+    const HANDLE own = open("C:\\Suite\\Child");
+    return own != INVALID_HANDLE_VALUE && finalPath(own) == "\\\\?\\C:\\Suite\\Child" &&
+                   finalPath(parent) == "\\\\?\\C:\\Suite\\Parent"
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(finalPath(parent), "\\\\?\\C:\\Suite\\Parent");
+  EXPECT_TRUE(CloseHandle(parent));
 }
 
 TEST_F(FilesTest, DriveTypes) {
