@@ -60,7 +60,7 @@ uint64_t* CallCounter(const std::string& root) {
 
 // Counts the call when the machine asks for it; true, with the code, when this is the call to
 // interrupt by a failure (a kill never returns).
-bool CountedCallFails(const std::string& function, unsigned* errorCode) {
+bool CountedCallFails(std::string_view function, unsigned* errorCode) {
   Machine& machine = Machine::Get();
   if (!machine.Exists()) return false;
   const nlohmann::json& facts = machine.Facts();
@@ -71,7 +71,7 @@ bool CountedCallFails(const std::string& function, unsigned* errorCode) {
   const uint64_t number = __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
   if (FactOf<bool>(*fact, "trace", false)) {
     // One line per call, written whole, so that the processes' lines do not mix.
-    const std::string line = std::to_string(number) + " " + function + "\n";
+    const std::string line = std::to_string(number) + " " + std::string(function) + "\n";
     const int fd =
         open(TracePath(machine.Root()).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -220,7 +220,7 @@ void FailNextCall(const std::string& function, unsigned errorCode) {
   });
 }
 
-bool TakeFailure(const std::string& function, unsigned* errorCode) {
+bool TakeFailure(std::string_view function, unsigned* errorCode) {
   if (CountedCallFails(function, errorCode)) return true;
   Machine& machine = Machine::Get();
   uint64_t* queued = QueuedWord(machine);
@@ -230,9 +230,10 @@ bool TakeFailure(const std::string& function, unsigned* errorCode) {
   // Else one indexed lookup, not a write.
   const char* first = "SELECT id, code FROM failures WHERE function = ? ORDER BY id LIMIT 1";
   bool any = true;
+  const std::string name(function);
   const bool queuedHere = db.Read([&] {
     Query query(db, first);
-    query.Bind(function);
+    query.Bind(name);
     if (query.Next()) return true;
     Query rest(db, "SELECT EXISTS(SELECT 1 FROM failures)");
     any = rest.Next() && rest.Int(0) != 0;
@@ -245,7 +246,7 @@ bool TakeFailure(const std::string& function, unsigned* errorCode) {
   bool taken = false;
   db.Write("TakeFailure", [&] {
     Query query(db, first);
-    query.Bind(function);
+    query.Bind(name);
     if (!query.Next()) return false;
     *errorCode = static_cast<unsigned>(query.Int(1));
     Query take(db, "DELETE FROM failures WHERE id = ?");
@@ -256,7 +257,7 @@ bool TakeFailure(const std::string& function, unsigned* errorCode) {
   return taken;
 }
 
-bool TakeInjectedFailure(const std::string& function) {
+bool TakeInjectedFailure(std::string_view function) {
   unsigned code = 0;
   if (!TakeFailure(function, &code)) return false;
   SetLastError(code);

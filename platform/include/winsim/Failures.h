@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace winsim {
@@ -11,10 +12,10 @@ namespace winsim {
 // Queues a failure for the next call of the function (by its Windows name).
 void FailNextCall(const std::string& function, unsigned errorCode);
 // Called by the platform functions: true (with the code) when a failure was queued for them.
-bool TakeFailure(const std::string& function, unsigned* errorCode);
+bool TakeFailure(std::string_view function, unsigned* errorCode);
 // The same for functions that report through the last error: true, with the queued code as the
 // last error, when a failure was queued.
-bool TakeInjectedFailure(const std::string& function);
+bool TakeInjectedFailure(std::string_view function);
 
 // Counted calls: every call that can take an injected failure (whatever its function), in every
 // process on the machine and in every copy of the platform in one (the engine library's too),
