@@ -33,6 +33,17 @@ class FilesTest : public MachineFixture {
     }
     if (use != FileUse::kFree) winsim::SetFileInUse(path, use);
   }
+  // A handle that only asks about a folder.
+  static HANDLE OpenFolder(const char* path) {
+    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  }
+  // Where the handle's file lies, as GetFinalPathNameByHandleA names it; empty when it fails.
+  static std::string FinalPath(HANDLE handle) {
+    char buffer[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, 0);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+  }
 };
 
 TEST_F(FilesTest, AttributesAreKeptPerFileWithoutRegardToCase) {
@@ -590,31 +601,22 @@ TEST_F(FilesTest, FinalPathNamesFollowLinks) {
 TEST_F(FilesTest, FolderHandlesAnswerForTheFolderTheyOpened) {
   machine_.WriteFile("C:\\Suite\\Sub\\a.txt", "x");
   machine_.WriteFile("C:\\WINDOWS\\win.ini", "x");
-  const auto open = [](const char* path) {
-    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  };
-  const auto finalPath = [](HANDLE handle) {
-    char buffer[MAX_PATH];
-    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, 0);
-    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
-  };
-  const HANDLE first = open("C:\\Suite\\Sub\\");
-  const HANDLE second = open("c:\\suite\\SUB");
+  const HANDLE first = OpenFolder("C:\\Suite\\Sub\\");
+  const HANDLE second = OpenFolder("c:\\suite\\SUB");
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
   ASSERT_NE(second, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(CloseHandle(first));
-  EXPECT_EQ(finalPath(second), "\\\\?\\C:\\Suite\\Sub");
+  EXPECT_EQ(FinalPath(second), "\\\\?\\C:\\Suite\\Sub");
   FILETIME written{};
   EXPECT_TRUE(GetFileTime(second, nullptr, nullptr, &written));
 
   std::filesystem::rename(machine_.Host("C:\\Suite\\Sub"), machine_.Host("C:\\Suite") + "/Old");
   std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
                                             machine_.Host("C:\\Suite") + "/Sub");
-  const HANDLE third = open("C:\\Suite\\Sub");
+  const HANDLE third = OpenFolder("C:\\Suite\\Sub");
   ASSERT_NE(third, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(finalPath(third), "\\\\?\\C:\\WINDOWS");
-  EXPECT_EQ(finalPath(second), "\\\\?\\C:\\Suite\\Old");
+  EXPECT_EQ(FinalPath(third), "\\\\?\\C:\\WINDOWS");
+  EXPECT_EQ(FinalPath(second), "\\\\?\\C:\\Suite\\Old");
   EXPECT_TRUE(CloseHandle(second));
   EXPECT_TRUE(CloseHandle(third));
   // A folder opened to have its times set is a handle of its own that may set them.
@@ -630,27 +632,18 @@ TEST_F(FilesTest, FolderHandlesAnswerForTheFolderTheyOpened) {
 TEST_F(FilesTest, AForkedChildNamesTheFilesOfItsOwnHandles) {
   machine_.WriteFile("C:\\Suite\\Parent\\a.txt", "x");
   machine_.WriteFile("C:\\Suite\\Child\\b.txt", "x");
-  const auto open = [](const char* path) {
-    return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  };
-  const auto finalPath = [](HANDLE handle) {
-    char buffer[MAX_PATH];
-    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, 0);
-    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
-  };
-  const HANDLE parent = open("C:\\Suite\\Parent");
+  const HANDLE parent = OpenFolder("C:\\Suite\\Parent");
   ASSERT_NE(parent, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(finalPath(parent), "\\\\?\\C:\\Suite\\Parent");
+  EXPECT_EQ(FinalPath(parent), "\\\\?\\C:\\Suite\\Parent");
   ChildProcess child([&] {
-    const HANDLE own = open("C:\\Suite\\Child");
-    return own != INVALID_HANDLE_VALUE && finalPath(own) == "\\\\?\\C:\\Suite\\Child" &&
-                   finalPath(parent) == "\\\\?\\C:\\Suite\\Parent"
+    const HANDLE own = OpenFolder("C:\\Suite\\Child");
+    return own != INVALID_HANDLE_VALUE && FinalPath(own) == "\\\\?\\C:\\Suite\\Child" &&
+                   FinalPath(parent) == "\\\\?\\C:\\Suite\\Parent"
                ? 0
                : 1;
   });
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(finalPath(parent), "\\\\?\\C:\\Suite\\Parent");
+  EXPECT_EQ(FinalPath(parent), "\\\\?\\C:\\Suite\\Parent");
   EXPECT_TRUE(CloseHandle(parent));
 }
 
