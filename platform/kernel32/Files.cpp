@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "machine/CopyState.h"
 #include "machine/FileState.h"
 #include "machine/MappedModules.h"
 #include "windows.h"
@@ -245,32 +246,33 @@ bool WantsRead(DWORD access) {
   return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
 }
 
-// The folder of this process's open files in /proc, held open: naming where an open file lies
-// is then one step from it rather than a walk from the root through "self". A child made by fork
-// lets go of it, as it names the parent's files; so does this copy of the platform when it goes
-// (a library unloaded).
-std::atomic<int> heldFdFolder{-1};
+// Children made by fork count themselves here: what a copy of the platform held open for its
+// process (below) names the parent's files in a child.
+std::atomic<unsigned> forks{0};
 
-void ForgetFdFolder() {
-  const int fd = heldFdFolder.exchange(-1);
-  if (fd >= 0) close(fd);
-}
-
-struct FdFolderRelease {
-  ~FdFolderRelease() { ForgetFdFolder(); }
-} fdFolderRelease;
-
-int FdFolder() {
-  static std::once_flag forgetInChild;
-  std::call_once(forgetInChild, [] { pthread_atfork(nullptr, nullptr, ForgetFdFolder); });
-  int fd = heldFdFolder.load();
-  if (fd >= 0) return fd;
-  const int opened = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (opened < 0) return -1;
-  if (heldFdFolder.compare_exchange_strong(fd, opened)) return opened;
-  close(opened);  // another thread held one first
-  return fd;
-}
+// The folder of this process's open files in /proc, held open by this copy of the platform:
+// naming where an open file lies is then one step from it rather than a walk from the root
+// through "self". Closed when the copy goes (a library unloaded); a call under way keeps it.
+struct FdFolder {
+  std::mutex mutex;
+  int fd = -1;
+  unsigned forksSeen = 0;  // the count of forks when it was opened
+  ~FdFolder() {
+    if (fd >= 0) close(fd);
+  }
+  // The folder's descriptor, opened anew in a child made by fork; -1 without /proc.
+  int Held() {
+    static std::once_flag counting;
+    std::call_once(counting, [] { pthread_atfork(nullptr, nullptr, [] { ++forks; }); });
+    const std::lock_guard<std::mutex> guard(mutex);
+    const unsigned now = forks.load();
+    if (fd >= 0 && forksSeen == now) return fd;
+    if (fd >= 0) close(fd);  // the parent's, inherited
+    fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    forksSeen = now;
+    return fd;
+  }
+};
 
 }  // namespace
 
@@ -572,7 +574,8 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   const auto file = winsim::LookupHandleAs<FileObject>(hFile);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   // The kernel knows where the open file really lies, with every link resolved.
-  const int folder = FdFolder();
+  const std::shared_ptr<FdFolder> held = winsim::StateOfThisCopy<FdFolder>();
+  const int folder = held->Held();
   char fd[32];
   std::snprintf(fd, sizeof fd, folder >= 0 ? "%d" : "/proc/self/fd/%d", file->Fd());
   char host[PATH_MAX];
