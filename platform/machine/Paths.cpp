@@ -282,14 +282,14 @@ class FolderCache {
   // The folder cached under the key when one stat finds it still at its host path (folderStat
   // receives that stat); one gone or replaced is forgotten.
   const Folder* StillThere(const std::string& key, struct stat* folderStat) {
-    if (!last_ || key != lastKey_) {
+    if (!last_ || key != last_->first) {
       const auto it = folders_.find(key);
       if (it == folders_.end()) return nullptr;
-      lastKey_.assign(key);
-      last_ = &it->second;
+      last_ = &*it;
     }
-    if (stat(last_->host.c_str(), folderStat) == 0 && SameFolder(*last_, *folderStat)) return last_;
-    folders_.erase(lastKey_);
+    if (stat(last_->second.host.c_str(), folderStat) == 0 && SameFolder(last_->second, *folderStat))
+      return &last_->second;
+    folders_.erase(folders_.find(last_->first));
     last_ = nullptr;
     return nullptr;
   }
@@ -304,9 +304,9 @@ class FolderCache {
   }
 
  private:
-  std::unordered_map<std::string, Folder> folders_;
-  std::string lastKey_;
-  Folder* last_ = nullptr;  // the entry under lastKey_, when it is still cached
+  using Entries = std::unordered_map<std::string, Folder>;
+  Entries folders_;
+  const Entries::value_type* last_ = nullptr;  // the entry found last, while it is cached
 };
 
 struct Caches {
