@@ -17,6 +17,7 @@
 
 namespace {
 
+using script_codes::kPart;
 using script_codes::kRemove;
 // Keys of [Uninstall] that are no components: the spooler's removals and the uninstaller's own
 // choice.
@@ -59,8 +60,24 @@ ComponentRemoval::ComponentRemoval(IniFile& script, RemovalProgress* progress)
 
 ComponentRemoval::~ComponentRemoval() = default;
 
-bool ComponentRemoval::marked(const CStdString& section, const CStdString& key) const {
-  return script_.GetValue(section, key) == kRemove;
+std::vector<ComponentRemoval::Choice> ComponentRemoval::choices(const CStdString& path,
+                                                                const CStdString& name) const {
+  std::vector<Choice> found;
+  // The tree writes the section of the key after the preparation wrote the dotted one: the
+  // user's choice comes first and a later section only adds what the first does not name.
+  for (const CStdString& sectionName : {name, path}) {
+    IniSection* section = script_.FindSection(sectionName);
+    if (!section) continue;
+    CStdString key;
+    CStdString value;
+    for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
+      const bool named = std::any_of(found.begin(), found.end(), [&](const Choice& choice) {
+        return choice.name.CompareNoCase(key.c_str()) == 0;
+      });
+      if (!key.empty() && !named) found.push_back({key, value});
+    }
+  }
+  return found;
 }
 
 CifFile* ComponentRemoval::description(const CStdString& fileName) {
@@ -91,12 +108,29 @@ std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name)
   return component;
 }
 
-std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& name, int depth) {
+std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& path,
+                                                          const CStdString& name, int depth) {
   std::unique_ptr<InstallComponent> component = make(name);
-  if (depth >= kMaxDepth) return component;
-  for (const CStdString& child : Keys(script_, name.c_str()))
-    if (marked(name, child)) component->addSubComponent(build(child, depth + 1));
+  Components below;
+  chosenBelow(path, name, depth, below);
+  for (std::unique_ptr<InstallComponent>& child : below)
+    component->addSubComponent(std::move(child));
   return component;
+}
+
+void ComponentRemoval::chosenBelow(const CStdString& path, const CStdString& name, int depth,
+                                   Components& chosen) {
+  if (depth >= kMaxDepth) return;
+  for (const Choice& child : choices(path, name)) {
+    const CStdString childPath = path + "." + child.name;
+    if (child.value == kRemove) {
+      chosen.push_back(build(childPath, child.name, depth + 1));
+    } else if (child.value == kPart) {
+      GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
+                    << " is partly chosen; it stays with its own parts" << std::endl;
+      chosenBelow(childPath, child.name, depth + 1, chosen);
+    }
+  }
 }
 
 UninstallLog& ComponentRemoval::LoadLog() {
@@ -174,13 +208,26 @@ void ComponentRemoval::Run() {
   UnremovedZombies.clear();
   takePendingFiles(log);
   for (const CStdString& name : Keys(script_, "Uninstall")) {
-    bool component = marked("Uninstall", name);
+    const CStdString choice = script_.GetValue("Uninstall", name);
+    const bool whole = choice == kRemove;
+    bool component = whole || choice == kPart;
     for (const char* other : kNotComponents)
       component = component && name.CompareNoCase(other) != 0;
     if (!component) continue;
     if (!components_) components_ = std::make_unique<ComponentInfoMap>();
-    GetDebugLog() << "ComponentRemoval::Run: uninstalling component " << name << std::endl;
-    if (!build(name, 0)->Uninstall())
+    Components chosen;
+    if (whole) {
+      GetDebugLog() << "ComponentRemoval::Run: uninstalling component " << name << std::endl;
+      chosen.push_back(build(name, name, 0));
+    } else {
+      GetDebugLog() << "ComponentRemoval::Run: uninstalling what is chosen of component " << name
+                    << std::endl;
+      chosenBelow(name, name, 0, chosen);
+    }
+    bool removed = true;
+    for (const std::unique_ptr<InstallComponent>& part : chosen)
+      removed = part->Uninstall() && removed;
+    if (!removed)
       GetDebugLog() << "ComponentRemoval::Run: component " << name << " was not fully removed"
                     << std::endl;
     if (progress_) progress_->Step("Uninstall", name);

@@ -2,10 +2,17 @@
 // components below it that the script marks too, as the factory builds it from its description
 // file (its "_Uninstall" set, then what the uninstall log records for it); then, when the script
 // asks for it, the uninstaller itself. The log is written back.
+//
+// Of a partly chosen component only the components chosen below it go, at every depth; it keeps
+// its own set and logged items, which the components that stay still use. The choices below a
+// component stand in the section named by its key (written from the tree) and in the section
+// named by its dotted path (written when the script was prepared); the first wins where both
+// name a component.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "actions/CustomFactory.h"
 #include "actions/InstallComponent.h"
@@ -32,15 +39,25 @@ class ComponentRemoval {
   void Run();
 
  private:
-  // The component with the marked components of its script section below it.
-  std::unique_ptr<InstallComponent> build(const CStdString& name, int depth);
+  using Components = std::vector<std::unique_ptr<InstallComponent>>;
+  struct Choice {
+    CStdString name;
+    CStdString value;
+  };
+  // The script's choice for each component below the one at the dotted path whose key is name.
+  std::vector<Choice> choices(const CStdString& path, const CStdString& name) const;
+  // The component at the dotted path with what is chosen below it.
+  std::unique_ptr<InstallComponent> build(const CStdString& path, const CStdString& name,
+                                          int depth);
+  // What goes below the component at the dotted path: each component chosen whole, with what is
+  // chosen below it, and what is chosen below each partly chosen one.
+  void chosenBelow(const CStdString& path, const CStdString& name, int depth, Components& chosen);
   // The component as its description file makes it; one without a usable description only
   // loses what the log records for it.
   std::unique_ptr<InstallComponent> make(const CStdString& name);
   // The description file of that name in the configuration folder, read once per run; null
   // when it is missing.
   CifFile* description(const CStdString& fileName);
-  bool marked(const CStdString& section, const CStdString& key) const;
   // What an earlier run could neither delete nor schedule for the restart is removed again, in
   // zombie mode; what still cannot go is recorded again at the end.
   static void takePendingFiles(UninstallLog& log);
