@@ -239,6 +239,22 @@ class UserInputTest : public DemoMachineFixture {
     return Journal("MessageBox");
   }
 
+  // Next on the choice page starts the removal; Next on the progress page once it has ended,
+  // then Finish in its place, which ends the program.
+  void RemoveThroughThePages() {
+    ASSERT_TRUE(Click(kNextX, kButtonRow));
+    int code = -1;
+    ASSERT_TRUE(Wait([&] {
+      if (UninstallerEnded(processId_, &code)) return true;
+      // Never while the removal's own window is up: the click would land on it.
+      if (XSession::Windows(processId_).size() == 1) Click(kNextX, kButtonRow);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return false;
+    })) << "the program did not end through its pages";
+    ended_ = true;
+    EXPECT_EQ(code, 0);
+  }
+
   XSession display_;
   int processId_ = -1;
   bool ended_ = false;
@@ -262,19 +278,7 @@ TEST_F(UserInputTest, AClickOnTheDriversBoxKeepsBothDriversAndNextRemovesThePrin
   EXPECT_TRUE(TopBox(boxes, kPrinters).ticked);
 
   const std::set<std::string> before = MachineSnapshot(root_);
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
-  // The removal runs; Next on the progress page once it has ended, then Finish in its place,
-  // which ends the program.
-  int code = -1;
-  ASSERT_TRUE(Wait([&] {
-    if (UninstallerEnded(processId_, &code)) return true;
-    // Never while the removal's own window is up: the click would land on it.
-    if (XSession::Windows(processId_).size() == 1) Click(kNextX, kButtonRow);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return false;
-  })) << "the program did not end through its pages";
-  ended_ = true;
-  EXPECT_EQ(code, 0);
+  ASSERT_NO_FATAL_FAILURE(RemoveThroughThePages());
 
   const std::set<std::string> after = MachineSnapshot(root_);
   EXPECT_EQ(SpoolerLines(Minus(before, after)),
@@ -282,6 +286,55 @@ TEST_F(UserInputTest, AClickOnTheDriversBoxKeepsBothDriversAndNextRemovesThePrin
                                    "printer Corvane LaserPro 5200"}));
   EXPECT_EQ(after.count("driver Corvane ColorJet 300 PCL6"), 1u);
   EXPECT_EQ(after.count("driver Corvane LaserPro 5100 PS"), 1u);
+}
+
+// Suite fonts unticked set the printer tools free, and the print manager unticked leaves them
+// partly ticked with the status monitor alone: the run removes the status monitor, and keeps
+// the print manager, the tools' own settings and the fonts.
+TEST_F(UserInputTest, APartlyTickedComponentLosesOnlyItsTickedPart) {
+  Start();
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
+  std::vector<DrawnBox> boxes = WaitForTree();
+  ASSERT_EQ(ChildrenOf(boxes, kPrinterTools).size(), 2u);
+  const DrawnBox fonts = TopBox(boxes, kSuiteFonts);
+  ASSERT_TRUE(fonts.ticked);
+  ASSERT_TRUE(Click(fonts.x + 6, fonts.y + 6));
+  boxes = WaitForTree(
+      [](const std::vector<DrawnBox>& now) { return !TopBox(now, kSuiteFonts).ticked; });
+
+  // The print manager first, the status monitor below it.
+  const DrawnBox manager = ChildrenOf(boxes, kPrinterTools)[0];
+  ASSERT_TRUE(manager.ticked);
+  ASSERT_TRUE(Click(manager.x + 6, manager.y + 6));
+  boxes = WaitForTree([](const std::vector<DrawnBox>& now) {
+    const std::vector<DrawnBox> tools = ChildrenOf(now, kPrinterTools);
+    return tools.size() == 2 && !tools[0].ticked && tools[1].ticked;
+  });
+  EXPECT_TRUE(TopBox(boxes, kPrinterTools).ticked);  // partly
+
+  const std::set<std::string> before = MachineSnapshot(root_);
+  ASSERT_NO_FATAL_FAILURE(RemoveThroughThePages());
+  const std::set<std::string> after = MachineSnapshot(root_);
+
+  const std::string script = ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
+  EXPECT_NE(script.find("PrinterTools=1\r\n"), std::string::npos) << script;
+  const std::string suite = "C:\\Program Files\\Corvane\\Printer Suite";
+  for (const std::string& gone :
+       {"folder " + suite + "\\StatusMonitor", "file " + suite + "\\StatusMonitor\\cvnmon.exe",
+        std::string("service CvnStatusMon"),
+        std::string("value HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                    "Run,CvnStatusMonitor")}) {
+    EXPECT_EQ(before.count(gone), 1u) << gone;
+    EXPECT_EQ(after.count(gone), 0u) << gone;
+  }
+  for (const char* kept : {"key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\PrintManager\\Settings",
+                           "file C:\\WINDOWS\\cvntools.ini", "file C:\\WINDOWS\\Fonts\\cvnsym.ttf"})
+    EXPECT_EQ(after.count(kept), 1u) << kept;
+  const std::string log = ReadFile("C:\\WINDOWS\\system32\\CvnFiles.ulf");
+  EXPECT_EQ(log.find("StatusMonitor,CorvanePrinterSuite=1"), std::string::npos);
+  for (const char* entry :
+       {"PrinterTools,CorvanePrinterSuite=1", "PrintManager,CorvanePrinterSuite=1", "SuiteFonts=1"})
+    EXPECT_NE(log.find(entry), std::string::npos) << entry;
 }
 
 // A click on an item's label selects it and gives the tree the focus: Space then unticks that
