@@ -163,6 +163,13 @@ class UserInputTest : public DemoMachineFixture {
       return true;
     });
   }
+  // Started, and Next to the choice page: the tree's boxes there.
+  std::vector<DrawnBox> StartOnTheChoicePage() {
+    Start();
+    if (::testing::Test::HasFatalFailure()) return {};
+    EXPECT_TRUE(Click(kNextX, kButtonRow));
+    return WaitForTree();
+  }
   // A second window of the program over the frame: the message box.
   bool WaitForBox(bool shown) {
     return Wait([this, shown] { return (XSession::Windows(processId_).size() == 2) == shown; });
@@ -197,6 +204,12 @@ class UserInputTest : public DemoMachineFixture {
   }
 
   bool Click(int x, int y) { return XSession::Click(frame_, x, y); }
+  // A click in the middle of a box the tree drew; then the boxes once they show the change.
+  std::vector<DrawnBox> ClickBox(const DrawnBox& box,
+                                 const std::function<bool(const std::vector<DrawnBox>&)>& changed) {
+    EXPECT_TRUE(Click(box.x + 6, box.y + 6));
+    return WaitForTree(changed);
+  }
   // The pointer away from every window: keys reach the program by its keyboard focus alone.
   static void PointerAway() { ASSERT_TRUE(XSession::MovePointer(0, 0)); }
 
@@ -264,16 +277,13 @@ class UserInputTest : public DemoMachineFixture {
 // A click where the tree drew the box of "Printer drivers" unticks it and both drivers under
 // it; Next then removes the printer the suite installed, and neither of the two drivers.
 TEST_F(UserInputTest, AClickOnTheDriversBoxKeepsBothDriversAndNextRemovesThePrinter) {
-  Start();
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
-  std::vector<DrawnBox> boxes = WaitForTree();
+  std::vector<DrawnBox> boxes = StartOnTheChoicePage();
   ASSERT_EQ(ChildrenOf(boxes, kDrivers).size(), 2u);
   const DrawnBox drivers = TopBox(boxes, kDrivers);
   ASSERT_TRUE(drivers.ticked);
 
-  ASSERT_TRUE(Click(drivers.x + 6, drivers.y + 6));
-  boxes =
-      WaitForTree([](const std::vector<DrawnBox>& now) { return !TopBox(now, kDrivers).ticked; });
+  boxes = ClickBox(drivers,
+                   [](const std::vector<DrawnBox>& now) { return !TopBox(now, kDrivers).ticked; });
   for (const DrawnBox& driver : ChildrenOf(boxes, kDrivers)) EXPECT_FALSE(driver.ticked);
   EXPECT_TRUE(TopBox(boxes, kPrinters).ticked);
 
@@ -292,21 +302,17 @@ TEST_F(UserInputTest, AClickOnTheDriversBoxKeepsBothDriversAndNextRemovesThePrin
 // partly ticked with the status monitor alone: the run removes the status monitor, and keeps
 // the print manager, the tools' own settings and the fonts.
 TEST_F(UserInputTest, APartlyTickedComponentLosesOnlyItsTickedPart) {
-  Start();
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
-  std::vector<DrawnBox> boxes = WaitForTree();
+  std::vector<DrawnBox> boxes = StartOnTheChoicePage();
   ASSERT_EQ(ChildrenOf(boxes, kPrinterTools).size(), 2u);
   const DrawnBox fonts = TopBox(boxes, kSuiteFonts);
   ASSERT_TRUE(fonts.ticked);
-  ASSERT_TRUE(Click(fonts.x + 6, fonts.y + 6));
-  boxes = WaitForTree(
-      [](const std::vector<DrawnBox>& now) { return !TopBox(now, kSuiteFonts).ticked; });
+  boxes = ClickBox(
+      fonts, [](const std::vector<DrawnBox>& now) { return !TopBox(now, kSuiteFonts).ticked; });
 
   // The print manager first, the status monitor below it.
   const DrawnBox manager = ChildrenOf(boxes, kPrinterTools)[0];
   ASSERT_TRUE(manager.ticked);
-  ASSERT_TRUE(Click(manager.x + 6, manager.y + 6));
-  boxes = WaitForTree([](const std::vector<DrawnBox>& now) {
+  boxes = ClickBox(manager, [](const std::vector<DrawnBox>& now) {
     const std::vector<DrawnBox> tools = ChildrenOf(now, kPrinterTools);
     return tools.size() == 2 && !tools[0].ticked && tools[1].ticked;
   });
