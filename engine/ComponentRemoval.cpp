@@ -64,18 +64,18 @@ std::vector<ComponentRemoval::Choice> ComponentRemoval::choices(const CStdString
                                                                 const CStdString& name) const {
   std::vector<Choice> found;
   // The tree writes the section of the key after the preparation wrote the dotted one: the
-  // user's choice comes first and a later section only adds what the first does not name.
-  for (const CStdString& sectionName : {name, path}) {
-    IniSection* section = script_.FindSection(sectionName);
+  // user's choice comes first and the dotted section only adds what the first does not name.
+  IniSection* const first = script_.FindSection(name);
+  for (IniSection* section : {first, script_.FindSection(path)}) {
     if (!section) continue;
     CStdString key;
     CStdString value;
+    CStdString firstValue;
     for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
-      const bool named = std::any_of(found.begin(), found.end(), [&](const Choice& choice) {
-        return choice.name.CompareNoCase(key.c_str()) == 0;
-      });
+      const bool named = section != first && first && first->GetValue(key, firstValue);
       if (!key.empty() && !named) found.push_back({key, value});
     }
+    if (path.CompareNoCase(name.c_str()) == 0) break;  // a top-level component: one section
   }
   return found;
 }
