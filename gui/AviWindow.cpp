@@ -36,11 +36,11 @@ AviWindow::AviWindow(wxWindow* parent, ControlData* data, const wxPoint& positio
 AviWindow::~AviWindow() {
   repaint_.Stop();
   if (!animation_) return;
-  stop();
+  Stop();
   MCIWndDestroy(animation_);
 }
 
-void AviWindow::stop() {
+void AviWindow::Stop() {
   if (const UINT device = animation_ ? MCIWndGetDeviceID(animation_) : 0)
     mciSendCommandA(device, MCI_STOP, 0, 0);
   repaint_.Stop();
@@ -65,7 +65,7 @@ bool AviWindow::Show(bool show) {
   if (show)
     Play();
   else
-    stop();
+    Stop();
   return changed;
 }
 
@@ -87,4 +87,10 @@ void AviWindow::OnPaint(wxPaintEvent& /*event*/) {
     rgb[3 * i + 2] = static_cast<unsigned char>(pixels[i]);
   }
   context.DrawBitmap(wxBitmap(frame), 0, 0, false);
+}
+
+void StopAnimations(wxWindow* window) {
+  if (!window) return;
+  if (auto* animation = dynamic_cast<AviWindow*>(window)) animation->Stop();
+  for (wxWindow* child : window->GetChildren()) StopAnimations(child);
 }

@@ -22,12 +22,13 @@ class AviWindow : public wxWindow {
   // Showing plays from the first frame; hiding stops.
   bool Show(bool show = true) override;
   void Play();
+  // Holds the frame shown now.
+  void Stop();
 
   // The frame shown now; -1 when the clip shows nothing.
   int GetShownFrame() const;
 
  private:
-  void stop();
   void OnPaint(wxPaintEvent& event);
 
   HWND animation_ = nullptr;
@@ -35,3 +36,7 @@ class AviWindow : public wxWindow {
   // Repaints while the clip plays; the frame comes from the animation window at paint time.
   wxTimer repaint_;
 };
+
+// Stops every animation inside the window (the window itself included): what they showed has
+// ended.
+void StopAnimations(wxWindow* window);

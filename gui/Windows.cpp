@@ -260,6 +260,10 @@ PopupWindow::PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* appl
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                TranslateStyle(StyleTarget::kDialog, kPopupStyle), "dialog"),
       name_(name) {
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (!keptOpen_) return event.Skip();
+    if (event.CanVeto()) event.Veto();
+  });
   content_ = WindowRegistry::GetWindowByName(name);
   if (!content_ && application) {
     if (const ControlTemplate* element = application->GetTemplateElement("ROOT", name)) {
@@ -280,6 +284,7 @@ PopupWindow::PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* appl
 }
 
 PopupWindow::~PopupWindow() {
+  enableBehind();
   if (content_ && ownsContent_) {
     WindowRegistry::Unregister(content_->GetId());
     delete content_;
@@ -297,7 +302,19 @@ void PopupWindow::InitDialog() {
     content_->Move(0, 0);
     content_->Reparent(this);
   }
+  // After the content has left the parent, so that it keeps its own look.
+  if (keptOpen_ && GetParent()) disableBehind(GetParent());
   wxDialog::InitDialog();
+}
+
+void PopupWindow::disableBehind(wxWindow* window) {
+  // Each control by itself: the toolkit's own disabling of a panel leaves a control that draws
+  // itself unaware.
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsTopLevel()) continue;
+    if (child->IsThisEnabled() && child->Enable(false)) disabledBehind_.emplace_back(child);
+    disableBehind(child);
+  }
 }
 
 int PopupWindow::ShowModal() {
@@ -306,7 +323,20 @@ int PopupWindow::ShowModal() {
     endRequested_ = false;
     return endCode_;
   }
-  return wxDialog::ShowModal();
+  const int code = wxDialog::ShowModal();
+  enableBehind();
+  return code;
+}
+
+void PopupWindow::enableBehind() {
+  for (auto behind = disabledBehind_.rbegin(); behind != disabledBehind_.rend(); ++behind)
+    if (*behind) (*behind)->Enable();
+  disabledBehind_.clear();
+}
+
+void PopupWindow::KeepOpenUntilEnd() {
+  keptOpen_ = true;
+  SetEscapeId(wxID_NONE);
 }
 
 void PopupWindow::RequestEnd(int code) {

@@ -8,6 +8,7 @@
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
+#include <wx/weakref.h>
 
 #include "common/StdString.h"
 
@@ -82,17 +83,28 @@ class PopupWindow : public wxDialog {
   // Main thread: ends the modal loop, or, when it has not started yet, the next one as soon as
   // it is asked for, so that a worker that ends first does not leave it running.
   void RequestEnd(int code);
+  // From now on only RequestEnd ends it: neither Escape nor a close request (the window
+  // manager's close box or Alt+F4) does. While it is shown modally, the controls of the window
+  // behind it show disabled, as an owner's do behind its modal window.
+  void KeepOpenUntilEnd();
   void InitDialog() override;
   bool IsBuilt() const { return built_; }
 
  private:
+  // The parent's controls, disabled while this window is up, and enabled again.
+  void disableBehind(wxWindow* window);
+  void enableBehind();
+
   CStdString name_;
   wxWindow* content_ = nullptr;
   bool ownsContent_ = false;
   bool built_ = false;
   bool endRequested_ = false;
+  bool keptOpen_ = false;
   int endCode_ = 0;
   int registryId_ = -1;
   wxPoint contentPosition_;
   wxWindow* contentParent_ = nullptr;
+  // The controls behind that this window disabled, in that order.
+  std::vector<wxWeakRef<wxWindow>> disabledBehind_;
 };

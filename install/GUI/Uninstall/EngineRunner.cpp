@@ -5,6 +5,7 @@
 
 #include "common/DebugLog.h"
 #include "common/MainThreadQueue.h"
+#include "gui/AviWindow.h"
 #include "gui/WindowRegistry.h"
 #include "gui/Windows.h"
 
@@ -157,6 +158,8 @@ wxThread::ExitCode EngineThread::Entry() {
         popup = dynamic_cast<PopupWindow*>(gauge->GetParent()->GetParent());
     }
     if (!popup) return;
+    // Its animation shows the removal going on, which has ended.
+    StopAnimations(popup);
     popup->RequestEnd(wxID_OK);
     if (wxWindow* parent = popup->GetParent()) parent->Refresh();
   });

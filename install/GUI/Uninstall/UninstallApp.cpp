@@ -210,8 +210,12 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   progressChannel_->Initialize(false);
 
   std::unique_ptr<PopupWindow> popup;
-  if (!progressWindow.empty() && !wait)
+  if (!progressWindow.empty() && !wait) {
     popup = std::make_unique<PopupWindow>(GetTopWindow(), progressWindow, this);
+    // Closed by the engine's end alone: closed earlier, its page would come back while the
+    // removal goes on.
+    popup->KeepOpenUntilEnd();
+  }
   auto* thread =
       new EngineThread(std::move(params), gauge, wait, engineRuns_, popup ? popup->GetId() : -1);
   if (thread->Run() != wxTHREAD_NO_ERROR) {
@@ -327,6 +331,16 @@ void UninstallApp::ExitApp(bool prompt) {
 }
 
 bool UninstallApp::OnExitRequest() {
+  if (engineRuns_->IsRunning()) {
+    // Ending now would leave the removal half done; the program can be left once it has ended.
+    GetDebugLog() << "UninstallApp::OnExitRequest: refused while the removal is under way"
+                  << std::endl;
+    MessageDialog box(nullptr, ResolveText("%Uninstall.RemovalUnderWay%"),
+                      ResolveText("%Uninstall.CancelRusureTitle%"), kStyleInformationOk);
+    box.ShowModal();
+    exitRequested_ = false;
+    return false;
+  }
   if (exitPrompt_) {
     // Once the engine ran, the uninstallation's own question (which says that nothing has been
     // removed yet) is no longer true: the program's plain question asks instead.
