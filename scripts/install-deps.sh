@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core
   # run-demo.sh without a display: its scripted user clicks and takes screenshots.
   xdotool imagemagick
+  # The input tests with a window manager, and their own close requests.
+  openbox libx11-dev
   # The clang build and the fuzz targets: libFuzzer and the sanitizers' runtimes, and the
   # symbolizer that puts source lines into their reports.
   clang libclang-rt-dev llvm

@@ -8,10 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
+
+#include "WaitUntil.h"
 
 extern char** environ;
 
@@ -106,6 +113,71 @@ pid_t StartServer(const std::string& log, std::string* number) {
   return pid;
 }
 
+// Whether a window manager names itself on the root window of the display DISPLAY names.
+bool NamesAWindowManager() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* value = nullptr;
+  const bool named =
+      XGetWindowProperty(display, DefaultRootWindow(display),
+                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &items, &after, &value) == Success &&
+      items == 1;
+  if (value) XFree(value);
+  XCloseDisplay(display);
+  return named;
+}
+
+// Starts the window manager on the display DISPLAY names; its process once it manages the
+// screen (it names itself on the root window), else -1 with it ended.
+pid_t StartWindowManager(const std::string& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = open("/dev/null", O_RDWR);
+    const int messages = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(messages >= 0 ? messages : null, 2);
+    execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  const bool managing = WaitUntil(
+      NamesAWindowManager, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+  if (managing) return pid;
+  EndServer(pid);
+  return -1;
+}
+
+// Where the window lies on the screen and its size, as xdotool tells them.
+bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) {
+  const auto shell = Output({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
+  if (!shell) return false;
+  std::istringstream lines(*shell);
+  int found = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = line.substr(0, equals);
+    const int value = std::atoi(line.c_str() + equals + 1);
+    int* field = name == "X"        ? x
+                 : name == "Y"      ? y
+                 : name == "WIDTH"  ? width
+                 : name == "HEIGHT" ? height
+                                    : nullptr;
+    if (field) {
+      *field = value;
+      ++found;
+    }
+  }
+  return found == 4;
+}
+
 }  // namespace
 
 long WindowPicture::At(int x, int y) const {
@@ -114,7 +186,7 @@ long WindowPicture::At(int x, int y) const {
   return (static_cast<long>(rgb[at]) << 16) | (rgb[at + 1] << 8) | rgb[at + 2];
 }
 
-XSession::XSession() {
+XSession::XSession(bool withWindowManager) : withWindowManager_(withWindowManager) {
   if (const char* display = std::getenv("DISPLAY")) displayBefore_ = display;
   char log[] = "/tmp/xsession-XXXXXX";
   const int logFd = mkstemp(log);
@@ -134,6 +206,8 @@ XSession::XSession() {
     }
     EndServer(pid);
   }
+  if (server_ > 0 && withWindowManager)
+    windowManager_ = StartWindowManager(log_.empty() ? "/dev/null" : log_);
 }
 
 std::string XSession::ServerMessages() const {
@@ -142,6 +216,7 @@ std::string XSession::ServerMessages() const {
 }
 
 XSession::~XSession() {
+  if (windowManager_ > 0) EndServer(windowManager_);
   if (server_ > 0) EndServer(server_);
   if (!log_.empty()) unlink(log_.c_str());
   if (displayBefore_)
@@ -170,6 +245,33 @@ std::string XSession::Title(const std::string& window) {
 bool XSession::Click(const std::string& window, int x, int y) {
   return Run({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x),
               std::to_string(y), "click", "1"});
+}
+
+bool XSession::ClickCloseBox(const std::string& window) {
+  // The window manager's theme draws the box at the title bar's right end, centred 11 pixels
+  // left of the window's right edge and 10 above its top.
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  if (!Geometry(window, &x, &y, &width, &height)) return false;
+  return Run({"/usr/bin/xdotool", "mousemove", std::to_string(x + width - 11),
+              std::to_string(y - 10), "click", "1"});
+}
+
+bool XSession::RequestClose(const std::string& window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = std::stoul(window);
+  request.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  request.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(display, request.xclient.window, False, NoEventMask, &request);
+  XCloseDisplay(display);
+  return sent != 0;
 }
 
 bool XSession::MovePointer(int x, int y) {

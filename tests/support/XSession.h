@@ -24,15 +24,18 @@ struct WindowPicture {
 
 class XSession {
  public:
-  // Starts the server and points DISPLAY at it for this process and the programs it starts.
-  XSession();
+  // Starts the server and points DISPLAY at it for this process and the programs it starts;
+  // with a window manager (openbox, its own settings: Alt+F4 closes the focused window), which
+  // frames the windows with a title bar and a close box.
+  explicit XSession(bool withWindowManager = false);
   // Ends the server and gives DISPLAY its value before.
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
-  // Whether the server started and lets a client in (DISPLAY names it).
-  bool Started() const { return server_ > 0; }
+  // Whether the server started and lets a client in (DISPLAY names it), and the window manager
+  // asked for runs.
+  bool Started() const { return server_ > 0 && (!withWindowManager_ || windowManager_ > 0); }
   // What the servers started for the session wrote: why a start or a client failed.
   std::string ServerMessages() const;
 
@@ -42,6 +45,11 @@ class XSession {
   static std::string Title(const std::string& window);
   // A click of the left button at (x, y) of the window.
   static bool Click(const std::string& window, int x, int y);
+  // A click on the close box the window manager drew in the window's title bar.
+  static bool ClickCloseBox(const std::string& window);
+  // The request to close that a close box sends (WM_DELETE_WINDOW), sent to the window without
+  // a window manager.
+  static bool RequestClose(const std::string& window);
   // The pointer to (x, y) of the screen.
   static bool MovePointer(int x, int y);
   // A key (xdotool's name: "Tab", "shift+Tab", "space", "Escape", "Down") pressed and released
@@ -54,6 +62,8 @@ class XSession {
 
  private:
   pid_t server_ = -1;
+  bool withWindowManager_ = false;
+  pid_t windowManager_ = -1;
   // The file the servers' messages go to.
   std::string log_;
   std::optional<std::string> displayBefore_;

@@ -1,18 +1,40 @@
 #include <windows.h>
 
+#include <iconv.h>
+
 #include <string>
 
 #include "MachineFixture.h"
 #include "common/DebugLog.h"
+#include "common/NlsFile.h"
 #include "common/Reboot.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/Failures.h"
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
+#include "winsim/Text.h"
 
 namespace {
 
 using winsim::testing::MachineFixture;
+using winsim::testing::ReadHostFile;
+
+// The text in a code page (iconv's name), as a language file holds it.
+std::string InCodePage(const std::string& utf8, const char* codePage) {
+  iconv_t convert = iconv_open(codePage, "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in = utf8;
+  std::string out(in.size() * 2, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t fromLeft = in.size();
+  size_t toLeft = out.size();
+  const size_t converted = iconv(convert, &from, &fromLeft, &to, &toLeft);
+  iconv_close(convert);
+  if (converted == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - toLeft);
+  return out;
+}
 
 class ExitRequestTest : public MachineFixture {
  protected:
@@ -63,6 +85,75 @@ TEST_F(ExitRequestTest, TheFooterIsWrittenOnlyWhenTheExitGoesAhead) {
     // The footer is the only line the exit request writes.
     EXPECT_EQ(log.rfind("* Finished Uninstallation GUI : ", 0) == 0, c.accepted) << log;
   }
+}
+
+// While a removal runs, a request to quit is refused, asked with the prompt or without: a box in
+// the user's language says that the removal is under way, and neither the footer nor a queued
+// program follows. Once it has ended, the request goes ahead.
+TEST_F(ExitRequestTest, ARequestWhileTheRemovalRunsIsRefusedWithALineThatSaysSo) {
+  const struct {
+    const char* language;
+    const char* codePage;
+    const char* text;  // in UTF-8
+    const char* caption;
+    UINT mirrored;  // the box's flags of a language written right to left
+  } cases[] = {
+      {"en", "CP1252",
+       "The removal is under way and cannot be stopped.\nThe uninstaller can be closed once it "
+       "has ended.",
+       "Quit Uninstall", 0},
+      {"de", "CP1252",
+       "Die Entfernung l\xc3\xa4uft und kann nicht angehalten werden.\nDie Deinstallation kann "
+       "beendet werden, sobald sie abgeschlossen ist.",
+       "Deinstallation abbrechen", 0},
+      {"he", "CP1255",
+       "\xd7\x94\xd7\x94\xd7\xa1\xd7\xa8\xd7\x94 \xd7\x9e\xd7\xaa\xd7\x91\xd7\xa6\xd7\xa2"
+       "\xd7\xaa \xd7\x9b\xd7\xa2\xd7\xaa \xd7\x95\xd7\x9c\xd7\x90 \xd7\xa0\xd7\x99\xd7\xaa"
+       "\xd7\x9f \xd7\x9c\xd7\xa2\xd7\xa6\xd7\x95\xd7\xa8 \xd7\x90\xd7\x95\xd7\xaa\xd7\x94."
+       "\n\xd7\xa0\xd7\x99\xd7\xaa\xd7\x9f \xd7\x9c\xd7\xa1\xd7\x92\xd7\x95\xd7\xa8 \xd7\x90"
+       "\xd7\xaa \xd7\xaa\xd7\x95\xd7\x9b\xd7\xa0\xd7\x99\xd7\xaa \xd7\x94\xd7\x94\xd7\xa1"
+       "\xd7\xa8\xd7\x94 \xd7\x9c\xd7\x90\xd7\x97\xd7\xa8 \xd7\xa9\xd7\xaa\xd7\xa1\xd7\xaa"
+       "\xd7\x99\xd7\x99\xd7\x9d.",
+       "\xd7\x99\xd7\xa6\xd7\x99\xd7\x90\xd7\x94 \xd7\x9e\xd7\x94\xd7\x94\xd7\xa1\xd7\xa8"
+       "\xd7\x94",
+       MB_RIGHT | MB_RTLREADING},
+  };
+  EngineRunState& runs = app().GetEngineRuns();
+  for (const auto& c : cases) {
+    const std::string file = std::string("C:\\") + c.language + ".nls";
+    machine_.WriteFile(file, ReadHostFile(std::string(DEMO_DIR) +
+                                          "/machine/drive_c/Program Files/Corvane/Printer "
+                                          "Suite/Config/NLS/" +
+                                          c.language + ".nls"));
+    NlsFile::LoadFile(file, c.language);
+    // The texts reach the box in the language's code page, and the journal reads them in the
+    // machine's.
+    const std::string text = winsim::Utf8FromAnsi(InCodePage(c.text, c.codePage));
+    const std::string caption = winsim::Utf8FromAnsi(InCodePage(c.caption, c.codePage));
+    for (const bool prompt : {true, false}) {
+      const std::string log =
+          std::string("C:\\refused-") + c.language + (prompt ? "-prompt" : "") + ".log";
+      app().ExitApp(prompt);
+      GetDebugLog().SetFile(log);
+      const size_t before = winsim::JournalEntries("MessageBox").size();
+      runs.BeginRun();
+      EXPECT_FALSE(app().OnExitRequest()) << c.language << prompt;
+      runs.EndRun();
+      const auto boxes = winsim::JournalEntries("MessageBox");
+      ASSERT_EQ(boxes.size(), before + 1) << c.language << prompt;
+      EXPECT_EQ(boxes.back()["text"], text) << c.language;
+      EXPECT_EQ(boxes.back()["caption"], caption) << c.language;
+      EXPECT_EQ(boxes.back()["type"], MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | c.mirrored);
+      EXPECT_EQ(machine_.ReadFile(log),
+                "UninstallApp::OnExitRequest: refused while the removal is under way\r\n");
+      EXPECT_TRUE(winsim::JournalEntries("CreateProcess").empty());
+    }
+  }
+  // The removal over, the same request goes ahead.
+  app().ExitApp(false);
+  EXPECT_TRUE(app().OnExitRequest());
+  EXPECT_EQ(winsim::JournalEntries("CreateProcess").size(), 2u);
+  NlsFile::Reset();
 }
 
 TEST_F(ExitRequestTest, QueuedProgramsStartInOrderWhenNoRebootIsDue) {
