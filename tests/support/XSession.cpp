@@ -67,10 +67,31 @@ bool Run(const std::vector<std::string>& arguments) {
   return Output(arguments).has_value();
 }
 
-// Ends a server and waits for it.
-void EndServer(pid_t pid) {
+// Ends a helper program (the server, the window manager) and waits for it.
+void EndHelper(pid_t pid) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
+}
+
+// Starts a program that ends with this process however it ends and keeps none of its output
+// streams but its messages, which go to the log file and tell why a start failed; its process,
+// or -1.
+pid_t StartHelper(const std::string& log, std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = open("/dev/null", O_RDWR);
+    const int messages = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(messages >= 0 ? messages : null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 // Starts a server that writes its output to the log file; its process once it takes connections
@@ -80,23 +101,10 @@ pid_t StartServer(const std::string& log, std::string* number) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-  const std::string fd = std::to_string(ready[1]);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The server ends with this process however it ends, and keeps none of its output streams
-    // but its messages, which tell why a start failed.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = open("/dev/null", O_RDWR);
-    const int messages = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(messages >= 0 ? messages : null, 2);
-    // Without auto-repeat (-r): a key helper held up between press and release on a loaded
-    // machine would otherwise type the key again and again (Tab on round the whole frame).
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-r",
-          "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Without auto-repeat (-r): a key helper held up between press and release on a loaded
+  // machine would otherwise type the key again and again (Tab on round the whole frame).
+  const pid_t pid = StartHelper(log, {"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]),
+                                      "-screen", "0", "1024x768x24", "-r", "-nolisten", "tcp"});
   close(ready[1]);
   number->clear();
   if (pid > 0) {
@@ -107,7 +115,7 @@ pid_t StartServer(const std::string& log, std::string* number) {
   }
   close(ready[0]);
   if (pid > 0 && number->empty()) {
-    EndServer(pid);
+    EndHelper(pid);
     return -1;
   }
   return pid;
@@ -135,22 +143,12 @@ bool NamesAWindowManager() {
 // Starts the window manager on the display DISPLAY names; its process once it manages the
 // screen (it names itself on the root window), else -1 with it ended.
 pid_t StartWindowManager(const std::string& log) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int null = open("/dev/null", O_RDWR);
-    const int messages = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(messages >= 0 ? messages : null, 2);
-    execl("/usr/bin/openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t pid = StartHelper(log, {"/usr/bin/openbox", "--sm-disable"});
   if (pid < 0) return -1;
   const bool managing = WaitUntil(
       NamesAWindowManager, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
   if (managing) return pid;
-  EndServer(pid);
+  EndHelper(pid);
   return -1;
 }
 
@@ -204,7 +202,7 @@ XSession::XSession(bool withWindowManager) : withWindowManager_(withWindowManage
       server_ = pid;
       break;
     }
-    EndServer(pid);
+    EndHelper(pid);
   }
   if (server_ > 0 && withWindowManager)
     windowManager_ = StartWindowManager(log_.empty() ? "/dev/null" : log_);
@@ -216,8 +214,8 @@ std::string XSession::ServerMessages() const {
 }
 
 XSession::~XSession() {
-  if (windowManager_ > 0) EndServer(windowManager_);
-  if (server_ > 0) EndServer(server_);
+  if (windowManager_ > 0) EndHelper(windowManager_);
+  if (server_ > 0) EndHelper(server_);
   if (!log_.empty()) unlink(log_.c_str());
   if (displayBefore_)
     setenv("DISPLAY", displayBefore_->c_str(), 1);
