@@ -83,6 +83,14 @@ std::string EncodeUtf8(const wchar_t* text, size_t length) {
 
 }  // namespace
 
+wchar_t winsim::WideFromAnsiByte(char c) {
+  return WideFrom1252(static_cast<unsigned char>(c));
+}
+
+int winsim::AnsiByteFromWide(wchar_t w) {
+  return ByteFrom1252(w);
+}
+
 UINT WINAPI GetACP() { return 1252; }
 UINT WINAPI GetOEMCP() { return 850; }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "machine/CopyState.h"
+#include "machine/Entries.h"
 #include "machine/FileState.h"
 #include "machine/MappedModules.h"
 #include "windows.h"
@@ -50,26 +51,6 @@ std::string VolumeOf(const std::string& full) {
 std::string LastComponent(const std::string& full) {
   const size_t backslash = full.find_last_of('\\');
   return backslash == std::string::npos ? full : full.substr(backslash + 1);
-}
-
-bool IsEmptyDirectory(const std::string& host) {
-  DIR* dir = opendir(host.c_str());
-  if (!dir) return false;
-  bool empty = true;
-  while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-      empty = false;
-      break;
-    }
-  }
-  closedir(dir);
-  return empty;
-}
-
-bool IsCurrentDirectory(const struct stat& st) {
-  const std::string current = winsim::HostPath(winsim::CurrentWindowsDirectory());
-  struct stat currentStat {};
-  return !current.empty() && stat(current.c_str(), &currentStat) == 0 && SameFile(st, currentStat);
 }
 
 // Copies the bytes and the times of a regular file through a temporary file beside the
@@ -159,15 +140,10 @@ BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
 BOOL DeleteResolved(const Target& target) {
   struct stat st {};
   if (!StatTarget(target, &st)) return FALSE;
-  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  if (IsMappedModule(st) && IsElfFile(target.host)) return Fail(ERROR_ACCESS_DENIED);
-  if (DWORD violation = SharingViolation(st, DELETE, kShareAll)) return Fail(violation);
+  const DoomedEntry entry{AT_FDCWD, target.host.c_str(), target.host, target.key, st};
   bool recorded = false;
-  if (DWORD refusal = DeleteRefusal(LookupRecord(target.key, &recorded))) return Fail(refusal);
-  // The records go first: when that write fails, the file is still there as it was.
-  if (DWORD error = recorded ? ForgetRecords(target.key) : ERROR_SUCCESS) return Fail(error);
-  if (winsim::RemoveHostEntry(target.host, unlink) != 0)
-    return Fail(ErrorFromErrno(errno, target.host));
+  if (DWORD refusal = FileDeletionRefusal(entry, nullptr, &recorded)) return Fail(refusal);
+  if (DWORD error = DeleteEntry(entry, recorded, 0)) return Fail(error);
   return TRUE;
 }
 
@@ -232,20 +208,6 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
   return TRUE;
 }
 
-bool WantsWrite(DWORD access) {
-  return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
-}
-
-// Any access that changes the file, its times or its security needs a drive of the machine.
-bool WantsChange(DWORD access) {
-  return WantsWrite(access) ||
-         (access & (FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER));
-}
-
-bool WantsRead(DWORD access) {
-  return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
-}
-
 // Children made by fork count themselves here: what a copy of the platform held open for its
 // process (below) names the parent's files in a child.
 std::atomic<unsigned> forks{0};
@@ -300,7 +262,7 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   // Kept by the thread, as a removal deletes file after file.
   winsim::RoomForCall<Target, struct DeleteFileTag> room;
   Target& target = *room;
-  if (!Resolve(lpFileName, &target, PathUse::kWrite)) return FALSE;
+  if (!Resolve(lpFileName, &target, PathUse::kDelete)) return FALSE;
   return DeleteResolved(target);
 }
 
@@ -348,21 +310,14 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   // A link to a directory (a junction or symbolic link on Windows) goes itself, whatever its
   // target holds; the target stays.
   if (IsLinkTarget(target)) {
-    if (winsim::RemoveHostEntry(target.host, unlink) != 0)
+    if (winsim::RemoveHostEntry(target.host, AT_FDCWD, target.host.c_str(), 0) != 0)
       return Fail(ErrorFromErrno(errno, target.host));
     return TRUE;
   }
+  const DoomedEntry entry{AT_FDCWD, target.host.c_str(), target.host, target.key, st};
   bool recorded = false;
-  const FileRecord record = LookupRecord(target.key, &recorded);
-  if (record.attributes & FILE_ATTRIBUTE_READONLY) return Fail(ERROR_ACCESS_DENIED);
-  // A directory that is a process's current directory is in use.
-  if (record.use != winsim::FileUse::kFree || IsCurrentDirectory(st))
-    return Fail(ERROR_SHARING_VIOLATION);
-  if (!IsEmptyDirectory(target.host)) return Fail(ERROR_DIR_NOT_EMPTY);
-  // The records go first: when that write fails, the directory is still there as it was.
-  if (DWORD error = recorded ? ForgetRecords(target.key) : ERROR_SUCCESS) return Fail(error);
-  if (winsim::RemoveHostEntry(target.host, rmdir) != 0)
-    return Fail(ErrorFromErrno(errno, target.host));
+  if (DWORD refusal = DirectoryDeletionRefusal(entry, -1, &recorded)) return Fail(refusal);
+  if (DWORD error = DeleteEntry(entry, recorded, AT_REMOVEDIR)) return Fail(error);
   return TRUE;
 }
 
@@ -425,7 +380,9 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   // a folder's handle for every item it judges.
   winsim::RoomForCall<Target, struct CreateFileTag> room;
   Target& target = *room;
-  if (!Resolve(lpFileName, &target, PathUse::kRead)) return INVALID_HANDLE_VALUE;
+  const bool itself = dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT;
+  if (!Resolve(lpFileName, &target, itself ? PathUse::kEntry : PathUse::kRead))
+    return INVALID_HANDLE_VALUE;
   const bool write = WantsWrite(dwDesiredAccess);
   const bool truncate =
       dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
@@ -442,8 +399,21 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     exists = target.seen.exists;
     st = target.seen.st;
   } else {
-    exists = stat(target.host.c_str(), &st) == 0;
+    exists = (itself ? lstat(target.host.c_str(), &st) : stat(target.host.c_str(), &st)) == 0;
     statError = errno;
+  }
+  // The entry itself, never what a link leads to. Opened as it is: it is not made or emptied.
+  if (itself && exists) {
+    if (dwCreationDisposition == CREATE_NEW) {
+      Fail(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (truncate) {
+      Fail(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    target.seen.st = st;
+    return OpenResolvedEntry(target, dwDesiredAccess, dwShareMode, dwFlagsAndAttributes);
   }
   // Z: is read-only: only an existing file opened to be read is there to have.
   const bool creates = !exists && dwCreationDisposition != OPEN_EXISTING &&
@@ -490,9 +460,11 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   } else if (!WantsChange(dwDesiredAccess)) {
     // A directory asked about only (its times, where it really lies) shares the folder held
     // open for such questions.
-    if (auto folder = winsim::files::HoldFolder(target.host, st))
-      return winsim::AddHandle(
-          std::make_unique<FileObject>(std::move(folder), dwDesiredAccess, dwShareMode));
+    if (auto folder = winsim::files::HoldFolder(target.host, st)) {
+      auto file = std::make_unique<FileObject>(std::move(folder), dwDesiredAccess, dwShareMode);
+      file->SetKey(target.key);
+      return winsim::AddHandle(std::move(file));
+    }
   }
   const int fd = open(target.host.c_str(), flags, 0644);
   if (fd < 0) {
@@ -514,7 +486,9 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   }
   if (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS)
     SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return winsim::AddHandle(std::make_unique<FileObject>(fd, dwDesiredAccess, dwShareMode));
+  auto file = std::make_unique<FileObject>(fd, dwDesiredAccess, dwShareMode);
+  file->SetKey(target.key);
+  return winsim::AddHandle(std::move(file));
 }
 
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,

@@ -157,6 +157,18 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+bool IsElfFileAt(int folderFd, const char* name) {
+  const int fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const bool elf = read(fd, magic, sizeof magic) == sizeof magic && std::memcmp(magic,
+                                                                                "\x7f"
+                                                                                "ELF",
+                                                                                4) == 0;
+  close(fd);
+  return elf;
+}
+
 bool IsElfFile(const std::string& host) {
   char magic[4] = {};
   std::ifstream in(host, std::ios::binary);
@@ -246,6 +258,30 @@ FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow) {
       }
     }
     return record;
+  });
+}
+
+std::unordered_map<std::string, FileRecord> RecordsIn(const std::string& folderKey) {
+  Database& db = Machine::Get().State();
+  const std::string prefix = BelowPrefix(Utf8FromAnsi(folderKey));
+  return db.Read([&] {
+    std::unordered_map<std::string, FileRecord> records;
+    Query query(db,
+                "SELECT path, attributes, use FROM files WHERE path >= ?1 AND path < ?1 || x'ff'");
+    query.Bind(prefix);
+    while (query.Next()) {
+      const std::string path = query.Text(0);
+      // Entries deeper down are not the folder's own.
+      if (path.find('\\', prefix.size()) != std::string::npos) continue;
+      FileRecord record;
+      if (!query.IsNull(1)) {
+        record.hasAttributes = true;
+        record.attributes = static_cast<DWORD>(query.Int(1)) & kKeptAttributes;
+      }
+      record.use = UseOfWord(query.Text(2));
+      records.emplace(AnsiFromUtf8(path.substr(prefix.size())), record);
+    }
+    return records;
   });
 }
 
@@ -477,14 +513,28 @@ bool Allows(DWORD share, DWORD access) {
 
 }  // namespace
 
-DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share) {
+DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share, const FileObject* own) {
   std::lock_guard<std::mutex> guard(g_sharesMutex);
   for (const auto& entry : Shares()) {
+    if (entry.first == own) continue;
     const OpenShare& open = entry.second;
     if (open.dev != st.st_dev || open.ino != st.st_ino) continue;
     if (!Allows(open.share, access) || !Allows(share, open.access)) return ERROR_SHARING_VIOLATION;
   }
   return 0;
+}
+
+bool WantsWrite(DWORD access) {
+  return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
+}
+
+bool WantsChange(DWORD access) {
+  return WantsWrite(access) ||
+         (access & (FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER));
+}
+
+bool WantsRead(DWORD access) {
+  return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
 }
 
 FileObject::FileObject(int fd, DWORD access, DWORD share) : fd_(fd), access_(access) {

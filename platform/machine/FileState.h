@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "windows.h"
 #include "winsim/Failures.h"
@@ -48,6 +49,8 @@ bool WriteAll(int fd, const char* data, size_t size);
 
 // True for an ELF file: what runs or loads here in place of a Windows executable or library.
 bool IsElfFile(const std::string& host);
+// The same of the file `name` in the folder held open as folderFd (AT_FDCWD: name is a path).
+bool IsElfFileAt(int folderFd, const char* name);
 
 // The folder of a host path ("/" for a top-level entry).
 std::string HostParent(const std::string& host);
@@ -72,6 +75,9 @@ struct FileRecord {
 // With anyAtOrBelow, whether anything is recorded at the path or below it (what ForgetRecords
 // would have to forget), read in the same look.
 FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow = nullptr);
+// The records of the entries directly in a folder (its key given), by their folded names, in
+// one read.
+std::unordered_map<std::string, FileRecord> RecordsIn(const std::string& folderKey);
 // The attributes Windows reports for a host entry (st where its links lead) with its record; the
 // entry itself being a link makes it a reparse point, as a junction or symbolic link is.
 DWORD AttributesOf(const struct stat& st, const FileRecord& record, bool isLink);
@@ -117,11 +123,21 @@ void InOneRead(const std::function<void()>& fn);
 // and sharing meets one that does not share what it asks for, or asks for what it does not
 // share; 0 otherwise. The other functions check the opens they stand for: deleting and moving
 // ask DELETE, copying reads the source and writes the destination.
-DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share);
+// `own` is an open of the caller's that the check passes over.
+class FileObject;
+DWORD SharingViolation(const struct stat& st, DWORD access, DWORD share,
+                       const FileObject* own = nullptr);
 
-// A folder held open on the host (O_PATH) for the directory handles that neither read nor
-// change it: a folder asked about for each of its files (where its links lead) is opened once,
-// not once per question. The descriptor names the same folder for as long as it is open, and
+// What an access asks of a file: writing into it; any change (its data, times, security or
+// deletion), which needs a drive of the machine; reading its data.
+bool WantsWrite(DWORD access);
+bool WantsChange(DWORD access);
+bool WantsRead(DWORD access);
+
+// A folder held open on the host: for the directory handles that neither read nor change it
+// (O_PATH), so that a folder asked about for each of its files (where its links lead) is opened
+// once, not once per question; and for a directory opened itself (Entries.h), which the entries
+// opened below it share. The descriptor names the same folder for as long as it is open, and
 // keeps its inode number from being given to another folder.
 class HeldFolder {
  public:
@@ -152,6 +168,12 @@ class FileObject : public KernelObject {
 
   int Fd() const { return fd_; }
   DWORD Access() const { return access_; }
+  // Its key in the table "files"; empty when not known.
+  const std::string& Key() const { return key_; }
+  void SetKey(const std::string& key) { key_ = key; }
+
+ protected:
+  const std::shared_ptr<const HeldFolder>& Folder() const { return folder_; }
 
  private:
   void CountShare(DWORD share);
@@ -159,6 +181,7 @@ class FileObject : public KernelObject {
   std::shared_ptr<const HeldFolder> folder_;
   int fd_;
   DWORD access_;
+  std::string key_;
 };
 
 }  // namespace winsim::files

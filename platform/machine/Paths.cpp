@@ -336,8 +336,10 @@ bool IsCurrent(const Listing& listing, const struct stat& st) {
 
 // The names of a host folder by their folded form, the first spelling listed kept; read with
 // the fewest calls, as a removal reads a folder again after each file it deletes.
-bool ReadFolderNames(const std::string& folder, Listing* listing) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The folder is opened by its path, or from folderFd (the folder held open) when that is given.
+bool ReadFolderNames(const std::string& folder, int folderFd, Listing* listing) {
+  const int fd = folderFd >= 0 ? openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   alignas(dirent64) char buffer[32768];
   bool ok = true;
@@ -362,7 +364,7 @@ bool ReadFolderNames(const std::string& folder, Listing* listing) {
 // The spelling on disk of a folded name in a folder, from its listing; the listing is read again
 // when the folder's times have changed.
 bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat& st,
-                    const std::string& folded, std::string* spelling) {
+                    const std::string& folded, std::string* spelling, int folderFd = -1) {
   auto it = caches.listings.find(folder);
   if (it != caches.listings.end()) {
     const Listing& cached = it->second;
@@ -379,7 +381,7 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
   listing.ino = st.st_ino;
   listing.mtime = st.st_mtim;
   listing.ctime = st.st_ctim;
-  if (!ReadFolderNames(folder, &listing)) return false;
+  if (!ReadFolderNames(folder, folderFd, &listing)) return false;
   auto name = listing.names.find(folded);
   const bool found = name != listing.names.end();
   if (found) *spelling = name->second;
@@ -622,15 +624,18 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   size_t done = 0;
 
   const size_t lastStart = PlainLastComponent(full);
+  // The last component itself is asked for: a link there is not followed.
+  const bool itself = use == PathUse::kEntry;
+  const bool writes = use == PathUse::kWrite || use == PathUse::kDelete;
   // A path that names a folder resolved on the way to another path (the folder of files looked
   // up before) is that folder when one stat finds the same folder there: asked about again for
-  // each of its files, it costs that stat alone.
-  if (lastStart > 0) {
+  // each of its files, it costs that stat alone. (Not when the entry itself is asked for: the
+  // folder may have been reached through a link of that name.)
+  if (lastStart > 0 && !itself) {
     caches.probe.assign(full);
     for (char& c : caches.probe) c = FoldCase(c);
     if (const Folder* folder = caches.folders.StillThere(caches.probe, &folderStat)) {
-      if (folder->reach == Reach::kNone ||
-          (use == PathUse::kWrite && folder->reach != Reach::kWrite))
+      if (folder->reach == Reach::kNone || (writes && folder->reach != Reach::kWrite))
         return fail(ERROR_ACCESS_DENIED);
       target->host = folder->host;
       target->writable = folder->reach == Reach::kWrite;
@@ -717,7 +722,9 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     host += '/';
     host += spelling;
     isLink = exists && S_ISLNK(entry.st_mode);
-    if (isLink) {
+    // A link asked for itself lies where its name does.
+    const bool followed = isLink && !(last && itself);
+    if (followed) {
       real = RealPath(host);
     } else if (!real.empty()) {
       real += '/';
@@ -725,7 +732,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     }
     reach = real.empty() ? Reach::kNone : Narrower(reach, Classify(real, boundary));
     if (!exists) continue;
-    if (isLink && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
+    if (followed && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
     if (entry.st_mode != 0) reach = onDevice(reach, entry);
     if (last) continue;
     if (!S_ISDIR(entry.st_mode)) {
@@ -737,13 +744,16 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
              Folder{host, real, entry.st_dev, entry.st_ino, reach});
   }
   if (exists && !parts.empty() && entry.st_mode != 0) {
-    // Only files and folders are opened: a pipe, device or socket would block or reach the host.
-    if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) reach = Reach::kNone;
+    // Only files and folders are opened (and links asked for themselves): a pipe, device or
+    // socket would block or reach the host.
+    if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode) && !(itself && S_ISLNK(entry.st_mode)))
+      reach = Reach::kNone;
     // A file with another name elsewhere (a hard link) may be the host's: it is not written.
-    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1) reach = Narrower(reach, Reach::kRead);
+    // Its name alone may go: the other names keep the file as it is.
+    if (S_ISREG(entry.st_mode) && entry.st_nlink > 1 && use != PathUse::kDelete && !itself)
+      reach = Narrower(reach, Reach::kRead);
   }
-  if (reach == Reach::kNone || (use == PathUse::kWrite && reach != Reach::kWrite))
-    return fail(ERROR_ACCESS_DENIED);
+  if (reach == Reach::kNone || (writes && reach != Reach::kWrite)) return fail(ERROR_ACCESS_DENIED);
   target->host.assign(host);
   target->writable = reach == Reach::kWrite;
   target->exists = exists;
@@ -880,8 +890,22 @@ void ForgetCachedEntry(const std::string& hostPath) {
   caches.listings.erase(hostPath);
 }
 
-int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*)) {
+bool ListedNameAt(int folderFd, const std::string& folderHost, const std::string& name,
+                  std::string* spelling) {
+  struct stat folderStat {};
+  if (fstat(folderFd, &folderStat) != 0) return false;
+  const std::shared_ptr<Caches> held = TheCaches();
+  Caches& caches = *held;
+  std::lock_guard<std::mutex> guard(caches.mutex);
+  return ListedSpelling(caches, folderHost, folderStat, FoldedText(name), spelling, folderFd);
+}
+
+int RemoveHostEntry(const std::string& hostPath, int folderFd, const char* name, int flags) {
   const std::string folder = ParentFolder(hostPath);
+  // The folder's stat: of the folder held open, else at its path.
+  auto statFolder = [&](struct stat* st) {
+    return folderFd == AT_FDCWD ? stat(folder.c_str(), st) == 0 : fstat(folderFd, st) == 0;
+  };
   const std::shared_ptr<Caches> held = TheCaches();
   Caches& caches = *held;
   bool listed = false;  // a listing of the folder is kept that the deletion may keep up to date
@@ -891,10 +915,10 @@ int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*)) {
     listed = it != caches.listings.end() && !it->second.stale;
   }
   struct stat before {};
-  const bool seenBefore = listed && stat(folder.c_str(), &before) == 0;
-  if (remove(hostPath.c_str()) != 0) return -1;
+  const bool seenBefore = listed && statFolder(&before);
+  if (unlinkat(folderFd, name, flags) != 0) return -1;
   struct stat after {};
-  const bool seenAfter = seenBefore && stat(folder.c_str(), &after) == 0;
+  const bool seenAfter = seenBefore && statFolder(&after);
 
   std::lock_guard<std::mutex> guard(caches.mutex);
   caches.listings.erase(hostPath);  // its own, when it was a folder
@@ -907,12 +931,12 @@ int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*)) {
   // (What another process changed in the folder while this one deleted, between the two stats,
   // takes the same times and is not seen; the check with the stats leaves only that.) Otherwise
   // the folder is read again before the listing's next use.
-  const std::string name = hostPath.substr(folder == "/" ? 1 : folder.size() + 1);
-  const std::string folded = FoldedText(name);
+  const std::string removed = hostPath.substr(folder == "/" ? 1 : folder.size() + 1);
+  const std::string folded = FoldedText(removed);
   const auto entry = listing.names.find(folded);
   const bool keep = seenAfter && !listing.twins && IsCurrent(listing, before) &&
                     after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
-                    entry != listing.names.end() && entry->second == name &&
+                    entry != listing.names.end() && entry->second == removed &&
                     (Settled(after) || StampsFinely(caches.stamps, folder, after));
   if (!keep) {
     listing.stale = true;

@@ -15,7 +15,18 @@ namespace winsim {
 // What a path is resolved for. Writing covers everything that changes, creates, deletes,
 // renames or schedules a file, and loading or running one: only the machine's drives and
 // shares allow it.
-enum class PathUse { kRead, kWrite };
+enum class PathUse {
+  kRead,
+  kWrite,
+  // Deleting the last component's name: as writing, except that a file with other names (hard
+  // links) may lose this one, as the others keep the file.
+  kDelete,
+  // The last component itself, to be read or changed: a link there is not followed but judged
+  // by the folder it lies in (HostTarget::st is then the link's own), and a file with other
+  // names is writable as far as its name goes; writing into such a file is the caller's to
+  // refuse.
+  kEntry,
+};
 
 // The absolute, normalised form of a Windows path: backslashes only, "." and ".." applied (never
 // above a drive's root or a share), the current directory and drive filled in, no trailing
@@ -69,10 +80,18 @@ std::string ComputerFolder(const std::string& name);
 // cached of its folder, and of it when it is a folder, is forgotten.
 void ForgetCachedEntry(const std::string& hostPath);
 
-// Deletes the entry at this host path with `remove` (unlink or rmdir; -1 with errno as it left
-// it when that fails), and keeps its folder's cached listing, less the name, when nothing else
-// changed the folder since it was read; otherwise as ForgetCachedEntry.
-int RemoveHostEntry(const std::string& hostPath, int (*remove)(const char*));
+// Deletes the entry at this host path with unlinkat(folderFd, name, flags) (flags 0 or
+// AT_REMOVEDIR; folderFd AT_FDCWD with name the host path itself, or the folder held open with
+// the entry's name there; -1 with errno as it left it when that fails), and keeps its folder's
+// cached listing, less the name, when nothing else changed the folder since it was read;
+// otherwise as ForgetCachedEntry.
+int RemoveHostEntry(const std::string& hostPath, int folderFd, const char* name, int flags);
+
+// The spelling on disk of a name that a folder held open (folderFd, found at folderHost) lacks
+// as written: the first name listed that matches it without regard to case, from the folder's
+// cached listing (read from the descriptor when it is not current). False when there is none.
+bool ListedNameAt(int folderFd, const std::string& folderHost, const std::string& name,
+                  std::string* spelling);
 
 // Case-insensitive comparison that folds A-Z only, as path comparison on the machine does.
 bool SameNameNoCase(const std::string& a, const std::string& b);

@@ -10,6 +10,11 @@ std::string Utf8FromAnsi(const std::string& ansi);
 // Characters without a place in code page 1252 become "?".
 std::string AnsiFromUtf8(const std::string& utf8);
 
+// A character of code page 1252 as a wide character, and back: -1 for a wide character the
+// code page has no byte for.
+wchar_t WideFromAnsiByte(char c);
+int AnsiByteFromWide(wchar_t w);
+
 // Byte-wise case folding of A-Z only, independent of the process locale.
 inline char FoldCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;

@@ -187,13 +187,14 @@ TEST_F(HostBoundaryTest, NoChangingCallReachesAHostFile) {
 }
 
 // A file that has another name outside the machine (a hard link) is the host's: it is read,
-// never changed.
+// never changed. Its name in the machine may go: that leaves the host's name as it was.
 TEST_F(HostBoundaryTest, AHardLinkToAHostFileIsReadButNeverChanged) {
   ASSERT_EQ(link((outside_.Path() + "/victim.txt").c_str(),
                  (machine_.Root() + "/drive_c/hard.txt").c_str()),
             0);
   const Place hardLink{"a hard link", "C:\\hard.txt", "C:\\outempty", "C:\\dangling.txt", ""};
   for (const ChangingCall& call : ChangingCalls()) {
+    if (std::string(call.call) == "DeleteFileA") continue;
     const std::string what = std::string(call.call) + " on " + hardLink.kind;
     EXPECT_EQ(call.run(hardLink), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << what;
     ExpectHostUnchanged(what);
@@ -207,6 +208,10 @@ TEST_F(HostBoundaryTest, AHardLinkToAHostFileIsReadButNeverChanged) {
   EXPECT_STREQ(bytes, "host bytes");
   // A file of the machine with one name is written as ever.
   EXPECT_EQ(OpenWithRuntime("C:\\source.txt", "a"), 0u);
+
+  EXPECT_TRUE(DeleteFileA("C:\\hard.txt"));
+  EXPECT_EQ(GetFileAttributesA("C:\\hard.txt"), INVALID_FILE_ATTRIBUTES);
+  ExpectHostUnchanged("DeleteFileA on a hard link");
 }
 
 // Nothing but files and folders is opened: a pipe or a socket answers ERROR_ACCESS_DENIED at
