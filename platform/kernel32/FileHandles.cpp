@@ -46,13 +46,22 @@ struct HandleFacts {
 };
 
 bool FactsOf(const FileObject& file, HandleFacts* facts) {
-  if (fstat(file.Fd(), &facts->st) != 0) return Fail(ErrorFromErrno(errno, ""));
-  const FileRecord record = file.Key().empty() ? FileRecord() : LookupRecord(file.Key());
   const auto* entry = dynamic_cast<const EntryObject*>(&file);
+  if (!(entry ? entry->Stat(&facts->st) : fstat(file.Fd(), &facts->st) == 0))
+    return Fail(ErrorFromErrno(errno, ""));
+  const FileRecord record = file.Key().empty() ? FileRecord() : LookupRecord(file.Key());
   facts->isLink = S_ISLNK(facts->st.st_mode);
   facts->attributes = entry ? EntryAttributes(facts->st, record, entry->Place().leadsToDirectory)
                             : AttributesOf(facts->st, record, false);
   return true;
+}
+
+bool TimesOf(const FileObject& file, FILETIME* created, FILETIME* accessed, FILETIME* written) {
+  const auto* entry = dynamic_cast<const EntryObject*>(&file);
+  if (entry ? entry->Times(created, accessed, written)
+            : HostFileTimes(file.Fd(), "", created, accessed, written))
+    return true;
+  return Fail(ErrorFromErrno(errno, ""));
 }
 
 // The listing classes: as many entries as fit, each at an 8-byte boundary.
@@ -123,9 +132,8 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
   BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
   info = {};
   info.dwFileAttributes = facts.attributes;
-  if (!HostFileTimes(file->Fd(), "", &info.ftCreationTime, &info.ftLastAccessTime,
-                     &info.ftLastWriteTime))
-    return Fail(ErrorFromErrno(errno, ""));
+  if (!TimesOf(*file, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime))
+    return FALSE;
   info.dwVolumeSerialNumber = static_cast<DWORD>(facts.st.st_dev);
   const unsigned long long size =
       S_ISREG(facts.st.st_mode) ? static_cast<unsigned long long>(facts.st.st_size) : 0;
@@ -152,9 +160,7 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE hFile,
       FILETIME created{};
       FILETIME accessed{};
       FILETIME written{};
-      if (!FactsOf(*file, &facts)) return FALSE;
-      if (!HostFileTimes(file->Fd(), "", &created, &accessed, &written))
-        return Fail(ErrorFromErrno(errno, ""));
+      if (!FactsOf(*file, &facts) || !TimesOf(*file, &created, &accessed, &written)) return FALSE;
       auto* info = static_cast<FILE_BASIC_INFO*>(lpFileInformation);
       *info = {};
       info->CreationTime = Large(created);

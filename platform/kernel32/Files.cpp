@@ -495,7 +495,10 @@ BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLa
                         LPFILETIME lpLastWriteTime) {
   auto file = winsim::LookupHandleAs<FileObject>(hFile);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
-  if (!HostFileTimes(file->Fd(), "", lpCreationTime, lpLastAccessTime, lpLastWriteTime))
+  // An entry opened without a descriptor is asked by its name in its folder.
+  const auto* entry = dynamic_cast<const EntryObject*>(file.get());
+  if (!(entry ? entry->Times(lpCreationTime, lpLastAccessTime, lpLastWriteTime)
+              : HostFileTimes(file->Fd(), "", lpCreationTime, lpLastAccessTime, lpLastWriteTime)))
     return Fail(ErrorFromErrno(errno, ""));
   return TRUE;
 }

@@ -1,13 +1,12 @@
 #include "machine/Entries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "machine/FolderNames.h"
 #include "machine/MappedModules.h"
 #include "winsim/Paths.h"
 #include "winsim/Text.h"
@@ -30,18 +29,8 @@ bool IsCurrentDirectory(const struct stat& st) {
 
 // Whether the folder open as fd (consumed) holds nothing but "." and "..".
 bool IsEmptyFolder(int fd) {
-  if (fd < 0) return false;
-  alignas(dirent64) char buffer[1024];
   bool empty = true;
-  const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-  if (got < 0) empty = false;
-  for (ssize_t at = 0; empty && at < got;) {
-    const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-    at += entry->d_reclen;
-    empty = std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
-  }
-  close(fd);
-  return empty;
+  return VisitFolderNames(fd, [&](const char*) { return empty = false; }) && empty;
 }
 
 // The Windows path of an entry in a folder.
@@ -50,41 +39,42 @@ std::string Below(const std::string& folderFull, const std::string& name) {
                                                           : folderFull + '\\' + name;
 }
 
-// Reads the names of the folder open as fd (consumed), "." and ".." left out.
-bool ReadNames(int fd, std::vector<ListedEntry>* listed) {
-  if (fd < 0) return false;
-  alignas(dirent64) char buffer[32768];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      listed->emplace_back();
-      listed->back().name = entry->d_name;
-    }
+// The entry named in the folder held open, seen without following it: its stat and its
+// spelling on disk; false with errno when it is not there.
+bool FindNamed(int folderFd, const std::string& folderHost, const std::string& name,
+               std::string* spelling, struct stat* st) {
+  spelling->assign(name);
+  if (fstatat(folderFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  if (!ListedNameAt(folderFd, folderHost, name, spelling)) {
+    errno = ENOENT;
+    return false;
   }
-  close(fd);
-  return ok;
+  return fstatat(folderFd, spelling->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The entry named in the folder held open, without following it: its descriptor (O_PATH) and
-// its spelling on disk; -1 with errno when it is not there.
-int OpenNamed(int folderFd, const std::string& folderHost, const std::string& name,
-              std::string* spelling) {
-  spelling->assign(name);
-  int fd = openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  if (!ListedNameAt(folderFd, folderHost, name, spelling)) {
+// The host descriptor of an entry found as `st` in the folder held open: a directory readable,
+// to be listed; a file for the data asked; else the entry itself (O_PATH). -1 with errno when
+// it cannot be opened; with ENOENT when its name names another entry by now.
+int OpenFound(int folderFd, const EntryPlace& place, DWORD access) {
+  int flags = O_PATH;
+  if (place.kind == EntryKind::kDirectory) {
+    flags = O_RDONLY | O_DIRECTORY;
+  } else if (place.kind == EntryKind::kFile && (WantsRead(access) || WantsWrite(access))) {
+    flags = WantsWrite(access) ? (WantsRead(access) ? O_RDWR : O_WRONLY) : O_RDONLY;
+  }
+  int fd = openat(folderFd, place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  // A folder the host does not let be read is still held, to open what lies in it.
+  if (fd < 0 && errno == EACCES && place.kind == EntryKind::kDirectory)
+    fd = openat(folderFd, place.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !SameEntry(opened, place.st)) {
+    close(fd);
     errno = ENOENT;
     return -1;
   }
-  return openat(folderFd, spelling->c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  return fd;
 }
 
 // Opens the entry of the folder (`folder`, held open as `held`) without following it; with
@@ -93,18 +83,13 @@ NTSTATUS OpenEntryIn(const EntryPlace& folder, const std::shared_ptr<const HeldF
                      const std::string& name, DWORD access, DWORD share, ULONG options,
                      const struct stat* expected, HANDLE* handle) {
   EntryPlace place;
-  const int pathFd = OpenNamed(held->Fd(), folder.host, name, &place.name);
-  if (pathFd < 0) return StatusFromErrno(errno);
-  auto refuse = [&](NTSTATUS status) {
-    close(pathFd);
-    return status;
-  };
-  if (fstat(pathFd, &place.st) != 0) return refuse(StatusFromErrno(errno));
-  if (expected && !SameEntry(*expected, place.st)) return refuse(STATUS_ACCESS_DENIED);
+  if (!FindNamed(held->Fd(), folder.host, name, &place.name, &place.st))
+    return StatusFromErrno(errno);
+  if (expected && !SameEntry(*expected, place.st)) return STATUS_ACCESS_DENIED;
   const mode_t mode = place.st.st_mode;
   if (S_ISLNK(mode)) {
     place.kind = EntryKind::kLink;
-    if (!(options & FILE_OPEN_REPARSE_POINT)) return refuse(STATUS_REPARSE_POINT_ENCOUNTERED);
+    if (!(options & FILE_OPEN_REPARSE_POINT)) return STATUS_REPARSE_POINT_ENCOUNTERED;
     struct stat target {};
     place.leadsToDirectory =
         fstatat(held->Fd(), place.name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
@@ -112,56 +97,44 @@ NTSTATUS OpenEntryIn(const EntryPlace& folder, const std::shared_ptr<const HeldF
     place.kind = EntryKind::kDirectory;
   } else if (!S_ISREG(mode)) {
     // A pipe, device or socket would block or reach the host.
-    return refuse(STATUS_ACCESS_DENIED);
+    return STATUS_ACCESS_DENIED;
   }
   const bool directory = place.kind == EntryKind::kDirectory || place.leadsToDirectory;
-  if ((options & FILE_DIRECTORY_FILE) && !directory) return refuse(STATUS_NOT_A_DIRECTORY);
-  if ((options & FILE_NON_DIRECTORY_FILE) && directory) return refuse(STATUS_FILE_IS_A_DIRECTORY);
+  if ((options & FILE_DIRECTORY_FILE) && !directory) return STATUS_NOT_A_DIRECTORY;
+  if ((options & FILE_NON_DIRECTORY_FILE) && directory) return STATUS_FILE_IS_A_DIRECTORY;
 
   // What lies on another device (a mount inside the machine) is the host's.
   place.writable = folder.writable && place.st.st_dev == folder.st.st_dev;
+  if (WantsChange(access) && !place.writable) return STATUS_ACCESS_DENIED;
   place.full = Below(folder.full, place.name);
-  place.host = folder.host + '/' + place.name;
   StateKeyInto(place.full, place.key);
-  if (WantsChange(access) && !place.writable) return refuse(STATUS_ACCESS_DENIED);
   if (WantsWrite(access)) {
     // Directories are not written; a file with other names (hard links) may be the host's.
-    if (place.kind != EntryKind::kFile || place.st.st_nlink > 1)
-      return refuse(STATUS_ACCESS_DENIED);
+    if (place.kind != EntryKind::kFile || place.st.st_nlink > 1) return STATUS_ACCESS_DENIED;
     // Writing a locked file fails at the locked bytes, not at the open.
     const DWORD refusal = WriteRefusal(LookupRecord(place.key));
-    if (refusal == ERROR_ACCESS_DENIED) return refuse(STATUS_ACCESS_DENIED);
-    if (refusal == ERROR_SHARING_VIOLATION) return refuse(STATUS_SHARING_VIOLATION);
+    if (refusal == ERROR_ACCESS_DENIED) return STATUS_ACCESS_DENIED;
+    if (refusal == ERROR_SHARING_VIOLATION) return STATUS_SHARING_VIOLATION;
   }
-  if (SharingViolation(place.st, access, share)) return refuse(STATUS_SHARING_VIOLATION);
-
+  if (SharingViolation(place.st, access, share)) return STATUS_SHARING_VIOLATION;
+  place.host = folder.host + '/' + place.name;
   place.folder = held;
-  std::unique_ptr<EntryObject> object;
-  if (place.kind == EntryKind::kDirectory) {
-    // Readable, to be listed; "." of the descriptor is the very folder opened.
-    int fd = openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      close(pathFd);
-    } else {
-      fd = pathFd;
-    }
-    object = std::make_unique<EntryObject>(std::make_shared<const HeldFolder>(fd), access, share,
-                                           std::move(place));
-  } else if (place.kind == EntryKind::kFile && (WantsRead(access) || WantsWrite(access))) {
-    const int flags = WantsWrite(access) ? (WantsRead(access) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    const int fd = openat(held->Fd(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    struct stat opened {};
-    if (fd < 0) return refuse(StatusFromErrno(errno));
-    if (fstat(fd, &opened) != 0 || !SameEntry(opened, place.st)) {
-      close(fd);
-      return refuse(STATUS_OBJECT_NAME_NOT_FOUND);
-    }
-    close(pathFd);
-    object = std::make_unique<EntryObject>(fd, access, share, std::move(place));
-  } else {
-    object = std::make_unique<EntryObject>(pathFd, access, share, std::move(place));
+
+  // An entry opened for neither its data nor a change of its times needs no descriptor: it is
+  // known by its folder, its name and its stat. So deleting a file costs no open and no close.
+  if (place.kind != EntryKind::kDirectory && !WantsRead(access) && !WantsWrite(access) &&
+      !(access & FILE_WRITE_ATTRIBUTES)) {
+    *handle = AddHandle(std::make_unique<EntryObject>(access, share, std::move(place)));
+    return STATUS_SUCCESS;
   }
-  *handle = AddHandle(std::move(object));
+  const int fd = OpenFound(held->Fd(), place, access);
+  if (fd < 0) return StatusFromErrno(errno);
+  if (place.kind == EntryKind::kDirectory) {
+    *handle = AddHandle(std::make_unique<EntryObject>(std::make_shared<const HeldFolder>(fd),
+                                                      access, share, std::move(place)));
+  } else {
+    *handle = AddHandle(std::make_unique<EntryObject>(fd, access, share, std::move(place)));
+  }
   return STATUS_SUCCESS;
 }
 
@@ -205,6 +178,34 @@ EntryObject::EntryObject(std::shared_ptr<const HeldFolder> directory, DWORD acce
                          EntryPlace place)
     : FileObject(std::move(directory), access, share), place_(std::move(place)) {
   SetKey(place_.key);
+}
+
+EntryObject::EntryObject(DWORD access, DWORD share, EntryPlace place)
+    : FileObject(place.st, access, share), place_(std::move(place)) {
+  SetKey(place_.key);
+}
+
+bool EntryObject::Stat(struct stat* st) const {
+  if (Fd() >= 0) return fstat(Fd(), st) == 0;
+  // By its name in its folder, while that names it; else as it was when opened.
+  if (fstatat(place_.folder->Fd(), place_.name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameEntry(*st, place_.st))
+    *st = place_.st;
+  return true;
+}
+
+bool EntryObject::Times(FILETIME* created, FILETIME* accessed, FILETIME* written) const {
+  if (Fd() >= 0) return HostFileTimes(Fd(), "", created, accessed, written);
+  struct stat st {};
+  if (HostStatAndTimesAt(place_.folder->Fd(), place_.name.c_str(), &st, created, accessed,
+                         written) &&
+      SameEntry(st, place_.st))
+    return true;
+  // Renamed or replaced since: as it was when opened, the last write standing for its birth.
+  if (created) *created = FileTimeFromHost(place_.st.st_mtim);
+  if (accessed) *accessed = FileTimeFromHost(place_.st.st_atim);
+  if (written) *written = FileTimeFromHost(place_.st.st_mtim);
+  return true;
 }
 
 EntryObject::~EntryObject() {
@@ -277,8 +278,13 @@ DWORD EntryObject::List(bool restart) {
     listed_.push_back(std::move(parent));
   }
   const size_t first = listed_.size();
-  if (!ReadNames(openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), &listed_))
-    return ErrorFromErrno(errno, place_.host);
+  const int names = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool read = VisitFolderNames(names, [&](const char* name) {
+    listed_.emplace_back();
+    listed_.back().name = name;
+    return true;
+  });
+  if (!read) return ErrorFromErrno(errno, place_.host);
   const std::unordered_map<std::string, FileRecord> records = RecordsIn(place_.key);
   const FileRecord none;
   for (size_t i = first; i < listed_.size();) {

@@ -47,9 +47,16 @@ class EntryObject : public FileObject {
   EntryObject(int fd, DWORD access, DWORD share, EntryPlace place);
   EntryObject(std::shared_ptr<const HeldFolder> directory, DWORD access, DWORD share,
               EntryPlace place);
+  // Without a host descriptor: a file or link opened for neither its data nor a change of its
+  // times (Fd() is -1).
+  EntryObject(DWORD access, DWORD share, EntryPlace place);
   ~EntryObject() override;
 
   const EntryPlace& Place() const { return place_; }
+  // Its stat, a link's own; and its times. Without a descriptor, looked up by its name in its
+  // folder while that names it, else as it was when opened.
+  bool Stat(struct stat* st) const;
+  bool Times(FILETIME* created, FILETIME* accessed, FILETIME* written) const;
   // The folder this entry is, for opens and listings below it; null unless a directory.
   const std::shared_ptr<const HeldFolder>& Directory() const { return Folder(); }
 

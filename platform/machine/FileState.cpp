@@ -455,16 +455,34 @@ bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME*
   return true;
 }
 
-bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
-                      FILETIME* accessed, FILETIME* written) {
-  struct statx sx {};
-  if (path.empty() || !HostStatx(-1, path, &sx)) return false;
+namespace {
+
+void StatOf(const struct statx& sx, struct stat* st) {
   *st = {};
   st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
   st->st_ino = sx.stx_ino;
   st->st_mode = sx.stx_mode;
   st->st_nlink = sx.stx_nlink;
   st->st_size = static_cast<off_t>(sx.stx_size);
+}
+
+}  // namespace
+
+bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
+                      FILETIME* accessed, FILETIME* written) {
+  struct statx sx {};
+  if (path.empty() || !HostStatx(-1, path, &sx)) return false;
+  StatOf(sx, st);
+  TimesOf(sx, created, accessed, written);
+  return true;
+}
+
+bool HostStatAndTimesAt(int folderFd, const char* name, struct stat* st, FILETIME* created,
+                        FILETIME* accessed, FILETIME* written) {
+  struct statx sx {};
+  if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return false;
+  StatOf(sx, st);
   TimesOf(sx, created, accessed, written);
   return true;
 }
@@ -546,10 +564,19 @@ FileObject::FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, D
   CountShare(share);
 }
 
+FileObject::FileObject(const struct stat& st, DWORD access, DWORD share)
+    : fd_(-1), access_(access) {
+  CountShare(share, st);
+}
+
 void FileObject::CountShare(DWORD share) {
-  // An open for neither data nor deletion (times, attributes) takes part in no sharing.
   struct stat st {};
-  if (!(access_ & (kReads | kWrites | kDeletes)) || fstat(fd_, &st) != 0) return;
+  if (fstat(fd_, &st) == 0) CountShare(share, st);
+}
+
+void FileObject::CountShare(DWORD share, const struct stat& st) {
+  // An open for neither data nor deletion (times, attributes) takes part in no sharing.
+  if (!(access_ & (kReads | kWrites | kDeletes))) return;
   std::lock_guard<std::mutex> guard(g_sharesMutex);
   Shares()[this] = OpenShare{st.st_dev, st.st_ino, access_, share};
 }
@@ -559,7 +586,7 @@ FileObject::~FileObject() {
     std::lock_guard<std::mutex> guard(g_sharesMutex);
     Shares().erase(this);
   }
-  if (!folder_) close(fd_);
+  if (!folder_ && fd_ >= 0) close(fd_);
 }
 
 namespace {

@@ -115,6 +115,9 @@ bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME*
 // The stat of a path (where its links lead) and its three times, in one look.
 bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
                       FILETIME* accessed, FILETIME* written);
+// The same of the entry `name` in the folder held open as folderFd, a link not followed.
+bool HostStatAndTimesAt(int folderFd, const char* name, struct stat* st, FILETIME* created,
+                        FILETIME* accessed, FILETIME* written);
 // Runs fn with the record lookups it makes in one read of the machine's state.
 void InOneRead(const std::function<void()>& fn);
 
@@ -162,6 +165,8 @@ class FileObject : public KernelObject {
   FileObject(int fd, DWORD access, DWORD share);
   // A directory handle on a held folder.
   FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share);
+  // A handle without a host descriptor (Fd() is -1), whose share mode counts for the file of st.
+  FileObject(const struct stat& st, DWORD access, DWORD share);
   ~FileObject() override;
   FileObject(const FileObject&) = delete;
   FileObject& operator=(const FileObject&) = delete;
@@ -177,6 +182,7 @@ class FileObject : public KernelObject {
 
  private:
   void CountShare(DWORD share);
+  void CountShare(DWORD share, const struct stat& st);
 
   std::shared_ptr<const HeldFolder> folder_;
   int fd_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "machine/CopyState.h"
+#include "machine/FolderNames.h"
 #include "windows.h"
 #include "winsim/Machine.h"
 #include "winsim/Text.h"
@@ -340,25 +341,10 @@ bool IsCurrent(const Listing& listing, const struct stat& st) {
 bool ReadFolderNames(const std::string& folder, int folderFd, Listing* listing) {
   const int fd = folderFd >= 0 ? openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  alignas(dirent64) char buffer[32768];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-          !listing->names.emplace(FoldedText(entry->d_name), entry->d_name).second)
-        listing->twins = true;
-    }
-  }
-  close(fd);
-  return ok;
+  return VisitFolderNames(fd, [&](const char* name) {
+    if (!listing->names.emplace(FoldedText(name), name).second) listing->twins = true;
+    return true;
+  });
 }
 
 // The spelling on disk of a folded name in a folder, from its listing; the listing is read again

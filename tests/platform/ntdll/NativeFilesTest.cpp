@@ -158,6 +158,23 @@ TEST_F(NativeFilesTest, RelativeOpensFindOneEntryAndNeverFollowALink) {
     CloseHandle(entry);
   }
 
+  // A handle opened for its attributes alone tells the file as a path handle does.
+  HANDLE readme = INVALID_HANDLE_VALUE;
+  ASSERT_EQ(OpenAt(suite_, "readme.txt", FILE_READ_ATTRIBUTES, 0, &readme), STATUS_SUCCESS);
+  HANDLE byPath = CreateFileA("C:\\Suite\\readme.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  BY_HANDLE_FILE_INFORMATION pathInfo{};
+  ASSERT_TRUE(GetFileInformationByHandle(readme, &info));
+  ASSERT_TRUE(GetFileInformationByHandle(byPath, &pathInfo));
+  EXPECT_EQ(info.nFileSizeLow, 5u);
+  EXPECT_EQ(info.nNumberOfLinks, 1u);
+  EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(info.nFileIndexLow, pathInfo.nFileIndexLow);
+  EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &pathInfo.ftLastWriteTime), 0);
+  CloseHandle(byPath);
+  CloseHandle(readme);
+
   // Nothing is opened below a link or a file, nor without a folder to start from.
   HANDLE link = INVALID_HANDLE_VALUE;
   HANDLE file = INVALID_HANDLE_VALUE;
