@@ -550,14 +550,6 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   if (dwFlags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Fail(ERROR_INVALID_PARAMETER);
   const auto file = winsim::LookupHandleAs<FileObject>(hFile);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
-  // The kernel knows where the open file really lies, with every link resolved.
-  const std::shared_ptr<FdFolder> held = winsim::StateOfThisCopy<FdFolder>();
-  const int folder = held->Held();
-  char fd[32];
-  std::snprintf(fd, sizeof fd, folder >= 0 ? "%d" : "/proc/self/fd/%d", file->Fd());
-  char host[PATH_MAX];
-  const ssize_t length = readlinkat(folder >= 0 ? folder : AT_FDCWD, fd, host, sizeof host - 1);
-  if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
   // Kept by the thread from one call to the next: asked for every item a removal judges.
   struct FinalPathRoom {
     std::string windows;
@@ -566,7 +558,21 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   winsim::RoomForCall<FinalPathRoom> room;
   std::string& windows = (*room).windows;
   std::string& named = (*room).named;
-  winsim::WindowsPathInto(std::string_view(host, static_cast<size_t>(length)), windows);
+  const auto* entry = dynamic_cast<const EntryObject*>(file.get());
+  if (entry && file->Fd() < 0) {
+    // An entry held without a descriptor lies where it was opened: in its folder, by its name.
+    windows.assign(entry->Place().full);
+  } else {
+    // The kernel knows where the open file really lies, with every link resolved.
+    const std::shared_ptr<FdFolder> held = winsim::StateOfThisCopy<FdFolder>();
+    const int folder = held->Held();
+    char fd[32];
+    std::snprintf(fd, sizeof fd, folder >= 0 ? "%d" : "/proc/self/fd/%d", file->Fd());
+    char host[PATH_MAX];
+    const ssize_t length = readlinkat(folder >= 0 ? folder : AT_FDCWD, fd, host, sizeof host - 1);
+    if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
+    winsim::WindowsPathInto(std::string_view(host, static_cast<size_t>(length)), windows);
+  }
   if (windows.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const bool share = windows.compare(0, 2, "\\\\") == 0;
   named.assign(share ? "\\\\?\\UNC\\" : "\\\\?\\");

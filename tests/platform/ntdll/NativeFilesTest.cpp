@@ -172,6 +172,9 @@ TEST_F(NativeFilesTest, RelativeOpensFindOneEntryAndNeverFollowALink) {
   EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(info.nFileIndexLow, pathInfo.nFileIndexLow);
   EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &pathInfo.ftLastWriteTime), 0);
+  char final[MAX_PATH];
+  EXPECT_EQ(GetFinalPathNameByHandleA(readme, final, sizeof final, 0), 23u);
+  EXPECT_STREQ(final, "\\\\?\\C:\\Suite\\readme.txt");
   CloseHandle(byPath);
   CloseHandle(readme);
 
