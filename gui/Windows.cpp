@@ -46,6 +46,19 @@ bool isDescendantOf(const wxWindow* window, const wxWindow* ancestor) {
   return false;
 }
 
+// The button of the templates under that name inside the window (another window, a dialog, may
+// have one of the same name).
+ExtButton* findButton(const wxWindow* window, const CStdString& name) {
+  for (wxWindow* child : window->GetChildren()) {
+    auto* button = dynamic_cast<ExtButton*>(child);
+    if (button && WindowRegistry::IsRegistered(button->GetId()) &&
+        WindowRegistry::GetName(button->GetId()).CompareNoCase(name.c_str()) == 0)
+      return button;
+    if (ExtButton* found = findButton(child, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void SetWindowScript(WindowScript* script) {
@@ -95,10 +108,8 @@ void FrameWindow::OnCharHook(wxKeyEvent& event) {
   // Escape in a wizard is its Cancel, wherever the focus is: the button named "Cancel" of this
   // frame, while a person could press it.
   if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) return event.Skip();
-  auto* cancel = dynamic_cast<ExtButton*>(WindowRegistry::GetWindowByName(kCancelButton));
-  if (!cancel || !isDescendantOf(cancel, this) || !cancel->IsShownOnScreen() ||
-      !cancel->IsEnabled())
-    return event.Skip();
+  ExtButton* cancel = findButton(this, kCancelButton);
+  if (!cancel || !cancel->IsShownOnScreen() || !cancel->IsEnabled()) return event.Skip();
   cancel->Click();
 }
 
