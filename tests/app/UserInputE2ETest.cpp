@@ -205,6 +205,12 @@ class UserInputTest : public DemoMachineFixture {
     ASSERT_TRUE(WaitForFrame()) << "the uninstaller showed no window; the display's server: "
                                 << display_.ServerMessages();
   }
+  // Started, with the pointer away and the first focus on Next: keys go where the focus is.
+  void StartWithFocusOnNext() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    PointerAway();
+    ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
+  }
   // The program's one visible window, kept in frame_ (a language switch makes a new one).
   bool WaitForFrame() {
     return Wait([this] {
@@ -448,9 +454,7 @@ TEST_F(UserInputTest, AClickOnALabelThenSpaceUnticksTheItemAndRemovesNothing) {
 // From Next, Tab reaches Cancel and then the language list, where the arrow keys choose a
 // language; on the choice page Tab reaches the tree, where Space unticks its selected item.
 TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
-  Start();
-  PointerAway();
-  ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
+  ASSERT_NO_FATAL_FAILURE(StartWithFocusOnNext());
   // Typed at once, as a quick hand does: the page's text is passed by however soon the second
   // Tab comes.
   ASSERT_TRUE(XSession::Key("Tab"));
@@ -497,9 +501,7 @@ TEST_F(UserInputTest, EscapeOnTheQuitQuestionKeepsTheProgramAndItsFrame) {
 // Escape on a wizard page is its Cancel: on the welcome page it asks the quit question (which
 // Escape answers No), and on the choice page, with the focus in the tree, it asks again.
 TEST_F(UserInputTest, EscapeOnAPageAsksTheQuitQuestion) {
-  Start();
-  PointerAway();
-  ASSERT_TRUE(WaitForFocusOnNext());
+  ASSERT_NO_FATAL_FAILURE(StartWithFocusOnNext());
   ASSERT_TRUE(XSession::Key("Escape"));
   ASSERT_TRUE(WaitForBox(true)) << "Escape on the welcome page asked nothing";
   ASSERT_TRUE(XSession::Key("Escape"));
@@ -529,9 +531,7 @@ TEST_F(UserInputTest, AfterNoTheFocusIsBackOnCancel) {
 // Tab from Next reaches Cancel, which draws its focus frame although its template gives the
 // frame the colour of its face.
 TEST_F(UserInputTest, CancelDrawsItsFocusWhenTabReachesIt) {
-  Start();
-  PointerAway();
-  ASSERT_TRUE(WaitForFocusOnNext());
+  ASSERT_NO_FATAL_FAILURE(StartWithFocusOnNext());
   ASSERT_TRUE(XSession::Key("Tab"));
   ASSERT_TRUE(WaitForPicture(CancelShowsFocus)) << "Cancel does not show the focus after Tab";
   ExpectQuestions(QuitWithKey("space"), {{"Quit Uninstall", IDYES, "scripted"}});
