@@ -183,6 +183,8 @@ std::set<std::string> SpoolerLines(const std::vector<std::string>& lines) {
 
 class UserInputTest : public DemoMachineFixture {
  protected:
+  explicit UserInputTest(bool withWindowManager = false) : display_(withWindowManager) {}
+
   void SetUp() override {
     DemoMachineFixture::SetUp();
     // A person at the machine answers the boxes.
@@ -515,11 +517,15 @@ TEST_F(UserInputTest, EscapeOnAPageAsksTheQuitQuestion) {
                   {{"Quit Uninstall", IDNO, "shown"}, {"Quit Uninstall", IDYES, "scripted"}});
 }
 
+// The same on a desktop: a window manager hands the frame the focus back when a box goes.
+class UserInputOnADesktopTest : public UserInputTest {
+ protected:
+  UserInputOnADesktopTest() : UserInputTest(true) {}
+};
+
 // After No on the quit question the focus is back on Cancel, which shows it: Space then presses
-// Cancel again (the question), not Next (the next page). A window manager hands the frame the
-// focus back when the box goes, as on a person's desktop.
-TEST_F(UserInputTest, AfterNoTheFocusIsBackOnCancel) {
-  ASSERT_TRUE(display_.StartWindowManager()) << display_.ServerMessages();
+// Cancel again (the question), not Next (the next page).
+TEST_F(UserInputOnADesktopTest, AfterNoTheFocusIsBackOnCancel) {
   Start();
   ASSERT_NO_FATAL_FAILURE(CancelThenEscape());
   PointerAway();
