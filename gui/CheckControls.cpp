@@ -1,5 +1,6 @@
 #include "CheckControls.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <wx/dcclient.h>
@@ -51,6 +52,19 @@ void RedirectClicks(TextWindow* label, wxWindow* owner) {
 // Whether a leave event took the pointer out of the control, not just onto its label.
 bool LeftControl(const wxWindow* control, const wxMouseEvent& event) {
   return !control->GetClientRect().Contains(event.GetPosition());
+}
+
+// The colour of a button's dotted focus frame: the template's focus colour, unless it would not
+// show on the face (a template may give all four colours one value); then black or white,
+// whichever stands out.
+wxColour FocusFrameColour(const wxColour& face, const wxColour& focus) {
+  const auto brightness = [](const wxColour& colour) {
+    return (colour.Red() * 299 + colour.Green() * 587 + colour.Blue() * 114) / 1000;
+  };
+  constexpr int kVisibleDifference = 64;
+  const int faceBrightness = brightness(face);
+  if (std::abs(brightness(focus) - faceBrightness) >= kVisibleDifference) return focus;
+  return faceBrightness >= 128 ? *wxBLACK : *wxWHITE;
 }
 
 }  // namespace
@@ -542,7 +556,7 @@ void ExtButton::OnPaint(wxPaintEvent&) {
     }
   }
   if (focused_) {
-    dc.SetPen(wxPen(focus, 1, wxPENSTYLE_DOT));
+    dc.SetPen(wxPen(FocusFrameColour(face, focus), 1, wxPENSTYLE_DOT));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(3, 3, w - 7, h - 7);
   }

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/thread.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <windows.h>
 #include <winsim/MessageBoxes.h>
@@ -130,7 +131,11 @@ int PresentWithToolkit(const std::string& text, const std::string& caption, unsi
   wxMessageDialog dialog(nullptr, ShownText(text), ShownText(caption), style);
   LabelMessageButtons(dialog, style);
   const MirroredBoxes mirrored((type & MB_RTLREADING) != 0);
+  // As on Windows, the control that had the focus has it again once the box is answered: the
+  // toolkit would leave the window without one, and the first button shown next would take it.
+  const wxWeakRef<wxWindow> focused(wxWindow::FindFocus());
   const int pressed = dialog.ShowModal();
+  if (focused && focused->IsShownOnScreen() && focused->IsEnabled()) focused->SetFocus();
   // A box without Cancel cannot be escaped: Escape and the close box give its "no" answer.
   switch (type & MB_TYPEMASK) {
     case MB_YESNO:

@@ -1,5 +1,7 @@
 #include "TextControls.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -174,9 +176,12 @@ CStdString WordsTogether(const CStdString& text) {
   CStdString joined = text;
   bool inTag = false;
   for (char& c : joined) {
-    if (c == '<') inTag = true;
-    else if (c == '>') inTag = false;
-    else if (c == ' ' && !inTag) c = '\xA0';
+    if (c == '<')
+      inTag = true;
+    else if (c == '>')
+      inTag = false;
+    else if (c == ' ' && !inTag)
+      c = '\xA0';
   }
   return joined;
 }
@@ -203,7 +208,16 @@ StandardText::StandardText(wxWindow* parent, wxWindowID id, const CStdString& te
                            const wxPoint& position, const wxSize& size, long style)
     : wxTextCtrl(parent, id, ShownText(PlainLines(text)), position, size,
                  TranslateStyle(StyleTarget::kText, static_cast<int>(style)), wxDefaultValidator,
-                 "text") {}
+                 "text") {
+  // It stands in for a static text, which never takes the focus: neither the Tab walk (the
+  // program's and the toolkit's own chain) nor a click stops in it, so no insertion caret stands
+  // at the end of its text. The toolkit's text view takes clicks by itself, hence its own flag.
+  using SetCanFocusFunction = void (*)(GtkWidget*, int);
+  static const auto setCanFocus =
+      reinterpret_cast<SetCanFocusFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_set_can_focus"));
+  SetCanFocus(false);
+  if (setCanFocus && GetConnectWidget()) setCanFocus(GetConnectWidget(), 0);
+}
 
 EditMask::EditMask(const CStdString& mask) : mask_(mask) {
   if (mask_.CompareNoCase("IPADDRESS") == 0) mask_ = kIpMask;

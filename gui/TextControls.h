@@ -52,6 +52,9 @@ class StandardText : public wxTextCtrl {
  public:
   StandardText(wxWindow* parent, wxWindowID id, const CStdString& text, const wxPoint& position,
                const wxSize& size, long style);
+
+  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocusFromKeyboard() const override { return false; }
 };
 
 // The typing rules of a masked box, apart from the window: "#" places take digits, the other

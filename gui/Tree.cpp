@@ -168,8 +168,12 @@ void Tree::onLeftUp(wxMouseEvent& event) {
   }
   // The toolkit says where it drew the item's parts, in either reading direction.
   if (where & wxTREE_HITTEST_ONITEMSTATEICON) {
-    if (model_.HasAttribute(item, TreeData::kCheckable) && !model_.IsItemDisabled(item))
+    // A greyed box stays as it is; the click still selects its item, whose description is the
+    // place that can say why it is greyed.
+    if (model_.HasAttribute(item, TreeData::kCheckable) && !model_.IsGrey(item))
       toggleItem(item);
+    else
+      SelectItem(id);
   } else if (where & wxTREE_HITTEST_ONITEMBUTTON) {
     if (ItemHasChildren(id)) {
       if (IsExpanded(id))

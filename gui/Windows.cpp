@@ -30,6 +30,8 @@ WindowScript*& windowScript() {
 
 // The container of the main frame: both scroll bars and tab traversal, as stored.
 constexpr int kContainerStyle = static_cast<int>(0xc0080000);
+// The templates' name of a wizard's Cancel button.
+const char* const kCancelButton = "Cancel";
 // wxCAPTION and wxSYSTEM_MENU, as stored.
 constexpr int kPopupStyle = 0x20000800;
 
@@ -42,6 +44,19 @@ bool isDescendantOf(const wxWindow* window, const wxWindow* ancestor) {
   for (const wxWindow* at = window; at; at = at->GetParent())
     if (at == ancestor) return true;
   return false;
+}
+
+// The button of the templates under that name inside the window (another window, a dialog, may
+// have one of the same name).
+ExtButton* findButton(const wxWindow* window, const CStdString& name) {
+  for (wxWindow* child : window->GetChildren()) {
+    auto* button = dynamic_cast<ExtButton*>(child);
+    if (button && WindowRegistry::IsRegistered(button->GetId()) &&
+        WindowRegistry::GetName(button->GetId()).CompareNoCase(name.c_str()) == 0)
+      return button;
+    if (ExtButton* found = findButton(child, name)) return found;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -70,6 +85,7 @@ FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
   // Bound before the content is made: its start-up sections may already ask to quit, and
   // that request too must go through the exit request.
   Bind(wxEVT_CLOSE_WINDOW, &FrameWindow::OnCloseWindow, this);
+  Bind(wxEVT_CHAR_HOOK, &FrameWindow::OnCharHook, this);
   // The frame's menu command 1 closes it with force; the exit request still decides.
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(true); }, 1);
@@ -86,6 +102,15 @@ void FrameWindow::OnCloseWindow(wxCloseEvent& event) {
     return;
   }
   Destroy();
+}
+
+void FrameWindow::OnCharHook(wxKeyEvent& event) {
+  // Escape in a wizard is its Cancel, wherever the focus is: the button named "Cancel" of this
+  // frame, while a person could press it.
+  if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) return event.Skip();
+  ExtButton* cancel = findButton(this, kCancelButton);
+  if (!cancel || !cancel->IsShownOnScreen() || !cancel->IsEnabled()) return event.Skip();
+  cancel->Click();
 }
 
 ChildWindow::ChildWindow(wxWindow* parent, ControlData* data, BaseApp* application,

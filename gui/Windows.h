@@ -28,6 +28,7 @@ class FrameWindow : public wxFrame {
 
  private:
   void OnCloseWindow(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
 
   BaseApp* application_;
   wxWindow* content_ = nullptr;

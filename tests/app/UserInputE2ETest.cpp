@@ -1,7 +1,8 @@
 // The uninstaller in a person's hands: the real program on a fresh demo machine, on a display of
-// the test's own without a window manager, driven only by the pointer and the keyboard through
-// the X server's test extension. What the person meant is read from the screen (where the tree
-// drew its boxes, whether they hold a tick) and from the machine afterwards.
+// the test's own (without a window manager unless a test starts one), driven only by the
+// pointer and the keyboard through the X server's test extension. What the person meant is read
+// from the screen (where the tree drew its boxes, whether they hold a tick) and from the machine
+// afterwards.
 #include <windows.h>
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "DemoRun.h"
@@ -35,9 +37,16 @@ using winsim::testing::XSession;
 constexpr int kButtonRow = 417;
 constexpr int kNextX = 386;
 constexpr int kCancelX = 484;
-// The dotted focus frame the focused Next draws, three pixels inside its edge.
+// A second place on Cancel, farther from the first than the toolkit's double-click distance.
+constexpr int kCancelOtherX = 508;
+// The buttons' dotted focus frames, three pixels inside their edges, as the toolkit draws a
+// black dotted line: Next's in its template's focus colour, Cancel's (whose template gives the
+// frame the face's colour) in black.
 constexpr int kNextLeft = 342;
-constexpr int kNextTop = 404;
+constexpr int kCancelLeft = 440;
+constexpr int kButtonTop = 404;
+constexpr int kButtonWidth = 88;
+constexpr int kFrameWidth = 540;
 constexpr long kFocusDot = 0x1E1E1E;
 // The German entry of the language list on the welcome page.
 constexpr int kGermanX = 48;
@@ -47,6 +56,19 @@ constexpr int kTreeLeft = 16;
 constexpr int kTreeTop = 104;
 constexpr int kTreeRight = 346;
 constexpr int kTreeBottom = 380;
+// The selected item's description beside the tree.
+constexpr int kDescriptionLeft = 356;
+constexpr int kDescriptionTop = 104;
+constexpr int kDescriptionRight = 524;
+constexpr int kDescriptionBottom = 304;
+// The language list on the welcome page (left to right), and the texts above it.
+constexpr int kListLeft = 16;
+constexpr int kListTop = 260;
+constexpr int kListWidth = 200;
+constexpr int kListHeight = 80;
+constexpr int kTextsBottom = 250;
+// The colour of a focused list's selection.
+constexpr long kFocusedSelection = 0x3584E4;
 
 // A check box the tree drew: its outer top-left corner, and whether it shows a tick.
 struct DrawnBox {
@@ -104,19 +126,48 @@ std::vector<DrawnBox> ChildrenOf(const std::vector<DrawnBox>& boxes, size_t inde
   return children;
 }
 
-// Whether Next shows the dotted frame of the focus.
-bool NextShowsFocus(const WindowPicture& picture) {
+// Whether the button whose left edge is there (in a frame laid out left to right) shows the
+// dotted frame of the focus in that colour; mirrored, the button stands at the other side.
+bool ButtonShowsFocus(const WindowPicture& picture, int left, long dot, bool mirrored = false) {
+  if (mirrored) left = kFrameWidth - left - kButtonWidth;
   int dots = 0;
-  for (int x = kNextLeft + 3; x < kNextLeft + 85; ++x)
-    dots += picture.At(x, kNextTop + 3) == kFocusDot ? 1 : 0;
+  for (int x = left + 3; x < left + 85; ++x) dots += picture.At(x, kButtonTop + 3) == dot ? 1 : 0;
   return dots >= 20;
+}
+bool NextShowsFocus(const WindowPicture& picture) {
+  return ButtonShowsFocus(picture, kNextLeft, kFocusDot);
+}
+bool CancelShowsFocus(const WindowPicture& picture) {
+  return ButtonShowsFocus(picture, kCancelLeft, kFocusDot);
 }
 
 // Whether the language list draws its selected entry (English, at first) in the colour of a
 // focused list's selection.
 bool LanguageListShowsFocus(const WindowPicture& picture) {
-  constexpr long kFocusedSelection = 0x3584E4;
   return picture.At(kGermanX + 22, kGermanY + 13) == kFocusedSelection;
+}
+// The same for the mirrored list of a language written right to left, wherever its entry is.
+bool MirroredLanguageListShowsFocus(const WindowPicture& picture) {
+  const int left = kFrameWidth - kListLeft - kListWidth;
+  for (int y = kListTop; y < kListTop + kListHeight; ++y)
+    for (int x = left; x < left + kListWidth; ++x)
+      if (picture.At(x, y) == kFocusedSelection) return true;
+  return false;
+}
+
+// The pixels of a rectangle of a picture, row by row.
+std::vector<long> Region(const WindowPicture& picture, int left, int top, int right, int bottom) {
+  std::vector<long> pixels;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) pixels.push_back(picture.At(x, y));
+  return pixels;
+}
+std::vector<long> Description(const WindowPicture& picture) {
+  return Region(picture, kDescriptionLeft, kDescriptionTop, kDescriptionRight, kDescriptionBottom);
+}
+// Whether a region shows text: a dark pixel.
+bool ShowsText(const std::vector<long>& pixels) {
+  return std::any_of(pixels.begin(), pixels.end(), [](long pixel) { return pixel == 0; });
 }
 
 // The demo's top-level items on the choice page, as they stand in the tree.
@@ -132,6 +183,8 @@ std::set<std::string> SpoolerLines(const std::vector<std::string>& lines) {
 
 class UserInputTest : public DemoMachineFixture {
  protected:
+  explicit UserInputTest(bool withWindowManager = false) : display_(withWindowManager) {}
+
   void SetUp() override {
     DemoMachineFixture::SetUp();
     // A person at the machine answers the boxes.
@@ -153,6 +206,12 @@ class UserInputTest : public DemoMachineFixture {
     ASSERT_GT(processId_, 0);
     ASSERT_TRUE(WaitForFrame()) << "the uninstaller showed no window; the display's server: "
                                 << display_.ServerMessages();
+  }
+  // Started, with the pointer away and the first focus on Next: keys go where the focus is.
+  void StartWithFocusOnNext() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    PointerAway();
+    ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
   }
   // The program's one visible window, kept in frame_ (a language switch makes a new one).
   bool WaitForFrame() {
@@ -228,9 +287,17 @@ class UserInputTest : public DemoMachineFixture {
     OnMachine(false);
   }
 
+  // A click on Cancel. Two clicks at one place within the double-click time are a double click
+  // to the toolkit (as to Windows), which presses no button; a person's next click on Cancel,
+  // after a question answered, is a click of its own: so is this one, on another place of it.
+  bool ClickCancel() {
+    cancelOther_ = !cancelOther_;
+    return Click(cancelOther_ ? kCancelOtherX : kCancelX, kButtonRow);
+  }
+
   // Cancel brings the quit question, which Escape answers: the frame stays.
   void CancelThenEscape() {
-    ASSERT_TRUE(Click(kCancelX, kButtonRow));
+    ASSERT_TRUE(ClickCancel());
     ASSERT_TRUE(WaitForBox(true)) << "no question came";
     PointerAway();
     ASSERT_TRUE(XSession::Key("Escape"));
@@ -247,9 +314,26 @@ class UserInputTest : public DemoMachineFixture {
   // Cancel, answered Yes: the program ends; the boxes the run showed.
   std::vector<nlohmann::json> QuitWithCancel() {
     AnswerNextBoxYes();
-    EXPECT_TRUE(Click(kCancelX, kButtonRow));
+    EXPECT_TRUE(ClickCancel());
     EXPECT_EQ(ExitCode(), 0);
     return Journal("MessageBox");
+  }
+  // A key answered Yes: the key must bring the question, which then ends the program.
+  std::vector<nlohmann::json> QuitWithKey(const std::string& key) {
+    AnswerNextBoxYes();
+    EXPECT_TRUE(XSession::Key(key));
+    EXPECT_EQ(ExitCode(), 0);
+    return Journal("MessageBox");
+  }
+  // The quit questions shown: each caption with its answer and who gave it.
+  static void ExpectQuestions(const std::vector<nlohmann::json>& shown,
+                              const std::vector<std::tuple<std::string, int, std::string>>& want) {
+    ASSERT_EQ(shown.size(), want.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i]["caption"], std::get<0>(want[i])) << i;
+      EXPECT_EQ(shown[i]["answer"], std::get<1>(want[i])) << i;
+      EXPECT_EQ(shown[i]["answered"], std::get<2>(want[i])) << i;
+    }
   }
 
   // Next on the choice page starts the removal; Next on the progress page once it has ended,
@@ -272,6 +356,7 @@ class UserInputTest : public DemoMachineFixture {
   int processId_ = -1;
   bool ended_ = false;
   std::string frame_;
+  bool cancelOther_ = true;
 };
 
 // A click where the tree drew the box of "Printer drivers" unticks it and both drivers under
@@ -371,9 +456,7 @@ TEST_F(UserInputTest, AClickOnALabelThenSpaceUnticksTheItemAndRemovesNothing) {
 // From Next, Tab reaches Cancel and then the language list, where the arrow keys choose a
 // language; on the choice page Tab reaches the tree, where Space unticks its selected item.
 TEST_F(UserInputTest, TabReachesTheLanguageListAndTheTree) {
-  Start();
-  PointerAway();
-  ASSERT_TRUE(WaitForFocusOnNext()) << "the first focus is not on Next";
+  ASSERT_NO_FATAL_FAILURE(StartWithFocusOnNext());
   // Typed at once, as a quick hand does: the page's text is passed by however soon the second
   // Tab comes.
   ASSERT_TRUE(XSession::Key("Tab"));
@@ -412,22 +495,113 @@ TEST_F(UserInputTest, EscapeOnTheQuitQuestionKeepsTheProgramAndItsFrame) {
 
   ASSERT_NO_FATAL_FAILURE(CancelThenEscape());
 
-  const auto shown = QuitWithCancel();
-  ASSERT_EQ(shown.size(), 3u);
-  const struct {
-    const char* caption;
-    int answer;
-    const char* answered;
-  } expected[] = {
-      {"Quit Uninstall", IDNO, "shown"},
-      {"Deinstallation abbrechen", IDNO, "shown"},
-      {"Deinstallation abbrechen", IDYES, "scripted"},
+  ExpectQuestions(QuitWithCancel(), {{"Quit Uninstall", IDNO, "shown"},
+                                     {"Deinstallation abbrechen", IDNO, "shown"},
+                                     {"Deinstallation abbrechen", IDYES, "scripted"}});
+}
+
+// Escape on a wizard page is its Cancel: on the welcome page it asks the quit question (which
+// Escape answers No), and on the choice page, with the focus in the tree, it asks again.
+TEST_F(UserInputTest, EscapeOnAPageAsksTheQuitQuestion) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFocusOnNext());
+  ASSERT_TRUE(XSession::Key("Escape"));
+  ASSERT_TRUE(WaitForBox(true)) << "Escape on the welcome page asked nothing";
+  ASSERT_TRUE(XSession::Key("Escape"));
+  ASSERT_TRUE(WaitForBox(false)) << "Escape left the question open";
+
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
+  const DrawnBox fonts = TopBox(WaitForTree(), kSuiteFonts);
+  ASSERT_TRUE(Click(fonts.x + 40, fonts.y + 6));
+  PointerAway();
+  ExpectQuestions(QuitWithKey("Escape"),
+                  {{"Quit Uninstall", IDNO, "shown"}, {"Quit Uninstall", IDYES, "scripted"}});
+}
+
+// The same on a desktop: a window manager hands the frame the focus back when a box goes.
+class UserInputOnADesktopTest : public UserInputTest {
+ protected:
+  UserInputOnADesktopTest() : UserInputTest(true) {}
+};
+
+// After No on the quit question the focus is back on Cancel, which shows it: Space then presses
+// Cancel again (the question), not Next (the next page).
+TEST_F(UserInputOnADesktopTest, AfterNoTheFocusIsBackOnCancel) {
+  Start();
+  ASSERT_NO_FATAL_FAILURE(CancelThenEscape());
+  PointerAway();
+  ASSERT_TRUE(WaitForPicture(CancelShowsFocus)) << "Cancel does not show the focus after No";
+  ExpectQuestions(QuitWithKey("space"),
+                  {{"Quit Uninstall", IDNO, "shown"}, {"Quit Uninstall", IDYES, "scripted"}});
+}
+
+// Tab from Next reaches Cancel, which draws its focus frame although its template gives the
+// frame the colour of its face.
+TEST_F(UserInputTest, CancelDrawsItsFocusWhenTabReachesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithFocusOnNext());
+  ASSERT_TRUE(XSession::Key("Tab"));
+  ASSERT_TRUE(WaitForPicture(CancelShowsFocus)) << "Cancel does not show the focus after Tab";
+  ExpectQuestions(QuitWithKey("space"), {{"Quit Uninstall", IDYES, "scripted"}});
+}
+
+// In Hebrew, whose texts are plain text controls, Tab from Next passes the heading and the
+// welcome text by as in English and reaches the language list, and the texts look as before.
+TEST_F(UserInputTest, InHebrewTabPassesTheTextsByToTheLanguageList) {
+  processId_ = StartUninstaller({"/L:he"});
+  ASSERT_GT(processId_, 0);
+  ASSERT_TRUE(WaitForFrame());
+  PointerAway();
+  ASSERT_TRUE(WaitForPicture([](const WindowPicture& picture) {
+    return ButtonShowsFocus(picture, kNextLeft, kFocusDot, true);
+  })) << "the Hebrew frame's first focus is not on Next";
+  const auto texts = [](const WindowPicture& picture) {
+    return Region(picture, 0, 0, kFrameWidth, kTextsBottom);
   };
-  for (size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_EQ(shown[i]["caption"], expected[i].caption) << i;
-    EXPECT_EQ(shown[i]["answer"], expected[i].answer) << i;
-    EXPECT_EQ(shown[i]["answered"], expected[i].answered) << i;
-  }
+  // The texts once drawn: two pictures alike.
+  std::vector<long> before;
+  ASSERT_TRUE(WaitForPicture([&](const WindowPicture& picture) {
+    std::vector<long> now = texts(picture);
+    const bool drawn = ShowsText(now) && now == before;
+    before = std::move(now);
+    return drawn;
+  }));
+  ASSERT_TRUE(XSession::Key("Tab"));
+  ASSERT_TRUE(XSession::Key("Tab"));
+  ASSERT_TRUE(WaitForPicture(MirroredLanguageListShowsFocus))
+      << "Tab, Tab did not reach the language list";
+  EXPECT_TRUE(texts(*XSession::Picture(frame_)) == before) << "a text shows something new";
+}
+
+// A click on the box of Printer tools, greyed while Suite fonts holds it, selects the item: the
+// description beside the tree is the one a click on its label shows, and its box stays ticked.
+TEST_F(UserInputTest, AClickOnTheGreyedBoxSelectsTheItemAndKeepsItsTick) {
+  Start();
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
+  const std::vector<DrawnBox> boxes = WaitForTree();
+  const DrawnBox tools = TopBox(boxes, kPrinterTools);
+  const DrawnBox printers = TopBox(boxes, kPrinters);
+  ASSERT_TRUE(tools.ticked);
+
+  // The description of Printers (selected first), then that of Printer tools.
+  std::vector<long> printersText;
+  ASSERT_TRUE(WaitForPicture([&](const WindowPicture& picture) {
+    printersText = Description(picture);
+    return ShowsText(printersText);
+  }));
+  ASSERT_TRUE(Click(tools.x + 40, tools.y + 6));
+  std::vector<long> toolsText;
+  ASSERT_TRUE(WaitForPicture([&](const WindowPicture& picture) {
+    toolsText = Description(picture);
+    return ShowsText(toolsText) && toolsText != printersText;
+  })) << "a click on the label of Printer tools changed no description";
+  ASSERT_TRUE(Click(printers.x + 40, printers.y + 6));
+  ASSERT_TRUE(WaitForPicture(
+      [&](const WindowPicture& picture) { return Description(picture) == printersText; }));
+
+  ASSERT_TRUE(Click(tools.x + 6, tools.y + 6));
+  EXPECT_TRUE(WaitForPicture([&](const WindowPicture& picture) {
+    return Description(picture) == toolsText;
+  })) << "a click on the greyed box did not select its item";
+  EXPECT_TRUE(TopBox(WaitForTree(), kPrinterTools).ticked);
 }
 
 }  // namespace

@@ -175,4 +175,26 @@ TEST_F(DemoPagesTest, CancelAsksBeforeTheRemoval) {
             "Are you sure you want to quit the uninstallation?\nNothing has been removed yet.");
 }
 
+// Escape in the frame is Cancel while Cancel can be pressed: it asks whether to quit; with
+// Cancel disabled it asks nothing and the frame stays.
+TEST_F(DemoPagesTest, EscapeIsCancelWhileCancelIsEnabled) {
+  const auto escape = [] {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(app().GetMainFrame());
+    app().GetMainFrame()->GetEventHandler()->ProcessEvent(key);
+    Settle();
+  };
+  winsim::QueueMessageBoxAnswer("no");
+  escape();
+  auto boxes = winsim::JournalEntries("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["caption"], "Quit Uninstall");
+
+  WindowRegistry::GetWindowByName("Cancel")->Enable(false);
+  escape();
+  EXPECT_EQ(winsim::JournalEntries("MessageBox").size(), 1u);
+  EXPECT_NE(app().GetMainFrame(), nullptr);
+}
+
 }  // namespace

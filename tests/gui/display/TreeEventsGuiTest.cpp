@@ -58,6 +58,22 @@ class TreeEventsGuiTest : public WindowFixture {
     ClickTreeItem(*tree_, item, onCheckBox);
     Settle();
   }
+  // One button event of the pointer at a place in the tree.
+  void Button(wxEventType type, const wxPoint& at) {
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetEventObject(tree_);
+    tree_->GetEventHandler()->ProcessEvent(event);
+    Settle();
+  }
+  // A key coming up in the tree, where its keys act.
+  void KeyUp(int code) {
+    wxKeyEvent event(wxEVT_KEY_UP);
+    event.m_keyCode = code;
+    event.SetEventObject(tree_);
+    tree_->GetEventHandler()->ProcessEvent(event);
+    Settle();
+  }
 
   ValueRecorder script_;
   Tree* tree_ = nullptr;
@@ -97,6 +113,79 @@ TEST_F(TreeEventsGuiTest, ClickingACheckBoxRunsTheCheckedSection) {
   EXPECT_EQ(script_.sections.back(), "Page.Items.TreeChecked");
   EXPECT_EQ(std::count(script_.sections.begin(), script_.sections.end(), "Page.Items.TreeChecked"),
             1);
+}
+
+// A click on the box of an item that another holds (greyed) selects it, so that the page can
+// describe it, and leaves its box as it is.
+TEST_F(TreeEventsGuiTest, AClickOnAGreyedBoxSelectsTheItemAndKeepsItsBox) {
+  TreeModel& model = tree_->Model();
+  model.AddItemDependency(printers_, "Fonts");
+  model.CheckItem(printers_, true, true, false);
+  ASSERT_TRUE(model.IsItemDisabled(fonts_));
+  ASSERT_EQ(model.GetItemState(fonts_), TreeModel::kChecked);
+  script_.sections.clear();
+
+  ClickItem(fonts_, true);
+  EXPECT_EQ(tree_->GetSelection(), tree_->ToId(fonts_));
+  EXPECT_EQ(model.GetItemState(fonts_), TreeModel::kChecked);
+  EXPECT_TRUE(model.IsItemDisabled(fonts_));
+  EXPECT_EQ(script_.sections,
+            (std::vector<std::string>{"Page.Items.TreeChanging", "Page.Items.TreeChange"}));
+  EXPECT_EQ(WindowRegistry::GetValue(tree_->GetId()), "Fonts");
+}
+
+// A press on one item and a release on another's box is no click: neither item changes, and a
+// release that follows on the pressed item's box is none either, since the press is forgotten.
+TEST_F(TreeEventsGuiTest, APressOnOneItemAndAReleaseOnAnothersBoxTogglesNothing) {
+  wxRect printers;
+  ASSERT_TRUE(tree_->GetBoundingRect(tree_->ToId(printers_), printers, true));
+  const wxPoint fontsBox = CheckBoxMiddle(*tree_, fonts_);
+  const wxPoint printersBox = CheckBoxMiddle(*tree_, printers_);
+  ASSERT_GE(fontsBox.x, 0);
+  ASSERT_GE(printersBox.x, 0);
+
+  Button(wxEVT_LEFT_DOWN, printers.GetPosition() + wxPoint(printers.width / 2, 2));
+  Button(wxEVT_LEFT_UP, fontsBox);
+  EXPECT_EQ(tree_->Model().GetItemState(fonts_), TreeModel::kUnchecked);
+  Button(wxEVT_LEFT_UP, printersBox);
+  EXPECT_EQ(tree_->Model().GetItemState(printers_), TreeModel::kUnchecked);
+  EXPECT_EQ(std::count(script_.sections.begin(), script_.sections.end(), "Page.Items.TreeChecked"),
+            0);
+
+  // The same press and release on one box is a click.
+  Button(wxEVT_LEFT_DOWN, fontsBox);
+  Button(wxEVT_LEFT_UP, fontsBox);
+  EXPECT_EQ(tree_->Model().GetItemState(fonts_), TreeModel::kChecked);
+}
+
+// Left selects the parent of a child item and collapses an expanded one; on a top-level item
+// that shows no children it stays, never reaching the hidden root.
+TEST_F(TreeEventsGuiTest, LeftClimbsToTheParentButNeverToTheHiddenRoot) {
+  const struct {
+    const char* name;
+    Item selected;
+    bool expandedBefore;
+    Item selectedAfter;
+    bool expandedAfter;
+  } cases[] = {
+      {"child", laser_, true, printers_, true},
+      {"expanded top-level item", printers_, true, printers_, false},
+      {"collapsed top-level item", printers_, false, printers_, false},
+      {"top-level item without children", fonts_, true, fonts_, true},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.name);
+    const wxTreeItemId printers = tree_->ToId(printers_);
+    if (step.expandedBefore)
+      tree_->Expand(printers);
+    else
+      tree_->Collapse(printers);
+    tree_->SelectItem(tree_->ToId(step.selected));
+    Settle();
+    KeyUp(WXK_LEFT);
+    EXPECT_EQ(tree_->GetSelection(), tree_->ToId(step.selectedAfter));
+    EXPECT_EQ(tree_->IsExpanded(printers), step.expandedAfter);
+  }
 }
 
 // Laid out right to left the tree still finds its boxes by the toolkit's hit test (the toolkit
