@@ -227,9 +227,11 @@ void ComponentRemoval::Run() {
     bool removed = true;
     for (const std::unique_ptr<InstallComponent>& part : chosen)
       removed = part->Uninstall() && removed;
-    if (!removed)
+    if (!removed) {
       GetDebugLog() << "ComponentRemoval::Run: component " << name << " was not fully removed"
                     << std::endl;
+      failed_.push_back(name);
+    }
     if (progress_) progress_->Step("Uninstall", name);
   }
   if (script_.GetValue("Uninstall", "Uninstaller") == "1") {

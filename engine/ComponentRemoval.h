@@ -37,6 +37,8 @@ class ComponentRemoval {
   // on it.
   static UninstallLog& LoadLog();
   void Run();
+  // The components that Run could not fully remove, in the order it met them.
+  const std::vector<CStdString>& Failed() const { return failed_; }
 
  private:
   using Components = std::vector<std::unique_ptr<InstallComponent>>;
@@ -68,4 +70,5 @@ class ComponentRemoval {
   CustomFactory factory_;
   std::unique_ptr<ComponentInfoMap> components_;  // install.map
   std::map<CStdString, std::unique_ptr<CifFile>, LessNoCase> descriptions_;
+  std::vector<CStdString> failed_;
 };

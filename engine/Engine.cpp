@@ -6,6 +6,7 @@
 //
 // A define "REBOOT=1" in the defines text makes the run ask for a reboot too, so the
 // uninstaller's handling of that answer can be seen on the demo machine.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ComponentRemoval.h"
 #include "EngineExports.h"
 #include "RemovalProgress.h"
+#include "RemovalReport.h"
 #include "ScriptCodes.h"
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
@@ -52,10 +54,38 @@ const struct {
                  {"Drivers", "driver", "%Engine.RemovingDriver% "}};
 
 // The status texts are references into the uninstaller's language files, which it resolves in
-// the language it speaks; the last one says how the run ended.
-const char kStatusRemoved[] = "%Engine.Removed%";
-const char kStatusRemovedAtRestart[] = "%Engine.RemovedAtRestart%";
+// the language it speaks; the last one says how the run ended (RemovalReport).
 const char kStatusFailed[] = "%Engine.Failed%";
+
+// The report of the [Uninstall] entries in their order: the spooler's two, the components (a
+// partly chosen one, "1", went in part and stays in part) and not the uninstaller itself.
+RemovalReport Outcome(const IniFile& script, const SpoolerRemoval& spooler,
+                      const std::vector<CStdString>& failed) {
+  RemovalReport report;
+  RemovalReport::Part printers{"Printers"};
+  RemovalReport::Part drivers{"Drivers"};
+  spooler.Report(report, printers, drivers);
+  IniSection* section = script.FindSection("Uninstall");
+  if (!section) return report;
+  CStdString key;
+  CStdString value;
+  for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
+    if (key.CompareNoCase("Printers") == 0) {
+      report.AddPart(printers);
+    } else if (key.CompareNoCase("Drivers") == 0) {
+      report.AddPart(drivers);
+    } else if (key.CompareNoCase("Uninstaller") != 0) {
+      const bool chosen = value == kRemove;
+      const bool partly = value == "1";
+      const bool didFail = std::any_of(failed.begin(), failed.end(), [&](const CStdString& name) {
+        return name.CompareNoCase(key.c_str()) == 0;
+      });
+      if (didFail && (chosen || partly)) report.AddFailedComponent(key);
+      report.AddPart({key, (chosen || partly) && !didFail, !chosen, didFail});
+    }
+  }
+  return report;
+}
 
 bool DefinesAskForReboot(const CStdString& definesText) {
   StringTokenizer lines(definesText, '\n');
@@ -136,8 +166,10 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   RemovalProgress progress(std::move(sections), Report);
   progress.Start();
-  SpoolerRemoval(data, log, &progress).Run();
-  ComponentRemoval(data, &progress).Run();
+  SpoolerRemoval spooler(data, log, &progress);
+  spooler.Run();
+  ComponentRemoval components(data, &progress);
+  components.Run();
   progress.Finish();
 
   bool rebootAlert = false;
@@ -147,7 +179,11 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
     g_rebootAlert = DefinesAskForReboot(defines) || RebootRequired;
     rebootAlert = g_rebootAlert;
   }
-  Report(kIpcStatusText, rebootAlert ? kStatusRemovedAtRestart : kStatusRemoved, 0);
+  RemovalReport report = Outcome(data, spooler, components.Failed());
+  report.SetRestart(rebootAlert);
+  const CStdString ending = report.Text();
+  GetDebugLog() << "Engine::DoUninstallA: the run ends with " << ending << std::endl;
+  Report(kIpcStatusText, ending, 0);
   g_progress.reset();
   return true;
 }

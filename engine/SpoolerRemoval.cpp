@@ -16,6 +16,7 @@
 #include "common/FileOp.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
+#include "common/system/PrinterComponent.h"
 #include "common/system/PrinterOp.h"
 #include "datamodel/UninstallLog.h"
 
@@ -357,5 +358,57 @@ void SpoolerRemoval::removeDriverFiles() {
       GetDebugLog() << "SpoolerRemoval::removeDriverFiles: removed " << file << std::endl;
     }
     strike(kPendingDriverFiles, file);
+  }
+}
+
+void SpoolerRemoval::Report(RemovalReport& report, RemovalReport::Part& printers,
+                            RemovalReport::Part& drivers) const {
+  const std::vector<Printer> present = localPrinters();
+  const std::vector<Entry> installed = installedDrivers();
+  const auto printerNamed = ByName(present, [](const Printer& printer) { return printer.name; });
+  const auto userOf = ByName(present, [](const Printer& printer) { return printer.driver; });
+  const auto driverNamed = ByName(installed, [](const Entry& entry) { return entry.name; });
+  CStdString key;
+  CStdString value;
+  // A busy printer's driver stays with it, and the printer's line says so.
+  Names busy;
+  if (IniSection* section = script_.FindSection("Printers")) {
+    for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
+      const bool chosen = value == kRemove;
+      const Printer* printer = Find(printerNamed, key);
+      if (!printer) {
+        printers.went = printers.went || chosen;
+      } else if (!PrinterComponent::IsQueueEmpty(printer->name)) {
+        report.AddBusyPrinter({printer->name, printer->driver});
+        busy.AddOnce(printer->name);
+        printers.failed = true;
+      } else if (chosen) {
+        report.AddFailedName(printer->name);
+        printers.failed = true;
+      } else {
+        printers.unchosenStays = true;
+      }
+    }
+  }
+  if (IniSection* section = script_.FindSection("Drivers")) {
+    for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
+      const bool chosen = value == kRemove;
+      const Entry* driver = Find(driverNamed, key);
+      if (!driver) {
+        drivers.went = drivers.went || chosen;
+        continue;
+      }
+      if (!chosen) {
+        drivers.unchosenStays = true;
+        continue;
+      }
+      drivers.failed = true;
+      const Printer* user = Find(userOf, driver->name);
+      if (!user) {
+        report.AddFailedName(driver->name);
+      } else if (!busy.Holds(user->name)) {
+        report.AddDriverInUse({driver->name, user->name});
+      }
+    }
   }
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "RemovalReport.h"
 #include "common/IniFile.h"
 #include "common/StdString.h"
 
@@ -22,6 +23,11 @@ class SpoolerRemoval {
       : script_(script), log_(log), progress_(progress) {}
 
   void Run();
+  // After the run: what of the script's printers and drivers went and what stays, and why (a
+  // busy printer with its driver, a driver a printer still uses, what the spooler kept). The
+  // parts are those of the [Uninstall] entries "Printers" and "Drivers".
+  void Report(RemovalReport& report, RemovalReport::Part& printers,
+              RemovalReport::Part& drivers) const;
 
  private:
   struct Printer {

@@ -109,7 +109,7 @@ click_drivers_box
 # filled bar is coloured, its trough and the window's background are grey or white.
 grab_partway() {
   timeout 5 convert "x:$1" -write "ppm:$2" -colorspace HSL -channel G -separate +channel \
-    -threshold 25% \( -clone 0 -crop 508x18+16+128 \) \( -clone 0 -crop 508x18+16+156 \) \
+    -threshold 25% \( -clone 0 -crop 508x18+16+262 \) \( -clone 0 -crop 508x18+16+290 \) \
     -delete 0 +repage -scale '508x1!' -threshold 0 -format '%[fx:mean]\n' info: 2>/dev/null |
     awk 'BEGIN { least = 1 }
       { part = $1 < 1 - $1 ? $1 : 1 - $1; if (part < least) least = part }

@@ -62,12 +62,19 @@ void ProgressTargets::setPosition(const CStdString& name, int position) {
 }
 
 void ProgressTargets::SetStatus(const CStdString& text) {
-  wxWindow* window = WindowRegistry::GetWindowByName(status_);
+  const int id = WindowRegistry::GetId(status_);
+  wxWindow* window = WindowRegistry::GetWindow(id);
+  const CStdString shown = ResolveText(text);
   if (auto* page = dynamic_cast<TextWindow*>(window)) {
-    page->SetText(ResolveText(text), "");
+    page->SetText(shown, "");
   } else if (auto* edit = dynamic_cast<wxTextCtrl*>(window)) {
-    edit->SetValue(ShownText(PlainLines(ResolveText(text))));
+    edit->SetValue(ShownText(PlainLines(shown)));
+  } else {
+    return;
   }
+  // The control's value is the text it shows, so the script can say it again: the engine's
+  // last text is the finish page's.
+  WindowRegistry::SetValue(id, shown);
 }
 
 IpcGui::IpcGui(const CStdString& gauge, const CStdString& status, const CStdString& secondGauge,
