@@ -102,6 +102,6 @@ CStdString RemovalReport::Text() const {
     }
   }
   CStdString text = compose(low);
-  if (text.size() > kTextLimit) text = text.Left(static_cast<int>(kTextLimit));
+  if (text.size() > kTextLimit) text.resize(kTextLimit);
   return text;
 }

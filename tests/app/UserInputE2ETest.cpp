@@ -201,8 +201,8 @@ class UserInputTest : public DemoMachineFixture {
   }
 
   // Starts the uninstaller as a person does and waits for its frame.
-  void Start() {
-    processId_ = StartUninstaller({});
+  void Start(const std::vector<std::string>& arguments = {}) {
+    processId_ = StartUninstaller(arguments);
     ASSERT_GT(processId_, 0);
     ASSERT_TRUE(WaitForFrame()) << "the uninstaller showed no window; the display's server: "
                                 << display_.ServerMessages();
@@ -603,5 +603,110 @@ TEST_F(UserInputTest, AClickOnTheGreyedBoxSelectsTheItemAndKeepsItsTick) {
   })) << "a click on the greyed box did not select its item";
   EXPECT_TRUE(TopBox(WaitForTree(), kPrinterTools).ticked);
 }
+
+// The text areas of the progress page's status and of the finish page in the frame (the page
+// area's top plus the control's place), where a person selects a text to read it.
+struct TextArea {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+constexpr TextArea kStatusArea{16, 144, 524, 314};
+constexpr TextArea kFinishArea{16, 68, 524, 264};
+// The removal's end, far beyond what it takes.
+constexpr std::chrono::seconds kRemovalDeadline{180};
+
+// A removal through the pages in one of the demo's languages, keeping the default choice (the
+// busy LaserPro 5100 greyed) or unticking Quick print too: the progress page's last status and
+// the finish page say what went and what stayed, the busy printer with its driver by name.
+struct ReportCase {
+  const char* name;
+  const char* language;
+  bool untickQuickPrint;
+  const char* text;
+};
+
+const ReportCase kReportCases[] = {
+    {"English", "en", true,
+     "Part of the suite has been removed.\n"
+     "Removed: Printers (in part), Printer drivers, Printer tools, Suite fonts, Corvane ScanDesk "
+     "200 scanner.\n"
+     "These printers have print jobs waiting and stay on this computer, with their drivers: "
+     "Corvane LaserPro 5100 (Corvane LaserPro 5100 PCL6).\n"
+     "Not chosen, so still on this computer: Quick print."},
+    {"German", "de", false,
+     "Ein Teil der Suite wurde entfernt.\n"
+     "Entfernt: Drucker (teilweise), Druckertreiber, Druckerprogramme, Schnelldruck, Schriften "
+     "der Suite, Scanner Corvane ScanDesk 200.\n"
+     "Diese Drucker haben wartende Druckaufträge und bleiben mit ihren Treibern auf diesem "
+     "Computer: Corvane LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
+    {"Hebrew", "he", false,
+     "חלק מהחבילה הוסר.\n"
+     "הוסרו: מדפסות (בחלקו), מנהלי התקן של מדפסות, כלי מדפסת, הדפסה מהירה, הגופנים של החבילה, "
+     "הסורק Corvane ScanDesk 200.\n"
+     "למדפסות האלה ממתינות עבודות הדפסה, והן נשארות במחשב יחד עם מנהלי ההתקן שלהן: Corvane "
+     "LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
+};
+
+class RemovalReportTest : public UserInputTest, public ::testing::WithParamInterface<ReportCase> {
+ protected:
+  // Hebrew stands mirrored: a place and a selection are taken from the other side.
+  bool Mirrored() const { return std::string(GetParam().language) == "he"; }
+  int X(int x) const { return Mirrored() ? 540 - x : x; }
+
+  // Selects the text of the area from its start to its end, as a person does, and reads it
+  // once it is what was expected, or the last text read when the wait ends. The wait spans the
+  // whole removal, which under the sanitizers on a busy machine takes longer than other waits.
+  std::string WaitForText(const TextArea& area, const std::string& expected) {
+    std::string text;
+    WaitUntil(
+        [&] {
+          // Never while the removal's own window is up: the drag would land on it.
+          if (XSession::Windows(processId_).size() != 1) return false;
+          if (!XSession::Drag(frame_, X(area.left + 2), area.top + 2, X(area.right - 2),
+                              area.bottom - 2))
+            return false;
+          text = XSession::SelectedText().value_or("");
+          return text == expected;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }, kRemovalDeadline);
+    return text;
+  }
+};
+
+TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed) {
+  const ReportCase& report = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start({std::string("/L:") + report.language}));
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  if (report.untickQuickPrint) {
+    const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
+    ASSERT_TRUE(quickPrint.ticked);
+    ASSERT_TRUE(Click(quickPrint.x + 6, quickPrint.y + 6));
+    ASSERT_FALSE(TopBox(WaitForTree([](const std::vector<DrawnBox>& now) {
+                          return !TopBox(now, kQuickPrint).ticked;
+                        }),
+                        kQuickPrint)
+                     .ticked);
+  }
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
+
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  EXPECT_EQ(WaitForText(kFinishArea, report.text), report.text);
+  // Finish, in Next's place, ends the program.
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  EXPECT_EQ(ExitCode(), 0);
+
+  const std::set<std::string> after = MachineSnapshot(root_);
+  EXPECT_EQ(after.count("printer Corvane LaserPro 5100"), 1u);
+  EXPECT_EQ(after.count("driver Corvane LaserPro 5100 PCL6"), 1u);
+  EXPECT_EQ(after.count("printer Corvane LaserPro 5200"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, RemovalReportTest, ::testing::ValuesIn(kReportCases),
+                         [](const ::testing::TestParamInfo<ReportCase>& each) {
+                           return std::string(each.param.name);
+                         });
 
 }  // namespace

@@ -33,6 +33,8 @@ constexpr char kBound[] = "10";
 constexpr int kServerStartMilliseconds = 30000;
 // Servers started before the session gives up.
 constexpr int kServerStarts = 3;
+// The owner of a selection hands it over far sooner.
+constexpr std::chrono::seconds kSelectionWait(10);
 
 // Runs the program under the bound and gives what it wrote; nothing when it failed.
 std::optional<std::string> Output(std::vector<std::string> arguments) {
@@ -302,6 +304,74 @@ std::optional<WindowPicture> XSession::Picture(const std::string& window) {
 
 bool XSession::SavePicture(const std::string& window, const std::string& file) {
   return Run({"/usr/bin/import", "-silent", "-window", window, "png:" + file});
+}
+
+bool XSession::Drag(const std::string& window, int fromX, int fromY, int toX, int toY) {
+  // The toolkit selects as the pointer moves: one move half way, one to the end.
+  return Run({"/usr/bin/xdotool",
+              "mousemove",
+              "--window",
+              window,
+              std::to_string(fromX),
+              std::to_string(fromY),
+              "mousedown",
+              "1",
+              "sleep",
+              "0.2",
+              "mousemove",
+              "--window",
+              window,
+              std::to_string((fromX + toX) / 2),
+              std::to_string((fromY + toY) / 2),
+              "sleep",
+              "0.2",
+              "mousemove",
+              "--window",
+              window,
+              std::to_string(toX),
+              std::to_string(toY),
+              "sleep",
+              "0.2",
+              "mouseup",
+              "1"});
+}
+
+std::optional<std::string> XSession::SelectedText() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::nullopt;
+  // The owner writes the text into a property of a window of ours and says so.
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom property = XInternAtom(display, "XSESSION_SELECTION", False);
+  XConvertSelection(display, XA_PRIMARY, utf8, property, window, CurrentTime);
+  XFlush(display);
+  std::optional<std::string> text;
+  const auto deadline = std::chrono::steady_clock::now() + kSelectionWait;
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    XEvent event;
+    if (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+      pollfd connection{ConnectionNumber(display), POLLIN, 0};
+      poll(&connection, 1, 50);
+      continue;
+    }
+    answered = true;
+    if (event.xselection.property == None) break;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &items, &left, &data) == Success &&
+        data && format == 8)
+      text = std::string(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+  }
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return text;
 }
 
 }  // namespace winsim::testing

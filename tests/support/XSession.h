@@ -59,6 +59,12 @@ class XSession {
   static std::optional<WindowPicture> Picture(const std::string& window);
   // Writes the window as a PNG file.
   static bool SavePicture(const std::string& window, const std::string& file);
+  // The left button pressed at (fromX, fromY) of the window, moved to (toX, toY) and released:
+  // how a person selects a text.
+  static bool Drag(const std::string& window, int fromX, int fromY, int toX, int toY);
+  // The text a person selected last (the server's PRIMARY selection) as UTF-8, lines ending in
+  // "\n"; nothing when no program holds a selection or its owner does not answer in time.
+  static std::optional<std::string> SelectedText();
 
  private:
   pid_t server_ = -1;
