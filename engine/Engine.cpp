@@ -181,9 +181,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   RemovalReport report = Outcome(data, spooler, components.Failed());
   report.SetRestart(rebootAlert);
-  const CStdString ending = report.Text();
-  GetDebugLog() << "Engine::DoUninstallA: the run ends with " << ending << std::endl;
-  Report(kIpcStatusText, ending, 0);
+  Report(kIpcStatusText, report.Text(), 0);
   g_progress.reset();
   return true;
 }

@@ -81,8 +81,14 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
     // Leaving the choice page hands the script to the engine and waits for its run.
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
-    // The last status text says how the removal ended, not cut off; both gauges went along.
-    EXPECT_EQ(app_testing::TextShown("Status"), "The suite has been removed.");
+    // The last status text says how the removal ended, not cut off: what went, and what stayed
+    // and why; both gauges went along.
+    EXPECT_EQ(app_testing::TextShown("Status"),
+              "Part of the suite has been removed.<br>Removed: Printer drivers, Printer tools, "
+              "Suite fonts, Corvane ScanDesk 200 scanner.<br>These printers have print jobs "
+              "waiting and stay on this computer, with their drivers: Corvane LaserPro 5100 "
+              "(Corvane LaserPro 5100 PCL6).<br>Not chosen, so still on this computer: Printers, "
+              "Quick print.");
     EXPECT_TRUE(ShowsAll("Status"));
     for (const char* name : {"Progress", "TotalProgress"}) {
       auto* gauge = dynamic_cast<wxGauge*>(WindowRegistry::GetWindowByName(name));
@@ -112,8 +118,9 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
 }
 
 // The texts follow what happened. Next with nothing ticked says so and stays on the choice
-// page; with Quick print alone unticked the finish page names the parts removed and the part
-// left; closing the window after the removal asks without saying that nothing was removed.
+// page; with Quick print alone unticked the finish page says what the engine said last: the
+// parts removed, the busy printer that stayed with its driver and the part not chosen; closing
+// the window after the removal asks without saying that nothing was removed.
 TEST_F(DemoRoadTest, TheTextsSayWhatWasChosenAndWhatHappened) {
   if (ProgramLiesOnTheMachine()) {
     ASSERT_NO_FATAL_FAILURE(StartApplication());
@@ -135,12 +142,16 @@ TEST_F(DemoRoadTest, TheTextsSayWhatWasChosenAndWhatHappened) {
     model.CheckItem(model.FindItem("QuickPrint", false), false, true, false);
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
+    const std::string report =
+        "Part of the suite has been removed.<br>Removed: Printers (in part), Printer drivers, "
+        "Printer tools, Suite fonts, Corvane ScanDesk 200 scanner.<br>These printers have print "
+        "jobs waiting and stay on this computer, with their drivers: Corvane LaserPro 5100 "
+        "(Corvane LaserPro 5100 PCL6).<br>Not chosen, so still on this computer: Quick print.";
+    EXPECT_EQ(app_testing::TextShown("Status"), report);
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
-    EXPECT_EQ(app_testing::TextShown("FinishText"),
-              "These parts have been removed:<br>Printers<br>Printer drivers<br>Printer tools<br>"
-              "Suite fonts<br>Corvane ScanDesk 200 scanner<br><br>These parts are still on this "
-              "computer:<br>Quick print<br>");
+    EXPECT_EQ(app_testing::TextShown("FinishText"), report);
+    EXPECT_TRUE(ShowsAll("FinishText"));
     winsim::QueueMessageBoxAnswer("yes");
     app().GetMainFrame()->Close();
     app_testing::Settle();
@@ -174,7 +185,11 @@ struct EndCase {
 };
 
 const EndCase kEndCases[] = {
-    {"GermanRemoved", 0x0407, false, "Die Suite wurde entfernt."},
+    {"GermanPartlyRemoved", 0x0407, false,
+     "Ein Teil der Suite wurde entfernt.<br>Entfernt: Drucker (teilweise), Druckertreiber, "
+     "Druckerprogramme, Schnelldruck, Schriften der Suite, Scanner Corvane ScanDesk 200.<br>Diese "
+     "Drucker haben wartende Druckauftr\xE4ge und bleiben mit ihren Treibern auf diesem Computer: "
+     "Corvane LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
     {"EnglishFailed", 0x0409, true,
      "The suite could not be removed. The log says what went wrong."},
     {"GermanFailed", 0x0407, true,
@@ -208,20 +223,19 @@ INSTANTIATE_TEST_SUITE_P(Demo, RemovalEndTest, ::testing::ValuesIn(kEndCases),
 // components are still listed.
 class RestartRoadTest : public DemoRoadTest {
  protected:
-  // In the installed copy: from start-up through the removal to the finish page, whose restart
-  // choice the user leaves or changes, and on to Finish.
-  void RemoveEverything(const char* restartChoice) {
+  // In the installed copy: from start-up through the removal, which ends with the status, to
+  // the finish page, whose restart choice the user leaves or changes, and on to Finish.
+  void RemoveEverything(const char* restartChoice, const char* status) {
     ASSERT_NO_FATAL_FAILURE(StartApplication());
     Click("Next");
     ASSERT_TRUE(PageShown("SelectPage"));
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
     EXPECT_TRUE(app().GetRebootAlert());
-    EXPECT_EQ(app_testing::TextShown("Status"),
-              "The suite has been removed. What is still in use goes when the computer "
-              "restarts.");
+    EXPECT_EQ(app_testing::TextShown("Status"), status);
     Click("Next");
     ASSERT_TRUE(PageShown("FinishPage"));
+    EXPECT_EQ(app_testing::TextShown("FinishText"), status);
     Choose(restartChoice);
     Click("Finish");
     EXPECT_EQ(app().GetMainFrame(), nullptr);
@@ -250,12 +264,20 @@ class RestartRoadTest : public DemoRoadTest {
   }
 
   static constexpr char kSuite[] = "C:\\Program Files\\Corvane\\Printer Suite";
+  // Everything the choice page offers went but the busy printer, which stays with its driver,
+  // and the status monitor's program waits for the restart.
+  static constexpr char kAllButTheBusyPrinter[] =
+      "Part of the suite has been removed.<br>Removed: Printers (in part), Printer drivers, "
+      "Printer tools, Quick print, Suite fonts, Corvane ScanDesk 200 scanner.<br>These printers "
+      "have print jobs waiting and stay on this computer, with their drivers: Corvane LaserPro "
+      "5100 (Corvane LaserPro 5100 PCL6).<br>What is still in use goes when the computer "
+      "restarts.";
   std::set<std::string> after_;
 };
 
 // The finish page's first choice restarts the computer; the restart removes what waited for it.
 TEST_F(RestartRoadTest, RestartingNowFinishesTheRemoval) {
-  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow", kAllButTheBusyPrinter);
   RunWithTheStatusMonitor();
   const auto restarts = Journal("ExitWindowsEx");
   ASSERT_EQ(restarts.size(), 1u);
@@ -275,7 +297,7 @@ TEST_F(RestartRoadTest, RestartingNowFinishesTheRemoval) {
 
 // Chosen later, the program ends without restarting; the status monitor keeps waiting.
 TEST_F(RestartRoadTest, RestartingLaterLeavesTheRestartToTheUser) {
-  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootLater");
+  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootLater", kAllButTheBusyPrinter);
   RunWithTheStatusMonitor();
   EXPECT_TRUE(Journal("ExitWindowsEx").empty());
 }
@@ -284,7 +306,10 @@ TEST_F(RestartRoadTest, RestartingLaterLeavesTheRestartToTheUser) {
 // With a file of its own held open by another program it waits for the restart instead of its
 // batch file, and the restart that the finish page asks for removes it.
 TEST_F(RestartRoadTest, TheUninstallerWithAFileInUseGoesAtTheRestart) {
-  if (ProgramLiesOnTheMachine()) return RemoveEverything("RebootNow");
+  if (ProgramLiesOnTheMachine())
+    return RemoveEverything("RebootNow",
+                            "The suite has been removed.<br>What is still in use goes when the "
+                            "computer restarts.");
   SqlOnMachine(root_, "DELETE FROM print_jobs");
   RemoveScanner();
   for (int run = 0; run < 2; ++run) ASSERT_EQ(RunUninstaller({"/S:"}), 0);

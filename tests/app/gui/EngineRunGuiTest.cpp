@@ -183,8 +183,11 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   EXPECT_EQ(gauge->GetValue(), 3);
   EXPECT_EQ(second->GetRange(), 2);
   EXPECT_EQ(second->GetValue(), 2);
-  // The engine's last status text says how the run ended.
+  // The engine's last status text says how the run ended, and is the control's value, which
+  // the script can show again.
   EXPECT_EQ(status->GetText(), "The suite has been removed.");
+  EXPECT_EQ(WindowRegistry::GetValue(WindowRegistry::GetId("RunStatus")),
+            "The suite has been removed.");
   // The channel stays open until the next run.
   ASSERT_NE(wxGetApp().GetProgressChannel(), nullptr);
   EXPECT_TRUE(wxGetApp().GetProgressChannel()->IsOpen());
