@@ -307,33 +307,18 @@ bool XSession::SavePicture(const std::string& window, const std::string& file) {
 }
 
 bool XSession::Drag(const std::string& window, int fromX, int fromY, int toX, int toY) {
+  std::vector<std::string> steps = {"/usr/bin/xdotool"};
+  const auto moveTo = [&](int x, int y) {
+    steps.insert(steps.end(), {"mousemove", "--window", window, std::to_string(x),
+                               std::to_string(y), "sleep", "0.2"});
+  };
+  moveTo(fromX, fromY);
+  steps.insert(steps.end(), {"mousedown", "1"});
   // The toolkit selects as the pointer moves: one move half way, one to the end.
-  return Run({"/usr/bin/xdotool",
-              "mousemove",
-              "--window",
-              window,
-              std::to_string(fromX),
-              std::to_string(fromY),
-              "mousedown",
-              "1",
-              "sleep",
-              "0.2",
-              "mousemove",
-              "--window",
-              window,
-              std::to_string((fromX + toX) / 2),
-              std::to_string((fromY + toY) / 2),
-              "sleep",
-              "0.2",
-              "mousemove",
-              "--window",
-              window,
-              std::to_string(toX),
-              std::to_string(toY),
-              "sleep",
-              "0.2",
-              "mouseup",
-              "1"});
+  moveTo((fromX + toX) / 2, (fromY + toY) / 2);
+  moveTo(toX, toY);
+  steps.insert(steps.end(), {"mouseup", "1"});
+  return Run(steps);
 }
 
 std::optional<std::string> XSession::SelectedText() {
