@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "install/GUI/Uninstall/UninstallApp.h"
 #include "winsim/Journal.h"
 #include "winsim/Paths.h"
+#include "winsim/Spooler.h"
 
 namespace {
 
@@ -80,7 +82,11 @@ class EngineRunGuiTest : public ::testing::Test {
     std::ofstream(winsim::HostPath(kPath), std::ios::binary)
         << "[Engine]\r\nRemovingPrinter=Removing printer\r\n"
            "Removed=The suite has been removed.\r\n"
-           "Failed=The suite could not be removed.\r\n";
+           "Failed=The suite could not be removed.\r\n"
+           "PartRemoved=Part removed.\r\nRemovedParts=Removed:\r\nBusyPrinters=Busy:\r\n"
+           "DriversInUse=In use:\r\nKeptParts=Not chosen:\r\nInPart=(in part)\r\n"
+           "[Components]\r\nPrinters=Printers\r\nDrivers=Printer drivers\r\n"
+           "QuickPrint=Quick print\r\n";
     NlsFile::LoadFile(kPath, "en");
   }
 
@@ -191,6 +197,43 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   // The channel stays open until the next run.
   ASSERT_NE(wxGetApp().GetProgressChannel(), nullptr);
   EXPECT_TRUE(wxGetApp().GetProgressChannel()->IsOpen());
+  frame->Destroy();
+}
+
+// What stays is named with why: the busy printer with its driver, the driver a printer not
+// chosen still uses, and what was not chosen; the printers' part went in no part, the drivers'
+// in part (the one not installed counts as gone).
+TEST_F(EngineRunGuiTest, TheLastStatusNamesWhatStayedAndWhy) {
+  if (RanOnAFreshMachine()) return;
+  std::string error;
+  ASSERT_TRUE(winsim::AddSpoolerItems(
+      std::getenv("WINSIM_ROOT"),
+      {{"monitors", {{{"name", "Local Port"}, {"dll", "localspl.dll"}, {"xcv", "local"}}}},
+       {"ports", {{{"name", "LPT1:"}, {"monitor", "Local Port"}}}},
+       {"drivers",
+        {{{"name", "Busy driver"}, {"driverPath", "UNIDRV.DLL"}},
+         {{"name", "Idle driver"}, {"driverPath", "UNIDRV.DLL"}}}},
+       {"printers",
+        {{{"name", "Busy"},
+          {"driver", "Busy driver"},
+          {"port", "LPT1:"},
+          {"jobs", {{{"document", "Report"}, {"user", "Anna"}, {"pages", 2}}}}},
+         {{"name", "Idle"}, {"driver", "Idle driver"}, {"port", "LPT1:"}}}}},
+      &error))
+      << error;
+  Prepare("C:\\stays.isf",
+          "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=1\r\nDrivers=2\r\n"
+          "QuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\nIdle=0\r\n\r\n[Drivers]\r\nIdle driver=2\r\n"
+          "Gone driver=2\r\n",
+          "C:\\stays.log");
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  WindowRegistry::SetWindow(WindowRegistry::Register("StaysStatus"), status);
+  wxGetApp().runEngine("", "", "StaysStatus", "", true, true);
+  EXPECT_EQ(status->GetText(),
+            "Part removed.<br>Removed: Printer drivers (in part).<br>Busy: Busy (Busy "
+            "driver).<br>In use: Idle driver (Idle).<br>Not chosen: Printers, Quick print.");
   frame->Destroy();
 }
 
