@@ -28,6 +28,7 @@
 
 namespace {
 
+using script_codes::kPart;
 using script_codes::kRemove;
 
 std::mutex g_stateMutex;
@@ -76,7 +77,7 @@ RemovalReport Outcome(const IniFile& script, const SpoolerRemoval& spooler,
       report.AddPart(drivers);
     } else if (key.CompareNoCase("Uninstaller") != 0) {
       const bool chosen = value == kRemove;
-      const bool partly = value == "1";
+      const bool partly = value == kPart;
       const bool didFail = std::any_of(failed.begin(), failed.end(), [&](const CStdString& name) {
         return name.CompareNoCase(key.c_str()) == 0;
       });
