@@ -682,12 +682,8 @@ TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed)
   if (report.untickQuickPrint) {
     const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
     ASSERT_TRUE(quickPrint.ticked);
-    ASSERT_TRUE(Click(quickPrint.x + 6, quickPrint.y + 6));
-    ASSERT_FALSE(TopBox(WaitForTree([](const std::vector<DrawnBox>& now) {
-                          return !TopBox(now, kQuickPrint).ticked;
-                        }),
-                        kQuickPrint)
-                     .ticked);
+    ClickBox(quickPrint,
+             [](const std::vector<DrawnBox>& now) { return !TopBox(now, kQuickPrint).ticked; });
   }
   ASSERT_TRUE(Click(X(kNextX), kButtonRow));
   EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
