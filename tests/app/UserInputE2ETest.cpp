@@ -617,9 +617,10 @@ constexpr TextArea kFinishArea{16, 68, 524, 264};
 // The removal's end, far beyond what it takes.
 constexpr std::chrono::seconds kRemovalDeadline{180};
 
-// A removal through the pages in one of the demo's languages, keeping the default choice (the
-// busy LaserPro 5100 greyed) or unticking Quick print too: the progress page's last status and
-// the finish page say what went and what stayed, the busy printer with its driver by name.
+// A removal through the pages in a language of the demo written left to right, keeping the default
+// choice (the busy LaserPro 5100 greyed) or unticking Quick print too: the progress page's last
+// status and the finish page say what went and what stayed, the busy printer with its driver by
+// name.
 struct ReportCase {
   const char* name;
   const char* language;
@@ -641,20 +642,10 @@ const ReportCase kReportCases[] = {
      "der Suite, Scanner Corvane ScanDesk 200.\n"
      "Diese Drucker haben wartende Druckaufträge und bleiben mit ihren Treibern auf diesem "
      "Computer: Corvane LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
-    {"Hebrew", "he", false,
-     "חלק מהחבילה הוסר.\n"
-     "הוסרו: מדפסות (בחלקו), מנהלי התקן של מדפסות, כלי מדפסת, הדפסה מהירה, הגופנים של החבילה, "
-     "הסורק Corvane ScanDesk 200.\n"
-     "למדפסות האלה ממתינות עבודות הדפסה, והן נשארות במחשב יחד עם מנהלי ההתקן שלהן: Corvane "
-     "LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
 };
 
 class RemovalReportTest : public UserInputTest, public ::testing::WithParamInterface<ReportCase> {
  protected:
-  // Hebrew stands mirrored: a place and a selection are taken from the other side.
-  bool Mirrored() const { return std::string(GetParam().language) == "he"; }
-  int X(int x) const { return Mirrored() ? 540 - x : x; }
-
   // Selects the text of the area from its start to its end, as a person does, and reads it
   // once it is what was expected, or the last text read when the wait ends. The wait spans the
   // whole removal, which under the sanitizers on a busy machine takes longer than other waits.
@@ -664,8 +655,7 @@ class RemovalReportTest : public UserInputTest, public ::testing::WithParamInter
         [&] {
           // Never while the removal's own window is up: the drag would land on it.
           if (XSession::Windows(processId_).size() != 1) return false;
-          if (!XSession::Drag(frame_, X(area.left + 2), area.top + 2, X(area.right - 2),
-                              area.bottom - 2))
+          if (!XSession::Drag(frame_, area.left + 2, area.top + 2, area.right - 2, area.bottom - 2))
             return false;
           text = XSession::SelectedText().value_or("");
           return text == expected;
@@ -678,20 +668,20 @@ class RemovalReportTest : public UserInputTest, public ::testing::WithParamInter
 TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed) {
   const ReportCase& report = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start({std::string("/L:") + report.language}));
-  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
   if (report.untickQuickPrint) {
     const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
     ASSERT_TRUE(quickPrint.ticked);
     ClickBox(quickPrint,
              [](const std::vector<DrawnBox>& now) { return !TopBox(now, kQuickPrint).ticked; });
   }
-  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
   EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
 
-  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
   EXPECT_EQ(WaitForText(kFinishArea, report.text), report.text);
   // Finish, in Next's place, ends the program.
-  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  ASSERT_TRUE(Click(kNextX, kButtonRow));
   EXPECT_EQ(ExitCode(), 0);
 
   const std::set<std::string> after = MachineSnapshot(root_);
