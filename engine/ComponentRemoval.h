@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "actions/CustomFactory.h"
@@ -37,6 +38,9 @@ class ComponentRemoval {
   // on it.
   static UninstallLog& LoadLog();
   void Run();
+  // The items the log still records for a later run: those of the components this run was to
+  // remove, and the files and folders it could neither delete nor schedule.
+  int ItemsLeft() const;
 
  private:
   using Components = std::vector<std::unique_ptr<InstallComponent>>;
@@ -68,4 +72,6 @@ class ComponentRemoval {
   CustomFactory factory_;
   std::unique_ptr<ComponentInfoMap> components_;  // install.map
   std::map<CStdString, std::unique_ptr<CifFile>, LessNoCase> descriptions_;
+  // Every component the run built, subcomponents included.
+  std::set<CStdString, LessNoCase> built_;
 };

@@ -12,12 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include <windows.h>
+
 #include "ComponentRemoval.h"
 #include "EngineExports.h"
 #include "RemovalProgress.h"
 #include "ScriptCodes.h"
 #include "SpoolerRemoval.h"
 #include "common/DebugLog.h"
+#include "common/FullDisk.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
 #include "removal/RemovalGuard.h"
@@ -56,6 +59,29 @@ const struct {
 const char kStatusRemoved[] = "%Engine.Removed%";
 const char kStatusRemovedAtRestart[] = "%Engine.RemovedAtRestart%";
 const char kStatusFailed[] = "%Engine.Failed%";
+
+// The event source under which the run reports to the system's event log.
+const char kEventSource[] = "Uninstall";
+
+// A disk that filled during the run leaves what it kept from going for the next run: said once,
+// in the debug log and in the system's event log, which an administrator reads after a silent
+// run (whose exit code is always 0).
+void ReportFullDisk(int itemsLeft) {
+  CStdString message;
+  message.Format("the disk is full; %d items stay recorded for the next run", itemsLeft);
+  GetDebugLog() << "Engine::DoUninstallA: " << message << std::endl;
+  HANDLE source = RegisterEventSourceA(nullptr, kEventSource);
+  if (!source) {
+    GetDebugLog() << "Engine::ReportFullDisk: RegisterEventSource failed with error "
+                  << GetLastError() << std::endl;
+    return;
+  }
+  LPCSTR strings[] = {message.c_str()};
+  if (!ReportEventA(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr))
+    GetDebugLog() << "Engine::ReportFullDisk: ReportEvent failed with error " << GetLastError()
+                  << std::endl;
+  DeregisterEventSource(source);
+}
 
 bool DefinesAskForReboot(const CStdString& definesText) {
   StringTokenizer lines(definesText, '\n');
@@ -126,6 +152,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   // Each run reads the folders Windows keeps from the machine it removes from, once.
   RemovalGuard::Reset();
+  FullDisk::Forget();
   UninstallLog& log = ComponentRemoval::LoadLog();
   std::vector<RemovalProgress::Section> sections;
   for (const auto& removal : kRemovals) {
@@ -136,8 +163,11 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   RemovalProgress progress(std::move(sections), Report);
   progress.Start();
-  SpoolerRemoval(data, log, &progress).Run();
-  ComponentRemoval(data, &progress).Run();
+  SpoolerRemoval spooler(data, log, &progress);
+  spooler.Run();
+  ComponentRemoval components(data, &progress);
+  components.Run();
+  if (FullDisk::Met()) ReportFullDisk(spooler.ItemsLeft() + components.ItemsLeft());
   progress.Finish();
 
   bool rebootAlert = false;

@@ -22,6 +22,8 @@ class SpoolerRemoval {
       : script_(script), log_(log), progress_(progress) {}
 
   void Run();
+  // The ports, monitors and driver files the log still records for a later run.
+  int ItemsLeft() const;
 
  private:
   struct Printer {
