@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <win_eventlog.h>
 
 #include "ComponentRemoval.h"
 #include "EngineExports.h"

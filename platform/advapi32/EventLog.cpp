@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "windows.h"
+#include "win_eventlog.h"
 #include "winsim/Failures.h"
 #include "winsim/Handles.h"
 #include "winsim/Journal.h"

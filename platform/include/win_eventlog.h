@@ -1,6 +1,6 @@
 // The event log (advapi32): a program reports an event under its source name. On the machine
 // each reported event is a journal entry ("ReportEvent") with its source, type, event id and
-// texts.
+// texts. Included after windows.h by the code that reports events.
 #pragma once
 
 #include "win_security.h"

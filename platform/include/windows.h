@@ -13,7 +13,6 @@
 #include "win_sync.h"
 #include "win_security.h"
 #include "win_reg.h"
-#include "win_eventlog.h"
 #include "win_svc.h"
 #include "win_sysinfo.h"
 #include "win_com.h"

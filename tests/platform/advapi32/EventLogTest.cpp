@@ -3,6 +3,7 @@
 #include <string>
 
 #include <windows.h>
+#include <win_eventlog.h>
 
 #include "MachineFixture.h"
 #include "winsim/Journal.h"
