@@ -250,9 +250,19 @@ void ComponentRemoval::Run() {
   }
 }
 
-int ComponentRemoval::ItemsLeft() const {
-  UninstallLog& log = GlobalUninstallLog();
-  int count = Killer(log, kPendingFiles, nullptr).countLoggedItems();
-  for (const CStdString& name : built_) count += Killer(log, name, nullptr).countLoggedItems();
+std::unique_ptr<UninstallLog> ComponentRemoval::RecordedLog() {
+  auto recorded = std::make_unique<UninstallLog>(2);
+  CStdString productKey;
+  ProductIni::GetProductKey(productKey);
+  recorded->setQualifier(productKey);
+  recorded->Read(UninstallLog::LogFilePath());
+  return recorded;
+}
+
+int ComponentRemoval::ItemsLeft(UninstallLog& recorded) const {
+  int count = Killer(recorded, kPendingFiles, nullptr).countLoggedItems();
+  for (const CStdString& name : built_)
+    if (recorded.isInstalled(name, true))
+      count += 1 + Killer(recorded, name, nullptr).countLoggedItems();
   return count;
 }

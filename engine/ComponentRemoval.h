@@ -38,9 +38,13 @@ class ComponentRemoval {
   // on it.
   static UninstallLog& LoadLog();
   void Run();
-  // The items the log still records for a later run: those of the components this run was to
-  // remove, and the files and folders it could neither delete nor schedule.
-  int ItemsLeft() const;
+  // The uninstall log as it lies on the disk now: what the next run reads (after a failed write,
+  // the one before it).
+  static std::unique_ptr<UninstallLog> RecordedLog();
+  // What that log still records for a later run: each component this run was to remove that is
+  // still installed, with its items, and the files and folders it could neither delete nor
+  // schedule.
+  int ItemsLeft(UninstallLog& recorded) const;
 
  private:
   using Components = std::vector<std::unique_ptr<InstallComponent>>;

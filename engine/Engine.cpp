@@ -20,6 +20,7 @@
 #include "RemovalProgress.h"
 #include "ScriptCodes.h"
 #include "SpoolerRemoval.h"
+#include "datamodel/UninstallLog.h"
 #include "common/DebugLog.h"
 #include "common/FullDisk.h"
 #include "common/IniFile.h"
@@ -69,7 +70,7 @@ const char kEventSource[] = "Uninstall";
 // run (whose exit code is always 0).
 void ReportFullDisk(int itemsLeft) {
   CStdString message;
-  message.Format("the disk is full; %d items stay recorded for the next run", itemsLeft);
+  message.Format("the disk is full; items that stay for the next run: %d", itemsLeft);
   GetDebugLog() << "Engine::DoUninstallA: " << message << std::endl;
   HANDLE source = RegisterEventSourceA(nullptr, kEventSource);
   if (!source) {
@@ -168,7 +169,10 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   spooler.Run();
   ComponentRemoval components(data, &progress);
   components.Run();
-  if (FullDisk::Met()) ReportFullDisk(spooler.ItemsLeft() + components.ItemsLeft());
+  if (FullDisk::Met()) {
+    const std::unique_ptr<UninstallLog> recorded = ComponentRemoval::RecordedLog();
+    ReportFullDisk(spooler.ItemsLeft(*recorded) + components.ItemsLeft(*recorded));
+  }
   progress.Finish();
 
   bool rebootAlert = false;

@@ -86,11 +86,11 @@ bool SpoolerRemoval::Names::Holds(const CStdString& name) const {
   return folded_.count(FoldedAscii(name)) != 0;
 }
 
-int SpoolerRemoval::ItemsLeft() const {
-  int count = 0;
+int SpoolerRemoval::ItemsLeft(const UninstallLog& recorded) const {
+  int count = failed_;
   for (const char* kind : {kPendingPorts, kPendingMonitors, kPendingDriverFiles}) {
     CStdStringList names;
-    log_.getItems(PendingType(kind), kind, names);
+    recorded.getItems(PendingType(kind), kind, names);
     count += static_cast<int>(names.size());
   }
   return count;
@@ -243,6 +243,7 @@ bool SpoolerRemoval::removePrinter(const CStdString& name) {
   ClosePrinter(handle);
   if (!deleted) {
     FullDisk::Note(error);
+    ++failed_;
     GetDebugLog() << "SpoolerRemoval::removePrinters: DeletePrinter of " << name
                   << " failed with error " << error << std::endl;
     return false;
@@ -288,6 +289,7 @@ void SpoolerRemoval::removeDrivers() {
     } else {
       const DWORD error = GetLastError();
       FullDisk::Note(error);
+      ++failed_;
       GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
                     << " failed with error " << error << std::endl;
     }
@@ -324,6 +326,7 @@ void SpoolerRemoval::removePorts() {
         !DeletePortA(nullptr, nullptr, const_cast<LPSTR>(port.name.c_str()))) {
       const DWORD error = GetLastError();
       FullDisk::Note(error);
+      ++failed_;
       GetDebugLog() << "SpoolerRemoval::removePorts: DeletePort of " << port.name
                     << " failed with error " << error << std::endl;
       continue;

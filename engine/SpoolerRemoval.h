@@ -22,8 +22,9 @@ class SpoolerRemoval {
       : script_(script), log_(log), progress_(progress) {}
 
   void Run();
-  // The ports, monitors and driver files the log still records for a later run.
-  int ItemsLeft() const;
+  // What stays for a later run: the printers, drivers and ports whose deletion failed, and the
+  // ports, monitors and driver files the log (as read from the disk) still records.
+  int ItemsLeft(const UninstallLog& recorded) const;
 
  private:
   struct Printer {
@@ -75,6 +76,8 @@ class SpoolerRemoval {
   const IniFile& script_;
   UninstallLog& log_;
   RemovalProgress* progress_;
+  // Printers, drivers and ports whose deletion failed.
+  int failed_ = 0;
   // What the removed printers and drivers leave behind to check.
   Names drivers_;
   Names ports_;

@@ -3,19 +3,20 @@
 // debug log and in the system's event log, with the number of items that stay recorded for the
 // next run; a run with space again finishes the removal without a word of a full disk.
 #include <windows.h>
+#include <win_eventlog.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "DemoRun.h"
-#include "TinyDisk.h"
+#include "FileSizeLimit.h"
 
 namespace {
 
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::FileSizeLimit;
 using winsim::testing::SplitLines;
-using winsim::testing::TinyDisk;
 
 const char kUninstallLog[] = "C:\\WINDOWS\\system32\\CvnFiles.ulf";
 const char kQuickPrintLink[] =
@@ -55,20 +56,22 @@ TEST_F(RemovalEdgesE2ETest, ADiskThatFillsDuringTheRunIsNamedWithWhatStays) {
   ASSERT_NE(event, nullptr);
   CloseHandle(event);
   OnMachine(false);
-  TinyDisk disk;
-  std::string reason;
-  if (!disk.Make(root_, &reason)) GTEST_SKIP() << reason;
-  // Room for the uninstall script and the first lines of the log; the machine's registry and
-  // spooler changes then meet the full disk, and each deleted file frees a little room.
-  ASSERT_NO_FATAL_FAILURE(disk.Fill(48 << 10));
-
-  EXPECT_EQ(RunUninstaller({"/S:", "/O:x.log"}), 0);
+  int process = -1;
+  {
+    // No file may grow past 128 KiB: the machine's database (larger already) and its
+    // write-ahead log fill as the run changes the registry and the spooler; the debug log and
+    // the journal stay smaller.
+    const FileSizeLimit full(128 << 10);
+    process = StartUninstaller({"/S:", "/O:x.log"});
+  }
+  ASSERT_GT(process, 0);
+  EXPECT_EQ(WaitForUninstaller(process), 0);
   const std::vector<std::string> lines = FullDiskLines("C:\\Work\\x.log");
   ASSERT_EQ(lines.size(), 1u);
   std::smatch count;
   ASSERT_TRUE(std::regex_match(
       lines[0], count,
-      std::regex(kLinePrefix + "the disk is full; ([0-9]+) items stay recorded for the next run")))
+      std::regex(kLinePrefix + "the disk is full; items that stay for the next run: ([0-9]+)")))
       << lines[0];
   EXPECT_GT(std::stoi(count[1]), 0) << lines[0];
   const std::vector<nlohmann::json> events = Journal("ReportEvent");
@@ -76,9 +79,9 @@ TEST_F(RemovalEdgesE2ETest, ADiskThatFillsDuringTheRunIsNamedWithWhatStays) {
   EXPECT_EQ(events[0]["source"], "Uninstall");
   EXPECT_EQ(events[0]["type"], EVENTLOG_WARNING_TYPE);
   EXPECT_EQ(events[0]["strings"], nlohmann::json::array({lines[0].substr(kLinePrefix.size())}));
+  EXPECT_NE(ReadFile(kUninstallLog).find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
 
   // With room again, the next run finishes: the components leave the log, and no disk is full.
-  disk.Free();
   EXPECT_EQ(RunUninstaller({"/S:", "/O:y.log"}), 0);
   EXPECT_EQ(FullDiskLines("C:\\Work\\y.log"), std::vector<std::string>{});
   EXPECT_EQ(Journal("ReportEvent").size(), 1u);

@@ -40,9 +40,11 @@ TEST(LeakReport, AnExpatParserOfOursThatIsNeverFreedIsReported) {
         "LeakReport.AnExpatParserOfOursThatIsNeverFreedIsReported",
         {std::string(kPlant) + "=1", "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0",
          "LSAN_OPTIONS=suppressions=" + c.suppressions + ":print_suppressions=0"});
+    // The library's own functions have no names without its symbols: its file names them.
     const bool reported =
         run.output.find("ERROR: LeakSanitizer: detected memory leaks") != std::string::npos &&
-        run.output.find("XML_ParserCreate") != std::string::npos;
+        run.output.find("libexpat.so") != std::string::npos &&
+        run.output.find("LeakReportTest.cpp") != std::string::npos;
     EXPECT_EQ(reported, c.reported) << c.suppressions << "\n" << run.output;
     EXPECT_EQ(run.exitCode == 0, !c.reported) << c.suppressions << "\n" << run.output;
   }

@@ -1,6 +1,5 @@
 #include "GuiTestRun.h"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +9,9 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+
+// Last: its macros (None, Status ...) would meet the toolkit's names.
+#include <X11/Xlib.h>
 
 namespace winsim::testing {
 
