@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/event.h>
 
 #include "SanitizedChild.h"
@@ -33,7 +34,7 @@ void PlantRace() {
     ++g_plantedCounter;
   });
   for (int round = 0; round < 500 && !handled; ++round) {
-    handler.ProcessPendingEvents();
+    wxTheApp->ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   worker.join();
