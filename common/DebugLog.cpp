@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <wincrt.h>
 
+#include "FullDisk.h"
+
 namespace {
 
 // The file name and the lock that orders appends. Never destroyed: threads' streams may flush
@@ -62,11 +64,12 @@ void DebugBufLog::flushLine() {
     std::lock_guard<std::mutex> guard(file.mutex);
     if (!file.name.empty()) {
       // Text mode: the line feed reaches the file as CR LF.
-      if (FILE* out = fopen(file.name.c_str(), "a")) {
-        fwrite(line_.data(), 1, line_.size(), out);
-        fflush(out);
-        fclose(out);
-      }
+      FILE* out = fopen(file.name.c_str(), "a");
+      // A line the disk has no room for is lost; the run's end says the disk was full.
+      bool written =
+          out && fwrite(line_.data(), 1, line_.size(), out) == line_.size() && fflush(out) == 0;
+      if (out && fclose(out) != 0) written = false;
+      if (!written) FullDisk::Note(GetLastError());
     }
   }
   line_.clear();

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include <windows.h>
+
 #include "LegacyLogs.h"
 #include "RemovalProgress.h"
 #include "ScriptCodes.h"
+#include "actions/Killer.h"
 #include "actions/UninstallerComponent.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/FullDisk.h"
 #include "removal/FileRemoval.h"
 #include "datamodel/GlobalUninstallLog.h"
 #include "datamodel/DriversIni.h"
@@ -110,6 +114,7 @@ std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name)
 
 std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& path,
                                                           const CStdString& name, int depth) {
+  built_.insert(name);
   std::unique_ptr<InstallComponent> component = make(name);
   Components below;
   chosenBelow(path, name, depth, below);
@@ -241,6 +246,25 @@ void ComponentRemoval::Run() {
   if (!ZombieList.empty()) FileOp::RemoveZombieFiles(false);
   ZombieMode = false;
   recordUnremoved(log);
-  if (!log.Save())
+  if (!log.Save()) {
+    FullDisk::Note(GetLastError());
     GetDebugLog() << "ComponentRemoval::Run: the uninstall log could not be written" << std::endl;
+  }
+}
+
+std::unique_ptr<UninstallLog> ComponentRemoval::RecordedLog() {
+  auto recorded = std::make_unique<UninstallLog>(2);
+  CStdString productKey;
+  ProductIni::GetProductKey(productKey);
+  recorded->setQualifier(productKey);
+  recorded->Read(UninstallLog::LogFilePath());
+  return recorded;
+}
+
+int ComponentRemoval::ItemsLeft(UninstallLog& recorded) const {
+  int count = Killer(recorded, kPendingFiles, nullptr).countLoggedItems();
+  for (const CStdString& name : built_)
+    if (recorded.isInstalled(name, true))
+      count += 1 + Killer(recorded, name, nullptr).countLoggedItems();
+  return count;
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "actions/CustomFactory.h"
@@ -39,6 +40,13 @@ class ComponentRemoval {
   void Run();
   // The components that Run could not fully remove, in the order it met them.
   const std::vector<CStdString>& Failed() const { return failed_; }
+  // The uninstall log as it lies on the disk now: what the next run reads (after a failed write,
+  // the one before it).
+  static std::unique_ptr<UninstallLog> RecordedLog();
+  // What that log still records for a later run: each component this run was to remove that is
+  // still installed, with its items, and the files and folders it could neither delete nor
+  // schedule.
+  int ItemsLeft(UninstallLog& recorded) const;
 
  private:
   using Components = std::vector<std::unique_ptr<InstallComponent>>;
@@ -71,4 +79,6 @@ class ComponentRemoval {
   std::unique_ptr<ComponentInfoMap> components_;  // install.map
   std::map<CStdString, std::unique_ptr<CifFile>, LessNoCase> descriptions_;
   std::vector<CStdString> failed_;
+  // Every component the run built, subcomponents included.
+  std::set<CStdString, LessNoCase> built_;
 };

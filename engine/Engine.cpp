@@ -9,9 +9,13 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <windows.h>
+#include <win_eventlog.h>
 
 #include "ComponentRemoval.h"
 #include "EngineExports.h"
@@ -19,7 +23,9 @@
 #include "RemovalReport.h"
 #include "ScriptCodes.h"
 #include "SpoolerRemoval.h"
+#include "datamodel/UninstallLog.h"
 #include "common/DebugLog.h"
+#include "common/FullDisk.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
 #include "removal/RemovalGuard.h"
@@ -68,6 +74,8 @@ RemovalReport Outcome(const IniFile& script, const SpoolerRemoval& spooler,
   spooler.Report(report, printers, drivers);
   IniSection* section = script.FindSection("Uninstall");
   if (!section) return report;
+  // A run that fails thousands of components asks about each by name.
+  const std::set<CStdString, LessNoCase> failedNames(failed.begin(), failed.end());
   CStdString key;
   CStdString value;
   for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
@@ -78,14 +86,35 @@ RemovalReport Outcome(const IniFile& script, const SpoolerRemoval& spooler,
     } else if (key.CompareNoCase("Uninstaller") != 0) {
       const bool chosen = value == kRemove;
       const bool partly = value == kPart;
-      const bool didFail = std::any_of(failed.begin(), failed.end(), [&](const CStdString& name) {
-        return name.CompareNoCase(key.c_str()) == 0;
-      });
+      const bool didFail = failedNames.count(key) != 0;
       if (didFail && (chosen || partly)) report.AddFailedComponent(key);
       report.AddPart({key, (chosen || partly) && !didFail, !chosen, didFail});
     }
   }
   return report;
+}
+
+// The event source under which the run reports to the system's event log.
+const char kEventSource[] = "Uninstall";
+
+// A disk that filled during the run leaves what it kept from going for the next run: said once,
+// in the debug log and in the system's event log, which an administrator reads after a silent
+// run (whose exit code is always 0).
+void ReportFullDisk(int itemsLeft) {
+  CStdString message;
+  message.Format("the disk is full; items that stay for the next run: %d", itemsLeft);
+  GetDebugLog() << "Engine::DoUninstallA: " << message << std::endl;
+  HANDLE source = RegisterEventSourceA(nullptr, kEventSource);
+  if (!source) {
+    GetDebugLog() << "Engine::ReportFullDisk: RegisterEventSource failed with error "
+                  << GetLastError() << std::endl;
+    return;
+  }
+  LPCSTR strings[] = {message.c_str()};
+  if (!ReportEventA(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr))
+    GetDebugLog() << "Engine::ReportFullDisk: ReportEvent failed with error " << GetLastError()
+                  << std::endl;
+  DeregisterEventSource(source);
 }
 
 bool DefinesAskForReboot(const CStdString& definesText) {
@@ -157,6 +186,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   // Each run reads the folders Windows keeps from the machine it removes from, once.
   RemovalGuard::Reset();
+  FullDisk::Forget();
   UninstallLog& log = ComponentRemoval::LoadLog();
   std::vector<RemovalProgress::Section> sections;
   for (const auto& removal : kRemovals) {
@@ -171,6 +201,10 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   spooler.Run();
   ComponentRemoval components(data, &progress);
   components.Run();
+  if (FullDisk::Met()) {
+    const std::unique_ptr<UninstallLog> recorded = ComponentRemoval::RecordedLog();
+    ReportFullDisk(spooler.ItemsLeft(*recorded) + components.ItemsLeft(*recorded));
+  }
   progress.Finish();
 
   bool rebootAlert = false;

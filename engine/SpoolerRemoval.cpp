@@ -14,6 +14,7 @@
 #include "actions/PortAction.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/FullDisk.h"
 #include "common/SortedList.h"
 #include "common/StringTokenizer.h"
 #include "common/system/PrinterComponent.h"
@@ -86,6 +87,16 @@ bool SpoolerRemoval::Names::Holds(const CStdString& name) const {
   return folded_.count(FoldedAscii(name)) != 0;
 }
 
+int SpoolerRemoval::ItemsLeft(const UninstallLog& recorded) const {
+  int count = failed_;
+  for (const char* kind : {kPendingPorts, kPendingMonitors, kPendingDriverFiles}) {
+    CStdStringList names;
+    recorded.getItems(PendingType(kind), kind, names);
+    count += static_cast<int>(names.size());
+  }
+  return count;
+}
+
 void SpoolerRemoval::takePending() {
   for (const char* kind : {kPendingPorts, kPendingMonitors, kPendingDriverFiles}) {
     CStdStringList names;
@@ -110,8 +121,10 @@ void SpoolerRemoval::strike(const char* kind, const CStdString& name) {
 }
 
 void SpoolerRemoval::save() {
-  if (!log_.Save())
+  if (!log_.Save()) {
+    FullDisk::Note(GetLastError());
     GetDebugLog() << "SpoolerRemoval::save: the uninstall log could not be written" << std::endl;
+  }
 }
 
 SpoolerRemoval::Names SpoolerRemoval::marked(const char* sectionName, const char* what) const {
@@ -230,6 +243,8 @@ bool SpoolerRemoval::removePrinter(const CStdString& name) {
   const DWORD error = GetLastError();
   ClosePrinter(handle);
   if (!deleted) {
+    FullDisk::Note(error);
+    ++failed_;
     GetDebugLog() << "SpoolerRemoval::removePrinters: DeletePrinter of " << name
                   << " failed with error " << error << std::endl;
     return false;
@@ -273,8 +288,11 @@ void SpoolerRemoval::removeDrivers() {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << driver << std::endl;
       monitors_.AddOnce(record->monitor);
     } else {
+      const DWORD error = GetLastError();
+      FullDisk::Note(error);
+      ++failed_;
       GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
-                    << " failed with error " << GetLastError() << std::endl;
+                    << " failed with error " << error << std::endl;
     }
     // A driver kept for its printers, or not installed, is counted when the run ends.
     if (progress_ && markedDrivers.Holds(driver)) progress_->Step("Drivers", driver);
@@ -307,8 +325,11 @@ void SpoolerRemoval::removePorts() {
     // A monitor without a configuration interface takes the plain call.
     if (!PerformAction("Port", {"Delete", port.name, port.monitor}) &&
         !DeletePortA(nullptr, nullptr, const_cast<LPSTR>(port.name.c_str()))) {
+      const DWORD error = GetLastError();
+      FullDisk::Note(error);
+      ++failed_;
       GetDebugLog() << "SpoolerRemoval::removePorts: DeletePort of " << port.name
-                    << " failed with error " << GetLastError() << std::endl;
+                    << " failed with error " << error << std::endl;
       continue;
     }
     GetDebugLog() << "SpoolerRemoval::removePorts: removed port " << port.name << std::endl;

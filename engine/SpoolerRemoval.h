@@ -28,6 +28,9 @@ class SpoolerRemoval {
   // parts are those of the [Uninstall] entries "Printers" and "Drivers".
   void Report(RemovalReport& report, RemovalReport::Part& printers,
               RemovalReport::Part& drivers) const;
+  // What stays for a later run: the printers, drivers and ports whose deletion failed, and the
+  // ports, monitors and driver files the log (as read from the disk) still records.
+  int ItemsLeft(const UninstallLog& recorded) const;
 
  private:
   struct Printer {
@@ -79,6 +82,8 @@ class SpoolerRemoval {
   const IniFile& script_;
   UninstallLog& log_;
   RemovalProgress* progress_;
+  // Printers, drivers and ports whose deletion failed.
+  int failed_ = 0;
   // What the removed printers and drivers leave behind to check.
   Names drivers_;
   Names ports_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/DebugLog.h"
+#include "common/FullDisk.h"
 #include "common/OSInfo.h"
 #include "removal/RegistryGuard.h"
 
@@ -255,8 +256,10 @@ bool Registry::WriteValue(const CStdString& root, const CStdString& key, const C
   }
   const LONG code = RegSetValueExA(opened, value.c_str(), 0, type, bytes.data(),
                                    static_cast<DWORD>(bytes.size()));
-  if (code != ERROR_SUCCESS)
+  if (code != ERROR_SUCCESS) {
+    FullDisk::Note(static_cast<unsigned long>(code));
     GetDebugLog() << "Registry::WriteValue: RegSetValueEx returned with code " << code << std::endl;
+  }
   RegCloseKey(opened);
   return code == ERROR_SUCCESS;
 }
@@ -286,6 +289,7 @@ bool Registry::CreateKey(const CStdString& root, const CStdString& path, bool in
         code = createKeyWithEveryoneAccess(parent, level, &next);
       }
       if (code != ERROR_SUCCESS) {
+        FullDisk::Note(static_cast<unsigned long>(code));
         GetDebugLog() << "Registry::CreateKey: RegCreteKeyEx of " << level << " failed with code "
                       << code << std::endl;
         result = false;
@@ -377,9 +381,11 @@ bool Registry::DeleteValue(const CStdString& root, const CStdString& key, const 
   if (!opened) return false;
   const LONG code = RegDeleteValueA(opened, value.c_str());
   RegCloseKey(opened);
-  if (code != ERROR_SUCCESS)
+  if (code != ERROR_SUCCESS) {
+    FullDisk::Note(static_cast<unsigned long>(code));
     GetDebugLog() << "Registry::DeleteValue: RegDeleteValue returned error code" << code
                   << std::endl;
+  }
   return code == ERROR_SUCCESS;
 }
 
@@ -393,6 +399,7 @@ bool Registry::DeleteEmptyKey(const CStdString& root, const CStdString& path, bo
          RegistryGuard::mayDeleteKey(root, current)) {
     const LONG code = RegDeleteKeyA(rootKey, current.c_str());
     if (code != ERROR_SUCCESS) {
+      FullDisk::Note(static_cast<unsigned long>(code));
       GetDebugLog() << "Registry::DeleteEmptyKey: RegDeleteKey returned " << code << std::endl;
       break;
     }
@@ -460,8 +467,10 @@ bool Registry::cleanHelper(const CStdString& root, const CStdString& key, bool f
   RegCloseKey(opened);
   if (!force) return DeleteEmptyKey(root, key, false);
   if (!deleteKey(root, key, &code)) return false;
-  if (code != ERROR_SUCCESS)
+  if (code != ERROR_SUCCESS) {
+    FullDisk::Note(static_cast<unsigned long>(code));
     GetDebugLog() << "Registry::cleanHelper: RegDeleteKey of " << root << "\\" << key
                   << " failed (error " << code << ")" << std::endl;
+  }
   return code == ERROR_SUCCESS;
 }

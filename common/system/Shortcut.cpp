@@ -113,7 +113,12 @@ bool RemoveLink(const PathObject& path) {
   // everything in it, is what the guard judged, as Windows resolves it.
   CStdString full;
   if (!RemovalGuard::mayRemoveTree(path.GetFullPath(), &full)) return false;
-  SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  if (!SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
+    // A link (or its folder) that is not there is gone, like a missing file; the shell would
+    // answer a missing folder on the way with its invalid-path code.
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  }
   std::string from = full;
   from.push_back('\0');  // the list ends with an empty name
   SHFILEOPSTRUCTA operation{};

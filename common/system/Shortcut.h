@@ -50,6 +50,7 @@ ProfileSendTo SplitSendToFolder(const CStdString& sendTo);
 PathObject ShortcutLocation(const PathObject& folder);
 // Deletes a link file, or a folder (a directory-only path) with everything in it, when the
 // removal guard lets the path go (the well-known link folders, whatever the spelling, never do).
+// One that is not there counts as gone: true, without a line.
 bool RemoveLink(const PathObject& path);
 // Removes the folder while it is empty, then its parents in turn, up to the first that holds
 // anything or is refused. Only folders inside the well-known folder the link was placed under

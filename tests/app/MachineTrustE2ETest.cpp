@@ -4,11 +4,8 @@
 // ends the run within seconds instead of hanging it; a file linked to one outside the machine
 // is never written.
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +23,7 @@
 
 #include "DemoRun.h"
 #include "MachineDatabase.h"
+#include "TinyDisk.h"
 #include "winsim/Machine.h"
 
 namespace {
@@ -34,6 +32,7 @@ namespace fs = std::filesystem;
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::ScrambleTablePage;
 using winsim::testing::SqlOnMachine;
+using winsim::testing::TinyDisk;
 
 const char kConfig[] = "C:\\Program Files\\Corvane\\Printer Suite\\Config\\";
 const char kUninstallLog[] = "C:\\WINDOWS\\system32\\CvnFiles.ulf";
@@ -92,68 +91,6 @@ TEST_F(MachineTrustTest, AMissingDatabaseOrAFolderInItsPlaceStopsTheRun) {
   EXPECT_EQ(ReadFile(kUninstallLog), uninstallLog);
 }
 
-// The machine on a disk of its own with a few KiB left, in a mount namespace of this test
-// process: the host's disks are never filled, and the disk goes with the process.
-class TinyDisk {
- public:
-  // Moves the machine folder onto a small file system; false (with the reason) where this
-  // process may not make one.
-  bool Make(const std::string& root, std::string* reason) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
-      *reason = std::string("no mount namespace: ") + std::strerror(errno);
-      return false;
-    }
-    // Room for the machine and a little more, which Fill takes.
-    uintmax_t used = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-      if (entry.is_regular_file()) used += entry.file_size();
-    const std::string options = "size=" + std::to_string(used / 1024 + 16384) + "k";
-    const std::string held = root + "-held";
-    fs::rename(root, held);
-    fs::create_directory(root);
-    std::error_code ec;
-    if (mount("tmpfs", root.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      *reason = std::string("no tmpfs: ") + std::strerror(errno);
-    } else {
-      root_ = root;
-      fs::copy(held, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-      if (ec) *reason = "the machine was not copied: " + ec.message();
-    }
-    if (!reason->empty()) {
-      // The machine goes back where it was.
-      if (!root_.empty()) umount2(root_.c_str(), MNT_DETACH);
-      root_.clear();
-      fs::remove(root, ec);
-      fs::rename(held, root);
-      return false;
-    }
-    fs::remove_all(held);
-    return true;
-  }
-  ~TinyDisk() {
-    // The folder under the mount is empty: the fixture removes it.
-    if (!root_.empty()) umount2(root_.c_str(), MNT_DETACH);
-  }
-  // Fills the disk up to the last 128 KiB: room to open the machine's database, none for the
-  // kernel-object table.
-  void Fill() {
-    const int fd = open((root_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string block(65536, '\0');
-    off_t size = 0;
-    for (ssize_t written; (written = write(fd, block.data(), block.size())) > 0;) size += written;
-    ASSERT_EQ(ftruncate(fd, size - 131072), 0);
-    close(fd);
-    struct statvfs disk {};
-    ASSERT_EQ(statvfs(root_.c_str(), &disk), 0);
-    ASSERT_LE(disk.f_bavail * disk.f_frsize, 131072u + 8192u);
-  }
-  void Free() { fs::remove(root_ + "/filler"); }
-
- private:
-  std::string root_;
-};
-
 // The program's standard error while it lives, in a host file.
 class CapturedErrors {
  public:
@@ -194,7 +131,8 @@ TEST_F(MachineTrustTest, AFullDiskStopsTheRunWithTheClearErrorAndARunWithSpaceFi
   fs::create_directories(Host("C:\\Work"));
   const std::string uninstallLog = ReadFile(kUninstallLog);
   ASSERT_NE(uninstallLog.find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
-  ASSERT_NO_FATAL_FAILURE(disk.Fill());
+  // The last 128 KiB: room to open the machine's database, none for the kernel-object table.
+  ASSERT_NO_FATAL_FAILURE(disk.Fill(131072));
   CapturedErrors errors(root_ + "-errors.txt");
   EXPECT_EQ(RunWithDeadline({"/S:", "/O:x.log"}), winsim::kMachineUnusableExitCode);
   EXPECT_EQ(errors.Take(), "KernelTable::Current: the machine's state in " + root_ +

@@ -144,6 +144,47 @@ TEST(RegistryGuard, HiveRootsSharedKeysAndKeysAboveThemAreRefused) {
     EXPECT_EQ(RegistryGuard::Judge(c.root, c.key), c.verdict) << c.root << "," << c.key;
 }
 
+// The keys other programs and Windows keep their own entries in never go as a whole, in any
+// hive that holds them and however the log spells them: through the guard's verdict and through
+// the registry class, which leaves such a key with what it holds (a value of another program).
+TEST_F(RegistryGuardTest, KeysThatOthersShareNeverGoWhole) {
+  const std::string sharedDlls = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+  const std::string spooler = "SYSTEM\\CurrentControlSet\\Services\\Spooler";
+  const std::string connections = "Printers\\Connections";
+  const struct {
+    HKEY hive;
+    std::string stored;  // the key as the registry holds it
+    const char* root;
+    std::string logged;  // the key as a log names it
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, sharedDlls, "HKLM", sharedDlls},
+      {HKEY_LOCAL_MACHINE, sharedDlls, "hkey_local_machine",
+       "\\software\\microsoft\\windows\\currentversion\\shareddlls\\"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+       "HKLM", "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"},
+      {HKEY_LOCAL_MACHINE, spooler, "HKLM", spooler},
+      {HKEY_LOCAL_MACHINE, "SYSTEM\\ControlSet001\\Services\\Spooler", "HKLM",
+       "System\\\\ControlSet001\\SERVICES\\spooler"},
+      {HKEY_CURRENT_USER, connections, "HKCU", connections},
+      {HKEY_CURRENT_USER, connections, "HKEY_CURRENT_USER", "printers\\connections\\"},
+      {HKEY_USERS, kUser + "\\" + connections, "HKU", kUser + "\\" + connections},
+  };
+  Registry registry;
+  for (const auto& c : cases) {
+    const std::string row = std::string(c.root) + "," + c.logged;
+    EXPECT_EQ(RegistryGuard::Judge(c.root, c.logged), RegistryGuard::kKeptKey) << row;
+    WriteRegistryText(c.hive, c.stored, "Other Vendor", "kept");
+    ClearLog();
+    registry.DeleteKeyTree(c.root, c.logged);
+    EXPECT_EQ(RegistryValueBytes(c.hive, c.stored, "Other Vendor"), RegistryText("kept")) << row;
+    EXPECT_EQ(LogLines(),
+              (Lines{"RegistryGuard::mayDeleteKey: refusing to remove " + std::string(c.root) +
+                     "\\" + c.logged + " (" + RegistryGuard::Canonical(c.root, c.logged) +
+                     ") : a key Windows and other programs share"}))
+        << row;
+  }
+}
+
 const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Every deletion of a key in the registry class asks the guard: a tree, a clean-up, and the

@@ -129,11 +129,25 @@ TEST_F(ShortcutTest, RemoveLinkDeletesLinksAndFoldersButNotTheMenusThemselves) {
   EXPECT_FALSE(RemoveLink(PathObject(CStdString("C:\\WINDOWS"))));
   EXPECT_TRUE(Exists("C:\\WINDOWS"));
   EXPECT_TRUE(Exists(std::string(kProfile) + "\\Desktop\\Suite.LNK"));
+}
 
-  // The suite's folder is gone: the shell finds the path invalid (DE_INVALIDFILES).
-  EXPECT_FALSE(RemoveLink(PathObject(CStdString(suite + "\\Gone.LNK"))));
-  EXPECT_TRUE(Logged("RemoveLink: SHFileOperation returned error code 124 for file " + suite +
-                     "\\Gone.LNK"));
+// A logged link that is not there, in its folder or with its folder gone, counts as gone like a
+// missing file: true and no line; a failure the shell does report still gives its line.
+TEST_F(ShortcutTest, ALinkThatIsNotThereCountsAsGone) {
+  const std::string vendor = std::string(kAllUsersPrograms) + "\\Corvane";
+  machine_.WriteFile(vendor + "\\Other.LNK", "x");
+  for (const std::string& missing :
+       {vendor + "\\QuickPrint.LNK", vendor + "\\Gone\\QuickPrint.LNK"}) {
+    EXPECT_TRUE(RemoveLink(PathObject(CStdString(missing)))) << missing;
+    EXPECT_TRUE(RemoveLink(Folder(missing))) << missing;
+  }
+  EXPECT_FALSE(Logged("RemoveLink: SHFileOperation returned error code"));
+  EXPECT_TRUE(Exists(vendor + "\\Other.LNK"));
+
+  winsim::FailNextCall("DeleteFileA", ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(RemoveLink(PathObject(CStdString(vendor + "\\Other.LNK"))));
+  EXPECT_TRUE(Logged("RemoveLink: SHFileOperation returned error code 5 for file " + vendor +
+                     "\\Other.LNK"));
 }
 
 TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {
