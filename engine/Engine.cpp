@@ -20,6 +20,7 @@
 #include "common/DebugLog.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
+#include "removal/HeldFolders.h"
 #include "removal/RemovalGuard.h"
 #include "common/StringTokenizer.h"
 #include "common/system/IpcHandler.h"
@@ -136,8 +137,12 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   RemovalProgress progress(std::move(sections), Report);
   progress.Start();
-  SpoolerRemoval(data, log, &progress).Run();
-  ComponentRemoval(data, &progress).Run();
+  {
+    // Each folder the removal works in is opened once for the run and held while it lasts.
+    const RemovalRun run;
+    SpoolerRemoval(data, log, &progress).Run();
+    ComponentRemoval(data, &progress).Run();
+  }
   progress.Finish();
 
   bool rebootAlert = false;
