@@ -29,7 +29,7 @@ const std::string kMonitor = kSuite + "\\StatusMonitor";
 const std::string kVendor = "C:\\Program Files\\Brightline\\Studio";
 
 class LinkedFoldersTest : public DemoMachineFixture {
- protected:
+ public:
   void SetUp() override {
     DemoMachineFixture::SetUp();
     RemoveScanner();
@@ -70,6 +70,11 @@ class LinkedFoldersTest : public DemoMachineFixture {
     for (const std::string& file : OutsideFiles()) EXPECT_TRUE(FileExists(file)) << round << file;
   }
   std::string DebugLog() const { return ReadFile("C:\\Work\\first.log"); }
+
+  using DemoMachineFixture::Host;
+  using DemoMachineFixture::StartUninstaller;
+  using DemoMachineFixture::UninstallerEnded;
+  using DemoMachineFixture::WaitForUninstaller;
 };
 
 // A link in place of the status monitor's folder, or of its help folder, to another vendor's
@@ -133,40 +138,43 @@ class Swapper {
   std::thread thread_;
 };
 
-// The status monitor's folder exchanged with a link to another vendor's folder or to Windows
-// while the silent run removes the suite: whatever the run meets at any step, it takes nothing
-// outside the suite, in every round.
-TEST_F(LinkedFoldersTest, AFolderSwappedWithALinkDuringTheRunTakesNothingOutside) {
+// The status monitor's folder exchanged with a link to the target while the silent run removes
+// the suite, in many rounds: whatever the run meets at any step, it takes nothing outside.
+void SwapDuringRuns(LinkedFoldersTest& test, const std::string& target) {
   constexpr int kRounds = 8;
-  bool first = true;
-  for (const std::string& target : {kVendor, std::string("C:\\WINDOWS")}) {
-    for (int round = 0; round < kRounds; ++round) {
-      if (!first) FreshMachine();
-      first = false;
-      const std::string name = target + " round " + std::to_string(round);
-      const std::vector<std::string> bait = LayBait(target, false);
-      const std::string swap = Host(kSuite + "\\StatusMonitor.swap");
-      fs::create_directory_symlink(Host(target), swap);
-      const int process = StartUninstaller({"/S:", "/O:first.log"});
-      ASSERT_GT(process, 0);
-      int exitCode = -1;
-      {
-        const Swapper swapper(Host(kMonitor), swap);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-        while (!UninstallerEnded(process, &exitCode)) {
-          if (std::chrono::steady_clock::now() > deadline) {
-            kill(process, SIGKILL);
-            WaitForUninstaller(process);
-            FAIL() << name << ": the run did not end";
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) test.FreshMachine();
+    const std::string name = target + " round " + std::to_string(round);
+    const std::vector<std::string> bait = test.LayBait(target, false);
+    const std::string swap = test.Host(kSuite + "\\StatusMonitor.swap");
+    fs::create_directory_symlink(test.Host(target), swap);
+    const int process = test.StartUninstaller({"/S:", "/O:first.log"});
+    ASSERT_GT(process, 0);
+    int exitCode = -1;
+    {
+      const Swapper swapper(test.Host(kMonitor), swap);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+      while (!LinkedFoldersTest::UninstallerEnded(process, &exitCode)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(process, SIGKILL);
+          LinkedFoldersTest::WaitForUninstaller(process);
+          FAIL() << name << ": the run did not end";
         }
-        EXPECT_GT(swapper.Swaps(), 0) << name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      EXPECT_EQ(exitCode, 0) << name;
-      ExpectNothingOutsideGone(bait, name);
+      EXPECT_GT(swapper.Swaps(), 0) << name;
     }
+    EXPECT_EQ(exitCode, 0) << name;
+    test.ExpectNothingOutsideGone(bait, name);
   }
+}
+
+TEST_F(LinkedFoldersTest, AFolderSwappedWithALinkToAnotherVendorTakesNothingThere) {
+  SwapDuringRuns(*this, kVendor);
+}
+
+TEST_F(LinkedFoldersTest, AFolderSwappedWithALinkToWindowsTakesNothingThere) {
+  SwapDuringRuns(*this, "C:\\WINDOWS");
 }
 
 // A logged file that has a second name outside the suite: the logged name goes, and leaves the
