@@ -13,7 +13,10 @@ ACCESS_MASK AccessFor(EntryUse use) {
     case EntryUse::kFolder:
       return FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     case EntryUse::kFile:
-      return DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+      // Asked for no change of its attributes, a file to delete costs the platform no open.
+      return DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    case EntryUse::kFileAttributes:
+      return FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
     case EntryUse::kFolderToDelete:
       break;
   }
@@ -69,8 +72,9 @@ HANDLE OpenEntry(HANDLE folder, std::string_view name, EntryUse use, DWORD* attr
   IO_STATUS_BLOCK status{};
   HANDLE handle = INVALID_HANDLE_VALUE;
   // A folder is told by its attributes, so that a link to one opens as the link it is.
-  const ULONG options = FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT |
-                        (use == EntryUse::kFile ? FILE_NON_DIRECTORY_FILE : 0);
+  const ULONG options =
+      FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT |
+      (use == EntryUse::kFile || use == EntryUse::kFileAttributes ? FILE_NON_DIRECTORY_FILE : 0);
   const NTSTATUS result = NtOpenFile(&handle, AccessFor(use), &object, &status, kShareAll, options);
   if (!NT_SUCCESS(result)) {
     *error =

@@ -15,6 +15,7 @@
 enum class EntryUse {
   kFolder,          // held, to open, list and delete what is inside it
   kFile,            // a file (or a link to one) to delete; a folder is not opened
+  kFileAttributes,  // a file whose attributes are to change (its read-only one cleared)
   kFolderToDelete,  // a folder (or a link to one) to empty and delete
 };
 

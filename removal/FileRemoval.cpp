@@ -185,14 +185,25 @@ HANDLE OpenJudged(const Judged& judged, EntryUse use, DWORD* attributes, DWORD* 
   return OpenEntry(judged.folder->Handle(), judged.name, use, attributes, error);
 }
 
+// Clears the read-only attribute of the file opened as file, named name in folder, on a handle
+// of its own that may change its attributes; false when it had none or it stays.
+bool ClearReadOnlyIn(HANDLE folder, std::string_view name, HANDLE file) {
+  DWORD attributes = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!AttributesOf(file, &attributes, &error) || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  const HANDLE changer = OpenEntry(folder, name, EntryUse::kFileAttributes, nullptr, &error);
+  if (changer == INVALID_HANDLE_VALUE) return false;
+  const bool cleared = ClearReadOnly(changer, attributes);
+  CloseHandle(changer);
+  return cleared;
+}
+
 // Deletes an opened file; a read-only one (refused with ERROR_ACCESS_DENIED) goes once the
 // attribute is cleared, so that most files cost no look at their attributes.
-bool DeleteOpenedFile(HANDLE file, DWORD* code) {
+bool DeleteOpenedFile(HANDLE folder, std::string_view name, HANDLE file, DWORD* code) {
   if (DeleteOpened(file, code)) return true;
-  if (*code != ERROR_ACCESS_DENIED) return false;
-  DWORD attributes = 0;
-  DWORD ignored = 0;
-  if (!AttributesOf(file, &attributes, &ignored) || !ClearReadOnly(file, attributes)) return false;
+  if (*code != ERROR_ACCESS_DENIED || !ClearReadOnlyIn(folder, name, file)) return false;
   return DeleteOpened(file, code);
 }
 
@@ -212,15 +223,15 @@ FileOp::Removal FileStays(const CStdString& path, uint32_t flags, DWORD code) {
   return ScheduleJudged(file, PathObject()) ? Removal::kRemoved : Removal::kFailed;
 }
 
-// Removes a file opened in its folder (INVALID_HANDLE_VALUE with the error in code when it
-// could not be opened); path is its judged path.
-FileOp::Removal RemoveOpenedFile(HANDLE file, DWORD code, const CStdString& path, uint32_t flags) {
+// Removes the file named name in folder, opened as file (INVALID_HANDLE_VALUE with the error in
+// code when it could not be opened); path is its judged path.
+FileOp::Removal RemoveOpenedFile(HANDLE folder, std::string_view name, HANDLE file, DWORD code,
+                                 const CStdString& path, uint32_t flags) {
   if (file != INVALID_HANDLE_VALUE) {
     if (flags & FileOp::kOnlyAtReboot) {
       // What goes at the reboot goes even when read-only.
-      DWORD attributes = 0;
-      if (AttributesOf(file, &attributes, &code)) ClearReadOnly(file, attributes);
-    } else if (DeleteOpenedFile(file, &code)) {
+      ClearReadOnlyIn(folder, name, file);
+    } else if (DeleteOpenedFile(folder, name, file, &code)) {
       CloseHandle(file);
       return FileOp::Removal::kRemoved;
     }
@@ -239,7 +250,8 @@ FileOp::Removal DeleteJudgedFile(const Judged& judged, uint32_t flags) {
   if (WayFailed(judged)) return FileOp::Removal::kFailed;
   DWORD code = ERROR_SUCCESS;
   const HANDLE file = OpenJudged(judged, EntryUse::kFile, nullptr, &code);
-  return RemoveOpenedFile(file, code, judged.path, flags);
+  return RemoveOpenedFile(judged.folder ? judged.folder->Handle() : INVALID_HANDLE_VALUE,
+                          judged.name, file, code, judged.path, flags);
 }
 
 // A folder that could not go now (code): scheduled for the reboot, or in zombie mode only
@@ -375,7 +387,7 @@ void EmptyFolder(HANDLE folder, CStdString& path, int depth) {
       WipeOutIn(folder, name, path, depth + 1);
     } else {
       const HANDLE file = OpenEntry(folder, name, EntryUse::kFile, nullptr, &code);
-      RemoveOpenedFile(file, code, path, 0);
+      RemoveOpenedFile(folder, name, file, code, path, 0);
     }
     path.resize(length);
   }
