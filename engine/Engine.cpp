@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "common/FullDisk.h"
 #include "common/IniFile.h"
 #include "common/Reboot.h"
+#include "removal/HeldFolders.h"
 #include "removal/RemovalGuard.h"
 #include "common/StringTokenizer.h"
 #include "common/system/IpcHandler.h"
@@ -197,10 +199,13 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   }
   RemovalProgress progress(std::move(sections), Report);
   progress.Start();
+  // Each folder the removal works in is opened once for the run and held while it lasts.
+  std::optional<RemovalRun> run(std::in_place);
   SpoolerRemoval spooler(data, log, &progress);
   spooler.Run();
   ComponentRemoval components(data, &progress);
   components.Run();
+  run.reset();
   if (FullDisk::Met()) {
     const std::unique_ptr<UninstallLog> recorded = ComponentRemoval::RecordedLog();
     ReportFullDisk(spooler.ItemsLeft(*recorded) + components.ItemsLeft(*recorded));

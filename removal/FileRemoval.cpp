@@ -9,13 +9,14 @@
 #include <windows.h>
 
 #include "common/DebugLog.h"
-#include "common/FileFinder.h"
 #include "common/OSInfo.h"
 #include "common/Reboot.h"
 #include "common/StringTokenizer.h"
 #include "common/SystemPath.h"
 #include "common/TextFile.h"
 #include "common/system/Registry.h"
+#include "removal/EntryHandles.h"
+#include "removal/HeldFolders.h"
 #include "removal/RemovalGuard.h"
 #include "winsim/ThreadRoom.h"
 
@@ -38,26 +39,6 @@ PathObject FileIn(int directoryCode, const char* fileName) {
   PathObject path = SystemPath(directoryCode);
   path.SetFileName(fileName);
   return path;
-}
-
-// The entries of a directory other than "." and ".."; a sub-directory as a directory-only path.
-std::vector<PathObject> ListEntries(const PathObject& directory) {
-  std::vector<PathObject> entries;
-  PathObject pattern;
-  pattern.SetDirectory(directory.GetDirectory());
-  pattern.SetFileName("*.*");
-  for (FileFinder finder(pattern); finder.IsValid(); finder.Next()) {
-    if (finder.IsDots()) continue;
-    if (finder.IsDirectory()) {
-      PathObject entry;
-      entry.SetDirectory(directory.GetDirectory());
-      entry.AppendDirectory(finder.GetFileName());
-      entries.push_back(entry);
-    } else {
-      entries.push_back(finder.GetPath());
-    }
-  }
-  return entries;
 }
 
 // The levels of a path from its root, the file name last.
@@ -143,39 +124,45 @@ bool scheduleFor9x(const PathObject& source, const PathObject& destination) {
 
 namespace {
 
-// Sets judged to the path as Windows resolves it (normalised), of the same kind as path (file
-// or directory).
-void SetJudged(const PathObject& path, const CStdString& normalised, PathObject* judged) {
-  if (!path.HasFileName()) {
-    PathObject directory;
-    directory.SetDirectory(normalised);
-    *judged = std::move(directory);
-  } else if (!judged->SetFullPath(normalised)) {
-    *judged = PathObject();
-  }
+using Judged = RemovalGuard::Judged;
+
+// A judged path as a path object of its kind (a file, or a directory without a file name): what
+// the zombie list and the reboot take.
+PathObject PathOfKind(const CStdString& normalised, bool file) {
+  PathObject path;
+  if (!file)
+    path.SetDirectory(normalised);
+  else if (!path.SetFullPath(normalised))
+    path = PathObject();
+  return path;
 }
 
-// True, with the path that goes (as the guard judged it) in *judged, when the guard lets it go;
-// with tree, everything in it too. The texts in between are the thread's own, kept from one
-// path to the next: a removal of many files takes no memory per file.
-bool GuardLets(const PathObject& path, PathObject* judged, bool tree = false) {
-  struct Texts {
-    CStdString written;
-    CStdString normalised;
-  };
-  winsim::RoomForCall<Texts> room;
-  CStdString& written = (*room).written;
-  CStdString& normalised = (*room).normalised;
-  path.GetFullPath(written);
-  const bool lets = tree ? RemovalGuard::mayRemoveTree(written, &normalised)
-                         : RemovalGuard::mayRemove(written, &normalised);
-  if (!lets) return false;
-  SetJudged(path, normalised, judged);
-  return true;
+// What the guard judged, kept by the thread for one kind of call so that a removal of many
+// files takes no memory per file; the folder it holds is let go when the call ends, so that the
+// run alone decides how long a folder stays open.
+template <typename Tag>
+class JudgedRoom {
+ public:
+  JudgedRoom() = default;
+  JudgedRoom(const JudgedRoom&) = delete;
+  JudgedRoom& operator=(const JudgedRoom&) = delete;
+  ~JudgedRoom() { (*room_).folder.reset(); }
+  Judged& operator*() { return *room_; }
+
+ private:
+  winsim::RoomForCall<Judged, Tag> room_;
+};
+
+// True, with what was judged in *judged, when the guard lets the path go; with tree,
+// everything in it too.
+bool GuardLets(const PathObject& path, Judged* judged, bool tree = false) {
+  winsim::RoomForCall<CStdString, struct GuardLetsTag> written;
+  path.GetFullPath(*written);
+  return RemovalGuard::LetGo(*written, tree, judged);
 }
 
 // The same, for a path that may be empty (FileOp::Remove's word for it).
-bool MayRemove(const PathObject& path, PathObject* judged) {
+bool MayRemove(const PathObject& path, Judged* judged) {
   if (IsEmptyPath(path)) {
     GetDebugLog() << "FileOp::Remove: nothin' from nothin' leaves nothin'!" << std::endl;
     return false;
@@ -183,66 +170,300 @@ bool MayRemove(const PathObject& path, PathObject* judged) {
   return GuardLets(path, judged);
 }
 
-// The deletions themselves, now or at the reboot, of a path the guard has let go (below).
-FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags);
-bool DeleteJudgedDir(const PathObject& directory);
 bool ScheduleJudged(const PathObject& source, const PathObject& destination);
 
-// Removal of a path the guard has let go: what lies inside it is below it, so it may go too.
-bool RemoveJudged(const PathObject& path, uint32_t flags) {
-  return path.HasFileName() ? DeleteJudgedFile(path, flags) == FileOp::Removal::kRemoved
-                            : DeleteJudgedDir(path);
+bool IsNotFound(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-// A directory that is a junction or symbolic link: what it leads to lies elsewhere, maybe
-// outside the folder being removed, so only the link itself may go.
-bool IsLinkedDirectory(const PathObject& directory) {
-  const DWORD attributes = GetFileAttributesA(directory.GetDirectory().c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// The judged entry opened in its held folder; without a folder, the way's error.
+HANDLE OpenJudged(const Judged& judged, EntryUse use, DWORD* attributes, DWORD* error) {
+  if (!judged.folder) {
+    *error = judged.way == Way::kMissing ? ERROR_PATH_NOT_FOUND : judged.error;
+    return INVALID_HANDLE_VALUE;
+  }
+  return OpenEntry(judged.folder->Handle(), judged.name, use, attributes, error);
+}
+
+// Clears the read-only attribute of the file opened as file, named name in folder, on a handle
+// of its own that may change its attributes; false when it had none or it stays.
+bool ClearReadOnlyIn(HANDLE folder, std::string_view name, HANDLE file) {
+  DWORD attributes = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!AttributesOf(file, &attributes, &error) || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  const HANDLE changer = OpenEntry(folder, name, EntryUse::kFileAttributes, nullptr, &error);
+  if (changer == INVALID_HANDLE_VALUE) return false;
+  const bool cleared = ClearReadOnly(changer, attributes);
+  CloseHandle(changer);
+  return cleared;
+}
+
+// Deletes an opened file; a read-only one (refused with ERROR_ACCESS_DENIED) goes once the
+// attribute is cleared, so that most files cost no look at their attributes.
+bool DeleteOpenedFile(HANDLE folder, std::string_view name, HANDLE file, DWORD* code) {
+  if (DeleteOpened(file, code)) return true;
+  if (*code != ERROR_ACCESS_DENIED || !ClearReadOnlyIn(folder, name, file)) return false;
+  return DeleteOpened(file, code);
+}
+
+// A file that could not go now (code), or is to go only at the reboot: in zombie mode it waits
+// in ZombieList, else it is scheduled for the reboot by its judged path.
+FileOp::Removal FileStays(const CStdString& path, uint32_t flags, DWORD code) {
+  using Removal = FileOp::Removal;
+  if (!(flags & FileOp::kOnlyAtReboot)) {
+    if (IsNotFound(code)) return Removal::kMissing;
+    if (flags & FileOp::kGiveUpWhenInUse) return Removal::kFailed;
+  }
+  const PathObject file = PathOfKind(path, true);
+  if (ZombieMode) {
+    ZombieList.Add(file);
+    return Removal::kRemoved;
+  }
+  return ScheduleJudged(file, PathObject()) ? Removal::kRemoved : Removal::kFailed;
+}
+
+// Removes the file named name in folder, opened as file (INVALID_HANDLE_VALUE with the error in
+// code when it could not be opened); path is its judged path.
+FileOp::Removal RemoveOpenedFile(HANDLE folder, std::string_view name, HANDLE file, DWORD code,
+                                 const CStdString& path, uint32_t flags) {
+  if (file != INVALID_HANDLE_VALUE) {
+    if (flags & FileOp::kOnlyAtReboot) {
+      // What goes at the reboot goes even when read-only.
+      ClearReadOnlyIn(folder, name, file);
+    } else if (DeleteOpenedFile(folder, name, file, &code)) {
+      CloseHandle(file);
+      return FileOp::Removal::kRemoved;
+    }
+    CloseHandle(file);
+  }
+  return FileStays(path, flags, code);
+}
+
+// A folder on the way to the entry could not be opened: nothing can be deleted, and nothing is
+// scheduled by a path the run could not follow.
+bool WayFailed(const Judged& judged) {
+  return !judged.folder && judged.way == Way::kFailed;
+}
+
+FileOp::Removal DeleteJudgedFile(const Judged& judged, uint32_t flags) {
+  if (WayFailed(judged)) return FileOp::Removal::kFailed;
+  DWORD code = ERROR_SUCCESS;
+  const HANDLE file = OpenJudged(judged, EntryUse::kFile, nullptr, &code);
+  return RemoveOpenedFile(judged.folder ? judged.folder->Handle() : INVALID_HANDLE_VALUE,
+                          judged.name, file, code, judged.path, flags);
+}
+
+// A folder that could not go now (code): scheduled for the reboot, or in zombie mode only
+// named. A missing folder is not reported. False only when it could not be scheduled.
+bool FolderStays(const CStdString& path, DWORD code) {
+  if (ZombieMode) {
+    if (!IsNotFound(code))
+      GetDebugLog() << "deleteDir: " << path << " not removed.  Error code " << code << std::endl;
+    return true;
+  }
+  if (code == ERROR_DIRECTORY) {
+    // Scheduled, the file would be deleted at the reboot.
+    GetDebugLog() << "deleteDir: " << path << " is a file, not a directory; it stays." << std::endl;
+    return true;
+  }
+  if (IsNotFound(code)) return true;
+  return ScheduleJudged(PathOfKind(path, false), PathObject());
+}
+
+int PrettyMuchEmptyAt(HANDLE folder, CStdString& path);
+
+// Deletes an opened folder (a link as the link) whose entries are gone; in zombie mode a folder
+// that still holds zombies joins them, and one that holds more stays.
+bool RemoveOpenedFolder(HANDLE folder, DWORD attributes, CStdString& path) {
+  if (!IsLink(attributes) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return FolderStays(path, ERROR_DIRECTORY);
+  if (ZombieMode && !IsLink(attributes)) {
+    switch (PrettyMuchEmptyAt(folder, path)) {
+      case 0:
+        GetDebugLog() << "deleteDir: " << path << " was not empty" << std::endl;
+        return true;
+      case 1: {
+        const PathObject directory = PathOfKind(path, false);
+        GetDebugLog() << "deleteDir: adding " << directory.GetFullPath() << " to zombie list."
+                      << std::endl;
+        ZombieList.Add(directory);
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  DWORD code = ERROR_SUCCESS;
+  if (!DeleteOpened(folder, &code)) return FolderStays(path, code);
+  HeldFolders::Forget(path);
+  return true;
+}
+
+bool DeleteJudgedDir(const Judged& judged) {
+  if (WayFailed(judged)) return false;
+  DWORD attributes = 0;
+  DWORD code = ERROR_SUCCESS;
+  const HANDLE folder = OpenJudged(judged, EntryUse::kFolderToDelete, &attributes, &code);
+  winsim::RoomForCall<CStdString, struct DeleteJudgedDirTag> room;
+  CStdString& path = *room;
+  path.assign(judged.path);
+  if (folder == INVALID_HANDLE_VALUE) return FolderStays(path, code);
+  const bool removed = RemoveOpenedFolder(folder, attributes, path);
+  CloseHandle(folder);
+  return removed;
+}
+
+// Removal of a path the guard has let go, as a file or as a directory.
+bool RemoveJudged(const Judged& judged, bool file, uint32_t flags) {
+  return file ? DeleteJudgedFile(judged, flags) == FileOp::Removal::kRemoved
+              : DeleteJudgedDir(judged);
 }
 
 // Deeper than a Windows path can reach: only a loop of folders would go on.
 constexpr int kMaxTreeDepth = 128;
 
-bool TooDeep(const char* operation, const PathObject& directory, int depth) {
+bool TooDeep(const char* operation, const CStdString& directory, int depth) {
   if (depth <= kMaxTreeDepth) return false;
-  GetDebugLog() << operation << ": " << directory.GetDirectory() << " lies too deep; it stays"
-                << std::endl;
+  GetDebugLog() << operation << ": " << directory << " lies too deep; it stays" << std::endl;
   return true;
 }
 
-bool RemoveEmptyJudged(const PathObject& directory, bool recurse, int depth) {
-  if (TooDeep("RemoveEmptyDir", directory, depth)) return false;
-  // Every entry is looked at, so that emptied sub-directories go even when this one stays. A
-  // link is never entered: it keeps its directory.
-  bool failed = false;
-  for (const PathObject& entry : ListEntries(directory)) {
-    const bool removable = !entry.HasFileName() && recurse && !IsLinkedDirectory(entry)
-                               ? RemoveEmptyJudged(entry, true, depth + 1)
-                               : isZombie(entry);
-    if (!removable) failed = true;
+// A folder named in parent, opened to be emptied and deleted; one that cannot be opened to be
+// deleted (in use) is opened to be emptied all the same, and stays itself. Closed with the
+// object.
+class FolderToDelete {
+ public:
+  FolderToDelete(HANDLE parent, std::string_view name) {
+    handle_ = OpenEntry(parent, name, EntryUse::kFolderToDelete, &attributes_, &code_);
+    deletable_ = handle_ != INVALID_HANDLE_VALUE;
+    if (!deletable_ && !IsNotFound(code_)) {
+      DWORD ignored = ERROR_SUCCESS;
+      handle_ = OpenEntry(parent, name, EntryUse::kFolder, &attributes_, &ignored);
+    }
   }
-  if (failed) return false;
-  RemoveJudged(directory, 0);
-  return true;
-}
+  ~FolderToDelete() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  FolderToDelete(const FolderToDelete&) = delete;
+  FolderToDelete& operator=(const FolderToDelete&) = delete;
 
-void WipeOutJudged(const PathObject& directory, int depth) {
-  // A link goes itself; what it leads to stays.
-  if (IsLinkedDirectory(directory)) {
-    GetDebugLog() << "WipeOutDirectory: " << directory.GetDirectory()
-                  << " is a link; removing the link only" << std::endl;
-    RemoveJudged(directory, 0);
-    return;
-  }
-  if (TooDeep("WipeOutDirectory", directory, depth)) return;
-  for (const PathObject& entry : ListEntries(directory)) {
-    if (entry.HasFileName())
-      RemoveJudged(entry, 0);
+  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Handle() const { return handle_; }
+  DWORD Attributes() const { return attributes_; }
+  // Deletes the folder (path: its judged path), or leaves it to the reboot when it could not be
+  // opened to be deleted; a missing one is let be.
+  void Finish(CStdString& path) const {
+    if (deletable_)
+      RemoveOpenedFolder(handle_, attributes_, path);
     else
-      WipeOutJudged(entry, depth + 1);
+      FolderStays(path, code_);
   }
-  RemoveJudged(directory, 0);
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD attributes_ = 0;
+  DWORD code_ = ERROR_SUCCESS;
+  bool deletable_ = false;
+};
+
+// The entries of a folder, a list for each level of a walk (a walk down a tree lists many
+// folders, each while the one above it is being worked through).
+using Listing = FolderListing;
+
+void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth);
+
+// Deletes everything in the opened folder, sub-folders by their handles, depth first.
+void EmptyFolder(HANDLE folder, CStdString& path, int depth) {
+  Listing listing;
+  DWORD code = ERROR_SUCCESS;
+  if (!ListFolder(folder, &listing, &code)) return;
+  const size_t length = path.size();
+  for (const Listing::Entry& entry : listing.entries) {
+    const char* name = listing.NameOf(entry);
+    path += '\\';
+    path += name;
+    if (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+      WipeOutIn(folder, name, path, depth + 1);
+    } else {
+      const HANDLE file = OpenEntry(folder, name, EntryUse::kFile, nullptr, &code);
+      RemoveOpenedFile(folder, name, file, code, path, 0);
+    }
+    path.resize(length);
+  }
+}
+
+// Removes the tree named in parent (path: its full path, grown for what lies below and given
+// back as it was). A link goes itself; what it leads to stays.
+void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth) {
+  const FolderToDelete folder(parent, name);
+  if (folder.Opened()) {
+    if (IsLink(folder.Attributes())) {
+      GetDebugLog() << "WipeOutDirectory: " << path << " is a link; removing the link only"
+                    << std::endl;
+    } else if (TooDeep("WipeOutDirectory", path, depth)) {
+      return;
+    } else if (IsFolder(folder.Attributes())) {
+      EmptyFolder(folder.Handle(), path, depth);
+    }
+  }
+  folder.Finish(path);
+}
+
+bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool recurse, int depth);
+
+// Whether every entry of the opened folder is a zombie, or with recurse an emptied sub-folder
+// (removed on the way). Every entry is looked at, so that emptied sub-folders go even when this
+// one stays. A link is never entered: it keeps its folder.
+bool HoldsOnlyZombies(HANDLE folder, CStdString& path, bool recurse, int depth) {
+  Listing listing;
+  DWORD code = ERROR_SUCCESS;
+  if (!ListFolder(folder, &listing, &code)) return false;
+  const size_t length = path.size();
+  bool failed = false;
+  for (const Listing::Entry& entry : listing.entries) {
+    const char* name = listing.NameOf(entry);
+    path += '\\';
+    path += name;
+    const bool removable =
+        IsFolder(entry.attributes) && recurse
+            ? RemoveEmptyIn(folder, name, path, true, depth + 1)
+            : isZombie(PathOfKind(path, !(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)));
+    if (!removable) failed = true;
+    path.resize(length);
+  }
+  return !failed;
+}
+
+bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool recurse,
+                   int depth) {
+  if (TooDeep("RemoveEmptyDir", path, depth)) return false;
+  const FolderToDelete folder(parent, name);
+  const DWORD attributes = folder.Attributes();
+  const bool empty =
+      !folder.Opened() ||
+      (!IsLink(attributes) &&
+       (!IsFolder(attributes) || HoldsOnlyZombies(folder.Handle(), path, recurse, depth)));
+  if (empty) folder.Finish(path);
+  return empty;
+}
+
+// 2 when the opened folder has no entries, 1 when every entry is a zombie, 0 otherwise.
+int PrettyMuchEmptyAt(HANDLE folder, CStdString& path) {
+  Listing listing;
+  DWORD code = ERROR_SUCCESS;
+  if (!ListFolder(folder, &listing, &code)) return 0;
+  if (listing.entries.empty()) return 2;
+  const size_t length = path.size();
+  bool zombies = true;
+  for (const Listing::Entry& entry : listing.entries) {
+    path += '\\';
+    path += listing.NameOf(entry);
+    zombies = isZombie(PathOfKind(path, !(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)));
+    path.resize(length);
+    if (!zombies) break;
+  }
+  return zombies ? 1 : 0;
 }
 
 }  // namespace
@@ -269,104 +490,23 @@ int ZombiePathList::compare(const PathObject& a, const PathObject& b) {
 }
 
 bool FileOp::Remove(const PathObject& path, uint32_t flags) {
-  PathObject judged;
-  return MayRemove(path, &judged) && RemoveJudged(judged, flags);
+  const RemovalRun run;
+  JudgedRoom<struct RemoveTag> judged;
+  return MayRemove(path, &*judged) && RemoveJudged(*judged, path.HasFileName(), flags);
 }
 
 FileOp::Removal FileOp::RemoveFile(const PathObject& file, uint32_t flags) {
-  // Set again for every file, and nothing it calls removes a file through here.
-  winsim::RoomForCall<PathObject, struct RemoveFileTag> room;
-  PathObject& judged = *room;
-  if (!MayRemove(file, &judged)) return Removal::kRefused;
-  return DeleteJudgedFile(judged, flags);
+  const RemovalRun run;
+  JudgedRoom<struct RemoveFileTag> judged;
+  if (!MayRemove(file, &*judged)) return Removal::kRefused;
+  return DeleteJudgedFile(*judged, flags);
 }
-
-namespace {
-
-bool IsNotFound(DWORD code) {
-  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
-
-// Clears the read-only attribute of a file that has it; false when it had not.
-bool ClearReadOnly(const CStdString& full) {
-  const DWORD attributes = GetFileAttributesA(full.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-    return false;
-  return SetFileAttributesA(full.c_str(),
-                            attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != FALSE;
-}
-
-FileOp::Removal DeleteJudgedFile(const PathObject& path, uint32_t flags) {
-  using Removal = FileOp::Removal;
-  // Written again for every file; read only before anything below may delete another.
-  winsim::RoomForCall<CStdString, struct DeleteJudgedFileTag> room;
-  CStdString& full = *room;
-  path.GetFullPath(full);
-  if (flags & FileOp::kOnlyAtReboot) {
-    // What goes at the reboot goes even when read-only.
-    ClearReadOnly(full);
-  } else {
-    // Deleted first: most files go at once, and only a refused one has its attributes read
-    // (a read-only file is refused with ERROR_ACCESS_DENIED and goes once they are cleared).
-    if (DeleteFileA(full.c_str())) return Removal::kRemoved;
-    DWORD code = GetLastError();
-    if (code == ERROR_ACCESS_DENIED && ClearReadOnly(full)) {
-      if (DeleteFileA(full.c_str())) return Removal::kRemoved;
-      code = GetLastError();
-    }
-    if (IsNotFound(code)) return Removal::kMissing;
-    if (flags & FileOp::kGiveUpWhenInUse) return Removal::kFailed;
-  }
-  if (ZombieMode) {
-    ZombieList.Add(path);
-    return Removal::kRemoved;
-  }
-  return ScheduleJudged(path, PathObject()) ? Removal::kRemoved : Removal::kFailed;
-}
-
-bool DeleteJudgedDir(const PathObject& directory) {
-  const CStdString full = directory.GetDirectory();
-  if (ZombieMode) {
-    switch (isDirPrettyMuchEmpty(directory)) {
-      case 0:
-        GetDebugLog() << "deleteDir: " << full << " was not empty" << std::endl;
-        break;
-      case 1:
-        GetDebugLog() << "deleteDir: adding " << directory.GetFullPath() << " to zombie list."
-                      << std::endl;
-        ZombieList.Add(directory);
-        break;
-      default:
-        if (!RemoveDirectoryA(full.c_str())) {
-          const DWORD code = GetLastError();
-          if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND)
-            GetDebugLog() << "deleteDir: " << full << " not removed.  Error code " << code
-                          << std::endl;
-        }
-        break;
-    }
-    return true;
-  }
-  if (!RemoveDirectoryA(full.c_str())) {
-    const DWORD code = GetLastError();
-    if (code == ERROR_DIRECTORY) {
-      // Scheduled, the file would be deleted at the reboot.
-      GetDebugLog() << "deleteDir: " << full << " is a file, not a directory; it stays."
-                    << std::endl;
-    } else if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
-      // Either of those codes means the directory is gone already.
-      return ScheduleJudged(directory, PathObject());
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 // The primitives ask the guard as every other removal does: nothing goes around it.
 FileOp::Removal DeleteFileTelling(const PathObject& path, uint32_t flags) {
-  PathObject judged;
-  return GuardLets(path, &judged) ? DeleteJudgedFile(judged, flags) : FileOp::Removal::kRefused;
+  const RemovalRun run;
+  JudgedRoom<struct DeleteFileTag> judged;
+  return GuardLets(path, &*judged) ? DeleteJudgedFile(*judged, flags) : FileOp::Removal::kRefused;
 }
 
 bool deleteFile(const PathObject& path, uint32_t flags) {
@@ -374,22 +514,35 @@ bool deleteFile(const PathObject& path, uint32_t flags) {
 }
 
 bool deleteDir(const PathObject& directory) {
-  PathObject judged;
-  return GuardLets(directory, &judged) && DeleteJudgedDir(judged);
+  const RemovalRun run;
+  JudgedRoom<struct DeleteDirTag> judged;
+  return GuardLets(directory, &*judged) && DeleteJudgedDir(*judged);
 }
 
 bool RemoveScratch(const PathObject& path) {
-  PathObject judged;
-  if (!GuardLets(path, &judged)) return false;
-  return judged.HasFileName() ? DeleteFileA(judged.GetFullPath().c_str()) != FALSE
-                              : RemoveDirectoryA(judged.GetDirectory().c_str()) != FALSE;
+  const RemovalRun run;
+  JudgedRoom<struct RemoveScratchTag> judged;
+  if (!GuardLets(path, &*judged)) return false;
+  // Now or not at all: nothing is cleared or scheduled.
+  const bool file = path.HasFileName();
+  DWORD attributes = 0;
+  DWORD code = ERROR_SUCCESS;
+  const HANDLE entry = OpenJudged(*judged, file ? EntryUse::kFile : EntryUse::kFolderToDelete,
+                                  file ? nullptr : &attributes, &code);
+  if (entry == INVALID_HANDLE_VALUE) return false;
+  const bool gone =
+      (file || IsLink(attributes) || IsFolder(attributes)) && DeleteOpened(entry, &code);
+  CloseHandle(entry);
+  if (gone && !file) HeldFolders::Forget((*judged).path);
+  return gone;
 }
 
 bool FileOp::replaceOnReboot(const PathObject& source, const PathObject& destination) {
   if (IsEmptyPath(source)) return false;
   // Deleting at the reboot is a removal like any other.
-  PathObject judged;
-  if (IsEmptyPath(destination) && !GuardLets(source, &judged)) return false;
+  const RemovalRun run;
+  JudgedRoom<struct ReplaceOnRebootTag> judged;
+  if (IsEmptyPath(destination) && !GuardLets(source, &*judged)) return false;
   return ScheduleJudged(source, destination);
 }
 
@@ -468,9 +621,19 @@ bool isZombie(const PathObject& path) {
 }
 
 int isDirPrettyMuchEmpty(const PathObject& directory) {
-  const std::vector<PathObject> entries = ListEntries(directory);
-  if (entries.empty()) return 2;
-  return std::all_of(entries.begin(), entries.end(), isZombie) ? 1 : 0;
+  const RemovalRun run;
+  std::shared_ptr<HeldFolder> folder;
+  CStdString path;
+  DWORD error = ERROR_SUCCESS;
+  switch (RemovalGuard::HoldFolder(directory.GetDirectory(), &folder, &path, &error)) {
+    case Way::kHeld:
+      return PrettyMuchEmptyAt(folder->Handle(), path);
+    case Way::kMissing:
+      return 2;
+    default:
+      // Behind a link, or out of reach: nothing in it may be taken for gone.
+      return 0;
+  }
 }
 
 bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
@@ -479,8 +642,15 @@ bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
-  PathObject judged;
-  return GuardLets(directory, &judged) && RemoveEmptyJudged(judged, recurse, 0);
+  const RemovalRun run;
+  JudgedRoom<struct RemoveEmptyDirTag> judged;
+  if (!GuardLets(directory, &*judged)) return false;
+  winsim::RoomForCall<CStdString, struct RemoveEmptyDirTag> room;
+  CStdString& path = *room;
+  path.assign((*judged).path);
+  // A missing way holds nothing; one that could not be opened is left to the next run.
+  if (!(*judged).folder) return !WayFailed(*judged);
+  return RemoveEmptyIn((*judged).folder->Handle(), (*judged).name, path, recurse, 0);
 }
 
 bool WipeOutDirectory(const PathObject& directory) {
@@ -489,9 +659,13 @@ bool WipeOutDirectory(const PathObject& directory) {
                   << directory.GetFullPath() << std::endl;
     return false;
   }
-  PathObject judged;
-  if (!GuardLets(directory, &judged, true)) return false;
-  WipeOutJudged(judged, 0);
+  const RemovalRun run;
+  JudgedRoom<struct WipeOutDirectoryTag> judged;
+  if (!GuardLets(directory, &*judged, true)) return false;
+  winsim::RoomForCall<CStdString, struct WipeOutDirectoryTag> room;
+  CStdString& path = *room;
+  path.assign((*judged).path);
+  if ((*judged).folder) WipeOutIn((*judged).folder->Handle(), (*judged).name, path, 0);
   return true;
 }
 

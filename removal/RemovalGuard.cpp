@@ -13,6 +13,7 @@
 #include "common/FileFinder.h"
 #include "common/OSInfo.h"
 #include "common/SystemPath.h"
+#include "removal/HeldFolders.h"
 #include "winsim/ThreadRoom.h"
 
 namespace {
@@ -346,6 +347,8 @@ const char* Reason(RemovalGuard::Verdict verdict) {
       return "a path with a wild card";
     case RemovalGuard::kHoldsSuite:
       return "a folder that holds the suite's own installation";
+    case RemovalGuard::kThroughLink:
+      return "a path that passes through a link";
     case RemovalGuard::kMayRemove:
       break;
   }
@@ -431,88 +434,43 @@ struct Room {
   CStdString text;       // the path being parsed
   ParsedPath parsed;     // as written
   CStdString canonical;  // as written, normalised and folded
-  CStdString folder;     // the folder opened to see where it lies
-  CStdString resolved;   // where the links on its way lead
-  ParsedPath real;       // that, parsed
-  CStdString joined;     // that, normalised
-  CStdString judged;     // what Let judged
 };
 
-// Where an absolute path's entry lies once every link on the way to it is followed, in
-// resolved: the nearest folder above it that exists, as the platform resolves it, then the rest
-// as written. The entry itself is not followed: a link is removed, not what it leads to. False
-// when no folder on the way can be opened.
-bool Resolve(const ParsedPath& parsed, CStdString& folder, CStdString& resolved) {
-  for (size_t count = parsed.parts.size() - 1;; --count) {
-    // Written as the platform gives full paths (no separator after the last folder), so that
-    // it takes the text as it is.
-    folder.assign(parsed.root);
-    folder += '\\';
-    for (size_t i = 0; i < count; ++i) {
-      if (i > 0) folder += '\\';
-      folder += parsed.parts[i];
-    }
-    const HANDLE handle =
-        CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      char buffer[2 * MAX_PATH];
-      const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof buffer,
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      CloseHandle(handle);
-      if (length == 0 || length >= sizeof buffer) return false;
-      // Without the "\\?\" (or "\\?\UNC\") of the long form the platform answers in.
-      const std::string_view answer(buffer, length);
-      if (StartsWithNoCase(answer, "\\\\?\\UNC\\")) {
-        resolved.assign("\\\\");
-        resolved.append(answer.substr(8));
-      } else if (StartsWithNoCase(answer, "\\\\?\\")) {
-        resolved.assign(answer.substr(4));
-      } else {
-        resolved.assign(answer);
-      }
-      resolved.TrimRight('\\');
-      for (size_t i = count; i < parsed.parts.size(); ++i) {
-        resolved += '\\';
-        resolved += parsed.parts[i];
-      }
-      return true;
-    }
-    if (count == 0) return false;
-  }
-}
-
-// The verdict on a path, with the path it was judged as in room.judged: as normalised, or where
-// the links on its way lead when that differs.
-RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree) {
-  CStdString& judged = room.judged;
+// The verdict on a path, with what was judged in *judged: the path normalised and, when it may
+// go, the folder it lies in, held, reached from its root without passing a link.
+RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree,
+                                RemovalGuard::Judged* judged) {
+  judged->folder.reset();
+  judged->way = Way::kMissing;
+  judged->error = ERROR_SUCCESS;
   const RemovalGuard::Verdict text = JudgeText(path);
   if (text != RemovalGuard::kMayRemove) {
-    judged.assign(path);
+    judged->path.assign(path);
     return text;
   }
   ParseInto(path, room.parsed, room.text);
-  JoinInto(room.parsed, judged);
-  room.canonical.assign(judged);
+  JoinInto(room.parsed, judged->path);
+  room.canonical.assign(judged->path);
   room.canonical.MakeLower();
   const RemovalGuard::Verdict written = JudgeParsed(room.parsed, room.canonical, tree);
   if (written != RemovalGuard::kMayRemove) return written;
-  if (!Resolve(room.parsed, room.folder, room.resolved) ||
-      (room.resolved.size() == room.canonical.size() &&
-       CompareViewNoCase(room.resolved, room.canonical) == 0))
-    return written;
-  judged.assign(room.resolved);
-  ParseInto(room.resolved, room.real, room.text);
-  JoinInto(room.real, room.joined);
-  room.joined.MakeLower();
-  return JudgeParsed(room.real, room.joined, tree);
+  const std::vector<CStdString>& parts = room.parsed.parts;
+  judged->name.assign(parts.back());
+  // The entry itself is not followed: a link goes as the link, never what it leads to.
+  judged->way =
+      HeldFolders::Hold(room.parsed.root, parts, parts.size() - 1, &judged->folder, &judged->error);
+  return judged->way == Way::kThroughLink ? RemovalGuard::kThroughLink : written;
 }
 
 }  // namespace
 
 RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path, bool tree) {
+  const RemovalRun run;
   winsim::RoomForCall<Room> room;
-  return JudgePath(path, *room, tree);
+  winsim::RoomForCall<Judged> judged;
+  const Verdict verdict = JudgePath(path, *room, tree, &*judged);
+  (*judged).folder.reset();
+  return verdict;
 }
 
 bool RemovalGuard::mayRemove(const CStdString& path, CStdString* normalised) {
@@ -524,16 +482,37 @@ bool RemovalGuard::mayRemoveTree(const CStdString& path, CStdString* normalised)
 }
 
 bool RemovalGuard::Let(const CStdString& path, CStdString* normalised, bool tree) {
+  const RemovalRun run;
+  winsim::RoomForCall<Judged> judged;
+  const bool lets = LetGo(path, tree, &*judged);
+  (*judged).folder.reset();
+  if (lets && normalised) normalised->assign((*judged).path);
+  return lets;
+}
+
+bool RemovalGuard::LetGo(const CStdString& path, bool tree, Judged* judged) {
   winsim::RoomForCall<Room> room;
-  const Verdict verdict = JudgePath(path, *room, tree);
-  const CStdString& judged = (*room).judged;
+  const Verdict verdict = JudgePath(path, *room, tree, judged);
   if (verdict == kMayRemove) {
-    if (normalised) normalised->assign(judged);
+    if (judged->way == Way::kFailed)
+      GetDebugLog() << "RemovalGuard::mayRemove: the way to " << Printable(path)
+                    << " cannot be opened (error " << judged->error << "); it stays" << std::endl;
     return true;
   }
+  judged->folder.reset();
   GetDebugLog() << "RemovalGuard::mayRemove: refusing to remove " << Printable(path) << " ("
-                << Printable(Folded(judged)) << ") : " << Reason(verdict) << std::endl;
+                << Printable(Folded(judged->path)) << ") : " << Reason(verdict) << std::endl;
   return false;
+}
+
+Way RemovalGuard::HoldFolder(const CStdString& path, std::shared_ptr<HeldFolder>* folder,
+                             CStdString* normalised, DWORD* error) {
+  winsim::RoomForCall<Room> room;
+  ParseInto(path, (*room).parsed, (*room).text);
+  JoinInto((*room).parsed, *normalised);
+  if (!(*room).parsed.absolute) return Way::kMissing;
+  const std::vector<CStdString>& parts = (*room).parsed.parts;
+  return HeldFolders::Hold((*room).parsed.root, parts, parts.size(), folder, error);
 }
 
 bool RemovalGuard::mayRemove(const PathObject& path) {
@@ -544,6 +523,7 @@ void RemovalGuard::Reset() {
   // The kept folders depend on the Windows they are read on; a new run asks for its folders anew.
   OSInfo::ForgetRunning();
   SystemPath::ForgetRun();
+  HeldFolders::ForgetAll();
   const std::lock_guard<std::mutex> lock(keptMutex);
   keptFolders.reset();
 }

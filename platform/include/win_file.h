@@ -213,6 +213,8 @@ BOOL WINAPI GetFileInformationByHandleEx(HANDLE hFile,
 // the handle is closed: a link goes as a link, and a file with other names (hard links) loses
 // this name only. When its name no longer names the entry opened (it was renamed or replaced
 // meanwhile), nothing is deleted. Other handles answer ERROR_NOT_SUPPORTED.
+// Also FileBasicInfo on such a handle opened with FILE_WRITE_ATTRIBUTES: a FileAttributes other
+// than 0 replaces the entry's attributes as SetFileAttributesA does; the times are ignored.
 BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
                                        LPVOID lpFileInformation, DWORD dwBufferSize);
 

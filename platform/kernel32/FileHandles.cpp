@@ -119,6 +119,20 @@ BOOL FillListing(EntryObject& directory, bool restart, void* buffer, DWORD size)
   return TRUE;
 }
 
+// FileBasicInfo set on an opened entry: its attributes, kept in its record as
+// SetFileAttributesA keeps them (0 leaves them as they are).
+BOOL SetBasicInfo(const FileObject& file, const void* information, DWORD size) {
+  if (size < sizeof(FILE_BASIC_INFO)) return Fail(ERROR_BAD_LENGTH);
+  if (!(file.Access() & (FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL)))
+    return Fail(ERROR_ACCESS_DENIED);
+  const auto* entry = dynamic_cast<const EntryObject*>(&file);
+  if (!entry) return Fail(ERROR_NOT_SUPPORTED);
+  const DWORD attributes = static_cast<const FILE_BASIC_INFO*>(information)->FileAttributes;
+  if (attributes == 0) return TRUE;
+  if (DWORD error = StoreAttributes(entry->Place().key, attributes)) return Fail(error);
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
@@ -205,6 +219,8 @@ BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS F
   if (TakeInjectedFailure("SetFileInformationByHandle")) return FALSE;
   const auto file = winsim::LookupHandleAs<FileObject>(hFile);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (FileInformationClass == FileBasicInfo && lpFileInformation)
+    return SetBasicInfo(*file, lpFileInformation, dwBufferSize);
   if (FileInformationClass != FileDispositionInfo || !lpFileInformation)
     return Fail(ERROR_INVALID_PARAMETER);
   if (dwBufferSize < sizeof(FILE_DISPOSITION_INFO)) return Fail(ERROR_BAD_LENGTH);

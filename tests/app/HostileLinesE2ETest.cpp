@@ -49,7 +49,8 @@ TEST_F(HostileLinesTest, ASilentRunRemovesWhatItRemovesFromACleanDemo) {
         "path "
         "with a control character",
         "RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane\\Printer "
-        "Suite\\Uninstall\\lnkwin\\system32 (c:\\windows\\system32) : a folder Windows keeps",
+        "Suite\\Uninstall\\lnkwin\\system32 (c:\\program files\\corvane\\printer "
+        "suite\\uninstall\\lnkwin\\system32) : a path that passes through a link",
         "RemovalGuard::mayRemove: refusing to remove C:\\Program Files\\Corvane (c:\\program "
         "files\\corvane) : a folder that holds the suite's own installation",
         "RemovalGuard::mayRemove: refusing to remove "

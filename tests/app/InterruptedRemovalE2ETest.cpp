@@ -250,14 +250,16 @@ TEST_F(InterruptedRemovalTest, AFileThatCannotWaitForTheRestartGoesWithTheNextRu
   trace.trace = true;
   Count(trace);
   EXPECT_EQ(Silent(), 0);
-  // The file's schedule follows its refused deletion (and the look at its attributes that a
-  // refusal brings).
+  // The file's schedule follows its refused deletion by handle (and the look at its attributes
+  // that a refusal brings, and the handle's close).
   const std::vector<std::string> calls = winsim::CountedFunctions(root_);
   CallInterruption full;
   bool refused = false;
   for (size_t i = 0; i < calls.size() && full.call == 0; ++i) {
     if (calls[i] == "MoveFileExA" && refused) full.call = i + 1;
-    refused = calls[i] == "DeleteFileA" || (refused && calls[i] == "GetFileAttributesA");
+    refused =
+        calls[i] == "SetFileInformationByHandle" ||
+        (refused && (calls[i] == "GetFileInformationByHandleEx" || calls[i] == "CloseHandle"));
   }
   ASSERT_NE(full.call, 0u);
   full.errorCode = 112;  // ERROR_DISK_FULL

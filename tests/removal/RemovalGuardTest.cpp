@@ -160,79 +160,80 @@ TEST_F(RemovalGuardTest, RootsRelativePathsAndTheFoldersWindowsKeepAreRefused) {
   EXPECT_EQ(RemovalGuard::Judge(CStdString("C:\\WINDOWS\0x", 12)), RemovalGuard::kControlCharacter);
 }
 
-// What goes is the entry where the links on the way to it lead: a folder reached through a
-// link to Windows is judged as the Windows folder it is; a link itself may go, never what it
-// leads to.
-TEST_F(RemovalGuardTest, APathIsJudgedWhereItsLinksLead) {
+// A link anywhere on the way below the root refuses the entry, with one line, wherever it
+// leads; the entry that is itself a link may go (as the link), never what it leads to.
+TEST_F(RemovalGuardTest, APathThroughALinkIsRefused) {
   machine_.WriteFile("C:\\Suite\\a.txt", "x");
+  machine_.WriteFile("C:\\Suite\\Real\\mon.exe", "x");
   machine_.WriteFile("C:\\WINDOWS\\system32\\keep.dll", "x");
-  std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
-                                            machine_.Host("C:\\Suite") + "/lnkwin");
+  machine_.WriteFile("C:\\WINDOWS\\Help\\en\\keep.chm", "x");
+  machine_.WriteFile("C:\\Other\\keep.txt", "x");
+  const auto link = [this](const char* at, const char* target) {
+    std::filesystem::create_directory_symlink(machine_.Host(target), machine_.Host(at));
+  };
+  link("C:\\Suite\\lnkwin", "C:\\WINDOWS");
+  link("C:\\Suite\\Real\\Help", "C:\\WINDOWS\\Help");
+  link("C:\\Top", "C:\\Other");
   const struct {
     const char* path;
     RemovalGuard::Verdict verdict;
   } cases[] = {
       {"C:\\Suite\\lnkwin", RemovalGuard::kMayRemove},
-      {"C:\\Suite\\lnkwin\\system32", RemovalGuard::kKeptFolder},
-      {"C:\\Suite\\LNKWIN\\System32\\..\\Fonts\\.", RemovalGuard::kKeptFolder},
-      {"C:\\Suite\\lnkwin\\system32\\spool\\drivers\\w32x86\\3", RemovalGuard::kKeptFolder},
-      {"C:\\Suite\\lnkwin\\system32\\keep.dll", RemovalGuard::kMayRemove},
-      {"C:\\Suite\\lnkwin\\Missing\\Deeper", RemovalGuard::kMayRemove},
+      {"C:\\Suite\\lnkwin\\system32", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\LNKWIN\\System32\\..\\Fonts\\.", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\lnkwin\\system32\\spool\\drivers\\w32x86\\3", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\lnkwin\\system32\\keep.dll", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\lnkwin\\Missing\\Deeper", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\Real\\Help\\en", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\Real\\Help\\..\\Help\\en\\keep.chm", RemovalGuard::kThroughLink},
+      {"C:\\Top\\keep.txt", RemovalGuard::kThroughLink},
+      {"C:\\Suite\\Real\\Help", RemovalGuard::kMayRemove},
+      {"C:\\Suite\\Real\\mon.exe", RemovalGuard::kMayRemove},
+      {"C:\\Suite\\Missing\\Deeper\\x.txt", RemovalGuard::kMayRemove},
+      // Judged by its text before its way is opened.
+      {"C:\\Suite\\lnkwin\\..\\..\\WINDOWS", RemovalGuard::kKeptFolder},
   };
   for (const auto& c : cases) EXPECT_EQ(RemovalGuard::Judge(c.path), c.verdict) << c.path;
 
-  CStdString judged;
-  EXPECT_TRUE(RemovalGuard::mayRemove("C:\\Suite\\lnkwin\\Missing\\Deeper", &judged));
-  EXPECT_EQ(judged, "C:\\WINDOWS\\Missing\\Deeper");
   ClearLog();
   EXPECT_FALSE(RemovalGuard::mayRemove(CStdString("C:\\Suite\\lnkwin\\system32\\")));
   EXPECT_FALSE(RemovalGuard::mayRemove(CStdString("C:\\WINDOWS\0x", 12)));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{
                 "RemovalGuard::mayRemove: refusing to remove C:\\Suite\\lnkwin\\system32\\ "
-                "(c:\\windows\\system32) : a folder Windows keeps",
+                "(c:\\suite\\lnkwin\\system32) : a path that passes through a link",
                 "RemovalGuard::mayRemove: refusing to remove C:\\WINDOWS\\x00x "
                 "(c:\\windows\\x00x) : a path with a control character"}));
 
-  // The removers take the link and leave Windows.
+  // The removers take the links and leave what they lead to.
   EXPECT_FALSE(WipeOutDirectory(Directory("C:\\Suite\\lnkwin\\system32")));
+  EXPECT_EQ(FileOp::RemoveFile(PathObject("C:\\Top\\keep.txt"), 0), FileOp::Removal::kRefused);
   EXPECT_TRUE(WipeOutDirectory(Directory("C:\\Suite")));
   EXPECT_FALSE(machine_.FileExists("C:\\Suite"));
-  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\system32\\keep.dll"));
+  for (const char* kept : {"C:\\WINDOWS\\system32\\keep.dll", "C:\\WINDOWS\\Help\\en\\keep.chm",
+                           "C:\\Other\\keep.txt"})
+    EXPECT_TRUE(machine_.FileExists(kept)) << kept;
 }
 
-// The files of one folder are judged one after another; a folder replaced by a link between
-// two of them is judged where the link leads from the next one on.
-TEST_F(RemovalGuardTest, AFolderReplacedByALinkBetweenTwoItemsIsJudgedWhereItLeads) {
+// Each removal call opens the way anew: a folder replaced by a link between two items refuses
+// the items after it, wherever the link leads.
+TEST_F(RemovalGuardTest, AFolderReplacedByALinkBetweenTwoItemsRefusesTheNext) {
   machine_.WriteFile("C:\\Suite\\Sub\\a.txt", "x");
   machine_.WriteFile("C:\\Suite\\Sub\\b.txt", "x");
   machine_.WriteFile("C:\\WINDOWS\\system32\\keep.dll", "x");
-  const struct {
-    const char* path;
-    const char* before;  // judged as, while Sub is a folder
-    const char* after;   // judged as, once Sub leads to Windows; empty: refused
-  } cases[] = {
-      {"C:\\Suite\\Sub\\a.txt", "C:\\Suite\\Sub\\a.txt", "C:\\WINDOWS\\a.txt"},
-      {"C:\\Suite\\Sub\\b.txt", "C:\\Suite\\Sub\\b.txt", "C:\\WINDOWS\\b.txt"},
-      {"C:\\Suite\\Sub\\system32", "C:\\Suite\\Sub\\system32", ""},
-      {"C:\\Suite\\SUB\\Fonts", "C:\\Suite\\SUB\\Fonts", ""},
-      {"C:\\Suite\\Sub\\system32\\keep.dll", "C:\\Suite\\Sub\\system32\\keep.dll",
-       "C:\\WINDOWS\\system32\\keep.dll"},
-  };
-  for (const auto& c : cases) {
+  const char* const paths[] = {"C:\\Suite\\Sub\\a.txt", "C:\\Suite\\Sub\\system32",
+                               "C:\\Suite\\SUB\\Fonts", "C:\\Suite\\Sub\\system32\\keep.dll"};
+  for (const char* path : paths) {
     CStdString judged;
-    EXPECT_TRUE(RemovalGuard::mayRemove(CStdString(c.path), &judged)) << c.path;
-    EXPECT_EQ(judged, c.before) << c.path;
+    EXPECT_TRUE(RemovalGuard::mayRemove(CStdString(path), &judged)) << path;
+    EXPECT_EQ(judged, path);
   }
   std::filesystem::rename(machine_.Host("C:\\Suite\\Sub"), machine_.Host("C:\\Suite") + "/Old");
   std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
                                             machine_.Host("C:\\Suite") + "/Sub");
-  for (const auto& c : cases) {
-    CStdString judged;
-    EXPECT_EQ(RemovalGuard::mayRemove(CStdString(c.path), &judged), *c.after != 0) << c.path;
-    if (*c.after) EXPECT_EQ(judged, c.after) << c.path;
-  }
-  EXPECT_EQ(RemovalGuard::Judge("C:\\Suite\\Sub\\system32"), RemovalGuard::kKeptFolder);
+  for (const char* path : paths) EXPECT_FALSE(RemovalGuard::mayRemove(CStdString(path))) << path;
+  EXPECT_EQ(RemovalGuard::Judge("C:\\Suite\\Sub\\system32"), RemovalGuard::kThroughLink);
+  EXPECT_TRUE(machine_.FileExists("C:\\WINDOWS\\system32\\keep.dll"));
 }
 
 // Above the suite's own installation folder nothing goes while it is there: one logged line

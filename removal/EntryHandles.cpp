@@ -1,0 +1,141 @@
+#include "removal/EntryHandles.h"
+
+#include <cstring>
+
+#include <winternl.h>
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+ACCESS_MASK AccessFor(EntryUse use) {
+  switch (use) {
+    case EntryUse::kFolder:
+      return FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    case EntryUse::kFile:
+      // Asked for no change of its attributes, a file to delete costs the platform no open.
+      return DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    case EntryUse::kFileAttributes:
+      return FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+    case EntryUse::kFolderToDelete:
+      break;
+  }
+  return FILE_LIST_DIRECTORY | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+}
+
+}  // namespace
+
+bool AttributesOf(HANDLE entry, DWORD* attributes, DWORD* error) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &info, sizeof info)) {
+    *error = GetLastError();
+    return false;
+  }
+  *attributes = info.FileAttributes;
+  return true;
+}
+
+HANDLE OpenRoot(const std::string& root, DWORD* error) {
+  char path[MAX_PATH + 2];
+  if (root.size() + 2 > sizeof path) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return INVALID_HANDLE_VALUE;
+  }
+  std::memcpy(path, root.data(), root.size());
+  path[root.size()] = '\\';
+  path[root.size() + 1] = '\0';
+  const HANDLE handle = CreateFileA(
+      path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) *error = GetLastError();
+  return handle;
+}
+
+HANDLE OpenEntry(HANDLE folder, std::string_view name, EntryUse use, DWORD* attributes,
+                 DWORD* error) {
+  // The name as the platform takes it: UTF-16 of the ANSI code page's bytes.
+  WCHAR wide[MAX_PATH];
+  const int length = name.empty() || name.size() >= MAX_PATH
+                         ? 0
+                         : MultiByteToWideChar(CP_ACP, 0, name.data(),
+                                               static_cast<int>(name.size()), wide, MAX_PATH);
+  if (length <= 0) {
+    *error = ERROR_INVALID_NAME;
+    return INVALID_HANDLE_VALUE;
+  }
+  UNICODE_STRING objectName;
+  objectName.Length = static_cast<USHORT>(length * sizeof(WCHAR));
+  objectName.MaximumLength = objectName.Length;
+  objectName.Buffer = wide;
+  OBJECT_ATTRIBUTES object;
+  InitializeObjectAttributes(&object, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // A folder is told by its attributes, so that a link to one opens as the link it is.
+  const ULONG options =
+      FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT |
+      (use == EntryUse::kFile || use == EntryUse::kFileAttributes ? FILE_NON_DIRECTORY_FILE : 0);
+  const NTSTATUS result = NtOpenFile(&handle, AccessFor(use), &object, &status, kShareAll, options);
+  if (!NT_SUCCESS(result)) {
+    *error =
+        result == STATUS_FILE_IS_A_DIRECTORY ? ERROR_ACCESS_DENIED : RtlNtStatusToDosError(result);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (attributes && !AttributesOf(handle, attributes, error)) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error) {
+  listing->names.clear();
+  listing->entries.clear();
+  // Aligned for the entries laid in it.
+  alignas(8) BYTE buffer[16384];
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;;
+       kind = FileFullDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_NO_MORE_FILES) return true;
+      *error = code;
+      return false;
+    }
+    for (size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + offset);
+      char name[MAX_PATH * 2];
+      const int units = static_cast<int>(entry->FileNameLength / sizeof(WCHAR));
+      const int length = units > 0 ? WideCharToMultiByte(CP_ACP, 0, entry->FileName, units, name,
+                                                         sizeof name, nullptr, nullptr)
+                                   : 0;
+      const std::string_view text(name, length > 0 ? static_cast<size_t>(length) : 0);
+      if (!text.empty() && text != "." && text != "..") {
+        listing->entries.push_back(
+            {static_cast<uint32_t>(listing->names.size()), entry->FileAttributes});
+        listing->names.append(text);
+        listing->names.push_back('\0');
+      }
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
+}
+
+bool DeleteOpened(HANDLE entry, DWORD* error) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition))
+    return true;
+  *error = GetLastError();
+  return false;
+}
+
+bool ClearReadOnly(HANDLE entry, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  FILE_BASIC_INFO basic{};
+  // Times of 0 stay as they are; only the attributes a program sets are given.
+  basic.FileAttributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}

@@ -1,0 +1,58 @@
+// The handle calls the removal works with: a folder's entry opened relative to the folder's
+// handle without following a link, a folder listed from its handle, an entry deleted by its
+// handle. Nothing here takes a path below a root, so nothing here can be led elsewhere by a
+// link laid or swapped in on the way: a link is opened, listed and deleted as the link itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+// What an entry is opened for.
+enum class EntryUse {
+  kFolder,          // held, to open, list and delete what is inside it
+  kFile,            // a file (or a link to one) to delete; a folder is not opened
+  kFileAttributes,  // a file whose attributes are to change (its read-only one cleared)
+  kFolderToDelete,  // a folder (or a link to one) to empty and delete
+};
+
+// A drive's or share's root ("C:", "\\host\share"), held to open what is below it.
+HANDLE OpenRoot(const std::string& root, DWORD* error);
+// The entry named (one component, never "." or "..") in the folder held by folder, never
+// following a link; with its attributes in *attributes when asked (FILE_ATTRIBUTE_REPARSE_POINT
+// for a link). INVALID_HANDLE_VALUE with the Windows error in *error when it cannot be opened
+// (ERROR_ACCESS_DENIED for a folder opened as a file, as DeleteFileA answers).
+HANDLE OpenEntry(HANDLE folder, std::string_view name, EntryUse use, DWORD* attributes,
+                 DWORD* error);
+// The attributes of an opened entry, a link's own; false with the Windows error in *error.
+bool AttributesOf(HANDLE entry, DWORD* attributes, DWORD* error);
+inline bool IsLink(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+inline bool IsFolder(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !IsLink(attributes);
+}
+
+// The entries of a folder, "." and ".." left out: their names one after another, each ended by
+// a NUL, and for each where its name begins and its attributes. Kept from folder to folder, so
+// a walk down a tree takes no memory per entry once it has grown.
+struct FolderListing {
+  struct Entry {
+    uint32_t name;
+    DWORD attributes;
+  };
+  std::string names;
+  std::vector<Entry> entries;
+  const char* NameOf(const Entry& entry) const { return names.c_str() + entry.name; }
+};
+// Lists the folder held by folder into *listing; false with the Windows error in *error.
+bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error);
+
+// Deletes the opened entry (a link as the link); false with the Windows error in *error
+// (ERROR_ACCESS_DENIED for a read-only one, ERROR_DIR_NOT_EMPTY for a folder with entries).
+bool DeleteOpened(HANDLE entry, DWORD* error);
+// Clears the read-only attribute of the opened entry; false when it had none or it stays.
+bool ClearReadOnly(HANDLE entry, DWORD attributes);
