@@ -45,14 +45,19 @@ BOOL End(HANDLE handle, bool commit) {
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 
+// Whether the transaction is open and held by this thread: only its holder asks the machine's
+// state before ending it (another thread would wait for the end).
+bool HeldHere(HANDLE handle) {
+  const std::shared_ptr<Transaction> transaction = LookupHandleAs<Transaction>(handle);
+  return transaction && transaction->Open() && Machine::Get().State().HeldByThisThread();
+}
+
 }  // namespace
 
 LONG CheckOpen(HANDLE handle) {
   const std::shared_ptr<Transaction> transaction = LookupHandleAs<Transaction>(handle);
   if (!transaction) return ERROR_INVALID_HANDLE;
-  return transaction->Open() && Machine::Get().State().HeldByThisThread()
-             ? ERROR_SUCCESS
-             : ERROR_TRANSACTION_NOT_ACTIVE;
+  return HeldHere(handle) ? ERROR_SUCCESS : ERROR_TRANSACTION_NOT_ACTIVE;
 }
 
 }  // namespace winsim::ktm
@@ -74,16 +79,20 @@ HANDLE WINAPI CreateTransaction(LPSECURITY_ATTRIBUTES /*lpTransactionAttributes*
 
 BOOL WINAPI CommitTransaction(HANDLE TransactionHandle) {
   using namespace winsim;
-  // An injected failure fails the commit as a failed write would: nothing of it is kept.
+  // An injected failure fails the commit as a failed write would: nothing of it is kept. Taking
+  // it is a write of the transaction, which the rollback undoes: it is taken again after.
   unsigned injected = 0;
-  if (TakeFailure("CommitTransaction", &injected)) {
+  if (ktm::HeldHere(TransactionHandle) && TakeFailure("CommitTransaction", &injected)) {
     ktm::End(TransactionHandle, false);
+    TakeFailure("CommitTransaction", &injected);
     return ktm::Fail(injected);
   }
   return ktm::End(TransactionHandle, true);
 }
 
 BOOL WINAPI RollbackTransaction(HANDLE TransactionHandle) {
-  if (winsim::TakeInjectedFailure("RollbackTransaction")) return FALSE;
+  if (winsim::ktm::HeldHere(TransactionHandle) &&
+      winsim::TakeInjectedFailure("RollbackTransaction"))
+    return FALSE;
   return winsim::ktm::End(TransactionHandle, false);
 }

@@ -625,8 +625,10 @@ TEST_F(KillerTest, AComponentsRegistryDeletionsAreKeptAsAWholeOrNotAtAll) {
   EXPECT_FALSE(killer.removedAll());
   EXPECT_EQ(killer.countLoggedItems(), 3);
 
+  ClearLog();
   Killer next(Log(), "Comp", nullptr);
   next.removeLoggedRegistry();
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
   EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane"));
   EXPECT_TRUE(next.removedAll());
   EXPECT_EQ(next.countLoggedItems(), 0);

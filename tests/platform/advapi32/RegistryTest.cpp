@@ -1,6 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <ktmw32.h>
@@ -319,6 +322,31 @@ TEST_F(RegistryPlatformTest, ATransactionKeepsItsDeletionsAsAWholeOrNotAtAll) {
               ERROR_INVALID_HANDLE)
         << c.end;
   }
+}
+
+// Another thread's calls wait for the transaction's end instead of joining it: after a rollback
+// the key it deleted is there for them.
+TEST_F(RegistryPlatformTest, AnotherThreadWaitsForTheTransactionsEnd) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "1");
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(transaction, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(RegDeleteKeyTransactedA(HKEY_LOCAL_MACHINE, kKey, 0, 0, transaction, nullptr),
+            ERROR_SUCCESS);
+  std::atomic<bool> asking{false};
+  LONG seen = ERROR_INVALID_FUNCTION;
+  std::thread other([&] {
+    asking = true;
+    HKEY key = nullptr;
+    seen = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key);
+    if (key) RegCloseKey(key);
+  });
+  // Room for the other thread to reach its call before the rollback (it passes either way).
+  while (!asking) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(RollbackTransaction(transaction));
+  other.join();
+  EXPECT_EQ(seen, ERROR_SUCCESS);
+  EXPECT_TRUE(CloseHandle(transaction));
 }
 
 TEST_F(RegistryPlatformTest, AHandleToADeletedKeyFails) {
