@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <ktmw32.h>
+
 #include <functional>
 
 #include "common/DebugLog.h"
@@ -171,29 +173,61 @@ void Killer::splitRegistryEntry(const CStdString& item, CStdString& root, CStdSt
 }
 
 void Killer::removeLoggedRegistry() {
+  log_.getItemViews(UninstallLog::kRegistryValue, component_, items_);
+  bool any = !items_.empty();
+  log_.getItemViews(UninstallLog::kRegistryKey, component_, items_);
+  if (!any && items_.empty()) return;
+  // The component's deletions are kept as a whole or not at all: one commit instead of one per
+  // key. A run killed before the commit leaves them all, and the log on disk still names them.
   Registry registry;
-  removeItems(UninstallLog::kRegistryValue, "registry", [&registry](const CStdString& item) {
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  if (transaction == INVALID_HANDLE_VALUE) {
+    GetDebugLog() << "Killer::removeLoggedRegistry: no transaction (error " << GetLastError()
+                  << "); deleting entry by entry" << std::endl;
+    transaction = nullptr;
+  }
+  registry.setTransaction(transaction);
+  uncommitted_.clear();
+  // Each entry deleted in the transaction, so that it is logged again when the commit fails.
+  auto deleted = [this](int type, const CStdString& item) {
+    uncommitted_.emplace_back(type, item);
+    return Outcome::kRemoved;
+  };
+  removeItems(UninstallLog::kRegistryValue, "registry", [&](const CStdString& item) {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
-    const bool deleted = !value.IsEmpty() && registry.DeleteValue(root, key, value);
+    const bool gone = !value.IsEmpty() && registry.DeleteValue(root, key, value);
     registry.DeleteEmptyKey(root, key, true);
     // Asked again only when the deletion did not report it gone: it may have been gone already.
-    return value.IsEmpty() || deleted || !registry.HasValue(root, key, value) ? Outcome::kRemoved
-                                                                              : Outcome::kFailed;
+    return value.IsEmpty() || gone || !registry.HasValue(root, key, value)
+               ? deleted(UninstallLog::kRegistryValue, item)
+               : Outcome::kFailed;
   });
-  removeItems(UninstallLog::kRegistryKey, "reg key", [&registry](const CStdString& item) {
+  removeItems(UninstallLog::kRegistryKey, "reg key", [&](const CStdString& item) {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
     if (key.IsEmpty()) return Outcome::kKept;
     // A hive root or a key Windows and other programs share is refused for good (the guard's
     // line says so): nothing to retry.
     if (!RegistryGuard::mayDeleteKey(root, key)) return Outcome::kRemoved;
-    const bool deleted = registry.DeleteKeyTree(root, key);
+    const bool gone = registry.DeleteKeyTree(root, key);
     const CStdString parent = ParentKey(key);
     if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
     // Asked again only when the deletion did not report it gone: it may have been gone already.
-    return deleted || !registry.KeyExists(root, key) ? Outcome::kRemoved : Outcome::kFailed;
+    return gone || !registry.KeyExists(root, key) ? deleted(UninstallLog::kRegistryKey, item)
+                                                  : Outcome::kFailed;
   });
+  registry.setTransaction(nullptr);
+  if (!transaction) return;
+  const bool committed = CommitTransaction(transaction) != FALSE;
+  const DWORD error = committed ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(transaction);
+  if (committed) return;
+  GetDebugLog() << "Killer::removeLoggedRegistry: the registry deletions of " << component_
+                << " could not be committed (error " << error << "); " << uncommitted_.size()
+                << " entries stay in the log" << std::endl;
+  for (const auto& [type, item] : uncommitted_) log_.addItem(type, component_, item);
+  if (!uncommitted_.empty()) removedAll_ = false;
 }
 
 void Killer::removeLoggedLinks() {

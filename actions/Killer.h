@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Action.h"
@@ -57,4 +58,6 @@ class Killer {
   std::vector<std::string_view> items_;
   CStdString item_;
   PathObject path_;
+  // The registry entries deleted in the component's transaction, until it is committed.
+  std::vector<std::pair<int, CStdString>> uncommitted_;
 };

@@ -7,14 +7,20 @@
 //   probe beside the uninstaller), each with cat reading the files it reads;
 // - the silent run on the demo machine with one folder of 1,000 logged files per factor added
 //   ("onefolder"), against cat of its inputs and less its own reading and preparing;
+// - the silent run's removal beside the floor: removal_floor, the least a removal of the same
+//   logged items must do, straight against the host (each logged folder opened once and listed,
+//   the logged names in it unlinked, the folders removed, the logged keys deleted in one
+//   transaction), each less its own reading;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item (and the
-// kernel's part of it), what the machine charges for an empty system call, a random load from
-// memory over the silent run's working set and memory taken afresh, and the growth exponent of each
-// case. Every run that changes the machine gets a fresh copy of it. Every time is the best of N
-// runs after one unmeasured run (3 by default; one at factors of 100 and more, where the silent
-// run, a run of minutes, goes without the unmeasured one). The runs need a display (Xvfb). A run
-// past the limit (600 s unless given) is stopped and marked failed. --csv writes the figures for
-// the plot; --only measures the named runs alone (silent, script, gui, prepare, onefolder).
+// kernel's part of it) beside the floor's, the system calls per item of both (counted by perf),
+// what the machine charges for an empty system call, a random load from memory over the silent
+// run's working set and memory taken afresh, and the growth exponent of each case; at the end a
+// table of the removal against the floor by factor, as docs/performance.md shows it. Every run that
+// changes the machine gets a fresh copy of it. Every time is the best of N runs after one
+// unmeasured run (3 by default; one at factors of 100 and more, where the silent run, a run of
+// minutes, goes without the unmeasured one). The runs need a display (Xvfb). A run past the limit
+// (600 s unless given) is stopped and marked failed. --csv writes the figures for the plot; --only
+// measures the named runs alone (silent, script, gui, prepare, onefolder).
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -27,6 +33,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -379,6 +386,94 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
   return figure;
 }
 
+// The system calls a run makes, its children's counted in (perf stat, a counter of the kernel's
+// that costs the run next to nothing); -1 when perf cannot count them here.
+double SystemCalls(const std::vector<std::string>& command, const std::string& folder) {
+  const std::string counts = (fs::temp_directory_path() / "uninstall-bench-syscalls.csv").string();
+  std::vector<std::string> counted = {"/usr/bin/perf",          "stat", "-x,",  "-e",
+                                      "raw_syscalls:sys_enter", "-o",   counts, "--"};
+  counted.insert(counted.end(), command.begin(), command.end());
+  if (!RunOnce(counted, folder).ok) return -1;
+  std::FILE* in = std::fopen(counts.c_str(), "r");
+  if (!in) return -1;
+  double calls = -1;
+  char line[512];
+  while (std::fgets(line, sizeof line, in))
+    if (std::strstr(line, "raw_syscalls:sys_enter") &&
+        std::isdigit(static_cast<unsigned char>(*line)))
+      calls = std::atof(line);
+  std::fclose(in);
+  std::remove(counts.c_str());
+  return calls;
+}
+
+// A removal against its floor, per logged item: processor time and system calls, each less the
+// reading (the probe's, the floor's own).
+struct Removal {
+  PerItem uninstaller;
+  PerItem floor;
+  double calls = -1;  // system calls per item; -1 when not counted
+  double floorCalls = -1;
+};
+
+// The floor's removal of the laid machine's logged items, and the system calls of both removals,
+// each on a fresh copy; the uninstaller's time per item was measured with the runs.
+Removal CompareFloor(const bench::ScaledMachine& machine, const PerItem& uninstaller, int repeat) {
+  Removal removal;
+  removal.uninstaller = uninstaller;
+  const std::string copy = machine.root + "-floor";
+  const double items = static_cast<double>(machine.loggedItems);
+  const std::vector<Cost> best = BestInTurn(
+      repeat, {[&] {
+                 if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
+                 return RunOnce({REMOVAL_FLOOR, copy}, machine.work);
+               },
+               [&] {
+                 return RunOnce({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
+               }});
+  if (best[0].ok && best[1].ok)
+    removal.floor = PerItem{(best[0].seconds - best[1].seconds) / items,
+                            (best[0].systemSeconds - best[1].systemSeconds) / items};
+  // The system calls, counted in runs of their own.
+  const std::string work = InCopy(machine.work, machine.root, copy);
+  const double prepare = SystemCalls({machine.probe}, machine.work);
+  const double silent =
+      FreshCopy(machine, copy)
+          ? SystemCalls({InCopy(machine.program, machine.root, copy), "/S:"}, work)
+          : -1;
+  const double floorRead = SystemCalls({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
+  const double floor = FreshCopy(machine, copy) ? SystemCalls({REMOVAL_FLOOR, copy}, work) : -1;
+  if (silent >= 0 && prepare >= 0) removal.calls = (silent - prepare) / items;
+  if (floor >= 0 && floorRead >= 0) removal.floorCalls = (floor - floorRead) / items;
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+  const bool measured = removal.uninstaller.seconds > 0 && removal.floor.seconds > 0;
+  std::printf(
+      "    the removal beside its floor, per logged item: %.2f us against %.2f us, %.2fx; of it "
+      "in the kernel %.2f us against %.2f us; system calls %.2f against %.2f\n",
+      removal.uninstaller.seconds * 1e6, removal.floor.seconds * 1e6,
+      measured ? removal.uninstaller.seconds / removal.floor.seconds : 0,
+      removal.uninstaller.systemSeconds * 1e6, removal.floor.systemSeconds * 1e6, removal.calls,
+      removal.floorCalls);
+  return removal;
+}
+
+// The removal against its floor by factor, as a Markdown table for docs/performance.md.
+void PrintFloorTable(const std::vector<int>& factors, const std::vector<Removal>& removals) {
+  std::printf(
+      "\nThe removal against its floor (per logged item, less the reading):\n\n"
+      "| factor | uninstaller | floor | ratio | of it kernel | floor kernel | system calls | "
+      "floor's |\n|---|---|---|---|---|---|---|---|\n");
+  for (size_t i = 0; i < removals.size() && i < factors.size(); ++i) {
+    const Removal& r = removals[i];
+    std::printf("| %dx | %.2f us | %.2f us | %.2fx | %.2f us | %.2f us | %.2f | %.2f |\n",
+                factors[i], r.uninstaller.seconds * 1e6, r.floor.seconds * 1e6,
+                r.floor.seconds > 0 ? r.uninstaller.seconds / r.floor.seconds : 0,
+                r.uninstaller.systemSeconds * 1e6, r.floor.systemSeconds * 1e6, r.calls,
+                r.floorCalls);
+  }
+}
+
 // The silent run on the demo machine with one folder of logged files added, against cat of its
 // inputs, and per removed logged item less the probe's reading and preparing on the same machine.
 Figure CompareOneFolder(int factor, int rounds, bool keep) {
@@ -455,6 +550,9 @@ int main(int argc, char** argv) {
                          gOnly.find(",script,") != std::string::npos ||
                          gOnly.find(",gui,") != std::string::npos ||
                          gOnly.find(",prepare,") != std::string::npos;
+  // The floor is measured beside the silent run and the probe, which its figures need.
+  const bool floorRuns = gOnly.empty();
+  std::vector<Removal> removals;
   for (const int factor : factors) {
     const int rounds = factor >= 100 ? 1 : repeat;
     if (gOnly.empty() || gOnly.find(",onefolder,") != std::string::npos) {
@@ -515,6 +613,10 @@ int main(int argc, char** argv) {
     // What the silent run spends beyond the reading and preparing, over the items it removes.
     const PerItem perItem =
         PerRemovedItem("silent", figures[0].cost, figures[3].cost, machine.loggedItems);
+    if (floorRuns) {
+      removals.push_back(CompareFloor(machine, perItem, rounds));
+      times["floor per item"].push_back(removals.back().floor.seconds);
+    }
     PrintMachineFloor(figures[0].cost, figures[3].cost, figures[3].cat);
     for (const Figure& figure : figures) {
       times[figure.run].push_back(figure.cost.seconds);
@@ -539,6 +641,7 @@ int main(int argc, char** argv) {
     }
   }
   if (csv) std::fclose(csv);
+  if (!removals.empty()) PrintFloorTable(factors, removals);
   if (factors.size() > 1) {
     // Over the whole range, and between each factor and the next, where a bend shows.
     const double span = static_cast<double>(factors.back()) / factors.front();

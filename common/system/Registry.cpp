@@ -80,11 +80,23 @@ void Registry::releaseRootKey(HKEY root) {
   if (root && root != localMachine_ && root != users_ && !IsPredefinedRoot(root)) RegCloseKey(root);
 }
 
+LONG Registry::open(HKEY rootKey, const CStdString& key, REGSAM access, HKEY* opened) {
+  if (transaction_)
+    return RegOpenKeyTransactedA(rootKey, key.c_str(), 0, access, opened, transaction_, nullptr);
+  return RegOpenKeyExA(rootKey, key.c_str(), 0, access, opened);
+}
+
+LONG Registry::erase(HKEY rootKey, const CStdString& key) {
+  if (transaction_)
+    return RegDeleteKeyTransactedA(rootKey, key.c_str(), 0, 0, transaction_, nullptr);
+  return RegDeleteKeyA(rootKey, key.c_str());
+}
+
 HKEY Registry::openKey(const CStdString& root, const CStdString& key, REGSAM access) {
   HKEY rootKey = getRootKey(root);
   if (!rootKey) return nullptr;
   HKEY opened = nullptr;
-  const LONG code = RegOpenKeyExA(rootKey, key.c_str(), 0, access, &opened);
+  const LONG code = open(rootKey, key, access, &opened);
   releaseRootKey(rootKey);
   if (code == ERROR_SUCCESS) return opened;
   if (code != ERROR_FILE_NOT_FOUND)
@@ -104,7 +116,7 @@ bool Registry::HasValue(const CStdString& root, const CStdString& key, const CSt
   HKEY rootKey = getRootKey(root);
   if (!rootKey) return false;  // no such root holds anything
   HKEY opened = nullptr;
-  LONG code = RegOpenKeyExA(rootKey, key.c_str(), 0, KEY_READ, &opened);
+  LONG code = open(rootKey, key, KEY_READ, &opened);
   releaseRootKey(rootKey);
   if (code == ERROR_SUCCESS) {
     DWORD size = 0;
@@ -397,7 +409,7 @@ bool Registry::DeleteEmptyKey(const CStdString& root, const CStdString& path, bo
   // An empty kept key (a Run key with no value left) stays, and so does everything above it.
   while (!current.IsEmpty() && isKeyEmpty(root, current) &&
          RegistryGuard::mayDeleteKey(root, current)) {
-    const LONG code = RegDeleteKeyA(rootKey, current.c_str());
+    const LONG code = erase(rootKey, current);
     if (code != ERROR_SUCCESS) {
       FullDisk::Note(static_cast<unsigned long>(code));
       GetDebugLog() << "Registry::DeleteEmptyKey: RegDeleteKey returned " << code << std::endl;
@@ -426,7 +438,7 @@ bool Registry::DeleteKeyTree(const CStdString& root, const CStdString& path) {
 bool Registry::deleteKey(const CStdString& root, const CStdString& key, LONG* code) {
   HKEY rootKey = getRootKey(root);
   if (!rootKey) return false;
-  *code = RegDeleteKeyA(rootKey, key.c_str());
+  *code = erase(rootKey, key);
   releaseRootKey(rootKey);
   return true;
 }

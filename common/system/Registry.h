@@ -76,6 +76,10 @@ class Registry {
 
   void closeKeys();
 
+  // The local registry's keys are opened and deleted inside the transaction (a handle of
+  // CreateTransaction, see ktmw32.h) until it is set to null; the caller commits it.
+  void setTransaction(HANDLE transaction) { transaction_ = transaction; }
+
   // Hexadecimal text to bytes, two digits a byte; an odd length gets a "0" appended.
   static std::vector<BYTE> hexToBinary(const CStdString& hex);
 
@@ -89,7 +93,12 @@ class Registry {
   bool deleteKey(const CStdString& root, const CStdString& key, LONG* code);
   bool cleanHelper(const CStdString& root, const CStdString& key, bool force);
 
+  // RegOpenKeyExA or RegDeleteKeyA, in the transaction when one is set.
+  LONG open(HKEY rootKey, const CStdString& key, REGSAM access, HKEY* opened);
+  LONG erase(HKEY rootKey, const CStdString& key);
+
   CStdString computer_;
   HKEY localMachine_ = nullptr;
   HKEY users_ = nullptr;
+  HANDLE transaction_ = nullptr;
 };

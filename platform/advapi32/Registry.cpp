@@ -17,6 +17,7 @@
 #include "machine/Computers.h"
 #include "machine/Database.h"
 #include "machine/Network.h"
+#include "ktmw32/Transactions.h"
 #include "machine/RegistryStore.h"
 #include "windows.h"
 #include "winsim/Failures.h"
@@ -571,6 +572,28 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     return code == ERROR_SUCCESS;
   });
   return failed ? static_cast<LONG>(failed) : code;
+}
+
+// A transaction is the machine state's write transaction held by this thread: the calls made
+// in it join it once it is known to be open.
+LONG WINAPI RegOpenKeyTransactedA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                                  PHKEY phkResult, HANDLE hTransaction,
+                                  PVOID /*pExtendedParemeter*/) {
+  if (!phkResult) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  LONG code = ERROR_SUCCESS;
+  if (Injected("RegOpenKeyTransactedA", &code)) return code;
+  if ((code = winsim::ktm::CheckOpen(hTransaction)) != ERROR_SUCCESS) return code;
+  return RegOpenKeyExA(hKey, lpSubKey, ulOptions, samDesired, phkResult);
+}
+
+LONG WINAPI RegDeleteKeyTransactedA(HKEY hKey, LPCSTR lpSubKey, REGSAM /*samDesired*/,
+                                    DWORD /*Reserved*/, HANDLE hTransaction,
+                                    PVOID /*pExtendedParameter*/) {
+  LONG code = ERROR_SUCCESS;
+  if (Injected("RegDeleteKeyTransactedA", &code)) return code;
+  if ((code = winsim::ktm::CheckOpen(hTransaction)) != ERROR_SUCCESS) return code;
+  return RegDeleteKeyA(hKey, lpSubKey);
 }
 
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,

@@ -808,6 +808,13 @@ bool Database::Step(const char* sql) {
   return !failed_;
 }
 
+unsigned Database::FailureError() const {
+  if (IsDiskFull(failedCode_, failedErrno_)) return ERROR_DISK_FULL;
+  if ((failedCode_ & 0xFF) == SQLITE_BUSY || (failedCode_ & 0xFF) == SQLITE_LOCKED)
+    return ERROR_BUSY;
+  return ERROR_WRITE_FAULT;
+}
+
 unsigned Database::Finish(const char* operation, bool commit) {
   if (!failed_) Step(commit ? "COMMIT" : "ROLLBACK");
   if (!failed_) {
@@ -815,24 +822,44 @@ unsigned Database::Finish(const char* operation, bool commit) {
     return ERROR_SUCCESS;
   }
   const int code = failedCode_;
-  const int error = failedErrno_;
   const std::string message = failedMessage_;
+  const unsigned result = FailureError();
   failed_ = false;
   // A failed statement or commit may have undone the transaction already.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)
     MachineUnusable("Database::Write", FolderOf(path_), path_, message);
-  unsigned result = ERROR_WRITE_FAULT;
-  if (IsDiskFull(code, error))
-    result = ERROR_DISK_FULL;
-  else if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
-    result = ERROR_BUSY;
   if (!path_.empty())
     JournalAppendTo(FolderOf(path_), {{"call", "StateWriteFailed"},
                                       {"operation", operation},
                                       {"file", path_},
                                       {"reason", message},
                                       {"error", result}});
+  return result;
+}
+
+unsigned Database::Hold(const char* operation) {
+  std::unique_lock<std::recursive_mutex> guard(mutex_);
+  WaitUnlessHolder(guard);
+  if (depth_ > 0) return ERROR_BUSY;
+  if (!Step("BEGIN IMMEDIATE")) return Finish(operation, false);
+  depth_ = 1;
+  writing_ = true;
+  held_ = true;
+  holder_ = std::this_thread::get_id();
+  return ERROR_SUCCESS;
+}
+
+unsigned Database::Release(const char* operation, bool commit) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (!held_) return ERROR_INVALID_PARAMETER;
+  // Not from inside a call of the transaction's own.
+  if (depth_ != 1) return ERROR_BUSY;
+  held_ = false;
+  writing_ = false;
+  depth_ = 0;
+  const unsigned result = Finish(operation, commit);
+  released_.notify_all();
   return result;
 }
 

@@ -15,11 +15,13 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -81,14 +83,16 @@ class Database {
   // (MachineUnusable). Inside another Read or Write, fn joins its transaction.
   template <class F>
   auto Read(F&& fn) -> decltype(fn()) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::unique_lock<std::recursive_mutex> guard(mutex_);
+    WaitUnlessHolder(guard);
     const bool outermost = depth_ == 0;
     if (outermost) Step("BEGIN");
     ++depth_;
     auto result = fn();
     --depth_;
     if (outermost) Step("COMMIT");
-    if (failed_) ReadFailed();
+    // A failure inside a held transaction is answered by its release, which keeps nothing of it.
+    if (failed_ && !held_) ReadFailed();
     return result;
   }
 
@@ -98,7 +102,9 @@ class Database {
   // Inside another Write, fn joins the outer transaction; a Write must not start inside a Read.
   template <class F>
   unsigned Write(const char* operation, F&& fn) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::unique_lock<std::recursive_mutex> guard(mutex_);
+    WaitUnlessHolder(guard);
+    if (held_ && depth_ == 1) return WriteInHeld([&] { return fn(); });
     if (depth_ > 0) {
       if (!writing_) RecordFailure("a write inside a read transaction");
       fn();
@@ -119,6 +125,23 @@ class Database {
     return depth_ > 0;
   }
 
+  // A write transaction held open across calls, as a transaction of the Kernel Transaction
+  // Manager groups the calls made in it: from Hold until Release every read and write of the
+  // thread that holds it joins it, each write as a savepoint of its own (one that fails or
+  // changes its mind undoes only itself); other threads wait for the release. One at a time per
+  // connection. ERROR_SUCCESS; ERROR_BUSY when one is held or a transaction is open already; the
+  // error of a BEGIN that failed.
+  unsigned Hold(const char* operation);
+  // Commits (commit) or rolls back the held transaction. ERROR_SUCCESS, or the error of a write
+  // in it or of the commit, which is journaled with the operation's name: then nothing of the
+  // transaction is kept. ERROR_INVALID_PARAMETER when none is held.
+  unsigned Release(const char* operation, bool commit);
+  // Whether this thread holds a transaction (Hold).
+  bool HeldByThisThread() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return held_ && holder_ == std::this_thread::get_id();
+  }
+
   // Changes whenever the state may have changed since the last call returned the same value:
   // a commit of this connection or of any other.
   uint64_t ChangeStamp();
@@ -137,7 +160,26 @@ class Database {
   // Runs a cached statement without parameters or rows.
   bool Step(const char* sql);
   unsigned Finish(const char* operation, bool commit);
+  // The Windows error of the failure recorded (ERROR_DISK_FULL, ERROR_BUSY, ERROR_WRITE_FAULT).
+  unsigned FailureError() const;
   [[noreturn]] void ReadFailed();
+  // Waits, with the lock given up, while another thread holds a transaction.
+  void WaitUnlessHolder(std::unique_lock<std::recursive_mutex>& lock) {
+    released_.wait(lock, [this] { return !held_ || holder_ == std::this_thread::get_id(); });
+  }
+  // One write of the holder in its held transaction: a savepoint, released when fn keeps its
+  // changes and rolled back to otherwise. After a failure in the transaction no write runs: the
+  // release keeps nothing of it.
+  template <class F>
+  unsigned WriteInHeld(F&& fn) {
+    if (failed_ || !Step("SAVEPOINT held_call")) return FailureError();
+    ++depth_;
+    const bool keep = fn();
+    --depth_;
+    if (!keep) Step("ROLLBACK TO held_call");
+    Step("RELEASE held_call");
+    return failed_ ? FailureError() : 0;
+  }
 
   sqlite3* db_;
   std::string path_;
@@ -150,6 +192,10 @@ class Database {
   std::map<const char*, Slot> statements_;
   int depth_ = 0;  // transactions open (Read or Write), outermost first
   bool writing_ = false;
+  // A transaction held across calls (Hold), by that thread; the others wait on released_.
+  bool held_ = false;
+  std::thread::id holder_;
+  std::condition_variable_any released_;
   bool failed_ = false;
   int failedCode_ = 0;
   int failedErrno_ = 0;

@@ -599,6 +599,41 @@ TEST_F(KillerTest, ALoggedKeyOrValueThatStaysStaysInTheLog) {
   }
 }
 
+// A component's registry deletions are kept as a whole: a commit that fails (a full disk)
+// keeps none of them, and each entry stays in the log, with one line, for the next run.
+TEST_F(KillerTest, AComponentsRegistryDeletionsAreKeptAsAWholeOrNotAtAll) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Suite\\A", "v", "1");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Suite\\B", "v", "2");
+  WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Suite", "Path", "C:\\Suite");
+  Log().AddComponent("Comp", "Install", false);
+  Log().addItem(UninstallLog::kRegistryKey, "Comp", "HKLM,SOFTWARE\\Corvane\\Suite\\A");
+  Log().addItem(UninstallLog::kRegistryKey, "Comp", "HKLM,SOFTWARE\\Corvane\\Suite\\B");
+  Log().addItem(UninstallLog::kRegistryValue, "Comp", "HKLM,SOFTWARE\\Corvane\\Suite,Path");
+  winsim::FailNextCall("CommitTransaction", ERROR_DISK_FULL);
+  ClearLog();
+  Killer killer(Log(), "Comp", nullptr);
+  killer.removeLoggedRegistry();
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Suite\\A", "v"),
+            RegistryText("1"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Suite\\B", "v"),
+            RegistryText("2"));
+  EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Suite", "Path"),
+            RegistryText("C:\\Suite"));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{
+                            "Killer::removeLoggedRegistry: the registry deletions of Comp could "
+                            "not be committed (error 112); 3 entries stay in the log"});
+  EXPECT_FALSE(killer.removedAll());
+  EXPECT_EQ(killer.countLoggedItems(), 3);
+
+  ClearLog();
+  Killer next(Log(), "Comp", nullptr);
+  next.removeLoggedRegistry();
+  EXPECT_EQ(LogLines(), std::vector<std::string>{});
+  EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane"));
+  EXPECT_TRUE(next.removedAll());
+  EXPECT_EQ(next.countLoggedItems(), 0);
+}
+
 // A Run key that the suite's value leaves empty is still Windows'.
 TEST_F(KillerTest, AnEmptiedSharedKeyStays) {
   const char kRun[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";

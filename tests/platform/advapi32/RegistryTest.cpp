@@ -1,8 +1,12 @@
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <ktmw32.h>
 #include <windows.h>
 
 #include "MachineDatabase.h"
@@ -249,6 +253,100 @@ TEST_F(RegistryPlatformTest, DeletingAKeyWithSubkeysDependsOnTheFamily) {
               c.treeLeft ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(subKeysOf("SOFTWARE"), before) << c.windows;
   }
+}
+
+// What a transaction deletes is kept as a whole at its commit, and nothing of it when it is
+// rolled back, closed before a commit, or its commit fails; another process sees the state before
+// it until the commit. An ended transaction takes no more calls, and one is open at a time.
+TEST_F(RegistryPlatformTest, ATransactionKeepsItsDeletionsAsAWholeOrNotAtAll) {
+  const char kA[] = "SOFTWARE\\Corvane\\Test\\A";
+  const char kB[] = "SOFTWARE\\Corvane\\Test\\B";
+  const char kCount[] =
+      "SELECT count(*) FROM registry_keys WHERE upper IN ('A', 'B');"
+      "SELECT count(*) FROM registry_values WHERE upper = 'V'";
+  const struct {
+    const char* end;
+    std::function<BOOL(HANDLE)> call;
+    DWORD error;  // of a call that fails
+    bool kept;
+  } cases[] = {
+      {"commit", CommitTransaction, ERROR_SUCCESS, true},
+      {"rollback", RollbackTransaction, ERROR_SUCCESS, false},
+      {"close", CloseHandle, ERROR_SUCCESS, false},
+      {"failed commit",
+       [](HANDLE transaction) {
+         winsim::FailNextCall("CommitTransaction", ERROR_DISK_FULL);
+         return CommitTransaction(transaction);
+       },
+       ERROR_DISK_FULL, false},
+  };
+  for (const auto& c : cases) {
+    WriteRegistryText(HKEY_LOCAL_MACHINE, kA, "v", "1");
+    WriteRegistryText(HKEY_LOCAL_MACHINE, kB, "v", "2");
+    HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(transaction, INVALID_HANDLE_VALUE) << c.end;
+    EXPECT_EQ(CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY)) << c.end;
+    EXPECT_EQ(RegDeleteKeyTransactedA(HKEY_LOCAL_MACHINE, kA, 0, 0, transaction, nullptr),
+              ERROR_SUCCESS)
+        << c.end;
+    HKEY b = nullptr;
+    ASSERT_EQ(
+        RegOpenKeyTransactedA(HKEY_LOCAL_MACHINE, kB, 0, KEY_ALL_ACCESS, &b, transaction, nullptr),
+        ERROR_SUCCESS)
+        << c.end;
+    EXPECT_EQ(RegDeleteValueA(b, "v"), ERROR_SUCCESS) << c.end;
+    RegCloseKey(b);
+    EXPECT_EQ(RegDeleteKeyTransactedA(HKEY_LOCAL_MACHINE, kB, 0, 0, transaction, nullptr),
+              ERROR_SUCCESS)
+        << c.end;
+    // The transaction sees its own deletions, another process nothing of them yet.
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kA)) << c.end;
+    EXPECT_EQ(SqlOnMachine(machine_.Root(), kCount), "2\n2\n") << c.end;
+
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(c.call(transaction), c.error == ERROR_SUCCESS ? TRUE : FALSE) << c.end;
+    EXPECT_EQ(GetLastError(), c.error) << c.end;
+    const bool closed = std::string(c.end) == "close";
+    EXPECT_EQ(CommitTransaction(transaction), FALSE) << c.end;
+    EXPECT_EQ(GetLastError(),
+              static_cast<DWORD>(closed ? ERROR_INVALID_HANDLE : ERROR_TRANSACTION_NOT_ACTIVE))
+        << c.end;
+    EXPECT_EQ(RegDeleteKeyTransactedA(HKEY_LOCAL_MACHINE, kKey, 0, 0, transaction, nullptr),
+              closed ? ERROR_INVALID_HANDLE : ERROR_TRANSACTION_NOT_ACTIVE)
+        << c.end;
+    if (!closed) EXPECT_TRUE(CloseHandle(transaction)) << c.end;
+    EXPECT_EQ(SqlOnMachine(machine_.Root(), kCount), c.kept ? "0\n0\n" : "2\n2\n") << c.end;
+    EXPECT_EQ(RegistryKeyExists(HKEY_LOCAL_MACHINE, kB), !c.kept) << c.end;
+    EXPECT_EQ(RegDeleteKeyTransactedA(HKEY_LOCAL_MACHINE, kKey, 0, 0, transaction, nullptr),
+              ERROR_INVALID_HANDLE)
+        << c.end;
+  }
+}
+
+// Another thread's calls wait for the transaction's end instead of joining it: after a rollback
+// the key it deleted is there for them.
+TEST_F(RegistryPlatformTest, AnotherThreadWaitsForTheTransactionsEnd) {
+  WriteRegistryText(HKEY_LOCAL_MACHINE, kKey, "v", "1");
+  HANDLE transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(transaction, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(RegDeleteKeyTransactedA(HKEY_LOCAL_MACHINE, kKey, 0, 0, transaction, nullptr),
+            ERROR_SUCCESS);
+  std::atomic<bool> asking{false};
+  LONG seen = ERROR_INVALID_FUNCTION;
+  std::thread other([&] {
+    asking = true;
+    HKEY key = nullptr;
+    seen = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key);
+    if (key) RegCloseKey(key);
+  });
+  // Room for the other thread to reach its call before the rollback (it passes either way).
+  while (!asking) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(RollbackTransaction(transaction));
+  other.join();
+  EXPECT_EQ(seen, ERROR_SUCCESS);
+  EXPECT_TRUE(CloseHandle(transaction));
 }
 
 TEST_F(RegistryPlatformTest, AHandleToADeletedKeyFails) {
