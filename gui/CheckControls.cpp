@@ -23,7 +23,8 @@ namespace {
 // Stored style bit of a radio button that starts a group.
 constexpr long kGroupStart = 0x4;
 // The label's HTML view: no scroll bars.
-constexpr long kLabelStyle = wxHW_SCROLLBAR_NEVER;
+// A label is part of its control: a drag or a double click on it selects none of its text.
+constexpr long kLabelStyle = wxHW_SCROLLBAR_NEVER | wxHW_NO_SELECTION;
 
 // The box side: the character height of the default GUI font, measured once.
 int BoxSize() {
@@ -36,16 +37,19 @@ int BoxSize() {
 }
 
 // Hands the label's left-button events to the control that owns it; the label fills its place
-// without the page's margins.
+// without the page's margins. The second press of a double click comes as a double click alone;
+// it is a press, as a Windows button takes it.
 void RedirectClicks(TextWindow* label, wxWindow* owner) {
   label->SetBorders(0);
   const auto forward = [owner](wxMouseEvent& event) {
     wxMouseEvent copy(event);
+    if (event.GetEventType() == wxEVT_LEFT_DCLICK) copy.SetEventType(wxEVT_LEFT_DOWN);
     copy.SetEventObject(owner);
     copy.SetId(owner->GetId());
     owner->GetEventHandler()->ProcessEvent(copy);
   };
   label->Bind(wxEVT_LEFT_DOWN, forward);
+  label->Bind(wxEVT_LEFT_DCLICK, forward);
   label->Bind(wxEVT_LEFT_UP, forward);
 }
 
@@ -85,6 +89,7 @@ CheckControl::CheckControl(wxWindow* parent, wxWindowID id, const CStdString& la
   SetLabelCaption(label);
   Bind(wxEVT_PAINT, &CheckControl::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) { OnLeftDown(event); });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) { OnLeftDown(event); });
   Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) { OnLeftUp(event); });
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) { OnKeyDown(event); });
   Bind(wxEVT_KEY_UP, [this](wxKeyEvent& event) { OnKeyUp(event); });
@@ -366,6 +371,7 @@ ExtButton::ExtButton(wxWindow* parent, wxWindowID id, ButtonData* data, const wx
   label_->Show();
   Bind(wxEVT_PAINT, &ExtButton::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &ExtButton::OnLeftDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &ExtButton::OnLeftDown, this);
   Bind(wxEVT_LEFT_UP, &ExtButton::OnLeftUp, this);
   Bind(wxEVT_KEY_DOWN, &ExtButton::OnKeyDown, this);
   Bind(wxEVT_KEY_UP, &ExtButton::OnKeyUp, this);

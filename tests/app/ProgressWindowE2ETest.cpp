@@ -19,13 +19,21 @@
 #include "MachineSnapshot.h"
 #include "ScaledDemo.h"
 #include "WaitUntil.h"
+#include "WizardButtons.h"
 #include "XSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::DrawnEnabled;
+using winsim::testing::kBackLeft;
+using winsim::testing::kButtonRow;
+using winsim::testing::kButtonTop;
+using winsim::testing::kCancelLeft;
 using winsim::testing::kDemoDefaultLog;
+using winsim::testing::kNextLeft;
+using winsim::testing::kNextX;
 using winsim::testing::MachineSnapshot;
 using winsim::testing::WaitUntil;
 using winsim::testing::WindowPicture;
@@ -39,13 +47,6 @@ constexpr int kFactor = 1;
 // machine, within the test's time limit.
 constexpr std::chrono::seconds kLongDeadline{240};
 
-// Places in the main frame as the demo's template lays them out.
-constexpr int kButtonRow = 417;
-constexpr int kNextX = 386;
-constexpr int kButtonTop = 404;
-constexpr int kBackLeft = 250;
-constexpr int kNextLeft = 342;
-constexpr int kCancelLeft = 440;
 // The animation on the progress page, and the page's place in the frame.
 constexpr int kAnimationLeft = 16;
 constexpr int kAnimationTop = 16;
@@ -55,21 +56,6 @@ constexpr int kPageTop = 60;
 
 // The engine's last line in the debug log, written once the removal is over.
 constexpr char kRemovalOver[] = "Engine::GetRebootAlert: ";
-
-// Whether the button (its left edge in the frame) draws its caption dark, as an enabled one
-// does; a disabled one draws it grey.
-bool DrawnEnabled(const WindowPicture& picture, int left) {
-  constexpr long kDark = 0x60;
-  for (int y = kButtonTop + 4; y < kButtonTop + 22; ++y) {
-    for (int x = left + 4; x < left + 84; ++x) {
-      const long colour = picture.At(x, y);
-      if (colour >= 0 && (colour >> 16) < kDark && ((colour >> 8) & 0xFF) < kDark &&
-          (colour & 0xFF) < kDark)
-        return true;
-    }
-  }
-  return false;
-}
 
 // The animation's pixels in a picture of the window that shows the page, the page's top at top.
 std::vector<long> AnimationPixels(const WindowPicture& picture, int top) {

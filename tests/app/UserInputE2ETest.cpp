@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -21,12 +24,21 @@
 #include "DemoRun.h"
 #include "MachineSnapshot.h"
 #include "WaitUntil.h"
+#include "WizardButtons.h"
 #include "XSession.h"
 #include "winsim/MessageBoxes.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::DrawnEnabled;
+using winsim::testing::kButtonRow;
+using winsim::testing::kButtonTop;
+using winsim::testing::kCancelLeft;
+using winsim::testing::kNextLeft;
+using winsim::testing::kNextX;
 using winsim::testing::MachineSnapshot;
 using winsim::testing::Minus;
 using winsim::testing::WaitUntil;
@@ -34,17 +46,10 @@ using winsim::testing::WindowPicture;
 using winsim::testing::XSession;
 
 // Places in the main frame as the demo's template lays them out.
-constexpr int kButtonRow = 417;
-constexpr int kNextX = 386;
 constexpr int kCancelX = 484;
-// A second place on Cancel, farther from the first than the toolkit's double-click distance.
-constexpr int kCancelOtherX = 508;
 // The buttons' dotted focus frames, three pixels inside their edges, as the toolkit draws a
 // black dotted line: Next's in its template's focus colour, Cancel's (whose template gives the
 // frame the face's colour) in black.
-constexpr int kNextLeft = 342;
-constexpr int kCancelLeft = 440;
-constexpr int kButtonTop = 404;
 constexpr int kButtonWidth = 88;
 constexpr int kFrameWidth = 540;
 constexpr long kFocusDot = 0x1E1E1E;
@@ -287,13 +292,7 @@ class UserInputTest : public DemoMachineFixture {
     OnMachine(false);
   }
 
-  // A click on Cancel. Two clicks at one place within the double-click time are a double click
-  // to the toolkit (as to Windows), which presses no button; a person's next click on Cancel,
-  // after a question answered, is a click of its own: so is this one, on another place of it.
-  bool ClickCancel() {
-    cancelOther_ = !cancelOther_;
-    return Click(cancelOther_ ? kCancelOtherX : kCancelX, kButtonRow);
-  }
+  bool ClickCancel() { return Click(kCancelX, kButtonRow); }
 
   // Cancel brings the quit question, which Escape answers: the frame stays.
   void CancelThenEscape() {
@@ -356,7 +355,6 @@ class UserInputTest : public DemoMachineFixture {
   int processId_ = -1;
   bool ended_ = false;
   std::string frame_;
-  bool cancelOther_ = true;
 };
 
 // A click where the tree drew the box of "Printer drivers" unticks it and both drivers under
@@ -617,10 +615,10 @@ constexpr TextArea kFinishArea{16, 68, 524, 264};
 // The removal's end, far beyond what it takes.
 constexpr std::chrono::seconds kRemovalDeadline{180};
 
-// A removal through the pages in a language of the demo written left to right, keeping the default
-// choice (the busy LaserPro 5100 greyed) or unticking Quick print too: the progress page's last
-// status and the finish page say what went and what stayed, the busy printer with its driver by
-// name.
+// A removal through the pages in a language of the demo written left to right: unticking Quick
+// print on the choice page, or keeping the default choice (the busy LaserPro 5100 greyed) and
+// clicking Next again as soon as the page shows. The progress page's last status and the finish
+// page say what went and what stayed, the busy printer with its driver by name.
 struct ReportCase {
   const char* name;
   const char* language;
@@ -646,6 +644,26 @@ const ReportCase kReportCases[] = {
 
 class RemovalReportTest : public UserInputTest, public ::testing::WithParamInterface<ReportCase> {
  protected:
+  // A slow double click, as a person may set it: two clicks on Next within five seconds are a
+  // double click to the toolkit. A button takes its second press as a press all the same, as on
+  // Windows.
+  void SetUp() override {
+    UserInputTest::SetUp();
+    const fs::path settings =
+        fs::path(root_).parent_path() / (fs::path(root_).filename().string() + "-gtk");
+    fs::create_directories(settings / "gtk-3.0");
+    std::ofstream(settings / "gtk-3.0" / "settings.ini")
+        << "[Settings]\ngtk-double-click-time=5000\n";
+    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+    settings_ = settings;
+  }
+  void TearDown() override {
+    UserInputTest::TearDown();
+    unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(settings_);
+  }
+  fs::path settings_;
+
   // Selects the text of the area from its start to its end, as a person does, and reads it
   // once it is what was expected, or the last text read when the wait ends. The wait spans the
   // whole removal, which under the sanitizers on a busy machine takes longer than other waits.
@@ -669,8 +687,8 @@ TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed)
   const ReportCase& report = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start({std::string("/L:") + report.language}));
   ASSERT_TRUE(Click(kNextX, kButtonRow));
+  const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
   if (report.untickQuickPrint) {
-    const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
     ASSERT_TRUE(quickPrint.ticked);
     ClickBox(quickPrint,
              [](const std::vector<DrawnBox>& now) { return !TopBox(now, kQuickPrint).ticked; });
@@ -678,6 +696,9 @@ TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed)
   ASSERT_TRUE(Click(kNextX, kButtonRow));
   EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
 
+  // The last status shows before the page lets Next go on.
+  ASSERT_TRUE(WaitForPicture(
+      [](const WindowPicture& picture) { return DrawnEnabled(picture, kNextLeft); }));
   ASSERT_TRUE(Click(kNextX, kButtonRow));
   EXPECT_EQ(WaitForText(kFinishArea, report.text), report.text);
   // Finish, in Next's place, ends the program.
