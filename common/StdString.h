@@ -19,12 +19,16 @@ inline std::string_view ComparedText(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
 
-// The text as every comparison without regard to case sees it, written into out (whose storage
-// serves again): up to its first NUL, A-Z folded.
+// The text as every comparison without regard to case sees it, added to out: up to its first
+// NUL, A-Z folded.
+inline void AppendFoldedAscii(std::string_view text, std::string& out) {
+  for (char c : ComparedText(text)) out += LowerAscii(c);
+}
+
+// The same written into out, whose storage serves again.
 inline const std::string& FoldAsciiInto(std::string_view text, std::string& out) {
-  text = ComparedText(text);
-  out.assign(text.data(), text.size());
-  for (char& c : out) c = LowerAscii(c);
+  out.clear();
+  AppendFoldedAscii(text, out);
   return out;
 }
 

@@ -182,6 +182,10 @@ HANDLE OpenJudged(const Judged& judged, EntryUse use, DWORD* attributes, DWORD* 
     *error = judged.way == Way::kMissing ? ERROR_PATH_NOT_FOUND : judged.error;
     return INVALID_HANDLE_VALUE;
   }
+  if (!judged.folder->MayHold(judged.name)) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
   return OpenEntry(judged.folder->Handle(), judged.name, use, attributes, error);
 }
 

@@ -30,10 +30,6 @@ Index& TheIndex() {
   return *index;
 }
 
-void AppendFolded(std::string& text, const std::string& part) {
-  for (char c : part) text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void Evict(Index& index) {
   auto oldest = index.folders.begin();
   for (auto it = index.folders.begin(); it != index.folders.end(); ++it)
@@ -61,18 +57,35 @@ HeldFolder::~HeldFolder() {
   CloseHandle(handle_);
 }
 
+bool HeldFolder::MayHold(std::string_view name) {
+  // Listed for the whole run, or not at all: one call alone would read the folder for one name.
+  if (!forRun_) return true;
+  std::call_once(listed_, [this] {
+    FolderListing listing;
+    DWORD error = ERROR_SUCCESS;
+    if (!ListFolder(handle_, &listing, &error)) return;
+    listedNames_.reserve(listing.entries.size());
+    for (const FolderListing::Entry& entry : listing.entries)
+      listedNames_.insert(FoldedAscii(listing.NameOf(entry)));
+    listingRead_ = true;
+  });
+  if (!listingRead_) return true;
+  thread_local std::string folded;
+  return listedNames_.count(FoldAsciiInto(name, folded)) != 0;
+}
+
 Way HeldFolders::Hold(const std::string& root, const std::vector<CStdString>& parts, size_t count,
                       std::shared_ptr<HeldFolder>* folder, DWORD* error) {
   Index& index = TheIndex();
   const std::lock_guard<std::mutex> lock(index.mutex);
   std::string& key = index.key;
   key.clear();
-  AppendFolded(key, root);
+  AppendFoldedAscii(root, key);
   index.ends.clear();
   index.ends.push_back(key.size());
   for (size_t i = 0; i < count; ++i) {
     key += '\\';
-    AppendFolded(key, parts[i]);
+    AppendFoldedAscii(parts[i], key);
     index.ends.push_back(key.size());
   }
   // The nearest folder held on the way, from the folder itself up to the root.
@@ -91,7 +104,7 @@ Way HeldFolders::Hold(const std::string& root, const std::vector<CStdString>& pa
   if (!current) {
     const HANDLE handle = OpenRoot(root, error);
     if (handle == INVALID_HANDLE_VALUE) return WayAfter(*error);
-    current = std::make_shared<HeldFolder>(handle);
+    current = std::make_shared<HeldFolder>(handle, index.runs > 0);
     if (index.folders.size() >= HeldFolders::kMostHeld) Evict(index);
     index.folders[key.substr(0, index.ends[0])] = {current, ++index.clock};
     level = 1;
@@ -102,7 +115,7 @@ Way HeldFolders::Hold(const std::string& root, const std::vector<CStdString>& pa
     const HANDLE handle =
         OpenEntry(current->Handle(), parts[level - 1], EntryUse::kFolder, &attributes, error);
     if (handle == INVALID_HANDLE_VALUE) return WayAfter(*error);
-    auto next = std::make_shared<HeldFolder>(handle);
+    auto next = std::make_shared<HeldFolder>(handle, index.runs > 0);
     if (IsLink(attributes)) return Way::kThroughLink;
     if (!IsFolder(attributes)) return Way::kMissing;
     if (index.folders.size() >= HeldFolders::kMostHeld) Evict(index);
@@ -118,7 +131,7 @@ void HeldFolders::Forget(const std::string& folder) {
   const std::lock_guard<std::mutex> lock(index.mutex);
   std::string& key = index.key;
   key.clear();
-  AppendFolded(key, folder);
+  AppendFoldedAscii(folder, key);
   for (auto it = index.folders.begin(); it != index.folders.end();) {
     const std::string& held = it->first;
     const bool below = held.size() >= key.size() && held.compare(0, key.size(), key) == 0 &&

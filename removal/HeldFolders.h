@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <windows.h>
@@ -18,14 +21,24 @@
 // One folder held open; its handle is closed with the last user.
 class HeldFolder {
  public:
-  explicit HeldFolder(HANDLE handle) : handle_(handle) {}
+  // forRun: held for a RemovalRun, which may ask MayHold for many names.
+  HeldFolder(HANDLE handle, bool forRun) : handle_(handle), forRun_(forRun) {}
   ~HeldFolder();
   HeldFolder(const HeldFolder&) = delete;
   HeldFolder& operator=(const HeldFolder&) = delete;
   HANDLE Handle() const { return handle_; }
+  // Whether the folder may hold an entry of that name: false only when its listing, read from
+  // its handle once, when first asked, lacks the name, A-Z folded as the file system folds names
+  // (outside a run nothing is ruled out). So a logged name that is gone costs no open. An entry
+  // laid in the folder after its listing is not seen: the removal takes less, never more.
+  bool MayHold(std::string_view name);
 
  private:
   HANDLE handle_;
+  bool forRun_;
+  std::once_flag listed_;
+  bool listingRead_ = false;
+  std::unordered_set<std::string> listedNames_;  // A-Z folded
 };
 
 // How the way to a folder ended.

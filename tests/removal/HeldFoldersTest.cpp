@@ -144,3 +144,24 @@ TEST_F(HeldFoldersTest, OneNameOfAHardLinkedFileGoes) {
 }
 
 }  // namespace
+
+// In a run, whether a logged name is there is read from its folder's listing, taken once: the
+// name matches whatever the case of its letters A-Z on disk, as the file system folds names, and
+// a name that is not there counts as missing.
+TEST_F(HeldFoldersTest, ARunFindsLoggedNamesInTheFoldersListingWhateverTheirCase) {
+  machine_.WriteFile("C:\\Suite\\Sub\\Readme.TXT", "x");
+  machine_.WriteFile("C:\\Suite\\Sub\\\xC9t\xE9.txt", "x");  // "Été.txt" in code page 1252
+  const RemovalRun run;
+  const struct {
+    const char* logged;
+    FileOp::Removal removal;
+  } kCases[] = {
+      {"C:\\Suite\\Sub\\README.txt", FileOp::Removal::kRemoved},
+      {"C:\\Suite\\Sub\\\xC9T\xE9.TXT", FileOp::Removal::kRemoved},
+      {"C:\\Suite\\Sub\\gone.txt", FileOp::Removal::kMissing},
+  };
+  for (const auto& each : kCases)
+    EXPECT_EQ(FileOp::RemoveFile(PathObject(each.logged), 0), each.removal) << each.logged;
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite\\Sub\\Readme.TXT"));
+  EXPECT_FALSE(machine_.FileExists("C:\\Suite\\Sub\\\xC9t\xE9.txt"));
+}
