@@ -88,6 +88,24 @@ HANDLE OpenEntry(HANDLE folder, std::string_view name, EntryUse use, DWORD* attr
   return handle;
 }
 
+namespace {
+
+// Adds an entry of a listing, given by its name in UTF-16; "." and ".." are left out.
+void AddListed(const WCHAR* wide, ULONG bytes, DWORD attributes, FolderListing* listing) {
+  char name[MAX_PATH * 2];
+  const int units = static_cast<int>(bytes / sizeof(WCHAR));
+  const int length =
+      units > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, units, name, sizeof name, nullptr, nullptr)
+                : 0;
+  const std::string_view text(name, length > 0 ? static_cast<size_t>(length) : 0);
+  if (text.empty() || text == "." || text == "..") return;
+  listing->entries.push_back({static_cast<uint32_t>(listing->names.size()), attributes});
+  listing->names.append(text);
+  listing->names.push_back('\0');
+}
+
+}  // namespace
+
 bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error) {
   listing->names.clear();
   listing->entries.clear();
@@ -103,18 +121,30 @@ bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error) {
     }
     for (size_t offset = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + offset);
-      char name[MAX_PATH * 2];
-      const int units = static_cast<int>(entry->FileNameLength / sizeof(WCHAR));
-      const int length = units > 0 ? WideCharToMultiByte(CP_ACP, 0, entry->FileName, units, name,
-                                                         sizeof name, nullptr, nullptr)
-                                   : 0;
-      const std::string_view text(name, length > 0 ? static_cast<size_t>(length) : 0);
-      if (!text.empty() && text != "." && text != "..") {
-        listing->entries.push_back(
-            {static_cast<uint32_t>(listing->names.size()), entry->FileAttributes});
-        listing->names.append(text);
-        listing->names.push_back('\0');
-      }
+      AddListed(entry->FileName, entry->FileNameLength, entry->FileAttributes, listing);
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
+}
+
+bool ListNames(HANDLE folder, FolderListing* listing, DWORD* error) {
+  listing->names.clear();
+  listing->entries.clear();
+  alignas(8) BYTE buffer[16384];
+  for (BOOLEAN restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS result =
+        NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &status, buffer, sizeof buffer,
+                             FileNamesInformation, FALSE, nullptr, restart);
+    if (result == STATUS_NO_MORE_FILES) return true;
+    if (!NT_SUCCESS(result)) {
+      *error = RtlNtStatusToDosError(result);
+      return false;
+    }
+    for (size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(buffer + offset);
+      AddListed(entry->FileName, entry->FileNameLength, 0, listing);
       if (entry->NextEntryOffset == 0) break;
       offset += entry->NextEntryOffset;
     }

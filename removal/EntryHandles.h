@@ -50,6 +50,8 @@ struct FolderListing {
 };
 // Lists the folder held by folder into *listing; false with the Windows error in *error.
 bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error);
+// The same with the names alone (every entry's attributes 0), which takes no look at each entry.
+bool ListNames(HANDLE folder, FolderListing* listing, DWORD* error);
 
 // Deletes the opened entry (a link as the link); false with the Windows error in *error
 // (ERROR_ACCESS_DENIED for a read-only one, ERROR_DIR_NOT_EMPTY for a folder with entries).

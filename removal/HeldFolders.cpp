@@ -63,7 +63,7 @@ bool HeldFolder::MayHold(std::string_view name) {
   std::call_once(listed_, [this] {
     FolderListing listing;
     DWORD error = ERROR_SUCCESS;
-    if (!ListFolder(handle_, &listing, &error)) return;
+    if (!ListNames(handle_, &listing, &error)) return;
     listedNames_.reserve(listing.entries.size());
     for (const FolderListing::Entry& entry : listing.entries)
       listedNames_.insert(FoldedAscii(listing.NameOf(entry)));

@@ -14,8 +14,10 @@ typedef LONG NTSTATUS;
 #define NT_SUCCESS(Status) (static_cast<NTSTATUS>(Status) >= 0)
 
 #define STATUS_SUCCESS (static_cast<NTSTATUS>(0x00000000L))
+#define STATUS_BUFFER_OVERFLOW (static_cast<NTSTATUS>(0x80000005L))
 #define STATUS_NO_MORE_FILES (static_cast<NTSTATUS>(0x80000006L))
 #define STATUS_NOT_IMPLEMENTED (static_cast<NTSTATUS>(0xC0000002L))
+#define STATUS_INFO_LENGTH_MISMATCH (static_cast<NTSTATUS>(0xC0000004L))
 #define STATUS_INVALID_HANDLE (static_cast<NTSTATUS>(0xC0000008L))
 #define STATUS_INVALID_PARAMETER (static_cast<NTSTATUS>(0xC000000DL))
 #define STATUS_NO_SUCH_FILE (static_cast<NTSTATUS>(0xC000000FL))
@@ -126,6 +128,36 @@ NTSTATUS NTAPI NtCreateFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
 NTSTATUS NTAPI NtOpenFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
                           POBJECT_ATTRIBUTES ObjectAttributes, PIO_STATUS_BLOCK IoStatusBlock,
                           ULONG ShareAccess, ULONG OpenOptions);
+
+// The classes of NtQueryDirectoryFile: the entries' names alone is the one simulated.
+typedef enum _FILE_INFORMATION_CLASS {
+  FileNamesInformation = 12,
+} FILE_INFORMATION_CLASS;
+
+typedef struct _FILE_NAMES_INFORMATION {
+  ULONG NextEntryOffset;
+  ULONG FileIndex;
+  ULONG FileNameLength;  // in bytes
+  WCHAR FileName[1];
+} FILE_NAMES_INFORMATION, *PFILE_NAMES_INFORMATION;
+
+typedef void(NTAPI* PIO_APC_ROUTINE)(PVOID ApcContext, PIO_STATUS_BLOCK IoStatusBlock,
+                                     ULONG Reserved);
+
+// The next entries of the directory that FileHandle holds open (opened for listing), from the
+// first with RestartScan, each at an 8-byte boundary, "." and ".." first but at a drive's root;
+// a link is listed by its own name, never followed. Only FileNamesInformation is simulated (any
+// other class answers STATUS_INVALID_PARAMETER), synchronously, without a FileName mask (one
+// given answers STATUS_NOT_IMPLEMENTED); Event and ApcRoutine must be null. Answers
+// STATUS_NO_MORE_FILES past the last entry, STATUS_BUFFER_OVERFLOW when the next entry does not
+// fit at all, STATUS_INFO_LENGTH_MISMATCH for a buffer smaller than the class's fixed part.
+// IoStatusBlock->Information receives the bytes written.
+NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE FileHandle, HANDLE Event, PIO_APC_ROUTINE ApcRoutine,
+                                    PVOID ApcContext, PIO_STATUS_BLOCK IoStatusBlock,
+                                    PVOID FileInformation, ULONG Length,
+                                    FILE_INFORMATION_CLASS FileInformationClass,
+                                    BOOLEAN ReturnSingleEntry, PUNICODE_STRING FileName,
+                                    BOOLEAN RestartScan);
 
 // The Win32 error of a status (ERROR_MR_MID_NOT_FOUND for one without).
 ULONG NTAPI RtlNtStatusToDosError(NTSTATUS Status);

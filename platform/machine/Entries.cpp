@@ -258,33 +258,32 @@ void EntryObject::DeleteNow() {
   }
 }
 
-DWORD EntryObject::List(bool restart) {
+DWORD EntryObject::List(bool restart, bool withFacts) {
   if (place_.kind != EntryKind::kDirectory) return ERROR_INVALID_PARAMETER;
-  if (listedYet_ && !restart) return ERROR_SUCCESS;
-  listed_.clear();
-  nextListed_ = 0;
-  listedYet_ = false;
+  if (listedYet_ && !restart && (factsListed_ || !withFacts)) return ERROR_SUCCESS;
   const int folderFd = Directory()->Fd();
-  // Every directory but the root of a drive or share lists itself and its parent first.
-  if (place_.folder) {
-    ListedEntry self;
-    self.name = ".";
-    self.st = place_.st;
-    ListedEntry parent;
-    parent.name = "..";
-    if (fstat(place_.folder->Fd(), &parent.st) != 0) return ErrorFromErrno(errno, place_.host);
-    self.attributes = parent.attributes = FILE_ATTRIBUTE_DIRECTORY;
-    listed_.push_back(std::move(self));
-    listed_.push_back(std::move(parent));
+  if (!listedYet_ || restart) {
+    listed_.clear();
+    nextListed_ = 0;
+    listedYet_ = factsListed_ = false;
+    // Every directory but the root of a drive or share lists itself and its parent first.
+    if (place_.folder) {
+      listed_.push_back({".", place_.st, FILE_ATTRIBUTE_DIRECTORY});
+      listed_.push_back({"..", {}, FILE_ATTRIBUTE_DIRECTORY});
+    }
+    const int names = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool read = VisitFolderNames(names, [&](const char* name) {
+      listed_.emplace_back();
+      listed_.back().name = name;
+      return true;
+    });
+    if (!read) return ErrorFromErrno(errno, place_.host);
+    listedYet_ = true;
   }
-  const size_t first = listed_.size();
-  const int names = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool read = VisitFolderNames(names, [&](const char* name) {
-    listed_.emplace_back();
-    listed_.back().name = name;
-    return true;
-  });
-  if (!read) return ErrorFromErrno(errno, place_.host);
+  if (!withFacts) return ERROR_SUCCESS;
+  const size_t first = place_.folder ? 2 : 0;
+  if (place_.folder && fstat(place_.folder->Fd(), &listed_[1].st) != 0)
+    return ErrorFromErrno(errno, place_.host);
   const std::unordered_map<std::string, FileRecord> records = RecordsIn(place_.key);
   const FileRecord none;
   for (size_t i = first; i < listed_.size();) {
@@ -292,6 +291,7 @@ DWORD EntryObject::List(bool restart) {
     // An entry deleted since it was read is no longer listed.
     if (fstatat(folderFd, entry.name.c_str(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0) {
       listed_.erase(listed_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (nextListed_ > i) --nextListed_;
       continue;
     }
     struct stat target {};
@@ -303,7 +303,7 @@ DWORD EntryObject::List(bool restart) {
                                        leadsToDirectory);
     ++i;
   }
-  listedYet_ = true;
+  factsListed_ = true;
   return ERROR_SUCCESS;
 }
 

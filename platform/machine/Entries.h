@@ -64,9 +64,10 @@ class EntryObject : public FileObject {
   // ERROR_SUCCESS, or why it may not be deleted (as DeleteFileA or RemoveDirectoryA refuse).
   DWORD MarkForDeletion(bool deleteIt);
 
-  // The listing: read from the directory at the first call and after a restart.
+  // The listing: read from the directory at the first call and after a restart; with facts,
+  // each entry's stat and attributes too (a listing of names alone takes no look at each entry).
   // ERROR_SUCCESS, or the error of reading it.
-  DWORD List(bool restart);
+  DWORD List(bool restart, bool withFacts = true);
   const std::vector<ListedEntry>& Listed() const { return listed_; }
   size_t NextListed() const { return nextListed_; }
   void SkipListed(size_t count) { nextListed_ += count; }
@@ -78,6 +79,7 @@ class EntryObject : public FileObject {
   bool deletePending_ = false;
   bool recorded_ = false;  // records kept at or below it, to be forgotten with it
   bool listedYet_ = false;
+  bool factsListed_ = false;
   std::vector<ListedEntry> listed_;
   size_t nextListed_ = 0;
 };

@@ -1,5 +1,7 @@
 // The native file calls: NtCreateFile and NtOpenFile of one entry relative to a directory held
-// open, RtlNtStatusToDosError and RtlInitUnicodeString.
+// open, NtQueryDirectoryFile of its names, RtlNtStatusToDosError and RtlInitUnicodeString.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "machine/Entries.h"
@@ -71,12 +73,80 @@ NTSTATUS NTAPI NtOpenFile(PHANDLE FileHandle, ACCESS_MASK DesiredAccess,
                       ShareAccess, FILE_OPEN, OpenOptions, nullptr, 0);
 }
 
+NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE FileHandle, HANDLE Event, PIO_APC_ROUTINE ApcRoutine,
+                                    PVOID /*ApcContext*/, PIO_STATUS_BLOCK IoStatusBlock,
+                                    PVOID FileInformation, ULONG Length,
+                                    FILE_INFORMATION_CLASS FileInformationClass,
+                                    BOOLEAN ReturnSingleEntry, PUNICODE_STRING FileName,
+                                    BOOLEAN RestartScan) {
+  auto answer = [&](NTSTATUS status, size_t written = 0) {
+    if (IoStatusBlock) {
+      IoStatusBlock->Status = status;
+      IoStatusBlock->Information = written;
+    }
+    return status;
+  };
+  if (winsim::TakeInjectedFailure("NtQueryDirectoryFile")) return answer(STATUS_ACCESS_DENIED);
+  if (!IoStatusBlock || !FileInformation || Event || ApcRoutine ||
+      FileInformationClass != FileNamesInformation)
+    return answer(STATUS_INVALID_PARAMETER);
+  if (FileName) return answer(STATUS_NOT_IMPLEMENTED);
+  constexpr size_t kFixed = offsetof(FILE_NAMES_INFORMATION, FileName);
+  if (Length < kFixed) return answer(STATUS_INFO_LENGTH_MISMATCH);
+  if (reinterpret_cast<uintptr_t>(FileInformation) % alignof(FILE_NAMES_INFORMATION) != 0)
+    return answer(STATUS_INVALID_PARAMETER);
+  const auto directory = winsim::LookupHandleAs<EntryObject>(FileHandle);
+  if (!directory) return answer(STATUS_INVALID_HANDLE);
+  if (directory->Place().kind != EntryKind::kDirectory ||
+      !(directory->Access() & (FILE_LIST_DIRECTORY | GENERIC_READ | GENERIC_ALL)))
+    return answer(STATUS_INVALID_PARAMETER);
+  if (directory->List(RestartScan != 0, false) != ERROR_SUCCESS)
+    return answer(STATUS_ACCESS_DENIED);
+  const auto& listed = directory->Listed();
+  size_t next = directory->NextListed();
+  if (next >= listed.size()) return answer(STATUS_NO_MORE_FILES);
+  auto* out = static_cast<unsigned char*>(FileInformation);
+  size_t at = 0;
+  FILE_NAMES_INFORMATION* previous = nullptr;
+  size_t count = 0;
+  for (; next < listed.size(); ++next, ++count) {
+    const std::string& name = listed[next].name;
+    const size_t needed = kFixed + name.size() * sizeof(WCHAR);
+    if (at + needed > Length) {
+      if (count == 0) return answer(STATUS_BUFFER_OVERFLOW);
+      break;
+    }
+    auto* info = reinterpret_cast<FILE_NAMES_INFORMATION*>(out + at);
+    info->NextEntryOffset = 0;
+    info->FileIndex = 0;
+    info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(WCHAR));
+    for (size_t i = 0; i < name.size(); ++i) info->FileName[i] = winsim::WideFromAnsiByte(name[i]);
+    if (previous)
+      previous->NextEntryOffset = static_cast<ULONG>(reinterpret_cast<unsigned char*>(info) -
+                                                     reinterpret_cast<unsigned char*>(previous));
+    previous = info;
+    at += needed;
+    if (ReturnSingleEntry) {
+      ++count;
+      break;
+    }
+    // The next entry starts at the next 8-byte boundary.
+    at = (at + 7) & ~static_cast<size_t>(7);
+  }
+  directory->SkipListed(count);
+  return answer(STATUS_SUCCESS, at);
+}
+
 ULONG NTAPI RtlNtStatusToDosError(NTSTATUS Status) {
   switch (Status) {
     case STATUS_SUCCESS:
       return ERROR_SUCCESS;
     case STATUS_NO_MORE_FILES:
       return ERROR_NO_MORE_FILES;
+    case STATUS_BUFFER_OVERFLOW:
+      return ERROR_MORE_DATA;
+    case STATUS_INFO_LENGTH_MISMATCH:
+      return ERROR_BAD_LENGTH;
     case STATUS_NOT_IMPLEMENTED:
       return ERROR_INVALID_FUNCTION;
     case STATUS_INVALID_HANDLE:

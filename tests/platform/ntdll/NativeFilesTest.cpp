@@ -1,6 +1,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -346,6 +347,63 @@ TEST_F(NativeFilesTest, AFolderIsListedFromItsHandleWithoutFollowingItsLinks) {
             STATUS_SUCCESS);
   EXPECT_FALSE(GetFileInformationByHandleEx(link, FileIdBothDirectoryInfo, small, sizeof small));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(link);
+}
+
+// The names of a folder's entries alone, a few per call or all at once: its links by their own
+// names; past the last entry, no more files; the calls it does not take are refused.
+TEST_F(NativeFilesTest, AFoldersNamesAreListedFromItsHandle) {
+  const auto names = [](HANDLE folder, ULONG size, BOOLEAN single) {
+    std::vector<std::string> listed;
+    std::vector<LONGLONG> buffer(size / sizeof(LONGLONG) + 1);
+    for (BOOLEAN restart = TRUE;; restart = FALSE) {
+      IO_STATUS_BLOCK status{};
+      const NTSTATUS result =
+          NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &status, buffer.data(), size,
+                               FileNamesInformation, single, nullptr, restart);
+      EXPECT_EQ(status.Status, result);
+      if (result != STATUS_SUCCESS) {
+        listed.push_back(result == STATUS_NO_MORE_FILES ? "*" : "?");
+        return listed;
+      }
+      const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+      for (;;) {
+        const auto* info = reinterpret_cast<const FILE_NAMES_INFORMATION*>(at);
+        std::string name;
+        for (ULONG i = 0; i < info->FileNameLength / sizeof(WCHAR); ++i)
+          name.push_back(static_cast<char>(info->FileName[i]));
+        listed.push_back(name);
+        if (info->NextEntryOffset == 0) break;
+        at += info->NextEntryOffset;
+      }
+    }
+  };
+  const std::vector<std::string> expected = {".",       "..",      "DirLink",    "FileLink",
+                                             "Monitor", "OutLink", "readme.txt", "*"};
+  const auto sorted = [](std::vector<std::string> listed) {
+    std::sort(listed.begin(), listed.end() - 1);
+    return listed;
+  };
+  EXPECT_EQ(sorted(names(suite_, 4096, FALSE)), expected);
+  EXPECT_EQ(sorted(names(suite_, 64, FALSE)), expected);
+  EXPECT_EQ(sorted(names(suite_, 4096, TRUE)), expected);
+  // Too small for the next name, then for the fixed part.
+  EXPECT_EQ(names(suite_, offsetof(FILE_NAMES_INFORMATION, FileName), FALSE),
+            std::vector<std::string>{"?"});
+  LONGLONG buffer[64] = {};
+  IO_STATUS_BLOCK status{};
+  EXPECT_EQ(NtQueryDirectoryFile(suite_, nullptr, nullptr, nullptr, &status, buffer, 8,
+                                 FileNamesInformation, FALSE, nullptr, TRUE),
+            STATUS_INFO_LENGTH_MISMATCH);
+  EXPECT_EQ(NtQueryDirectoryFile(suite_, nullptr, nullptr, nullptr, &status, buffer, sizeof buffer,
+                                 static_cast<FILE_INFORMATION_CLASS>(1), FALSE, nullptr, TRUE),
+            STATUS_INVALID_PARAMETER);
+  HANDLE link = INVALID_HANDLE_VALUE;
+  ASSERT_EQ(OpenAt(suite_, "DirLink", FILE_LIST_DIRECTORY, FILE_OPEN_REPARSE_POINT, &link),
+            STATUS_SUCCESS);
+  EXPECT_EQ(NtQueryDirectoryFile(link, nullptr, nullptr, nullptr, &status, buffer, sizeof buffer,
+                                 FileNamesInformation, FALSE, nullptr, TRUE),
+            STATUS_INVALID_PARAMETER);
   CloseHandle(link);
 }
 
