@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "machine/Entries.h"
+#include "machine/ListingBuffer.h"
 #include "windows.h"
 #include "winsim/Text.h"
 
@@ -67,55 +68,28 @@ bool TimesOf(const FileObject& file, FILETIME* created, FILETIME* accessed, FILE
 // The listing classes: as many entries as fit, each at an 8-byte boundary.
 template <typename Info>
 BOOL FillListing(EntryObject& directory, bool restart, void* buffer, DWORD size) {
-  constexpr size_t kFixed = offsetof(Info, FileName);
-  if (size < kFixed) return Fail(ERROR_BAD_LENGTH);
+  if (size < offsetof(Info, FileName)) return Fail(ERROR_BAD_LENGTH);
   if (reinterpret_cast<uintptr_t>(buffer) % alignof(Info) != 0) return Fail(ERROR_NOACCESS);
   if (DWORD error = directory.List(restart)) return Fail(error);
-  const auto& listed = directory.Listed();
-  size_t next = directory.NextListed();
-  if (next >= listed.size()) return Fail(ERROR_NO_MORE_FILES);
-  auto* out = static_cast<unsigned char*>(buffer);
-  size_t at = 0;
-  Info* previous = nullptr;
-  size_t count = 0;
-  for (; next < listed.size(); ++next, ++count) {
-    const ListedEntry& entry = listed[next];
-    const size_t needed = kFixed + entry.name.size() * sizeof(WCHAR);
-    if (at + needed > size) {
-      if (count == 0) return Fail(ERROR_MORE_DATA);
-      break;
-    }
-    auto* info = reinterpret_cast<Info*>(out + at);
-    std::memset(static_cast<void*>(info), 0, kFixed);
-    FILETIME created{};
-    FILETIME accessed{};
-    FILETIME written{};
-    // The file system keeps no birth time in a stat: the last write stands in for it.
-    created = written = FileTimeFromHost(entry.st.st_mtim);
-    accessed = FileTimeFromHost(entry.st.st_atim);
-    info->CreationTime = Large(created);
-    info->LastAccessTime = Large(accessed);
-    info->LastWriteTime = Large(written);
-    info->ChangeTime = Large(entry.st.st_ctim);
-    const bool sized = S_ISREG(entry.st.st_mode);
-    info->EndOfFile = Large(sized ? static_cast<long long>(entry.st.st_size) : 0);
-    info->AllocationSize = Large(sized ? static_cast<long long>(entry.st.st_blocks) * 512 : 0);
-    info->FileAttributes = entry.attributes;
-    info->FileNameLength = static_cast<DWORD>(entry.name.size() * sizeof(WCHAR));
-    if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) info->EaSize = IO_REPARSE_TAG_SYMLINK;
-    if constexpr (std::is_same_v<Info, FILE_ID_BOTH_DIR_INFO>)
-      info->FileId = Large(static_cast<long long>(entry.st.st_ino));
-    WCHAR* name = info->FileName;
-    for (size_t i = 0; i < entry.name.size(); ++i)
-      name[i] = winsim::WideFromAnsiByte(entry.name[i]);
-    if (previous)
-      previous->NextEntryOffset = static_cast<DWORD>(reinterpret_cast<unsigned char*>(info) -
-                                                     reinterpret_cast<unsigned char*>(previous));
-    previous = info;
-    // The next entry starts at the next 8-byte boundary.
-    at += (needed + 7) & ~static_cast<size_t>(7);
-  }
-  directory.SkipListed(count);
+  size_t used = 0;
+  const Laid laid = LayEntries<Info>(
+      directory, buffer, size, false, &used, [](Info* info, const ListedEntry& entry) {
+        // The file system keeps no birth time in a stat: the last write stands in for it.
+        const FILETIME written = FileTimeFromHost(entry.st.st_mtim);
+        info->CreationTime = Large(written);
+        info->LastAccessTime = Large(FileTimeFromHost(entry.st.st_atim));
+        info->LastWriteTime = Large(written);
+        info->ChangeTime = Large(entry.st.st_ctim);
+        const bool sized = S_ISREG(entry.st.st_mode);
+        info->EndOfFile = Large(sized ? static_cast<long long>(entry.st.st_size) : 0);
+        info->AllocationSize = Large(sized ? static_cast<long long>(entry.st.st_blocks) * 512 : 0);
+        info->FileAttributes = entry.attributes;
+        if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) info->EaSize = IO_REPARSE_TAG_SYMLINK;
+        if constexpr (std::is_same_v<Info, FILE_ID_BOTH_DIR_INFO>)
+          info->FileId = Large(static_cast<long long>(entry.st.st_ino));
+      });
+  if (laid == Laid::kNone) return Fail(ERROR_NO_MORE_FILES);
+  if (laid == Laid::kTooSmall) return Fail(ERROR_MORE_DATA);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine/Entries.h"
+#include "machine/ListingBuffer.h"
 #include "windows.h"
 #include "winsim/Text.h"
 #include "winsim/ThreadRoom.h"
@@ -102,39 +103,18 @@ NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE FileHandle, HANDLE Event, PIO_APC_ROU
     return answer(STATUS_INVALID_PARAMETER);
   if (directory->List(RestartScan != 0, false) != ERROR_SUCCESS)
     return answer(STATUS_ACCESS_DENIED);
-  const auto& listed = directory->Listed();
-  size_t next = directory->NextListed();
-  if (next >= listed.size()) return answer(STATUS_NO_MORE_FILES);
-  auto* out = static_cast<unsigned char*>(FileInformation);
-  size_t at = 0;
-  FILE_NAMES_INFORMATION* previous = nullptr;
-  size_t count = 0;
-  for (; next < listed.size(); ++next, ++count) {
-    const std::string& name = listed[next].name;
-    const size_t needed = kFixed + name.size() * sizeof(WCHAR);
-    if (at + needed > Length) {
-      if (count == 0) return answer(STATUS_BUFFER_OVERFLOW);
+  size_t used = 0;
+  switch (LayEntries<FILE_NAMES_INFORMATION>(*directory, FileInformation, Length,
+                                             ReturnSingleEntry != 0, &used,
+                                             [](FILE_NAMES_INFORMATION*, const ListedEntry&) {})) {
+    case Laid::kNone:
+      return answer(STATUS_NO_MORE_FILES);
+    case Laid::kTooSmall:
+      return answer(STATUS_BUFFER_OVERFLOW);
+    case Laid::kSome:
       break;
-    }
-    auto* info = reinterpret_cast<FILE_NAMES_INFORMATION*>(out + at);
-    info->NextEntryOffset = 0;
-    info->FileIndex = 0;
-    info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(WCHAR));
-    for (size_t i = 0; i < name.size(); ++i) info->FileName[i] = winsim::WideFromAnsiByte(name[i]);
-    if (previous)
-      previous->NextEntryOffset = static_cast<ULONG>(reinterpret_cast<unsigned char*>(info) -
-                                                     reinterpret_cast<unsigned char*>(previous));
-    previous = info;
-    at += needed;
-    if (ReturnSingleEntry) {
-      ++count;
-      break;
-    }
-    // The next entry starts at the next 8-byte boundary.
-    at = (at + 7) & ~static_cast<size_t>(7);
   }
-  directory->SkipListed(count);
-  return answer(STATUS_SUCCESS, at);
+  return answer(STATUS_SUCCESS, used);
 }
 
 ULONG NTAPI RtlNtStatusToDosError(NTSTATUS Status) {
