@@ -208,6 +208,9 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   progressChannel_.reset();
   progressChannel_ = std::make_unique<IpcGui>(gauge, statusControl, secondGauge, false);
   progressChannel_->Initialize(false);
+  // Without its engine nothing is removed, and no engine says how the run ended: the status
+  // says it failed, as the engine does.
+  if (!engine.IsLoaded()) progressChannel_->HandleRequest({kIpcStatusText, "%Engine.Failed%", 0});
 
   std::unique_ptr<PopupWindow> popup;
   if (!progressWindow.empty() && !wait) {

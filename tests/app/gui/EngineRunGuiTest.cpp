@@ -260,4 +260,20 @@ TEST_F(EngineRunGuiTest, AnEngineThatCannotReadItsScriptSaysSoInABoxAndInTheStat
   EXPECT_EQ(boxes[0]["text"], "The uninstall script cannot be read: C:\\missing.isf");
 }
 
+// A run whose engine library cannot be loaded removes nothing, and its status says it failed
+// rather than what the page said before.
+TEST_F(EngineRunGuiTest, AnEngineThatCannotBeLoadedSaysSoInTheStatus) {
+  if (RanOnAFreshMachine()) return;
+  fs::remove(winsim::HostPath(wxGetApp().GetEnginePath().GetFullPath()));
+  Prepare("C:\\noengine.isf", kScript, "C:\\noengine.log");
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  status->SetText("Removing the suite...", "");
+  WindowRegistry::SetWindow(WindowRegistry::Register("NoEngineStatus"), status);
+  wxGetApp().runEngine("", "", "NoEngineStatus", "", true, true);
+  EXPECT_EQ(status->GetText(), "The suite could not be removed.");
+  frame->Destroy();
+}
+
 }  // namespace
