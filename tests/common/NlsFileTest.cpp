@@ -354,8 +354,9 @@ TEST_F(NlsFileTest, SwitchLanguageAndBack) {
       << log;
 }
 
-// The demo's language files hold every text that start-up shows, in every language.
-TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpTexts) {
+// The demo's language files hold every text that start-up shows, and every text of the
+// removal's report and of a close refused while it runs, in every language.
+TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpAndReportTexts) {
   const std::string config = "C:\\Program Files\\Corvane\\Printer Suite\\Config";
   std::filesystem::create_directories(machine_.Host(config));
   std::filesystem::copy(DEMO_DIR "/machine/drive_c/Program Files/Corvane/Printer Suite/Config/NLS",
@@ -367,11 +368,41 @@ TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpTexts) {
     ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, language));
     EXPECT_EQ(NlsFile::GetLanguage(), language);
     EXPECT_EQ(Join(NlsFile::GetAvailableLanguages()), "de,en,he");
-    for (const char* reference :
-         {"MSG_INVALID_OS", "ERROR_TITLE", "NoMultipleInstance", "BuildTemplateErrorMessage",
-          "InstallErrorTitle", "CancelRusure", "CancelRusureTitle", "Uninstall.NotAdmin",
-          "Uninstall.UNINST_ERROR_TITLE", "Uninstall.CancelRusure",
-          "Uninstall.CancelRusureTitle"}) {
+    for (const char* reference : {"MSG_INVALID_OS",
+                                  "ERROR_TITLE",
+                                  "NoMultipleInstance",
+                                  "BuildTemplateErrorMessage",
+                                  "InstallErrorTitle",
+                                  "CancelRusure",
+                                  "CancelRusureTitle",
+                                  "Uninstall.NotAdmin",
+                                  "Uninstall.UNINST_ERROR_TITLE",
+                                  "Uninstall.CancelRusure",
+                                  "Uninstall.CancelRusureTitle",
+                                  "Uninstall.RemovalUnderWay",
+                                  "Engine.RemovingComponent",
+                                  "Engine.RemovingPrinter",
+                                  "Engine.RemovingDriver",
+                                  "Engine.Removed",
+                                  "Engine.PartRemoved",
+                                  "Engine.NothingRemoved",
+                                  "Engine.RemovedParts",
+                                  "Engine.FailedParts",
+                                  "Engine.BusyPrinters",
+                                  "Engine.DriversInUse",
+                                  "Engine.KeptParts",
+                                  "Engine.InPart",
+                                  "Engine.More",
+                                  "Engine.AtRestart",
+                                  "Engine.Failed",
+                                  "Components.Printers",
+                                  "Components.Drivers",
+                                  "Components.PrinterTools",
+                                  "Components.StatusMonitor",
+                                  "Components.PrintManager",
+                                  "Components.SuiteFonts",
+                                  "Components.QuickPrint",
+                                  "Components.ScanCenter"}) {
       const CStdString text = GetNlsString(reference);
       EXPECT_TRUE(NlsFile::IsResolved(text)) << reference;
       EXPECT_EQ(text.Find('#'), -1) << reference << ": " << text;
