@@ -81,15 +81,24 @@ class LinkedFoldersTest : public DemoMachineFixture {
 // folder or to Windows: the component file's lines that name what lies below the link are
 // refused, the link itself goes as a link, and nothing it leads to goes.
 TEST_F(LinkedFoldersTest, ALinkInPlaceOfASuiteFolderTakesNothingBehindIt) {
+  // The guard's line for an item named through the link: as written, and as judged.
+  const std::string kRefusedProgram =
+      "RemovalGuard::mayRemove: refusing to remove " + kMonitor +
+      "\\cvnmon.exe (c:\\program files\\corvane\\printer suite\\statusmonitor\\cvnmon.exe) "
+      ": a path that passes through a link";
+  const std::string kRefusedHelp =
+      "RemovalGuard::mayRemove: refusing to remove " + kMonitor +
+      "\\Help\\en (c:\\program files\\corvane\\printer suite\\statusmonitor\\help\\en) "
+      ": a path that passes through a link";
   const struct {
-    const char* link;     // below the status monitor's folder ("" for the folder itself)
-    std::string target;   // where it leads
-    const char* refused;  // a line that names an item through it
+    const char* link;            // below the status monitor's folder ("" for the folder itself)
+    std::string target;          // where it leads
+    const std::string& refusal;  // the guard's line for an item named through it
   } cases[] = {
-      {"", kVendor, "\\cvnmon.exe"},
-      {"", "C:\\WINDOWS", "\\cvnmon.exe"},
-      {"\\Help", kVendor + "\\Help", "\\Help\\en"},
-      {"\\Help", "C:\\WINDOWS\\Help", "\\Help\\en"},
+      {"", kVendor, kRefusedProgram},
+      {"", "C:\\WINDOWS", kRefusedProgram},
+      {"\\Help", kVendor + "\\Help", kRefusedHelp},
+      {"\\Help", "C:\\WINDOWS\\Help", kRefusedHelp},
   };
   bool first = true;
   for (const auto& c : cases) {
@@ -105,12 +114,7 @@ TEST_F(LinkedFoldersTest, ALinkInPlaceOfASuiteFolderTakesNothingBehindIt) {
     // The link went as a link; the suite's own program beside a help link went too.
     EXPECT_FALSE(fs::exists(fs::symlink_status(Host(link)))) << link;
     EXPECT_FALSE(FileExists(kMonitor + "\\cvnmon.exe")) << link;
-    std::string item = kMonitor + c.refused;
-    std::string folded = item;
-    for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    const std::string refusal = "RemovalGuard::mayRemove: refusing to remove " + item + " (" +
-                                folded + ") : a path that passes through a link";
-    EXPECT_NE(DebugLog().find(refusal), std::string::npos) << refusal;
+    EXPECT_NE(DebugLog().find(c.refusal), std::string::npos) << c.refusal;
   }
 }
 
