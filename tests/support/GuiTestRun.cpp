@@ -34,9 +34,17 @@ int RunGuiTests(int argc, char** argv, const std::function<wxApp*()>& makeApp,
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   // The toolkit opens the display once; a refused first client would end the run here.
   WaitForDisplay(kDisplayWaitSeconds);
-  wxApp::SetInstance(makeApp());
+  // A display under the load of many test programs may still refuse the toolkit's own opening
+  // now and then: it is tried again, with a new application each time (a failed start deletes
+  // the one it was given).
+  bool startedToolkit = false;
+  for (int attempt = 0; attempt < kToolkitStartAttempts && !startedToolkit; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    wxApp::SetInstance(makeApp());
+    startedToolkit = wxEntryStart(argc, argv);
+  }
   // A run that ends here would otherwise end without a word.
-  if (!wxEntryStart(argc, argv)) {
+  if (!startedToolkit) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "%s: the toolkit did not start (DISPLAY=%s); no test ran.\n", argv[0],
                  display ? display : "not set");

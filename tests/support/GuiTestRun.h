@@ -11,6 +11,8 @@ namespace winsim::testing {
 
 // How long a test program waits for its display to let it in.
 inline constexpr int kDisplayWaitSeconds = 30;
+// How often the toolkit is started before the run gives up.
+inline constexpr int kToolkitStartAttempts = 3;
 
 // Whether the display named by DISPLAY lets a client in within the deadline; false at once when
 // DISPLAY is not set.

@@ -95,9 +95,10 @@ TEST_F(DemoPagesTest, TheRemovalRunsBetweenTheChoiceAndTheFinishWhichEndsWithout
   const std::string script = machine_.ReadFile("C:\\WINDOWS\\Temp\\uninstall.isf");
   EXPECT_NE(script.find("[Uninstall]\r\nPrinterTools=1\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("[PrinterTools]\r\nStatusMonitor=0\r\n"), std::string::npos) << script;
-  // No engine lies beside this program (the installed road runs one): nothing reports an end,
-  // and the page claims none.
-  EXPECT_EQ(app_testing::TextShown("Status"), "Removing the suite...");
+  // No engine lies beside this program (the installed road runs one): nothing is removed, and
+  // the page says the removal failed.
+  EXPECT_EQ(app_testing::TextShown("Status"),
+            "The suite could not be removed. The log says what went wrong.");
   EXPECT_FALSE(Enabled("Back"));
   EXPECT_FALSE(Enabled("Cancel"));
   EXPECT_TRUE(Enabled("Next"));
