@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::SqlOnMachine;
 
-const std::string kSuite = "C:\\Program Files\\Corvane\\Printer Suite";
+const std::string kSuite = winsim::testing::kDemoSuiteFolder;
 const std::string kConfig = kSuite + "\\Config\\";
 const std::string kLog = "C:\\WINDOWS\\system32\\CvnFiles.ulf";
 const std::string kTools = "C:\\WINDOWS\\cvntools.ini";

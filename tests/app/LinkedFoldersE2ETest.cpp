@@ -24,7 +24,7 @@ using winsim::testing::DemoMachineFixture;
 using winsim::testing::LayRemovalDemo;
 using winsim::testing::OutsideFiles;
 
-const std::string kSuite = "C:\\Program Files\\Corvane\\Printer Suite";
+const std::string kSuite = winsim::testing::kDemoSuiteFolder;
 const std::string kMonitor = kSuite + "\\StatusMonitor";
 const std::string kVendor = "C:\\Program Files\\Brightline\\Studio";
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using winsim::testing::ChangeOf;
 using winsim::testing::DemoMachineFixture;
 
-const std::string kSuite = "C:\\Program Files\\Corvane\\Printer Suite";
+const std::string kSuite = winsim::testing::kDemoSuiteFolder;
 const std::string kLog = "C:\\WINDOWS\\system32\\CvnFiles.ulf";
 
 // The demo's components, with two more below the print manager (depth 2) that log a file in a

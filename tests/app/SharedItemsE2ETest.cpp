@@ -17,7 +17,7 @@ using winsim::testing::OutsideFiles;
 using winsim::testing::WriteOutsideFiles;
 
 const std::string kLog = "C:\\WINDOWS\\system32\\CvnFiles.ulf";
-const std::string kSuite = "C:\\Program Files\\Corvane\\Printer Suite";
+const std::string kSuite = winsim::testing::kDemoSuiteFolder;
 const std::string kLinks =
     "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Corvane Printer Suite";
 const std::string kLinksSlashed =

@@ -16,6 +16,9 @@ namespace winsim::testing {
 // temporary directory.
 inline constexpr char kDemoDefaultLog[] = "C:\\WINDOWS\\Temp\\CvnUninst.log";
 
+// The suite's folder on the demo machine.
+inline constexpr char kDemoSuiteFolder[] = "C:\\Program Files\\Corvane\\Printer Suite";
+
 // The program of the suite's status monitor, which RunStatusMonitor puts on the machine.
 inline constexpr char kStatusMonitorProgram[] =
     "C:\\Program Files\\Corvane\\Printer Suite\\Tools\\cvnstmon.exe";
