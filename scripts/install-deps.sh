@@ -19,6 +19,8 @@ packages=(
   clang libclang-rt-dev llvm
   # The linker of every build: it links the large sanitizer test programs several times faster.
   lld
+  # A test about to reach its time limit has its threads' stacks written out (run-gtest.sh).
+  gdb
 )
 
 missing=()

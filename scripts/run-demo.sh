@@ -21,7 +21,9 @@ fi
 machine=$(realpath -m "$machine")
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# clang with precompiled headers builds these in about two fifths of GCC's processor time
+# (docs/ci.md, "Time"). A build folder made before keeps the compiler it was made with.
+CC=clang CXX=clang++ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build -j "$(nproc)" --target make_demo_machine uninstall engine
 
 # The program finds its machine by where it lies. Without a display it runs under Xvfb, where

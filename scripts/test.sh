@@ -46,8 +46,11 @@ asan() {
   # than half again of its processor time).
   ASAN_OPTIONS="detect_leaks=1" run_label build-asan unit
   # The slow unwinder follows a leak's stack through the toolkit's libraries (built without frame
-  # pointers) to the library that the leak suppressions name.
-  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
+  # pointers) to the library that the leak suppressions name. Ten frames reach it at about half
+  # the cost of the default thirty (the unwinding of every allocation was most of a toolkit
+  # program's processor time); the accessibility bridge's copied texts need six. A shorter stack
+  # can only make a suppression miss, never hide a leak.
+  export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10"
   for label in gui e2e; do run_label build-asan "$label"; done
 }
 

@@ -38,7 +38,8 @@ TEST(LeakReport, AnExpatParserOfOursThatIsNeverFreedIsReported) {
   for (const auto& c : cases) {
     const auto run = RunThisProgram(
         "LeakReport.AnExpatParserOfOursThatIsNeverFreedIsReported",
-        {std::string(kPlant) + "=1", "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0",
+        {std::string(kPlant) + "=1",
+         "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10",
          "LSAN_OPTIONS=suppressions=" + c.suppressions + ":print_suppressions=0"});
     // The library's own functions have no names without its symbols: its file names them.
     const bool reported =
