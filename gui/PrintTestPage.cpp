@@ -5,7 +5,7 @@
 
 #include <windows.h>
 #include <wx/dcmemory.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
 
 #include "GuiElement.h"
 #include "common/DebugLog.h"
@@ -33,6 +33,25 @@ wxSize PagePixels() {
   return wxSize(static_cast<int>(width * kLowQualityDpi / kMillimetresPerInch),
                 static_cast<int>(height * kLowQualityDpi / kMillimetresPerInch));
 }
+
+// The bytes of a picture saved into memory. A memory stream of the toolkit grows by each write
+// (a row of the page), copying all it holds again where the allocator cannot grow in place; the
+// vector's growth copies each byte a few times at most.
+class ByteSink : public wxOutputStream {
+ public:
+  explicit ByteSink(std::vector<char>& bytes) : bytes_(bytes) {}
+
+ protected:
+  size_t OnSysWrite(const void* buffer, size_t size) override {
+    const char* data = static_cast<const char*>(buffer);
+    bytes_.insert(bytes_.end(), data, data + size);
+    return size;
+  }
+  wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(bytes_.size()); }
+
+ private:
+  std::vector<char>& bytes_;
+};
 
 }  // namespace
 
@@ -103,10 +122,9 @@ int PrintImageTestPage(const CStdString& printer, const CStdString& imageFile) {
   PrintTestPage printout(printer, imageFile);
   const wxSize size = PagePixels();
   const wxImage page = RenderTestPage(printout, size.GetWidth(), size.GetHeight());
-  wxMemoryOutputStream stream;
+  std::vector<char> bytes;
+  ByteSink stream(bytes);
   page.SaveFile(stream, wxBITMAP_TYPE_BMP);
-  std::vector<char> bytes(stream.GetSize());
-  stream.CopyTo(bytes.data(), bytes.size());
 
   const CStdString title = printer;
   DOC_INFO_1A document{const_cast<LPSTR>(title.c_str()), nullptr, const_cast<LPSTR>("RAW")};

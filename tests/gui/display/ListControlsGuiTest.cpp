@@ -12,6 +12,7 @@
 
 #include "../TemplateFixture.h"
 #include "AviFiles.h"
+#include "MachineDatabase.h"
 #include "PictureFiles.h"
 #include "PrintQueues.h"
 #include "WaitUntil.h"
@@ -555,6 +556,9 @@ TEST_F(ListControlsGuiTest, TestPagePrintsAsAJobOfThePrinter) {
   EXPECT_STREQ(job->pDocument, "Office Laser");
   EXPECT_EQ(job->TotalPages, 1u);
   EXPECT_EQ(job->Status, 0u);
+  // The whole page went, as a picture file: Letter (a machine speaks en_US unless told) at 150
+  // dots per inch is 1,269 by 1,647 pixels, rows of 3,808 bytes (3,807 padded) after 54 bytes.
+  EXPECT_EQ(SqlOnMachine(machine_.Root(), "SELECT record ->> 'size' FROM print_jobs"), "6271830\n");
 }
 
 TEST_F(ListControlsGuiTest, TestPageCentresThePictureWithItsBorder) {
