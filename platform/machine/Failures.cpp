@@ -22,7 +22,8 @@ namespace winsim {
 
 namespace {
 
-// The fact that turns counting on: {"call": n, "kill": bool, "errorCode": code}.
+// The fact that turns counting on: {"call": n, "kill": bool, "errorCode": code, "trace": bool,
+// "hold": function}.
 const char kCountCallsFact[] = "countCalls";
 
 std::string CounterPath(const std::string& root) {
@@ -31,6 +32,26 @@ std::string CounterPath(const std::string& root) {
 
 std::string TracePath(const std::string& root) {
   return root + "/kernel/calls.trace";
+}
+
+// Made by the held call when it comes, and by the test that lets it go on.
+std::string HeldPath(const std::string& root) {
+  return root + "/kernel/calls.held";
+}
+
+std::string ReleasedPath(const std::string& root) {
+  return root + "/kernel/calls.released";
+}
+
+// The first call to come here waits until released; the others go on. It waits in real time
+// (not the machine's clock), and not for ever: a test that died leaves no program waiting.
+void HoldFirstCall(const std::string& root) {
+  const int held = open(HeldPath(root).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (held < 0) return;
+  close(held);
+  constexpr int kPolls = 5 * 60 * 100;
+  for (int poll = 0; poll < kPolls && access(ReleasedPath(root).c_str(), F_OK) != 0; ++poll)
+    usleep(10 * 1000);
 }
 
 // The machine's shared call count, mapped once per copy of the platform; null when the file
@@ -80,6 +101,8 @@ bool CountedCallFails(std::string_view function, unsigned* errorCode) {
       close(fd);
     }
   }
+  const auto hold = fact->find("hold");
+  if (hold != fact->end() && hold->is_string() && *hold == function) HoldFirstCall(machine.Root());
   if (number != FactOf<uint64_t>(*fact, "call", 0)) return false;
   if (FactOf<bool>(*fact, "kill", false)) raise(SIGKILL);
   *errorCode = FactOf<unsigned>(*fact, "errorCode", ERROR_ACCESS_DENIED);
@@ -178,12 +201,29 @@ bool CountCalls(const std::string& folder, const CallInterruption& interruption,
   __atomic_store_n(counter, 0, __ATOMIC_SEQ_CST);
   std::error_code ec;
   std::filesystem::remove(TracePath(folder), ec);
+  std::filesystem::remove(HeldPath(folder), ec);
+  std::filesystem::remove(ReleasedPath(folder), ec);
   return SetCountingFact(folder,
                          {{"call", interruption.call},
                           {"kill", interruption.kill},
                           {"errorCode", interruption.errorCode},
-                          {"trace", interruption.trace}},
+                          {"trace", interruption.trace},
+                          {"hold", interruption.hold}},
                          error);
+}
+
+bool CallHeld(const std::string& folder) {
+  return access(HeldPath(folder).c_str(), F_OK) == 0;
+}
+
+bool ReleaseHeldCall(const std::string& folder, std::string* error) {
+  const int released = open(ReleasedPath(folder).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (released < 0) {
+    *error = "cannot make " + ReleasedPath(folder) + ": " + std::strerror(errno);
+    return false;
+  }
+  close(released);
+  return true;
 }
 
 bool StopCountingCalls(const std::string& folder, std::string* error) {

@@ -21,6 +21,7 @@
 #include "WaitUntil.h"
 #include "WizardButtons.h"
 #include "XSession.h"
+#include "winsim/Failures.h"
 
 namespace {
 
@@ -39,10 +40,12 @@ using winsim::testing::WaitUntil;
 using winsim::testing::WindowPicture;
 using winsim::testing::XSession;
 
-// The demo enlarged by the smallest factor: under the sanitizers its removal takes a quarter of
-// a minute and more, time enough for every attempt to close while it runs (the test says so
-// when it was not).
+// The demo enlarged by the smallest factor: components, printers and drivers that the removal
+// of everything ticked takes.
 constexpr int kFactor = 1;
+// The removal waits at its first registry transaction until every attempt to close was made,
+// however fast the build and the machine.
+constexpr char kHeldCall[] = "CreateTransaction";
 // Far beyond the start and the removal of the enlarged demo under the sanitizers on a loaded
 // machine, within the test's time limit.
 constexpr std::chrono::seconds kLongDeadline{240};
@@ -56,7 +59,6 @@ constexpr int kPageTop = 60;
 
 // The engine's last line in the debug log, written once the removal is over.
 constexpr char kRemovalOver[] = "Engine::GetRebootAlert: ";
-
 // The animation's pixels in a picture of the window that shows the page, the page's top at top.
 std::vector<long> AnimationPixels(const WindowPicture& picture, int top) {
   std::vector<long> pixels;
@@ -87,6 +89,9 @@ class ProgressWindowTest : public DemoMachineFixture, public ::testing::WithPara
     std::string error;
     ASSERT_TRUE(bench::ScaleDemoMachine(root_, kFactor, &machine, &error)) << error;
     program_ = machine.program;
+    winsim::CallInterruption hold;
+    hold.hold = kHeldCall;
+    ASSERT_TRUE(winsim::CountCalls(root_, hold, &error)) << error;
   }
   void TearDown() override {
     // A program that a failed test left running ends here, before its display goes.
@@ -166,6 +171,8 @@ TEST_P(ProgressWindowTest, NothingButTheRemovalsEndClosesItsWindow) {
     return !DrawnEnabled(picture, kBackLeft) && !DrawnEnabled(picture, kCancelLeft);
   }));
   ASSERT_FALSE(RemovalOver()) << "Back or Cancel showed enabled while the removal ran";
+  ASSERT_TRUE(Wait([&] { return winsim::CallHeld(root_); }))
+      << "the removal never reached " << kHeldCall;
   // Its animation plays.
   const auto first = XSession::Picture(progress);
   ASSERT_TRUE(first);
@@ -177,8 +184,13 @@ TEST_P(ProgressWindowTest, NothingButTheRemovalsEndClosesItsWindow) {
   ASSERT_TRUE(CloseBox(progress));
   ASSERT_TRUE(XSession::Key("alt+F4"));
   ASSERT_TRUE(CloseBox(frame_));
-  ASSERT_FALSE(RemovalOver()) << "the removal ended before every attempt was made; the test "
-                                 "needs a larger machine";
+  // The program has two seconds for the attempts while the removal waits: a window that one of
+  // them closed would go meanwhile.
+  EXPECT_FALSE(Wait([&] { return Windows().size() != 2; }, std::chrono::seconds(2)))
+      << "a window went while the removal ran";
+  EXPECT_FALSE(RemovalOver());
+  std::string error;
+  ASSERT_TRUE(winsim::ReleaseHeldCall(root_, &error)) << error;
 
   // The window goes once the removal is over, and the program goes on.
   ASSERT_TRUE(Wait([&] { return Windows().size() == 1 || Ended(); }));

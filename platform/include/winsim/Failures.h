@@ -26,6 +26,9 @@ struct CallInterruption {
   bool kill = false;       // the process ends there at once (SIGKILL), as if it were killed
   unsigned errorCode = 0;  // otherwise that call fails with this code
   bool trace = false;      // keeps each call's function for CountedFunctions
+  // The first counted call of this function (by its Windows name), in whichever process makes
+  // it, waits there until ReleaseHeldCall (at most five minutes): a test holds a run at a step.
+  std::string hold;
 };
 // Starts counting on the machine in folder from 0 (a process already on it sees the change after
 // Machine::Reset); false, with the reason in *error, when that fails.
@@ -37,5 +40,9 @@ bool StopCountingCalls(const std::string& folder, std::string* error);
 std::vector<std::string> CountedFunctions(const std::string& folder);
 // The calls counted on the machine in folder since CountCalls.
 uint64_t CountedCalls(const std::string& folder);
+// Whether the held call has come (it waits, or waited until released).
+bool CallHeld(const std::string& folder);
+// Lets the held call go on; false, with the reason in *error, when that fails.
+bool ReleaseHeldCall(const std::string& folder, std::string* error);
 
 }  // namespace winsim
