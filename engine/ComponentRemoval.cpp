@@ -7,6 +7,7 @@
 
 #include "LegacyLogs.h"
 #include "RemovalProgress.h"
+#include "RemovalReport.h"
 #include "ScriptCodes.h"
 #include "actions/Killer.h"
 #include "actions/UninstallerComponent.h"
@@ -220,6 +221,7 @@ void ComponentRemoval::Run() {
       component = component && name.CompareNoCase(other) != 0;
     if (!component) continue;
     if (!components_) components_ = std::make_unique<ComponentInfoMap>();
+    if (progress_) progress_->Removing("Uninstall", ComponentName(name));
     Components chosen;
     if (whole) {
       GetDebugLog() << "ComponentRemoval::Run: uninstalling component " << name << std::endl;
@@ -237,7 +239,7 @@ void ComponentRemoval::Run() {
                     << std::endl;
       failed_.push_back(name);
     }
-    if (progress_) progress_->Step("Uninstall", name);
+    if (progress_) progress_->Removed("Uninstall");
   }
   if (script_.GetValue("Uninstall", "Uninstaller") == "1") {
     UninstallerComponent uninstaller("Uninstaller", "", "", "", false, {}, {}, {}, {}, {});

@@ -21,16 +21,24 @@ void RemovalProgress::enter(size_t index, int range) {
   sink_(kIpcSecondGaugeReset, "", range);
 }
 
-void RemovalProgress::Step(const char* section, const CStdString& name) {
+RemovalProgress::State* RemovalProgress::entered(const char* section) {
   for (size_t i = 0; i < states_.size(); ++i) {
     State& state = states_[i];
-    // An entry beyond what the section counted would run the gauges past their end.
     if (state.section.name != section || state.stepped >= state.section.count) continue;
     enter(i, state.section.count);
-    ++state.stepped;
-    sink_(kIpcStatusText, state.section.status + name, 0);
+    return &state;
+  }
+  return nullptr;
+}
+
+void RemovalProgress::Removing(const char* section, const CStdString& name) {
+  if (const State* state = entered(section)) sink_(kIpcStatusText, state->section.status + name, 0);
+}
+
+void RemovalProgress::Removed(const char* section) {
+  if (State* state = entered(section)) {
+    ++state->stepped;
     sink_(kIpcStep, "", 1);
-    return;
   }
 }
 

@@ -1,7 +1,7 @@
-// What the progress window hears as the run removes: each entry's status text and step when its
-// removal is done, the second gauge counting the entries of the section being removed and the
-// first all of them. Entries the script marks but the run never meets (a printer already gone)
-// are counted when the run ends, so both gauges end full.
+// What the progress window hears as the run removes: each entry's status text as its removal
+// begins and its step when that is done, the second gauge counting the entries of the section
+// being removed and the first all of them. Entries the script marks but the run never meets (a
+// printer already gone) are counted when the run ends, so both gauges end full.
 #pragma once
 
 #include <functional>
@@ -25,19 +25,24 @@ class RemovalProgress {
 
   // Sets the first gauge's range: every section's count.
   void Start();
+  // The removal of an entry of a section begins: the status text names it.
+  void Removing(const char* section, const CStdString& name);
   // One entry of a section has been removed (or left, and logged why).
-  void Step(const char* section, const CStdString& name);
+  void Removed(const char* section);
   // Steps what the sections counted and the run did not step.
   void Finish();
 
  private:
-  // Makes the section current: the second gauge restarts, counting range entries.
-  void enter(size_t index, int range);
-
   struct State {
     Section section;
     int stepped = 0;
   };
+  // The state of the section with an entry left to step, made current; null when it counted
+  // none or all were stepped (a gauge would run past its end).
+  State* entered(const char* section);
+  // Makes the section current: the second gauge restarts, counting range entries.
+  void enter(size_t index, int range);
+
   std::vector<State> states_;
   Sink sink_;
   size_t current_ = static_cast<size_t>(-1);

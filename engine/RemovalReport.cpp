@@ -21,10 +21,6 @@ CStdString Escaped(const CStdString& name) {
   return shown;
 }
 
-CStdString Component(const CStdString& key) {
-  return "%Components." + key + "%";
-}
-
 CStdString WithOther(const RemovalReport::Pair& pair) {
   return pair.other.empty() ? Escaped(pair.name)
                             : Escaped(pair.name) + " (" + Escaped(pair.other) + ")";
@@ -44,8 +40,12 @@ void AddLine(CStdString& text, const char* label, const std::vector<CStdString>&
 
 }  // namespace
 
+CStdString ComponentName(const CStdString& key) {
+  return "%Components." + key + "%";
+}
+
 void RemovalReport::AddFailedComponent(const CStdString& key) {
-  failed_.push_back(Component(key));
+  failed_.push_back(ComponentName(key));
 }
 
 void RemovalReport::AddFailedName(const CStdString& name) {
@@ -64,9 +64,9 @@ CStdString RemovalReport::compose(size_t cap) const {
   for (const Part& part : parts_) {
     // A part of which something went and something stays went in part, and stays in part.
     const bool stays = part.unchosenStays || part.failed;
-    if (part.went) removed.push_back(Component(part.key) + (stays ? " %Engine.InPart%" : ""));
+    if (part.went) removed.push_back(ComponentName(part.key) + (stays ? " %Engine.InPart%" : ""));
     if (part.unchosenStays)
-      kept.push_back(Component(part.key) + (part.went ? " %Engine.InPart%" : ""));
+      kept.push_back(ComponentName(part.key) + (part.went ? " %Engine.InPart%" : ""));
   }
   std::vector<CStdString> busy;
   for (const Pair& printer : busyPrinters_) busy.push_back(WithOther(printer));

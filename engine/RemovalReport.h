@@ -9,6 +9,9 @@
 
 #include "common/StdString.h"
 
+// The reference to a component's name in the uninstaller's language texts.
+CStdString ComponentName(const CStdString& key);
+
 class RemovalReport {
  public:
   // The longest text the progress channel carries.

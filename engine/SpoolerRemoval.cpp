@@ -222,12 +222,13 @@ void SpoolerRemoval::removePrinters() {
     for (const CStdString& port : printer.ports) record(kPendingPorts, port);
   save();
   for (const Printer& printer : going) {
+    if (progress_) progress_->Removing("Printers", printer.name);
     if (removePrinter(printer.name)) {
       // The removed printer's driver and ports go too once nothing else needs them.
       drivers_.AddOnce(printer.driver);
       for (const CStdString& port : printer.ports) ports_.AddOnce(port);
     }
-    if (progress_) progress_->Step("Printers", printer.name);
+    if (progress_) progress_->Removed("Printers");
   }
 }
 
@@ -283,6 +284,9 @@ void SpoolerRemoval::removeDrivers() {
   }
   save();
   for (const auto& [driver, record] : going) {
+    // A driver kept for its printers, or not installed, is counted when the run ends.
+    const bool marked = markedDrivers.Holds(driver);
+    if (progress_ && marked) progress_->Removing("Drivers", driver);
     if (DeletePrinterDriverExA(nullptr, nullptr, const_cast<LPSTR>(driver.c_str()),
                                DPD_DELETE_UNUSED_FILES, 0)) {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: removed driver " << driver << std::endl;
@@ -294,8 +298,7 @@ void SpoolerRemoval::removeDrivers() {
       GetDebugLog() << "SpoolerRemoval::removeDrivers: DeletePrinterDriverEx of " << driver
                     << " failed with error " << error << std::endl;
     }
-    // A driver kept for its printers, or not installed, is counted when the run ends.
-    if (progress_ && markedDrivers.Holds(driver)) progress_->Step("Drivers", driver);
+    if (progress_ && marked) progress_->Removed("Drivers");
   }
 }
 

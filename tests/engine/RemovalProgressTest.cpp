@@ -20,7 +20,10 @@ std::vector<std::string> Heard(const std::vector<std::pair<const char*, const ch
         heard.push_back(std::to_string(type) + " " + text + " " + std::to_string(value));
       });
   progress.Start();
-  for (const auto& step : steps) progress.Step(step.first, step.second);
+  for (const auto& [section, name] : steps) {
+    progress.Removing(section, name);
+    progress.Removed(section);
+  }
   progress.Finish();
   return heard;
 }

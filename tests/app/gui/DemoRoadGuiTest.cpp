@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/gauge.h>
+#include <wx/timer.h>
 
 #include "../FakeScriptHost.h"
 #include "DemoRun.h"
@@ -16,6 +17,8 @@
 #include "gui/Tree.h"
 #include "gui/Windows.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Failures.h"
+#include "winsim/Machine.h"
 #include "winsim/MessageBoxes.h"
 #include "winsim/Reboot.h"
 
@@ -173,6 +176,45 @@ TEST_F(DemoRoadTest, TheTextsSayWhatWasChosenAndWhatHappened) {
   EXPECT_NE(ReadFile(kScriptGiven).find("QuickPrint=0\r\n"), std::string::npos);
   EXPECT_EQ(Sql("SELECT name FROM print_drivers ORDER BY name"),
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\n");
+}
+
+// While a component goes, the status names it, by its name in the language the uninstaller
+// speaks: the removal waits at its first registry transaction (in the printer tools) while the
+// test reads the status.
+TEST_F(DemoRoadTest, TheStatusNamesTheComponentBeingRemoved) {
+  if (ProgramLiesOnTheMachine()) {
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    const std::string root = winsim::Machine::Get().Root();
+    const std::string expected = "Removing component Printer tools";
+    std::string seen;
+    int looks = 0;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (!winsim::CallHeld(root)) return;
+      // The status the engine sent before it began reaches the page through the main thread's
+      // queue: it has ten seconds.
+      seen = app_testing::TextShown("Status");
+      if (seen != expected && ++looks < 200) return;
+      watch.Stop();
+      std::string error;
+      EXPECT_TRUE(winsim::ReleaseHeldCall(root, &error)) << error;
+    });
+    watch.Start(50);
+    Click("Next");
+    watch.Stop();
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    EXPECT_EQ(seen, expected);
+    FinishFromTheProgressPage();
+    return;
+  }
+  winsim::CallInterruption hold;
+  hold.hold = "CreateTransaction";
+  std::string error;
+  ASSERT_TRUE(winsim::CountCalls(root_, hold, &error)) << error;
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  EXPECT_TRUE(winsim::CallHeld(root_));
 }
 
 // How the removal ended, as the progress page says it in the language the uninstaller speaks:
