@@ -1,6 +1,7 @@
 #include "removal/EntryHandles.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include <winternl.h>
 
@@ -106,49 +107,55 @@ void AddListed(const WCHAR* wide, ULONG bytes, DWORD attributes, FolderListing* 
 
 }  // namespace
 
-bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error) {
+namespace {
+
+// Reads a folder's listing a buffer at a time: fill lays the next entries of type Info (from the
+// first when restart) and answers ERROR_SUCCESS, ERROR_NO_MORE_FILES at the end, or the error.
+template <class Info, class Fill>
+bool ReadListing(FolderListing* listing, DWORD* error, Fill fill) {
   listing->names.clear();
   listing->entries.clear();
   // Aligned for the entries laid in it.
   alignas(8) BYTE buffer[16384];
-  for (FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;;
-       kind = FileFullDirectoryInfo) {
-    if (!GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_NO_MORE_FILES) return true;
+  for (bool restart = true;; restart = false) {
+    const DWORD code = fill(buffer, static_cast<DWORD>(sizeof buffer), restart);
+    if (code == ERROR_NO_MORE_FILES) return true;
+    if (code != ERROR_SUCCESS) {
       *error = code;
       return false;
     }
     for (size_t offset = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer + offset);
-      AddListed(entry->FileName, entry->FileNameLength, entry->FileAttributes, listing);
+      const auto* entry = reinterpret_cast<const Info*>(buffer + offset);
+      DWORD attributes = 0;
+      if constexpr (std::is_same_v<Info, FILE_FULL_DIR_INFO>) attributes = entry->FileAttributes;
+      AddListed(entry->FileName, entry->FileNameLength, attributes, listing);
       if (entry->NextEntryOffset == 0) break;
       offset += entry->NextEntryOffset;
     }
   }
 }
 
+}  // namespace
+
+bool ListFolder(HANDLE folder, FolderListing* listing, DWORD* error) {
+  return ReadListing<FILE_FULL_DIR_INFO>(
+      listing, error, [&](BYTE* buffer, DWORD size, bool restart) -> DWORD {
+        const FILE_INFO_BY_HANDLE_CLASS kind =
+            restart ? FileFullDirectoryRestartInfo : FileFullDirectoryInfo;
+        return GetFileInformationByHandleEx(folder, kind, buffer, size) ? ERROR_SUCCESS
+                                                                        : GetLastError();
+      });
+}
+
 bool ListNames(HANDLE folder, FolderListing* listing, DWORD* error) {
-  listing->names.clear();
-  listing->entries.clear();
-  alignas(8) BYTE buffer[16384];
-  for (BOOLEAN restart = TRUE;; restart = FALSE) {
-    IO_STATUS_BLOCK status{};
-    const NTSTATUS result =
-        NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &status, buffer, sizeof buffer,
-                             FileNamesInformation, FALSE, nullptr, restart);
-    if (result == STATUS_NO_MORE_FILES) return true;
-    if (!NT_SUCCESS(result)) {
-      *error = RtlNtStatusToDosError(result);
-      return false;
-    }
-    for (size_t offset = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_NAMES_INFORMATION*>(buffer + offset);
-      AddListed(entry->FileName, entry->FileNameLength, 0, listing);
-      if (entry->NextEntryOffset == 0) break;
-      offset += entry->NextEntryOffset;
-    }
-  }
+  return ReadListing<FILE_NAMES_INFORMATION>(
+      listing, error, [&](BYTE* buffer, DWORD size, bool restart) -> DWORD {
+        IO_STATUS_BLOCK status{};
+        const NTSTATUS result =
+            NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &status, buffer, size,
+                                 FileNamesInformation, FALSE, nullptr, restart ? TRUE : FALSE);
+        return result == STATUS_NO_MORE_FILES ? ERROR_NO_MORE_FILES : RtlNtStatusToDosError(result);
+      });
 }
 
 bool DeleteOpened(HANDLE entry, DWORD* error) {
