@@ -31,7 +31,9 @@ clang=(env CC=clang CXX=clang++)
 # A label that selects no test fails the run; so does a test that outlives its TIMEOUT.
 run_label() {
   local build=$1 label=$2 display=()
-  [[ $label == unit ]] || display=(xvfb-run -a)
+  # xvfb-run's own screen, without the reset when its last client leaves: the server hangs up on
+  # a test's program that connects during the reset.
+  [[ $label == unit ]] || display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
   (cd "$build" && "${display[@]}" ctest --output-on-failure --no-tests=error -j "$jobs" \
     -L "^${label}\$")
 }

@@ -105,8 +105,12 @@ pid_t StartServer(const std::string& log, std::string* number) {
   fcntl(ready[0], F_SETFD, FD_CLOEXEC);
   // Without auto-repeat (-r): a key helper held up between press and release on a loaded
   // machine would otherwise type the key again and again (Tab on round the whole frame).
-  const pid_t pid = StartHelper(log, {"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]),
-                                      "-screen", "0", "1024x768x24", "-r", "-nolisten", "tcp"});
+  // Without a reset when the last client leaves (-noreset): the server hangs up on a client that
+  // connects during the reset, so a program started just as the test's own connection closed
+  // would find no display.
+  const pid_t pid =
+      StartHelper(log, {"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                        "1024x768x24", "-r", "-noreset", "-nolisten", "tcp"});
   close(ready[1]);
   number->clear();
   if (pid > 0) {
@@ -178,6 +182,38 @@ bool Geometry(const std::string& window, int* x, int* y, int* width, int* height
   return found == 4;
 }
 
+// A window that goes while the tree is walked fails the request that names it; the walk skips it
+// instead of ending the process, as Xlib's own handler would.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Adds the visible windows at and below window that the process owns, in the server's order.
+void AddWindowsOf(Display* display, Window window, Atom pidAtom, unsigned long processId,
+                  std::vector<std::string>* windows) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    return;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &left, &value) == Success &&
+      value) {
+    if (format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(value) == processId)
+      windows->push_back(std::to_string(window));
+    XFree(value);
+  }
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned int childCount = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &childCount)) return;
+  for (unsigned int i = 0; i < childCount; ++i)
+    AddWindowsOf(display, children[i], pidAtom, processId, windows);
+  if (children) XFree(children);
+}
+
 }  // namespace
 
 long WindowPicture::At(int x, int y) const {
@@ -227,12 +263,15 @@ XSession::~XSession() {
 
 std::vector<std::string> XSession::Windows(pid_t processId) {
   std::vector<std::string> windows;
-  const auto found =
-      Output({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(processId)});
-  if (!found) return windows;
-  std::istringstream lines(*found);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) windows.push_back(line);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return windows;
+  const auto previous = XSetErrorHandler(IgnoreError);
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  AddWindowsOf(display, DefaultRootWindow(display), pidAtom, static_cast<unsigned long>(processId),
+               &windows);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
   return windows;
 }
 
