@@ -351,12 +351,16 @@ bool IniSection::GetValue(const CStdString& key, CStdString& value) const {
   const int position = FindKey(key);
   if (position < 0) return false;
   value.assign(sequence_[keys_[static_cast<size_t>(position)].last].Value());
+  Show(value);
   return true;
 }
 
 void IniSection::RemoveValue(const CStdString& key) {
   const int position = FindKey(key);
-  if (position < 0) return;
+  if (position >= 0) RemoveAt(position);
+}
+
+void IniSection::RemoveAt(int position) {
   Changed();
   if (keys_.size() <= kKeysScanned) {
     keys_.erase(keys_.begin() + position);
@@ -405,6 +409,7 @@ bool IniSection::GetCurrentValue(CStdString& key, CStdString& value) const {
   const Key& current = keys_[static_cast<size_t>(position)];
   key.assign(sequence_[current.first].Key());
   value.assign(sequence_[current.last].Value());
+  Show(value);
   return true;
 }
 
@@ -431,8 +436,8 @@ bool IniSection::Write(TextFile& file, bool duplicates) const {
   for (const Key& entry : keys_) {
     if (entry.first == kRemoved) continue;
     key.assign(sequence_[entry.first].Key());
-    // Through GetValue, which a derived section may answer otherwise.
-    if (!GetValue(key, value)) continue;
+    value.assign(sequence_[entry.last].Value());
+    Show(value);
     if (duplicates && IsNumberedKey(key)) {
       line = value;
     } else {

@@ -51,9 +51,18 @@ class IniSection {
   // the insertion sequence.
   void SetValue(const CStdString& key, const CStdString& value);
   // False, leaving value unchanged, when the key is missing.
-  virtual bool GetValue(const CStdString& key, CStdString& value) const;
+  bool GetValue(const CStdString& key, CStdString& value) const;
   // Removes the key from the key order and the values; the insertion sequence keeps it.
   void RemoveValue(const CStdString& key);
+  // The same, once before() was called, when the key is there: whether it was.
+  template <typename Before>
+  bool RemoveValue(const CStdString& key, Before before) {
+    const int position = FindKey(key);
+    if (position < 0) return false;
+    before();
+    RemoveAt(position);
+    return true;
+  }
   // Takes over the other section's pairs in descending case-insensitive key order (LessNoCase);
   // without overwrite only the keys this section lacks.
   void Merge(const IniSection& other, bool overwrite);
@@ -62,7 +71,7 @@ class IniSection {
   // call Next. One walk at a time per section.
   bool Reset();
   // The pair at the key cursor, in key order.
-  virtual bool GetCurrentValue(CStdString& key, CStdString& value) const;
+  bool GetCurrentValue(CStdString& key, CStdString& value) const;
   // The pair of the SetValue call at the sequence cursor: every line as it was read.
   virtual bool GetCurrentValueWithDups(CStdString& key, CStdString& value) const;
   void Next();
@@ -79,6 +88,11 @@ class IniSection {
   // "KEY#nnn" entry is written as its value alone. A value that reading would change (blanks at
   // either end, or enclosing quotes) is written in quotes. False when a write failed.
   bool Write(TextFile& file, bool duplicates) const;
+
+ protected:
+  // A stored value as GetValue, GetCurrentValue and Write give it: as stored, unless a derived
+  // section reads it otherwise. ForEachPair and GetCurrentValueWithDups give it as stored.
+  virtual void Show(CStdString& value) const { (void)value; }
 
  private:
   friend class IniFile;
@@ -115,6 +129,9 @@ class IniSection {
   void Append(int position, const Entry& entry);
   // The position of the key in the key order, or -1.
   int FindKey(std::string_view key) const;
+  // Removes the key at that position of the key order; before() of the removal must not have
+  // changed the section since FindKey gave it.
+  void RemoveAt(int position);
   // Drops the index: the next lookup files the keys afresh.
   void ReindexKeys();
   // The index of a section with more keys than a scan should visit, filed on first use.

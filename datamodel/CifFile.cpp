@@ -64,18 +64,6 @@ bool matchQualifierTags(const std::vector<CStdString>& tags,
   return (!hasOs || osFound) && (!hasLabel || labelFound);
 }
 
-bool CifSection::GetValue(const CStdString& key, CStdString& value) const {
-  if (!IniSection::GetValue(key, value)) return false;
-  resolveDefines(value);
-  return true;
-}
-
-bool CifSection::GetCurrentValue(CStdString& key, CStdString& value) const {
-  if (!IniSection::GetCurrentValue(key, value)) return false;
-  resolveDefines(value);
-  return true;
-}
-
 bool CifSection::GetQualifiedValue(const CStdString& key, CStdString& value) {
   const std::vector<CStdString> accepted = AcceptedTags();
   CStdString entryKey;
@@ -129,12 +117,10 @@ CifSection* CifFile::getCifSection(const CStdString& name) const {
 
 bool CifFile::Initialize(IniFile* installScript) {
   CifDefine::DefineMap raw;
-  if (IniSection* defines = FindSection("Defines")) {
-    CStdString key;
-    CStdString value;
-    defines->Reset();
-    for (; defines->IniSection::GetCurrentValue(key, value); defines->Next()) raw[key] = value;
-  }
+  // The defines as written, before any is resolved.
+  if (IniSection* defines = FindSection("Defines"))
+    defines->ForEachPair(
+        [&](std::string_view key, std::string_view value) { raw[CStdString(key)] = CStdString(value); });
   // Defines that read language texts take them in the file's language.
   // An empty code would switch back to the first language instead.
   const bool switched = !language_.IsEmpty() && NlsFile::SwitchLanguage(language_);

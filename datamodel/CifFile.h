@@ -21,9 +21,6 @@ class CifSection : public IniSection {
  public:
   explicit CifSection(const CStdString& name) : IniSection(name) {}
 
-  // The value with its defines resolved.
-  bool GetValue(const CStdString& key, CStdString& value) const override;
-  bool GetCurrentValue(CStdString& key, CStdString& value) const override;
   // The value of the first key that is the wanted one without its tag prefix, when its tags
   // pass for this Windows (labels do not count here).
   bool GetQualifiedValue(const CStdString& key, CStdString& value);
@@ -31,6 +28,10 @@ class CifSection : public IniSection {
 
   void setDefines(CifDefine* defines) { defines_ = defines; }
   void setComponent(const CStdString& component) { component_ = component; }
+
+ protected:
+  // Values read with their defines resolved.
+  void Show(CStdString& value) const override { resolveDefines(value); }
 
  private:
   CifDefine* defines_ = nullptr;

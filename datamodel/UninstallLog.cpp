@@ -149,10 +149,9 @@ void UninstallLog::setValueIn(IniSection& section, const CStdString& key, const 
 }
 
 void UninstallLog::removeValueFrom(IniSection& section, const CStdString& key) {
-  CStdString old;
-  if (!section.GetValue(key, old)) return;
-  if (index_) follow(index_->keyRemoved(section.GetName(), key));
-  section.RemoveValue(key);
+  section.RemoveValue(key, [&] {
+    if (index_) follow(index_->keyRemoved(section.GetName(), key));
+  });
 }
 
 void UninstallLog::removeSection(const CStdString& name) {

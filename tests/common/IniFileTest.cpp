@@ -677,16 +677,14 @@ TEST_F(IniFileTest, RemovingTheFirstOfTwoSectionsOfOneNameFindsTheSecond) {
   ASSERT_EQ(ini.GetSections().size(), 2u);
 }
 
-// A derived file makes its own section type while reading, and writing asks the section's own
-// GetValue (as component files do to write resolved values).
+// A derived file makes its own section type while reading, and its sections give and write
+// values as they read them (as component files write resolved values).
 class UpperSection : public IniSection {
  public:
   using IniSection::IniSection;
-  bool GetValue(const CStdString& key, CStdString& value) const override {
-    if (!IniSection::GetValue(key, value)) return false;
-    value.MakeUpper();
-    return true;
-  }
+
+ protected:
+  void Show(CStdString& value) const override { value.MakeUpper(); }
 };
 
 class UpperFile : public IniFile {
