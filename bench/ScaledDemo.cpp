@@ -168,6 +168,16 @@ std::string ComponentFolder(int component) {
   return "C:\\Program Files\\Corvane\\Bench\\" + ComponentName(component);
 }
 
+// Names the bench components in the language file, as the choice page and the status name the
+// demo's own: the label and the component's number.
+bool NameComponents(const fs::path& file, int components, const std::string& label) {
+  Lines out(file, true);
+  out << ""
+      << "[Components]";
+  for (int c = 0; c < components; ++c) out << ComponentName(c) + "=" + label + Numbered(" %05d", c);
+  return out.Good();
+}
+
 // Appends the components to the log and lays the files that exist; counts its lines and items.
 // Puts the lines at the start of the log's [Install] section; false when it has none.
 bool JoinInstall(const fs::path& log, const std::string& lines) {
@@ -368,10 +378,14 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
 
   machine->scriptName = "bench.isf";
   const int languageKeys = factor * kLanguageKeysPerFactor / 2;
-  const bool written = oneFolder || (EnlargeCatalogue(config / "Drivers.ini", factor) &&
-                                     EnlargeLanguage(nls / "en.nls", languageKeys) &&
-                                     EnlargeLanguage(nls / "de.nls", languageKeys) &&
-                                     WriteScript(programFolder / machine->scriptName, factor));
+  const bool written =
+      oneFolder ||
+      (EnlargeCatalogue(config / "Drivers.ini", factor) &&
+       EnlargeLanguage(nls / "en.nls", languageKeys) &&
+       EnlargeLanguage(nls / "de.nls", languageKeys) &&
+       NameComponents(nls / "en.nls", factor * kLogComponentsPerFactor, "Bench component") &&
+       NameComponents(nls / "de.nls", factor * kLogComponentsPerFactor, "Bench-Komponente") &&
+       WriteScript(programFolder / machine->scriptName, factor));
   if (!written) {
     *error = "cannot enlarge the demo machine in " + target;
     return false;
