@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::DrawnEnabled;
+using winsim::testing::kBackLeft;
 using winsim::testing::kButtonRow;
 using winsim::testing::kButtonTop;
 using winsim::testing::kCancelLeft;
@@ -615,31 +616,39 @@ constexpr TextArea kFinishArea{16, 68, 524, 264};
 // The removal's end, far beyond what it takes.
 constexpr std::chrono::seconds kRemovalDeadline{180};
 
-// A removal through the pages in a language of the demo written left to right: unticking Quick
-// print on the choice page, or keeping the default choice (the busy LaserPro 5100 greyed) and
-// clicking Next again as soon as the page shows. The progress page's last status and the finish
-// page say what went and what stayed, the busy printer with its driver by name.
+// A removal through the pages in a language of the demo: unticking Quick print on the choice
+// page, or keeping the default choice (the busy LaserPro 5100 greyed) and clicking Next again as
+// soon as the page shows. The progress page's last status and the finish page say what went and
+// what stayed, the busy printer with its driver by name. A language written right to left
+// mirrors the frame: its buttons and texts stand at the other side.
 struct ReportCase {
   const char* name;
   const char* language;
   bool untickQuickPrint;
+  bool mirrored;
   const char* text;
 };
 
 const ReportCase kReportCases[] = {
-    {"English", "en", true,
+    {"English", "en", true, false,
      "Part of the suite has been removed.\n"
      "Removed: Printers (in part), Printer drivers, Printer tools, Suite fonts, Corvane ScanDesk "
      "200 scanner.\n"
      "These printers have print jobs waiting and stay on this computer, with their drivers: "
      "Corvane LaserPro 5100 (Corvane LaserPro 5100 PCL6).\n"
      "Not chosen, so still on this computer: Quick print."},
-    {"German", "de", false,
+    {"German", "de", false, false,
      "Ein Teil der Suite wurde entfernt.\n"
      "Entfernt: Drucker (teilweise), Druckertreiber, Druckerprogramme, Schnelldruck, Schriften "
      "der Suite, Scanner Corvane ScanDesk 200.\n"
      "Diese Drucker haben wartende Druckaufträge und bleiben mit ihren Treibern auf diesem "
      "Computer: Corvane LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
+    {"Hebrew", "he", false, true,
+     "חלק מהחבילה הוסר.\n"
+     "הוסרו: מדפסות (בחלקו), מנהלי התקן של מדפסות, כלי מדפסת, הדפסה מהירה, הגופנים של החבילה, "
+     "הסורק Corvane ScanDesk 200.\n"
+     "למדפסות האלה ממתינות עבודות הדפסה, והן נשארות במחשב יחד עם מנהלי ההתקן שלהן: Corvane "
+     "LaserPro 5100 (Corvane LaserPro 5100 PCL6)."},
 };
 
 class RemovalReportTest : public UserInputTest, public ::testing::WithParamInterface<ReportCase> {
@@ -664,16 +673,24 @@ class RemovalReportTest : public UserInputTest, public ::testing::WithParamInter
   }
   fs::path settings_;
 
-  // Selects the text of the area from its start to its end, as a person does, and reads it
-  // once it is what was expected, or the last text read when the wait ends. The wait spans the
-  // whole removal, which under the sanitizers on a busy machine takes longer than other waits.
+  // Where a point of the frame laid out left to right stands in the case's frame.
+  static int X(int x) { return GetParam().mirrored ? kFrameWidth - x : x; }
+  static int ButtonLeft(int left) {
+    return GetParam().mirrored ? kFrameWidth - left - kButtonWidth : left;
+  }
+
+  // Selects the text of the area from its start to its end, as a person does (from the first
+  // line's start, at the right in a mirrored frame), and reads it once it is what was expected,
+  // or the last text read when the wait ends. The wait spans the whole removal, which under the
+  // sanitizers on a busy machine takes longer than other waits.
   std::string WaitForText(const TextArea& area, const std::string& expected) {
     std::string text;
     WaitUntil(
         [&] {
           // Never while the removal's own window is up: the drag would land on it.
           if (XSession::Windows(processId_).size() != 1) return false;
-          if (!XSession::Drag(frame_, area.left + 2, area.top + 2, area.right - 2, area.bottom - 2))
+          if (!XSession::Drag(frame_, X(area.left + 2), area.top + 2, X(area.right - 2),
+                              area.bottom - 2))
             return false;
           text = XSession::SelectedText().value_or("");
           return text == expected;
@@ -686,23 +703,31 @@ class RemovalReportTest : public UserInputTest, public ::testing::WithParamInter
 TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed) {
   const ReportCase& report = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start({std::string("/L:") + report.language}));
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
-  const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
-  if (report.untickQuickPrint) {
-    ASSERT_TRUE(quickPrint.ticked);
-    ClickBox(quickPrint,
-             [](const std::vector<DrawnBox>& now) { return !TopBox(now, kQuickPrint).ticked; });
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  if (report.mirrored) {
+    // The choice page shows Back enabled.
+    ASSERT_TRUE(WaitForPicture([](const WindowPicture& picture) {
+      return DrawnEnabled(picture, ButtonLeft(kBackLeft));
+    })) << "the choice page did not come";
+  } else {
+    const DrawnBox quickPrint = TopBox(WaitForTree(), kQuickPrint);
+    if (report.untickQuickPrint) {
+      ASSERT_TRUE(quickPrint.ticked);
+      ClickBox(quickPrint,
+               [](const std::vector<DrawnBox>& now) { return !TopBox(now, kQuickPrint).ticked; });
+    }
   }
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
   EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
 
   // The last status shows before the page lets Next go on.
-  ASSERT_TRUE(WaitForPicture(
-      [](const WindowPicture& picture) { return DrawnEnabled(picture, kNextLeft); }));
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
+  ASSERT_TRUE(WaitForPicture([](const WindowPicture& picture) {
+    return DrawnEnabled(picture, ButtonLeft(kNextLeft));
+  }));
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
   EXPECT_EQ(WaitForText(kFinishArea, report.text), report.text);
   // Finish, in Next's place, ends the program.
-  ASSERT_TRUE(Click(kNextX, kButtonRow));
+  ASSERT_TRUE(Click(X(kNextX), kButtonRow));
   EXPECT_EQ(ExitCode(), 0);
 
   const std::set<std::string> after = MachineSnapshot(root_);
