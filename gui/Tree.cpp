@@ -130,9 +130,14 @@ void Tree::OnItemDeleted(Item item) {
 void Tree::OnItemChanged(Item item) {
   const wxTreeItemId id = ToId(item);
   if (!id.IsOk()) return;
-  wxTreeCtrl::SetItemText(id, ShownText(model_.GetLabel(item)));
+  // The toolkit measures an item again each time its text or its state image is set, and a
+  // change of one item tells its parents too, mostly unchanged: only what changed is set, so
+  // that filling a tree of many items measures each item a few times, not once per sibling.
+  const wxString text = ShownText(model_.GetLabel(item));
+  if (GetItemText(id) != text) wxTreeCtrl::SetItemText(id, text);
   const int state = model_.GetItemState(item);
-  if (state != TreeModel::kNoState && !(item == TreeModel::kRoot && HasFlag(kHideRoot)))
+  if (state != TreeModel::kNoState && !(item == TreeModel::kRoot && HasFlag(kHideRoot)) &&
+      wxTreeCtrl::GetItemState(id) != state)
     wxTreeCtrl::SetItemState(id, state);
   SetItemTextColour(id, model_.IsGrey(item) ? wxColour(0x80, 0x80, 0x80) : *wxBLACK);
 }

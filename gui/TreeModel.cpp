@@ -1,5 +1,8 @@
 #include "TreeModel.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "common/StringTokenizer.h"
 
 TreeData::TreeData(const CStdString& itemPath, const CStdString& itemName,
@@ -29,6 +32,17 @@ TreeModel::TreeModel(const CStdString& rootName)
   root->data = std::make_unique<TreeData>(rootName_, rootName_, "", "", 0);
   nodes_.push_back(std::move(root));
 }
+
+namespace {
+
+// A name as the search compares it: A-Z folded.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+}  // namespace
 
 TreeModel::Node* TreeModel::node(Item item) const {
   if (item < 0 || item >= static_cast<Item>(nodes_.size())) return nullptr;
@@ -88,6 +102,7 @@ TreeModel::Item TreeModel::insertItem(Item parent, const CStdString& path, const
   const Item item = static_cast<Item>(nodes_.size());
   nodes_.push_back(std::move(created));
   parentNode->children.push_back(item);
+  parentNode->named[Folded(name)].push_back(item);
   if (listener_) listener_->OnItemAdded(parent, item);
   return item;
 }
@@ -124,10 +139,75 @@ CStdString TreeModel::GetItemPath(Item item) const {
   return path;
 }
 
+CStdString TreeModel::joinedNames(Item item) const {
+  CStdString joined;
+  bool first = true;
+  for (Item at = item; at != kRoot && IsValid(at); at = GetParent(at), first = false) {
+    const TreeData* data = GetTreeData(at);
+    const CStdString name = data ? data->name : CStdString();
+    joined = first ? name : name + "." + joined;
+  }
+  return joined;
+}
+
+namespace {
+
+// Whether text begins, without regard to case, with head "." name (name alone without a head);
+// rest receives what follows.
+bool BeginsWithPath(std::string_view text, const std::string_view* head, std::string_view name,
+                    std::string_view& rest) {
+  const auto takes = [&text](std::string_view part) {
+    if (text.size() < part.size() ||
+        CollateTextNoCase(text.data(), part.size(), part.data(), part.size()) != 0)
+      return false;
+    text.remove_prefix(part.size());
+    return true;
+  };
+  if (head && !(takes(*head) && takes("."))) return false;
+  if (!takes(name)) return false;
+  rest = text;
+  return true;
+}
+
+}  // namespace
+
 TreeModel::Item TreeModel::searchItem(Item from, const CStdString& namePath) const {
-  for (Item child : GetChildren(from)) {
-    if (GetItemPath(child).EqualsNoCase(namePath.c_str())) return child;
-    const Item found = searchItem(child, namePath);
+  return searchBelow(from, joinedNames(from), GetItemPath(from), namePath);
+}
+
+TreeModel::Item TreeModel::searchBelow(Item from, const CStdString& joined, const CStdString& path,
+                                       const CStdString& namePath) const {
+  const std::string_view head(joined);
+  const Node* fromNode = node(from);
+  if (!fromNode) return kInvalid;
+  // Without a child of empty name, a child's path is the head and its name and nothing below it
+  // has that path: when what namePath names below the head is one name, the first child of
+  // that name is the item, found by the name.
+  const auto empty = fromNode->named.find(std::string());
+  if (empty == fromNode->named.end() || empty->second.empty()) {
+    std::string_view below(namePath);
+    if (from != kRoot && !BeginsWithPath(namePath, nullptr, head, below)) return kInvalid;
+    if (from != kRoot && (below.empty() || below.front() != '.')) return kInvalid;
+    if (from != kRoot) below.remove_prefix(1);
+    if (below.find('.') == std::string_view::npos) {
+      const auto named = fromNode->named.find(Folded(below));
+      return named == fromNode->named.end() || named->second.empty() ? kInvalid
+                                                                     : named->second.front();
+    }
+  }
+  for (Item child : fromNode->children) {
+    const TreeData* data = GetTreeData(child);
+    const std::string_view name = data ? std::string_view(data->name) : std::string_view();
+    std::string_view rest;
+    const bool begins = name.empty()
+                            ? BeginsWithPath(namePath, nullptr, path, rest)
+                            : BeginsWithPath(namePath, from == kRoot ? nullptr : &head, name, rest);
+    if (!begins) continue;
+    if (rest.empty()) return child;
+    if (rest.front() != '.') continue;
+    const CStdString childJoined =
+        from == kRoot ? CStdString(name) : joined + "." + CStdString(name);
+    const Item found = searchBelow(child, childJoined, name.empty() ? path : childJoined, namePath);
     if (found != kInvalid) return found;
   }
   return kInvalid;
@@ -405,7 +485,15 @@ TreeModel::Item TreeModel::MoveItem(Item item, Item newParent, bool keepPath) {
     const TreeData* oldParent = GetTreeData(GetParent(item));
     copy->virtualParent = oldParent ? oldParent->name : CStdString();
   }
+  // The copy keeps the item's own name, which the new path may have spelt otherwise ("#").
+  const std::string filed = Folded(movedNode->data->name);
   movedNode->data = std::move(copy);
+  const std::string name = Folded(movedNode->data->name);
+  if (name != filed) {
+    Node* parentNode = node(movedNode->parent);
+    unfile(*parentNode, filed, moved);
+    parentNode->named[name].push_back(moved);
+  }
   // The state moves as it is: the holds it counts on its dependencies stay counted.
   movedNode->state = GetItemState(item);
   changed(moved);
@@ -433,6 +521,14 @@ void TreeModel::DeleteChildren(Item item) {
   for (Item child : children) DeleteItem(child);
 }
 
+void TreeModel::unfile(Node& parent, const std::string& folded, Item child) {
+  const auto named = parent.named.find(folded);
+  if (named == parent.named.end()) return;
+  auto& namesakes = named->second;
+  namesakes.erase(std::remove(namesakes.begin(), namesakes.end(), child), namesakes.end());
+  if (namesakes.empty()) parent.named.erase(named);
+}
+
 void TreeModel::DeleteItem(Item item) {
   Node* found = node(item);
   if (!found || item == kRoot) return;
@@ -453,6 +549,7 @@ void TreeModel::DeleteItem(Item item) {
         siblings.erase(it);
         break;
       }
+    unfile(*parentNode, Folded(found->data ? found->data->name : ""), item);
   }
   nodes_[static_cast<size_t>(item)].reset();
 }

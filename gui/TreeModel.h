@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/StdString.h"
@@ -128,6 +130,9 @@ class TreeModel {
   struct Node {
     Item parent = kInvalid;
     std::vector<Item> children;
+    // The children by name, folded as the paths are compared, each name's in the children's
+    // order (an item's name never changes once it is in the tree).
+    std::unordered_map<std::string, std::vector<Item>> named;
     CStdString label;
     int state = kNoState;
     std::unique_ptr<TreeData> data;
@@ -136,8 +141,19 @@ class TreeModel {
   Node* node(Item item) const;
   Item insertItem(Item parent, const CStdString& path, const CStdString& label,
                   const CStdString& extra);
+  // The first item below from, depth first, whose GetItemPath is namePath (without regard to
+  // case). An item's path is its parent's names joined by "." (empty ones too) and its own name,
+  // or its parent's path when its own name is empty; so every path below an item is the item's
+  // own or begins with it and a ".", and only items whose path begins namePath so are entered.
   Item searchItem(Item from, const CStdString& namePath) const;
+  // The same below from, whose names joined are joined and whose path is path.
+  Item searchBelow(Item from, const CStdString& joined, const CStdString& path,
+                   const CStdString& namePath) const;
+  // The names from the top level down joined by ".", empty ones too; empty for the root.
+  CStdString joinedNames(Item item) const;
   Item searchStoredPath(Item from, const CStdString& path) const;
+  // Takes the child out of its parent's children by that folded name.
+  static void unfile(Node& parent, const std::string& folded, Item child);
   void changeDependencyCount(Item item, bool add);
   // Adds or removes one hold of the item's dependencies.
   void holdDependencies(Item item, bool add);

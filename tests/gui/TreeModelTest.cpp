@@ -188,6 +188,38 @@ TEST_F(TreeModelTest, AnExistingPathGetsAChildOfTheSameName) {
   EXPECT_EQ(tree_.GetTreeData(second)->level, 3);
 }
 
+// A path names the first item, depth first, whose names from the top join to it without regard
+// to case: an item of the same name elsewhere in the tree is not it.
+TEST_F(TreeModelTest, APathFindsItsItemAndNoNamesake) {
+  for (const char* path : {"P", "P.A"}) Add(path);
+  const Item pax = Add("P.A.X");
+  const Item pb = Add("P.B");
+  Add("Q");
+  const Item qa = Add("Q.A");
+  const Item qay = Add("Q.A.Y");
+  for (Item item : {pax, pb, qa, qay}) ASSERT_NE(item, TreeModel::kInvalid);
+  const struct {
+    const char* path;
+    Item found;
+  } cases[] = {
+      {"p.a.x", pax},
+      {"P.B", pb},
+      {"q.a", qa},
+      {"Q.A.y", qay},
+      {"Q.A.X", TreeModel::kInvalid},
+      {"P.X", TreeModel::kInvalid},
+      {"A", TreeModel::kInvalid},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.path), c.found) << c.path;
+
+  // A deleted item is found no more; one added again in its place is.
+  tree_.DeleteItem(pb);
+  EXPECT_EQ(Find("P.B"), TreeModel::kInvalid);
+  const Item again = Add("P.B");
+  EXPECT_EQ(tree_.GetParent(again), Find("P"));
+  EXPECT_EQ(Find("p.b"), again);
+}
+
 TEST_F(TreeModelTest, HiddenItemsMoveIntoTheirParentsData) {
   Add("P");
   Add("P.A");
