@@ -3,8 +3,9 @@
 // - the INI model reading the large files with inih on the same files: its parser keeping every
 //   pair under its section, and its INIReader model;
 // - the silent run ("uninstall /S:"), the script-file run ("uninstall /I:script"), the GUI's
-//   start-up to its first window, and the reading and preparing before the first removal (the
-//   probe beside the uninstaller), each with cat reading the files it reads;
+//   start-up to its first window and on to its choice page (Next clicked, the tree of every
+//   component, printer and driver filled), and the reading and preparing before the first
+//   removal (the probe beside the uninstaller), each with cat reading the files it reads;
 // - the silent run on the demo machine with one folder of 1,000 logged files per factor added
 //   ("onefolder"), against cat of its inputs and less its own reading and preparing;
 // - the silent run's removal beside the floor: removal_floor, the least a removal of the same
@@ -20,7 +21,7 @@
 // unmeasured run (3 by default; one at factors of 100 and more, where the silent run, a run of
 // minutes, goes without the unmeasured one). The runs need a display (Xvfb). A run past the limit
 // (600 s unless given) is stopped and marked failed. --csv writes the figures for the plot; --only
-// measures the named runs alone (silent, script, gui, prepare, onefolder).
+// measures the named runs alone (silent, script, gui, choice, prepare, onefolder).
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -72,23 +73,72 @@ double Seconds(const timeval& t) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-// Whether the process shows a visible window (xdotool asks the X server).
-bool ShowsWindow(pid_t pid) {
+// The first visible window of the process (xdotool asks the X server); empty when none shows.
+std::string FirstWindow(pid_t pid) {
   const std::string command =
       "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
   FILE* out = popen(command.c_str(), "r");
-  if (!out) return false;
-  char line[64];
+  if (!out) return std::string();
+  char line[64] = {};
   const bool found = std::fgets(line, sizeof line, out) != nullptr;
   pclose(out);
-  return found;
+  std::string window = found ? line : "";
+  while (!window.empty() && !std::isdigit(static_cast<unsigned char>(window.back())))
+    window.pop_back();
+  return window;
 }
 
+// Where a click lands on Next in the demo's wizard frame.
+constexpr int kNextX = 386;
+constexpr int kNextY = 417;
+
+// The processor time the process has taken so far, in clock ticks.
+long TicksOf(pid_t pid) {
+  FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!stat) return -1;
+  char text[1024] = {};
+  const size_t read = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  // The fields after the command's name in parentheses: state is the 3rd, utime the 14th.
+  const char* after = std::strrchr(text, ')');
+  if (!after || read == 0) return -1;
+  long user = 0;
+  long system = 0;
+  if (std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &user,
+                  &system) != 2)
+    return -1;
+  return user + system;
+}
+
+// Clicks Next on the window and waits until the process has taken no processor time for
+// 300 ms: the page Next led to is in place.
+bool NextAndSettle(pid_t pid, const std::string& window) {
+  const std::string click = "xdotool mousemove --window " + window + " " + std::to_string(kNextX) +
+                            " " + std::to_string(kNextY) + " click 1 >/dev/null 2>&1";
+  if (std::system(click.c_str()) != 0) return false;
+  long last = TicksOf(pid);
+  int still = 0;
+  const long polls = static_cast<long>(gLimitSeconds) * 10;
+  for (long poll = 0; poll < polls && still < 3; ++poll) {
+    usleep(100000);
+    const long now = TicksOf(pid);
+    if (now < 0) return false;
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return still == 3;
+}
+
+// How a measured run ends: by itself, killed once its first window shows, or killed once Next
+// on that window has led to the next page (the choice page) and it is in place.
+enum class RunEnd { kExit, kWindow, kNextPage };
+
 // One run of a program in a folder, without WINSIM_ROOT (the program finds its machine by its
-// own place), its output discarded. untilWindow: the run ends (killed) once it shows its first
-// window; a run that ends before is a failed one.
+// own place), its output discarded. A run that should be killed at a window but ends before is
+// a failed one.
 Cost RunOnce(const std::vector<std::string>& command, const std::string& folder,
-             bool untilWindow = false) {
+             RunEnd end = RunEnd::kExit) {
+  const bool untilWindow = end != RunEnd::kExit;
   const pid_t pid = fork();
   if (pid == 0) {
     unsetenv("WINSIM_ROOT");
@@ -110,7 +160,11 @@ Cost RunOnce(const std::vector<std::string>& command, const std::string& folder,
   const long polls = static_cast<long>(gLimitSeconds) * 50;
   for (long poll = 0; pid > 0 && poll < polls && !shown && !ended; ++poll) {
     ended = wait4(pid, &status, WNOHANG, &usage) == pid;
-    if (!ended && untilWindow) shown = ShowsWindow(pid);
+    if (!ended && untilWindow) {
+      const std::string window = FirstWindow(pid);
+      shown = !window.empty() && (end == RunEnd::kWindow || NextAndSettle(pid, window));
+      if (!window.empty() && !shown) break;
+    }
     if (!ended && !shown) usleep(20000);
   }
   if (pid > 0 && !ended) {
@@ -356,7 +410,7 @@ PerItem PerRemovedItem(const char* run, const Cost& removal, const Cost& prepare
 // The run (on a fresh copy each round when fresh) against cat of its inputs on the laid machine.
 Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
                   std::vector<std::string> command, const std::vector<std::string>& inputs,
-                  int repeat, bool fresh, bool untilWindow) {
+                  int repeat, bool fresh, RunEnd end) {
   if (!gOnly.empty() && gOnly.find(std::string(",") + name + ",") == std::string::npos)
     return Figure{name, 0, Cost{0, 0, false}, Cost{0, 0, false}, {}};
   std::vector<std::string> cat = {"/bin/cat"};
@@ -374,7 +428,7 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
                                              [&] {
                                                if (fresh && !FreshCopy(machine, copy))
                                                  return Cost{0, 0, false};
-                                               return RunOnce(command, work, untilWindow);
+                                               return RunOnce(command, work, end);
                                              }},
                                             warmUp);
   std::error_code ec;
@@ -499,9 +553,9 @@ Figure CompareOneFolder(int factor, int rounds, bool keep) {
   const std::string only = gOnly;
   gOnly.clear();
   figure = CompareRun("onefolder", machine, {machine.program, "/S:"}, machine.silentInputs, rounds,
-                      true, false);
-  const Figure prepare =
-      CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds, false, false);
+                      true, RunEnd::kExit);
+  const Figure prepare = CompareRun("prepare", machine, {machine.probe}, machine.silentInputs,
+                                    rounds, false, RunEnd::kExit);
   gOnly = only;
   figure.perItem = PerRemovedItem("onefolder", figure.cost, prepare.cost, machine.loggedItems);
   if (!keep) {
@@ -546,10 +600,10 @@ int main(int argc, char** argv) {
   // By run: the processor time at each factor, the cat floor too.
   std::map<std::string, std::vector<double>> times;
   // Whether any run on the whole suite's machine is measured.
-  const bool suiteRuns = gOnly.empty() || gOnly.find(",silent,") != std::string::npos ||
-                         gOnly.find(",script,") != std::string::npos ||
-                         gOnly.find(",gui,") != std::string::npos ||
-                         gOnly.find(",prepare,") != std::string::npos;
+  const bool suiteRuns =
+      gOnly.empty() || gOnly.find(",silent,") != std::string::npos ||
+      gOnly.find(",script,") != std::string::npos || gOnly.find(",gui,") != std::string::npos ||
+      gOnly.find(",choice,") != std::string::npos || gOnly.find(",prepare,") != std::string::npos;
   // The floor is measured beside the silent run and the probe, which its figures need.
   const bool floorRuns = gOnly.empty();
   std::vector<Removal> removals;
@@ -595,17 +649,19 @@ int main(int argc, char** argv) {
                 "peak MB", "peak/input");
     std::vector<Figure> figures;
     figures.push_back(CompareRun("silent", machine, {machine.program, "/S:"}, machine.silentInputs,
-                                 rounds, true, false));
+                                 rounds, true, RunEnd::kExit));
     figures.push_back(CompareRun("script", machine, {machine.program, "/I:" + machine.scriptName},
-                                 machine.scriptInputs, rounds, true, false));
-    figures.push_back(
-        CompareRun("gui", machine, {machine.program}, machine.guiInputs, rounds, true, true));
+                                 machine.scriptInputs, rounds, true, RunEnd::kExit));
+    figures.push_back(CompareRun("gui", machine, {machine.program}, machine.guiInputs, rounds, true,
+                                 RunEnd::kWindow));
     figures.push_back(CompareRun("prepare", machine, {machine.probe}, machine.silentInputs, rounds,
-                                 false, false));
+                                 false, RunEnd::kExit));
+    figures.push_back(CompareRun("choice", machine, {machine.program}, machine.guiInputs, rounds,
+                                 true, RunEnd::kNextPage));
     if (figures[2].cost.ok) {
       // What the GUI's start-up costs beyond the toolkit's own start, against cat.
-      const Cost floor =
-          BestInTurn(rounds, {[&] { return RunOnce({TOOLKIT_FLOOR}, machine.work, true); }})[0];
+      const Cost floor = BestInTurn(
+          rounds, {[&] { return RunOnce({TOOLKIT_FLOOR}, machine.work, RunEnd::kWindow); }})[0];
       std::printf(
           "    the toolkit's own start (an empty frame): %.3f s; the gui less it: %.1fx cat\n",
           floor.seconds, (figures[2].cost.seconds - floor.seconds) / figures[2].cat.seconds);

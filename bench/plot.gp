@@ -11,7 +11,7 @@ set title "Processor time against size, and cat of the same inputs"
 set key top left
 set grid
 set xrange [0.8:130]
-runs = "silent script gui prepare onefolder"
+runs = "silent script gui choice prepare onefolder"
 rows(run) = sprintf("< grep ',%s,' '%s'", run, csv)
 plot for [i=1:words(runs)] rows(word(runs,i)) using 1:5 \
        with linespoints lw 2 pt 7 lc i title word(runs,i), \
