@@ -355,11 +355,6 @@ bool IniSection::GetValue(const CStdString& key, CStdString& value) const {
   return true;
 }
 
-void IniSection::RemoveValue(const CStdString& key) {
-  const int position = FindKey(key);
-  if (position >= 0) RemoveAt(position);
-}
-
 void IniSection::RemoveAt(int position) {
   Changed();
   if (keys_.size() <= kKeysScanned) {

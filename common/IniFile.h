@@ -53,7 +53,9 @@ class IniSection {
   // False, leaving value unchanged, when the key is missing.
   bool GetValue(const CStdString& key, CStdString& value) const;
   // Removes the key from the key order and the values; the insertion sequence keeps it.
-  void RemoveValue(const CStdString& key);
+  void RemoveValue(const CStdString& key) {
+    RemoveValue(key, [] {});
+  }
   // The same, once before() was called, when the key is there: whether it was.
   template <typename Before>
   bool RemoveValue(const CStdString& key, Before before) {

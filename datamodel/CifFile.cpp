@@ -119,8 +119,9 @@ bool CifFile::Initialize(IniFile* installScript) {
   CifDefine::DefineMap raw;
   // The defines as written, before any is resolved.
   if (IniSection* defines = FindSection("Defines"))
-    defines->ForEachPair(
-        [&](std::string_view key, std::string_view value) { raw[CStdString(key)] = CStdString(value); });
+    defines->ForEachPair([&](std::string_view key, std::string_view value) {
+      raw[CStdString(key)] = CStdString(value);
+    });
   // Defines that read language texts take them in the file's language.
   // An empty code would switch back to the first language instead.
   const bool switched = !language_.IsEmpty() && NlsFile::SwitchLanguage(language_);

@@ -129,16 +129,6 @@ TreeModel::Item TreeModel::AddItem(const CStdString& path, const CStdString& lab
   return item;
 }
 
-CStdString TreeModel::GetItemPath(Item item) const {
-  CStdString path;
-  for (Item at = item; at != kRoot && IsValid(at); at = GetParent(at)) {
-    const TreeData* data = GetTreeData(at);
-    const CStdString name = data ? data->name : CStdString();
-    path = path.empty() ? name : name + "." + path;
-  }
-  return path;
-}
-
 CStdString TreeModel::joinedNames(Item item) const {
   CStdString joined;
   bool first = true;
@@ -148,6 +138,16 @@ CStdString TreeModel::joinedNames(Item item) const {
     joined = first ? name : name + "." + joined;
   }
   return joined;
+}
+
+// The path of names leaves out empty names at its end. No name holds a "." (a name is what
+// follows the last one of its path), so those are the trailing dots of the joined names.
+CStdString TreeModel::PathOfJoined(CStdString joined) {
+  return joined.TrimRight('.');
+}
+
+CStdString TreeModel::GetItemPath(Item item) const {
+  return PathOfJoined(joinedNames(item));
 }
 
 namespace {
@@ -172,10 +172,10 @@ bool BeginsWithPath(std::string_view text, const std::string_view* head, std::st
 }  // namespace
 
 TreeModel::Item TreeModel::searchItem(Item from, const CStdString& namePath) const {
-  return searchBelow(from, joinedNames(from), GetItemPath(from), namePath);
+  return searchBelow(from, joinedNames(from), namePath);
 }
 
-TreeModel::Item TreeModel::searchBelow(Item from, const CStdString& joined, const CStdString& path,
+TreeModel::Item TreeModel::searchBelow(Item from, const CStdString& joined,
                                        const CStdString& namePath) const {
   const std::string_view head(joined);
   const Node* fromNode = node(from);
@@ -200,14 +200,14 @@ TreeModel::Item TreeModel::searchBelow(Item from, const CStdString& joined, cons
     const std::string_view name = data ? std::string_view(data->name) : std::string_view();
     std::string_view rest;
     const bool begins = name.empty()
-                            ? BeginsWithPath(namePath, nullptr, path, rest)
+                            ? BeginsWithPath(namePath, nullptr, PathOfJoined(joined), rest)
                             : BeginsWithPath(namePath, from == kRoot ? nullptr : &head, name, rest);
     if (!begins) continue;
     if (rest.empty()) return child;
     if (rest.front() != '.') continue;
     const CStdString childJoined =
         from == kRoot ? CStdString(name) : joined + "." + CStdString(name);
-    const Item found = searchBelow(child, childJoined, name.empty() ? path : childJoined, namePath);
+    const Item found = searchBelow(child, childJoined, namePath);
     if (found != kInvalid) return found;
   }
   return kInvalid;

@@ -146,11 +146,12 @@ class TreeModel {
   // or its parent's path when its own name is empty; so every path below an item is the item's
   // own or begins with it and a ".", and only items whose path begins namePath so are entered.
   Item searchItem(Item from, const CStdString& namePath) const;
-  // The same below from, whose names joined are joined and whose path is path.
-  Item searchBelow(Item from, const CStdString& joined, const CStdString& path,
-                   const CStdString& namePath) const;
+  // The same below from, whose names joined are joined.
+  Item searchBelow(Item from, const CStdString& joined, const CStdString& namePath) const;
   // The names from the top level down joined by ".", empty ones too; empty for the root.
   CStdString joinedNames(Item item) const;
+  // The path of names (GetItemPath) of an item whose names joined are joined.
+  static CStdString PathOfJoined(CStdString joined);
   Item searchStoredPath(Item from, const CStdString& path) const;
   // Takes the child out of its parent's children by that folded name.
   static void unfile(Node& parent, const std::string& folded, Item child);

@@ -721,9 +721,8 @@ TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed)
   EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
 
   // The last status shows before the page lets Next go on.
-  ASSERT_TRUE(WaitForPicture([](const WindowPicture& picture) {
-    return DrawnEnabled(picture, ButtonLeft(kNextLeft));
-  }));
+  ASSERT_TRUE(WaitForPicture(
+      [](const WindowPicture& picture) { return DrawnEnabled(picture, ButtonLeft(kNextLeft)); }));
   ASSERT_TRUE(Click(X(kNextX), kButtonRow));
   EXPECT_EQ(WaitForText(kFinishArea, report.text), report.text);
   // Finish, in Next's place, ends the program.

@@ -184,7 +184,9 @@ bool Geometry(const std::string& window, int* x, int* y, int* width, int* height
 
 // A window that goes while the tree is walked fails the request that names it; the walk skips it
 // instead of ending the process, as Xlib's own handler would.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+int IgnoreError(Display*, XErrorEvent*) {
+  return 0;
+}
 
 // Adds the visible windows at and below window that the process owns, in the server's order.
 void AddWindowsOf(Display* display, Window window, Atom pidAtom, unsigned long processId,
@@ -197,8 +199,8 @@ void AddWindowsOf(Display* display, Window window, Atom pidAtom, unsigned long p
   unsigned long count = 0;
   unsigned long left = 0;
   unsigned char* value = nullptr;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &left, &value) == Success &&
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &left, &value) == Success &&
       value) {
     if (format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(value) == processId)
       windows->push_back(std::to_string(window));
