@@ -1,5 +1,6 @@
 #include "StdString.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,8 +23,20 @@ int CompareTextNoCase(const char* a, const char* b) {
 }
 
 int CompareViewNoCase(std::string_view a, std::string_view b) {
+  // Equal bytes fold alike: a common beginning without a NUL is passed eight bytes at a time
+  // (paths in one folder share most of their text).
+  const size_t common = a.size() < b.size() ? a.size() : b.size();
+  size_t start = 0;
+  for (; start + 8 <= common; start += 8) {
+    uint64_t wordA;
+    uint64_t wordB;
+    std::memcpy(&wordA, a.data() + start, 8);
+    std::memcpy(&wordB, b.data() + start, 8);
+    const bool holdsNul = ((wordA - 0x0101010101010101u) & ~wordA & 0x8080808080808080u) != 0;
+    if (wordA != wordB || holdsNul) break;
+  }
   // The end of a text compares as its NUL would.
-  for (size_t i = 0;; ++i) {
+  for (size_t i = start;; ++i) {
     const signed char ca = static_cast<signed char>(i < a.size() ? LowerAscii(a[i]) : '\0');
     const signed char cb = static_cast<signed char>(i < b.size() ? LowerAscii(b[i]) : '\0');
     if (ca != cb || ca == 0) return ca - cb;

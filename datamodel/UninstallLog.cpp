@@ -61,8 +61,12 @@ const FixupRow kFixups[] = {
 
 // Keys distinct without regard to case, in that order.
 void SortNoCase(std::vector<std::string_view>& keys) {
-  std::sort(keys.begin(), keys.end(),
-            [](std::string_view a, std::string_view b) { return CompareViewNoCase(a, b) < 0; });
+  const auto before = [](std::string_view a, std::string_view b) {
+    return CompareViewNoCase(a, b) < 0;
+  };
+  // Items are mostly logged in the order they are installed, often already sorted.
+  if (!std::is_sorted(keys.begin(), keys.end(), before))
+    std::sort(keys.begin(), keys.end(), before);
 }
 
 std::vector<CStdString> SplitCommaList(const CStdString& text) {

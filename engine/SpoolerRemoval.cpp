@@ -76,7 +76,6 @@ void SpoolerRemoval::Run() {
   removePorts();
   removeMonitors();
   removeDriverFiles();
-  save();
 }
 
 void SpoolerRemoval::Names::AddOnce(const CStdString& name) {

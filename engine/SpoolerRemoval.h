@@ -22,6 +22,9 @@ class SpoolerRemoval {
   SpoolerRemoval(const IniFile& script, UninstallLog& log, RemovalProgress* progress)
       : script_(script), log_(log), progress_(progress) {}
 
+  // What it strikes from the log at its end is written with the next write of the log (the
+  // component removal's, which follows it): a run killed before that leaves the log naming what
+  // is gone already, and the next run strikes it as gone.
   void Run();
   // After the run: what of the script's printers and drivers went and what stays, and why (a
   // busy printer with its driver, a driver a printer still uses, what the spooler kept). The

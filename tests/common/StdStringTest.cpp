@@ -17,11 +17,20 @@ TEST(CompareTextNoCaseTest, FoldsOnlyAsciiLettersAndComparesHighBytesSigned) {
     const char* b;
     int sign;
   } cases[] = {
-      {"Abc", "aBC", 0},    {"a", "ab", -1}, {"ab", "a", 1}, {"", "", 0},
-      {"[", "a", -1},       {"Z", "[", 1},  // 'z' (122) is above '[' (91) once folded
-      {"\xE9", "a", -1},                    // e-acute is a negative signed byte: before "a"
-      {"\xC9", "\xE9", -1},                 // bytes above 127 never fold
-      {"ab", "ab\xE9", 1},                  // the end compares as a NUL: above a high byte
+      {"Abc", "aBC", 0},
+      {"a", "ab", -1},
+      {"ab", "a", 1},
+      {"", "", 0},
+      {"[", "a", -1},
+      {"Z", "[", 1},         // 'z' (122) is above '[' (91) once folded
+      {"\xE9", "a", -1},     // e-acute is a negative signed byte: before "a"
+      {"\xC9", "\xE9", -1},  // bytes above 127 never fold
+      {"ab", "ab\xE9", 1},   // the end compares as a NUL: above a high byte
+      // Texts longer than a word: equal beginnings are passed a word at a time.
+      {"C:\\Program Files\\Bench\\File10.dat", "c:\\program files\\bench\\file10.DAT", 0},
+      {"C:\\Program Files\\Bench\\file10.dat", "C:\\Program Files\\Bench\\file09.dat", 1},
+      {"C:\\Program Files\\Bench", "C:\\Program Files\\Bench\\file", -1},
+      {"C:\\Program Files\\Bench\\\xE9", "C:\\Program Files\\Bench\\a", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Sign(CompareTextNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
@@ -33,6 +42,13 @@ TEST(CompareTextNoCaseTest, FoldsOnlyAsciiLettersAndComparesHighBytesSigned) {
   EXPECT_EQ(CompareViewNoCase(text.substr(0, 3), "key"), 0);
   EXPECT_LT(CompareViewNoCase(text.substr(0, 3), "keys"), 0);
   EXPECT_EQ(CompareViewNoCase(std::string_view("ab\0c", 4), "AB"), 0);
+  // A NUL inside a common beginning ends both texts there.
+  EXPECT_EQ(CompareViewNoCase(std::string_view("abcdefg\0xyzxyzxy", 16),
+                              std::string_view("ABCDEFG\0abcabcab", 16)),
+            0);
+  EXPECT_EQ(CompareViewNoCase(std::string_view("abcdefg\0xyzxyzxy", 16),
+                              std::string_view("abcdefg\0abcabcab", 16)),
+            0);
 }
 
 TEST(CollateTextNoCaseTest, ComparesTheSecondTextFirst) {
