@@ -170,13 +170,13 @@ DWORD EntryAttributes(const struct stat& st, const FileRecord& record, bool lead
 }
 
 EntryObject::EntryObject(int fd, DWORD access, DWORD share, EntryPlace place)
-    : FileObject(fd, access, share), place_(std::move(place)) {
+    : FileObject(fd, access, share, &place.st), place_(std::move(place)) {
   SetKey(place_.key);
 }
 
 EntryObject::EntryObject(std::shared_ptr<const HeldFolder> directory, DWORD access, DWORD share,
                          EntryPlace place)
-    : FileObject(std::move(directory), access, share), place_(std::move(place)) {
+    : FileObject(std::move(directory), access, share, &place.st), place_(std::move(place)) {
   SetKey(place_.key);
 }
 
@@ -284,7 +284,10 @@ DWORD EntryObject::List(bool restart, bool withFacts) {
   const size_t first = place_.folder ? 2 : 0;
   if (place_.folder && fstat(place_.folder->Fd(), &listed_[1].st) != 0)
     return ErrorFromErrno(errno, place_.host);
-  const std::unordered_map<std::string, FileRecord> records = RecordsIn(place_.key);
+  // An empty folder's listing asks the records nothing.
+  const std::unordered_map<std::string, FileRecord> records =
+      listed_.size() > first ? RecordsIn(place_.key)
+                             : std::unordered_map<std::string, FileRecord>();
   const FileRecord none;
   for (size_t i = first; i < listed_.size();) {
     ListedEntry& entry = listed_[i];

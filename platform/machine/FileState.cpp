@@ -555,13 +555,15 @@ bool WantsRead(DWORD access) {
   return access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
 }
 
-FileObject::FileObject(int fd, DWORD access, DWORD share) : fd_(fd), access_(access) {
-  CountShare(share);
+FileObject::FileObject(int fd, DWORD access, DWORD share, const struct stat* known)
+    : fd_(fd), access_(access) {
+  CountShare(share, known);
 }
 
-FileObject::FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share)
+FileObject::FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share,
+                       const struct stat* known)
     : folder_(std::move(folder)), fd_(folder_->Fd()), access_(access) {
-  CountShare(share);
+  CountShare(share, known);
 }
 
 FileObject::FileObject(const struct stat& st, DWORD access, DWORD share)
@@ -569,7 +571,8 @@ FileObject::FileObject(const struct stat& st, DWORD access, DWORD share)
   CountShare(share, st);
 }
 
-void FileObject::CountShare(DWORD share) {
+void FileObject::CountShare(DWORD share, const struct stat* known) {
+  if (known) return CountShare(share, *known);
   struct stat st {};
   if (fstat(fd_, &st) == 0) CountShare(share, st);
 }

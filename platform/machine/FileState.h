@@ -162,9 +162,12 @@ std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const stru
 // An open file or directory (CreateFileA); its share mode counts while it is open.
 class FileObject : public KernelObject {
  public:
-  FileObject(int fd, DWORD access, DWORD share);
+  // known: the stat of what fd (or the folder) is open on, when the caller has it (its share
+  // mode counts for that file without another look).
+  FileObject(int fd, DWORD access, DWORD share, const struct stat* known = nullptr);
   // A directory handle on a held folder.
-  FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share);
+  FileObject(std::shared_ptr<const HeldFolder> folder, DWORD access, DWORD share,
+             const struct stat* known = nullptr);
   // A handle without a host descriptor (Fd() is -1), whose share mode counts for the file of st.
   FileObject(const struct stat& st, DWORD access, DWORD share);
   ~FileObject() override;
@@ -181,7 +184,7 @@ class FileObject : public KernelObject {
   const std::shared_ptr<const HeldFolder>& Folder() const { return folder_; }
 
  private:
-  void CountShare(DWORD share);
+  void CountShare(DWORD share, const struct stat* known);
   void CountShare(DWORD share, const struct stat& st);
 
   std::shared_ptr<const HeldFolder> folder_;
