@@ -48,6 +48,23 @@ class NoCaseIndex {
     return true;
   }
 
+  // The position filed under the name; when there is none, the one make() gives, filed under it
+  // (make must leave nameAt of that position the name). One look serves both.
+  template <class NameAt, class Make>
+  int FindOrAdd(std::string_view name, const NameAt& nameAt, const Make& make) {
+    if ((count_ + 1) * 2 > buckets_.size()) Grow();
+    const uint32_t hash = Hash(name);
+    const size_t mask = buckets_.size() - 1;
+    size_t i = hash & mask;
+    for (; buckets_[i].position >= 0; i = (i + 1) & mask)
+      if (buckets_[i].hash == hash && Equal(nameAt(buckets_[i].position), name))
+        return buckets_[i].position;
+    const int position = make();
+    buckets_[i] = Bucket{hash, position};
+    ++count_;
+    return position;
+  }
+
   // Forgets the position filed under name, if it is the one filed there.
   void Remove(std::string_view name, int position);
 

@@ -210,21 +210,25 @@ UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view 
 }
 
 UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_view key) {
-  if (KeyFacts* found = find(key)) return *found;
-  int position = count_;
-  if (!unused_.empty()) {
-    position = unused_.back();
-    unused_.pop_back();
-  } else {
-    if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
-      chunks_.push_back(std::make_unique<KeyFacts[]>(size_t{1} << kChunkBits));
-    ++count_;
-  }
-  KeyFacts& facts = at(position);
-  facts.key = text_.Store(ComparedText(key));
-  facts.position = position;
-  index_.Add(position, [this](int each) { return at(each).key; });
-  return facts;
+  const std::string_view compared = ComparedText(key);
+  const int position = index_.FindOrAdd(
+      compared, [this](int each) { return at(each).key; },
+      [&] {
+        int made = count_;
+        if (!unused_.empty()) {
+          made = unused_.back();
+          unused_.pop_back();
+        } else {
+          if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
+            chunks_.push_back(std::make_unique<KeyFacts[]>(size_t{1} << kChunkBits));
+          ++count_;
+        }
+        KeyFacts& facts = at(made);
+        facts.key = text_.Store(compared);
+        facts.position = made;
+        return made;
+      });
+  return at(position);
 }
 
 void UninstallLogIndex::KeyTable::forgetIfEmpty(KeyFacts& facts) {

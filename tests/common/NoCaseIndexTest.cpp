@@ -56,6 +56,30 @@ TEST(NoCaseIndexTest, NamesAreFoundWithoutRegardToCaseAndTheFirstPositionStays) 
   EXPECT_EQ(index.Find("KEY#001", nameAt), 2);
 }
 
+// A name not filed yet is made and filed once, through the growth of the buckets; one filed is
+// found in any case without making anything.
+TEST(NoCaseIndexTest, FindOrAddMakesOnlyWhatIsMissing) {
+  std::vector<std::string> names;
+  const auto nameAt = [&names](int position) {
+    return std::string_view(names[static_cast<size_t>(position)]);
+  };
+  NoCaseIndex index;
+  int made = 0;
+  const auto obtain = [&](const std::string& name) {
+    return index.FindOrAdd(name, nameAt, [&] {
+      ++made;
+      names.push_back(name);
+      return static_cast<int>(names.size() - 1);
+    });
+  };
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(obtain("File" + std::to_string(i)), i);
+  EXPECT_EQ(made, 100);
+  EXPECT_EQ(obtain("FILE7"), 7);
+  EXPECT_EQ(obtain("file99"), 99);
+  EXPECT_EQ(made, 100);
+  EXPECT_EQ(index.Find("fILE42", nameAt), 42);
+}
+
 TEST(NoCaseIndexTest, AResetIndexForgetsEveryNameWhateverRoomItKeeps) {
   std::vector<std::string> names;
   for (int i = 0; i < 1000; ++i) names.push_back("name" + std::to_string(i));
