@@ -36,16 +36,12 @@ class NoCaseIndex {
   // position (false).
   template <class NameAt>
   bool Add(int position, const NameAt& nameAt) {
-    if ((count_ + 1) * 2 > buckets_.size()) Grow();
-    const std::string_view name = nameAt(position);
-    const uint32_t hash = Hash(name);
-    const size_t mask = buckets_.size() - 1;
-    size_t i = hash & mask;
-    for (; buckets_[i].position >= 0; i = (i + 1) & mask)
-      if (buckets_[i].hash == hash && Equal(nameAt(buckets_[i].position), name)) return false;
-    buckets_[i] = Bucket{hash, position};
-    ++count_;
-    return true;
+    bool added = false;
+    FindOrAdd(nameAt(position), nameAt, [&] {
+      added = true;
+      return position;
+    });
+    return added;
   }
 
   // The position filed under the name; when there is none, the one make() gives, filed under it
