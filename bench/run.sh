@@ -27,11 +27,13 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OF
 cmake --build build-bench -j "${BUILD_JOBS:-$(nproc)}" --target uninstall_bench
 
 csv=build-bench/bench.csv
-# The uninstaller needs a display even when it shows no window.
+# The uninstaller needs a display even when it shows no window; the server keeps running between
+# the runs (-noreset), since it hangs up on a program that connects during a reset.
 if [[ -n "${DISPLAY:-}" ]]; then
   build-bench/bench/uninstall_bench --csv "$csv" "$@"
 else
-  xvfb-run -a -s "-screen 0 1280x1024x24" build-bench/bench/uninstall_bench --csv "$csv" "$@"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    build-bench/bench/uninstall_bench --csv "$csv" "$@"
 fi
 gnuplot -e "csv='$csv'; out='docs/performance.png'" bench/plot.gp
 echo "Plot: docs/performance.png"

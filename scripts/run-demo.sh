@@ -40,8 +40,9 @@ if [[ -n "${DISPLAY:-}" ]]; then
   "$program" "$@" || status=$?
 else
   # A scripted user walks the pages, keeping the default choice; a message box that comes up
-  # takes its default button, whatever its language.
-  xvfb-run -a -s "-screen 0 800x600x24" "$repo/scripts/demo-user.sh" "$program" "$machine" \
+  # takes its default button, whatever its language. The server keeps running when its last
+  # client leaves (-noreset): it hangs up on a program that connects during a reset.
+  xvfb-run -a -s "-screen 0 800x600x24 -noreset" "$repo/scripts/demo-user.sh" "$program" "$machine" \
     "$@" || status=$?
   echo "Removed:"
   grep -a ': removed ' "$machine/drive_c/WINDOWS/Temp/CvnUninst.log" | tr -d '\r' | sed 's/^/  /' ||
