@@ -159,9 +159,10 @@ FILE* WinCrtOpen(const char* path, const char* mode) {
       kind == 'r' && !update ? winsim::PathUse::kRead : winsim::PathUse::kWrite;
   if (!winsim::ResolveFullPath(full, use, &target, &error))
     return Refuse(error == ERROR_ACCESS_DENIED ? EACCES : ENOENT, error);
-  const int fd = open(target.host.c_str(), flags, 0666);
+  const int fd = winsim::files::OpenResolved(target.host, target, flags, 0666);
   if (fd < 0) {
-    const int openError = errno;
+    // A link met where resolving saw none is refused as a link out is.
+    const int openError = errno == ELOOP ? EACCES : errno;
     const DWORD lastError = winsim::files::ErrorFromErrno(openError, target.host);
     if (lastError == ERROR_DISK_FULL) {
       SetLastError(ERROR_DISK_FULL);

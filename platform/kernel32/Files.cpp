@@ -357,7 +357,8 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
     const std::string name = nameOf(number);
     Target file;
     if (!Resolve(name.c_str(), &file, PathUse::kWrite)) return 0;
-    const int fd = open(file.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd =
+        OpenResolved(file.host, file.seen, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       close(fd);
       winsim::ForgetCachedEntry(file.host);
@@ -466,7 +467,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
       return winsim::AddHandle(std::move(file));
     }
   }
-  const int fd = open(target.host.c_str(), flags, 0644);
+  const int fd = OpenResolved(target.host, target.seen, flags, 0644);
   if (fd < 0) {
     JournalDiskFull(Fail(ErrorFromErrno(errno, target.host)), "CreateFileA", target.full);
     return INVALID_HANDLE_VALUE;

@@ -636,6 +636,19 @@ std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const stru
   return folder;
 }
 
+int OpenResolved(const std::string& host, const HostTarget& seen, int flags, mode_t mode) {
+  const size_t slash = host.find_last_of('/');
+  if (!seen.parentKnown || (seen.exists && (!seen.linkKnown || seen.isLink)) || slash == 0 ||
+      slash == std::string::npos)
+    return open(host.c_str(), flags, mode);
+  const std::shared_ptr<const HeldFolder> folder = HoldFolder(host.substr(0, slash), seen.parent);
+  if (!folder) {
+    errno = ENOENT;
+    return -1;
+  }
+  return openat(folder->Fd(), host.c_str() + slash + 1, flags | O_NOFOLLOW, mode);
+}
+
 }  // namespace files
 
 void SetFileInUse(const std::string& windowsPath, FileUse use) {

@@ -159,6 +159,13 @@ class HeldFolder {
 // (a few are kept, the latest used). Null when host no longer leads to that folder.
 std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const struct stat& st);
 
+// open(2) of a resolved path (host, and what resolving saw of it): the last component is opened
+// in the folder resolving found it in, held, without following a link there, so that a folder
+// on the way exchanged for a link since, or a link laid in the last component's place, leads it
+// nowhere (-1 with errno ELOOP, or ENOENT when the path no longer leads to that folder). A last
+// component that resolving followed as a link is opened by its path.
+int OpenResolved(const std::string& host, const HostTarget& seen, int flags, mode_t mode);
+
 // An open file or directory (CreateFileA); its share mode counts while it is open.
 class FileObject : public KernelObject {
  public:

@@ -172,6 +172,20 @@ Reach Classify(const std::string& real, const Boundary& boundary) {
 // Where a host path really leads: every link followed as far as the path exists (a link to
 // something missing too, since creating through it creates its target), the rest as written.
 // Empty for a loop of links.
+// Where the link at host leads, opened once: its stat and its real path, both of the entry it
+// led to at that moment. False when it leads nowhere.
+bool FollowLink(const std::string& host, struct stat* st, std::string* real) {
+  const int fd = open(host.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[PATH_MAX];
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(opened.c_str(), buffer, sizeof buffer - 1);
+  const bool seen = length > 0 && buffer[0] == '/' && fstat(fd, st) == 0;
+  close(fd);
+  if (seen) real->assign(buffer, static_cast<size_t>(length));
+  return seen;
+}
+
 std::string RealPath(const std::string& path, int links = 0) {
   if (links > kMaxLinks) return std::string();
   char buffer[PATH_MAX];
@@ -632,6 +646,7 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
       // Whether the folder's own entry is a link is left to the caller's look.
       target->linkKnown = false;
       target->isLink = false;
+      target->parentKnown = false;
       return true;
     }
   }
@@ -691,12 +706,16 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   // written), and wherever a link leads followed.
   bool exists = true;
   bool folderExists = true;  // of the last component
-  bool isLink = false;       // of the last component, when it was looked at
-  struct stat entry {};      // of the last component matched, where its links lead
+  bool parentKnown = false;  // folderStat was the last component's folder
+  struct stat parentStat {};
+  bool isLink = false;   // of the last component, when it was looked at
+  struct stat entry {};  // of the last component matched, where its links lead
   for (size_t i = done; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (last) {
       folderExists = exists;
+      parentKnown = exists;
+      parentStat = folderStat;
       // The folder of a plain last component, for the next path of the same folder.
       if (exists && lastStart > 0 && !parentFound) {
         caches.parents.Put(full.substr(0, lastStart - 1),
@@ -711,14 +730,18 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
     // A link asked for itself lies where its name does.
     const bool followed = isLink && !(last && itself);
     if (followed) {
-      real = RealPath(host);
+      // Where it leads and what is there, seen in one look: a link exchanged between two looks
+      // must not lend one place's stat to another place's path.
+      if (!FollowLink(host, &entry, &real)) {
+        real = RealPath(host);
+        entry.st_mode = 0;
+      }
     } else if (!real.empty()) {
       real += '/';
       real += spelling;
     }
     reach = real.empty() ? Reach::kNone : Narrower(reach, Classify(real, boundary));
     if (!exists) continue;
-    if (followed && stat(host.c_str(), &entry) != 0) entry.st_mode = 0;
     if (entry.st_mode != 0) reach = onDevice(reach, entry);
     if (last) continue;
     if (!S_ISDIR(entry.st_mode)) {
@@ -749,6 +772,8 @@ bool ResolveFullPath(const std::string& full, PathUse use, HostTarget* target, u
   target->folderExists = folderExists;
   target->linkKnown = exists && done < parts.size();
   target->isLink = isLink;
+  target->parentKnown = parentKnown;
+  target->parent = parentStat;
   return true;
 }
 

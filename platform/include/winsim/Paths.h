@@ -49,6 +49,11 @@ struct HostTarget {
   // When it exists and linkKnown, whether the last component itself is a symbolic link.
   bool linkKnown = false;
   bool isLink = false;
+  // When parentKnown, the stat of the folder the last component was looked for in: what a call
+  // holds to open the last component, so that no link laid on the way since can lead it
+  // elsewhere.
+  bool parentKnown = false;
+  struct stat parent {};
 };
 
 // Resolves a full Windows path (FullWindowsPath). False with the Windows error in *error when

@@ -1,8 +1,11 @@
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -253,6 +257,45 @@ TEST_F(HostBoundaryTest, APipeOrSocketIsRefusedAtOnce) {
   EXPECT_EQ(lstat((drive + "/pipe").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_FALSE(fs::exists(drive + "/copy.txt"));
+}
+
+// A folder exchanged with a link out of the machine, again and again, while a program writes a
+// file in it by its path (as the debug log appends, a line at a time): whatever an open meets,
+// it writes into the machine's folder or nowhere, never into the folder outside.
+TEST_F(HostBoundaryTest, AFolderSwappedForALinkOutWhileAFileInItIsOpenedLeadsNowhere) {
+  const std::string drive = machine_.Root() + "/drive_c";
+  fs::create_directory(drive + "/logs");
+  fs::create_directory_symlink(outside_.Path(), drive + "/logs.swap");
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop)
+      if (renameat2(AT_FDCWD, (drive + "/logs").c_str(), AT_FDCWD, (drive + "/logs.swap").c_str(),
+                    RENAME_EXCHANGE) == 0)
+        ++swaps;
+  });
+  int written = 0;
+  for (int i = 0; i < 3000; ++i) {
+    for (const char* mode : {"a", "w"}) {
+      FILE* file = fopen("C:\\logs\\run.log", mode);
+      if (!file) continue;
+      fputs("a line\n", file);
+      fclose(file);
+      ++written;
+    }
+    // Made when missing: the making alone would change the folder outside.
+    HANDLE file =
+        CreateFileA("C:\\logs\\made.log", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    ++written;
+    CloseHandle(file);
+    DeleteFileA("C:\\logs\\made.log");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps, 0);
+  EXPECT_GT(written, 0);
+  ExpectHostUnchanged("appending while the folder is swapped");
 }
 
 TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {
