@@ -56,11 +56,22 @@ std::string LastComponent(const std::string& full) {
 // Copies the bytes and the times of a regular file through a temporary file beside the
 // destination, which replaces it only once complete: a copy that fails (a full disk) leaves the
 // destination as it was and no partial file behind.
-bool CopyContents(const Target& from, const struct stat& source, const Target& to) {
-  const int in = open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
+bool CopyContents(const Target& from, const struct stat& source, const Target& to,
+                  const ResolvedPlace& destination) {
+  const int in = OpenResolved(from.host, from.seen, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return Fail(ErrorFromErrno(errno, from.host));
-  std::string temporary = HostParent(to.host) + "/.copy-XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
+  // A free name beside the destination, made there.
+  std::string temporary;
+  int out = -1;
+  const std::string beside = destination.Relative() ? std::string() : HostParent(to.host) + "/";
+  for (int tries = 0; out < 0 && tries < 100; ++tries) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temporary = beside + ".copy-" + suffix;
+    out = openat(destination.Folder(), temporary.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno != EEXIST) break;
+  }
   if (out < 0) {
     const int error = errno;
     close(in);
@@ -95,12 +106,13 @@ bool CopyContents(const Target& from, const struct stat& source, const Target& t
     ok = false;
   }
   close(in);
-  if (ok && rename(temporary.c_str(), to.host.c_str()) != 0) {
+  if (ok && renameat(destination.Folder(), temporary.c_str(), destination.Folder(),
+                     destination.Name()) != 0) {
     error = errno;
     ok = false;
   }
   if (!ok) {
-    unlink(temporary.c_str());
+    unlinkat(destination.Folder(), temporary.c_str(), 0);
     return Fail(ErrorFromErrno(error, to.host));
   }
   winsim::ForgetCachedEntry(to.host);
@@ -114,8 +126,10 @@ BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
   // The source is read sharing reading; the destination written sharing nothing.
   if (DWORD violation = SharingViolation(source, GENERIC_READ, FILE_SHARE_READ))
     return Fail(violation);
+  const ResolvedPlace destination(to.host, to.seen);
+  if (!destination.Held()) return Fail(ErrorFromErrno(errno, to.host));
   struct stat existing {};
-  if (stat(to.host.c_str(), &existing) == 0) {
+  if (fstatat(destination.Folder(), destination.Name(), &existing, 0) == 0) {
     if (failIfExists) return Fail(ERROR_FILE_EXISTS);
     if (DWORD violation = SharingViolation(existing, GENERIC_WRITE, 0)) return Fail(violation);
     // Copying a file onto itself would empty it; Windows refuses it as a file in use.
@@ -129,9 +143,9 @@ BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
     const DWORD error = ErrorFromErrno(errno, to.host);
     if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
   }
-  if (!CopyContents(from, source, to)) return FALSE;
+  if (!CopyContents(from, source, to, destination)) return FALSE;
   if (DWORD error = CopyAttributes(from.key, to.key)) {
-    unlink(to.host.c_str());
+    unlinkat(destination.Folder(), destination.Name(), 0);
     return Fail(error);
   }
   return TRUE;
@@ -140,7 +154,9 @@ BOOL CopyResolved(const Target& from, const Target& to, bool failIfExists) {
 BOOL DeleteResolved(const Target& target) {
   struct stat st {};
   if (!StatTarget(target, &st)) return FALSE;
-  const DoomedEntry entry{AT_FDCWD, target.host.c_str(), target.host, target.key, st};
+  const ResolvedPlace place(target.host, target.seen);
+  if (!place.Held()) return Fail(ErrorFromErrno(errno, target.host));
+  const DoomedEntry entry{place.Folder(), place.Name(), target.host, target.key, st};
   bool recorded = false;
   if (DWORD refusal = FileDeletionRefusal(entry, nullptr, &recorded)) return Fail(refusal);
   if (DWORD error = DeleteEntry(entry, recorded, 0)) return Fail(error);
@@ -165,13 +181,20 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
   if (IsRoot(from.full) || IsRoot(to.full)) return Fail(ERROR_ACCESS_DENIED);
   const bool isDirectory = S_ISDIR(source.st_mode);
   if (DWORD violation = SharingViolation(source, DELETE, kShareAll)) return Fail(violation);
+  // Both names are changed where they lie, in the folders resolving found.
+  const ResolvedPlace origin(from.host, from.seen);
+  if (!origin.Held()) return Fail(ErrorFromErrno(errno, from.host));
+  const ResolvedPlace destination(to.host, to.seen);
+  if (!destination.Held()) return Fail(ErrorFromErrno(errno, to.host));
   const std::string newHost = HostParent(to.host) + "/" + LastComponent(to.full);
+  // The name as given, in the destination's folder.
+  const std::string newName = destination.Relative() ? LastComponent(to.full) : newHost;
 
   struct stat existing {};
-  if (stat(to.host.c_str(), &existing) == 0) {
+  if (fstatat(destination.Folder(), destination.Name(), &existing, 0) == 0) {
     if (SameFile(source, existing) && from.key == to.key) {
       // The same file under another spelling: only the case of its name changes.
-      if (rename(from.host.c_str(), newHost.c_str()) != 0)
+      if (renameat(origin.Folder(), origin.Name(), destination.Folder(), newName.c_str()) != 0)
         return Fail(ErrorFromErrno(errno, from.host));
       winsim::ForgetCachedEntry(from.host);
       return TRUE;
@@ -195,14 +218,15 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
   }
   // The file replaced may be spelled otherwise than the new name: it is replaced, not kept
   // beside a second file of the same name, and the moved file takes the name as given.
-  if (rename(from.host.c_str(), to.host.c_str()) != 0)
+  if (renameat(origin.Folder(), origin.Name(), destination.Folder(), destination.Name()) != 0)
     return Fail(ErrorFromErrno(errno, from.host));
-  if (to.host != newHost) rename(to.host.c_str(), newHost.c_str());
+  if (to.host != newHost)
+    renameat(destination.Folder(), destination.Name(), destination.Folder(), newName.c_str());
   winsim::ForgetCachedEntry(from.host);
   winsim::ForgetCachedEntry(to.host);
   winsim::ForgetCachedEntry(newHost);
   if (DWORD error = MoveRecords(from.key, to.key)) {
-    rename(newHost.c_str(), from.host.c_str());
+    renameat(destination.Folder(), newName.c_str(), origin.Folder(), origin.Name());
     return Fail(error);
   }
   return TRUE;
@@ -293,7 +317,8 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecuri
   struct stat st {};
   if (stat(target.host.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
   if (MissingError(target.host) != ERROR_FILE_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
-  if (mkdir(target.host.c_str(), 0755) != 0)
+  const ResolvedPlace place(target.host, target.seen);
+  if (!place.Held() || mkdirat(place.Folder(), place.Name(), 0755) != 0)
     return JournalDiskFull(Fail(ErrorFromErrno(errno, target.host)), "CreateDirectoryA",
                            target.full);
   winsim::ForgetCachedEntry(target.host);
@@ -309,14 +334,22 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (IsRoot(target.full)) return Fail(ERROR_ACCESS_DENIED);
   // A link to a directory (a junction or symbolic link on Windows) goes itself, whatever its
   // target holds; the target stays.
+  const ResolvedPlace place(target.host, target.seen);
+  if (!place.Held()) return Fail(ErrorFromErrno(errno, target.host));
   if (IsLinkTarget(target)) {
-    if (winsim::RemoveHostEntry(target.host, AT_FDCWD, target.host.c_str(), 0) != 0)
+    if (winsim::RemoveHostEntry(target.host, place.Folder(), place.Name(), 0) != 0)
       return Fail(ErrorFromErrno(errno, target.host));
     return TRUE;
   }
-  const DoomedEntry entry{AT_FDCWD, target.host.c_str(), target.host, target.key, st};
+  const DoomedEntry entry{place.Folder(), place.Name(), target.host, target.key, st};
+  // Looked into where it lies, never through a link laid in its place.
+  const int directory =
+      openat(place.Folder(), place.Name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return Fail(ErrorFromErrno(errno, target.host));
   bool recorded = false;
-  if (DWORD refusal = DirectoryDeletionRefusal(entry, -1, &recorded)) return Fail(refusal);
+  const DWORD refusal = DirectoryDeletionRefusal(entry, directory, &recorded);
+  close(directory);
+  if (refusal) return Fail(refusal);
   if (DWORD error = DeleteEntry(entry, recorded, AT_REMOVEDIR)) return Fail(error);
   return TRUE;
 }

@@ -636,17 +636,25 @@ std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const stru
   return folder;
 }
 
-int OpenResolved(const std::string& host, const HostTarget& seen, int flags, mode_t mode) {
+ResolvedPlace::ResolvedPlace(const std::string& host, const HostTarget& seen)
+    : name_(host.c_str()) {
   const size_t slash = host.find_last_of('/');
-  if (!seen.parentKnown || (seen.exists && (!seen.linkKnown || seen.isLink)) || slash == 0 ||
-      slash == std::string::npos)
-    return open(host.c_str(), flags, mode);
-  const std::shared_ptr<const HeldFolder> folder = HoldFolder(host.substr(0, slash), seen.parent);
-  if (!folder) {
+  if (!seen.parentKnown || slash == 0 || slash == std::string::npos) return;
+  folder_ = HoldFolder(host.substr(0, slash), seen.parent);
+  if (!folder_) {
+    fd_ = -1;
     errno = ENOENT;
-    return -1;
+    return;
   }
-  return openat(folder->Fd(), host.c_str() + slash + 1, flags | O_NOFOLLOW, mode);
+  fd_ = folder_->Fd();
+  name_ = host.c_str() + slash + 1;
+}
+
+int OpenResolved(const std::string& host, const HostTarget& seen, int flags, mode_t mode) {
+  if (seen.exists && (!seen.linkKnown || seen.isLink)) return open(host.c_str(), flags, mode);
+  const ResolvedPlace place(host, seen);
+  if (!place.Held()) return -1;
+  return openat(place.Folder(), place.Name(), flags | (place.Relative() ? O_NOFOLLOW : 0), mode);
 }
 
 }  // namespace files

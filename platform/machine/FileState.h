@@ -3,6 +3,7 @@
 // of host failures.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,11 +160,31 @@ class HeldFolder {
 // (a few are kept, the latest used). Null when host no longer leads to that folder.
 std::shared_ptr<const HeldFolder> HoldFolder(const std::string& host, const struct stat& st);
 
-// open(2) of a resolved path (host, and what resolving saw of it): the last component is opened
-// in the folder resolving found it in, held, without following a link there, so that a folder
-// on the way exchanged for a link since, or a link laid in the last component's place, leads it
-// nowhere (-1 with errno ELOOP, or ENOENT when the path no longer leads to that folder). A last
-// component that resolving followed as a link is opened by its path.
+// Where a change of a resolved path's last component is made (host, and what resolving saw of
+// it): in the folder resolving found it in, held, by the component's name there, so that a
+// folder on the way exchanged for a link since leads the change nowhere. When resolving did not
+// look at that folder, the change is made by the path (the folder AT_FDCWD, the name the host
+// path).
+class ResolvedPlace {
+ public:
+  ResolvedPlace(const std::string& host, const HostTarget& seen);
+  // False (errno ENOENT) when the path no longer leads to the folder resolving found.
+  bool Held() const { return fd_ != -1; }
+  int Folder() const { return fd_; }
+  const char* Name() const { return name_; }
+  // Whether the change is made relative to the held folder.
+  bool Relative() const { return folder_ != nullptr; }
+
+ private:
+  std::shared_ptr<const HeldFolder> folder_;
+  int fd_ = AT_FDCWD;
+  const char* name_;
+};
+
+// open(2) of a resolved path: the last component is opened in its ResolvedPlace without
+// following a link there, so that a link laid in its place leads it nowhere either (-1 with
+// errno ELOOP, or ENOENT when the path no longer leads to that folder). A last component that
+// resolving followed as a link is opened by its path.
 int OpenResolved(const std::string& host, const HostTarget& seen, int flags, mode_t mode);
 
 // An open file or directory (CreateFileA); its share mode counts while it is open.

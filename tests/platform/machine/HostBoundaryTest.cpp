@@ -259,9 +259,10 @@ TEST_F(HostBoundaryTest, APipeOrSocketIsRefusedAtOnce) {
   EXPECT_FALSE(fs::exists(drive + "/copy.txt"));
 }
 
-// A folder exchanged with a link out of the machine, again and again, while a program writes a
-// file in it by its path (as the debug log appends, a line at a time): whatever an open meets,
-// it writes into the machine's folder or nowhere, never into the folder outside.
+// A folder exchanged with a link out of the machine, again and again, while a program writes,
+// copies, moves, makes and deletes names in it by their paths (as the debug log appends, a line
+// at a time, and the uninstall log is replaced): whatever a call meets, it changes the machine's
+// folder or nothing, never the folder outside.
 TEST_F(HostBoundaryTest, AFolderSwappedForALinkOutWhileAFileInItIsOpenedLeadsNowhere) {
   const std::string drive = machine_.Root() + "/drive_c";
   fs::create_directory(drive + "/logs");
@@ -290,12 +291,20 @@ TEST_F(HostBoundaryTest, AFolderSwappedForALinkOutWhileAFileInItIsOpenedLeadsNow
     ++written;
     CloseHandle(file);
     DeleteFileA("C:\\logs\\made.log");
+    // The other calls that make or change a name there.
+    CopyFileA("C:\\source.txt", "C:\\logs\\copy.txt", FALSE);
+    MoveFileExA("C:\\logs\\copy.txt", "C:\\logs\\moved.txt", MOVEFILE_REPLACE_EXISTING);
+    MoveFileA("C:\\logs\\moved.txt", "C:\\moved.txt");
+    MoveFileA("C:\\moved.txt", "C:\\logs\\back.txt");
+    DeleteFileA("C:\\logs\\back.txt");
+    CreateDirectoryA("C:\\logs\\dir", nullptr);
+    RemoveDirectoryA("C:\\logs\\dir");
   }
   stop = true;
   swapper.join();
   EXPECT_GT(swaps, 0);
   EXPECT_GT(written, 0);
-  ExpectHostUnchanged("appending while the folder is swapped");
+  ExpectHostUnchanged("changing names while their folder is swapped");
 }
 
 TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {
