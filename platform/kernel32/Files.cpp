@@ -512,7 +512,9 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     if (attributes) {
       if (DWORD error = StoreAttributes(target.key, attributes | FILE_ATTRIBUTE_ARCHIVE)) {
         close(fd);
-        unlink(target.host.c_str());
+        // The file just made goes again, from where it was made.
+        const ResolvedPlace place(target.host, target.seen);
+        if (place.Held()) unlinkat(place.Folder(), place.Name(), 0);
         Fail(error);
         return INVALID_HANDLE_VALUE;
       }
