@@ -169,9 +169,6 @@ Reach Classify(const std::string& real, const Boundary& boundary) {
   return IsAtOrBelow(real, boundary.zFolder) ? Reach::kRead : Reach::kNone;
 }
 
-// Where a host path really leads: every link followed as far as the path exists (a link to
-// something missing too, since creating through it creates its target), the rest as written.
-// Empty for a loop of links.
 // Where the link at host leads, opened once: its stat and its real path, both of the entry it
 // led to at that moment. False when it leads nowhere.
 bool FollowLink(const std::string& host, struct stat* st, std::string* real) {
@@ -186,6 +183,9 @@ bool FollowLink(const std::string& host, struct stat* st, std::string* real) {
   return seen;
 }
 
+// Where a host path really leads: every link followed as far as the path exists (a link to
+// something missing too, since creating through it creates its target), the rest as written.
+// Empty for a loop of links.
 std::string RealPath(const std::string& path, int links = 0) {
   if (links > kMaxLinks) return std::string();
   char buffer[PATH_MAX];
