@@ -263,7 +263,7 @@ TEST_F(HostBoundaryTest, APipeOrSocketIsRefusedAtOnce) {
 // copies, moves, makes and deletes names in it by their paths (as the debug log appends, a line
 // at a time, and the uninstall log is replaced): whatever a call meets, it changes the machine's
 // folder or nothing, never the folder outside.
-TEST_F(HostBoundaryTest, AFolderSwappedForALinkOutWhileAFileInItIsOpenedLeadsNowhere) {
+TEST_F(HostBoundaryTest, NamesChangedInAFolderSwappedForALinkOutStayInTheMachine) {
   const std::string drive = machine_.Root() + "/drive_c";
   fs::create_directory(drive + "/logs");
   fs::create_directory_symlink(outside_.Path(), drive + "/logs.swap");
