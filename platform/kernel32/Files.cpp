@@ -2,21 +2,16 @@
 // and times, and path forms.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "machine/CopyState.h"
 #include "machine/Entries.h"
 #include "machine/FileState.h"
 #include "machine/MappedModules.h"
@@ -231,34 +226,6 @@ BOOL MoveTargets(const Target& from, const Target& to, DWORD flags) {
   }
   return TRUE;
 }
-
-// Children made by fork count themselves here: what a copy of the platform held open for its
-// process (below) names the parent's files in a child.
-std::atomic<unsigned> forks{0};
-
-// The folder of this process's open files in /proc, held open by this copy of the platform:
-// naming where an open file lies is then one step from it rather than a walk from the root
-// through "self". Closed when the copy goes (a library unloaded); a call under way keeps it.
-struct FdFolder {
-  std::mutex mutex;
-  int fd = -1;
-  unsigned forksSeen = 0;  // the count of forks when it was opened
-  ~FdFolder() {
-    if (fd >= 0) close(fd);
-  }
-  // The folder's descriptor, opened anew in a child made by fork; -1 without /proc.
-  int Held() {
-    static std::once_flag counting;
-    std::call_once(counting, [] { pthread_atfork(nullptr, nullptr, [] { ++forks; }); });
-    const std::lock_guard<std::mutex> guard(mutex);
-    const unsigned now = forks.load();
-    if (fd >= 0 && forksSeen == now) return fd;
-    if (fd >= 0) close(fd);  // the parent's, inherited
-    fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    forksSeen = now;
-    return fd;
-  }
-};
 
 }  // namespace
 
@@ -588,6 +555,7 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   // Kept by the thread from one call to the next: asked for every item a removal judges.
   struct FinalPathRoom {
+    std::string host;
     std::string windows;
     std::string named;
   };
@@ -600,14 +568,9 @@ DWORD WINAPI GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD c
     windows.assign(entry->Place().full);
   } else {
     // The kernel knows where the open file really lies, with every link resolved.
-    const std::shared_ptr<FdFolder> held = winsim::StateOfThisCopy<FdFolder>();
-    const int folder = held->Held();
-    char fd[32];
-    std::snprintf(fd, sizeof fd, folder >= 0 ? "%d" : "/proc/self/fd/%d", file->Fd());
-    char host[PATH_MAX];
-    const ssize_t length = readlinkat(folder >= 0 ? folder : AT_FDCWD, fd, host, sizeof host - 1);
-    if (length <= 0) return Fail(ERROR_PATH_NOT_FOUND);
-    winsim::WindowsPathInto(std::string_view(host, static_cast<size_t>(length)), windows);
+    std::string& host = (*room).host;
+    if (!winsim::HostPathOfDescriptor(file->Fd(), host)) return Fail(ERROR_PATH_NOT_FOUND);
+    winsim::WindowsPathInto(host, windows);
   }
   if (windows.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const bool share = windows.compare(0, 2, "\\\\") == 0;

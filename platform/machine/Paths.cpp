@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,34 @@
 
 namespace winsim {
 namespace {
+
+// Children made by fork count themselves here: what a copy of the platform held open for its
+// process (below) names the parent's files in a child.
+std::atomic<unsigned> forks{0};
+
+// The folder of this process's open files in /proc, held open by this copy of the platform:
+// naming where an open file lies is then one step from it rather than a walk from the root
+// through "self". Closed when the copy goes (a library unloaded); a call under way keeps it.
+struct FdFolder {
+  std::mutex mutex;
+  int fd = -1;
+  unsigned forksSeen = 0;  // the count of forks when it was opened
+  ~FdFolder() {
+    if (fd >= 0) close(fd);
+  }
+  // The folder's descriptor, opened anew in a child made by fork; -1 without /proc.
+  int Held() {
+    static std::once_flag counting;
+    std::call_once(counting, [] { pthread_atfork(nullptr, nullptr, [] { ++forks; }); });
+    const std::lock_guard<std::mutex> guard(mutex);
+    const unsigned now = forks.load();
+    if (fd >= 0 && forksSeen == now) return fd;
+    if (fd >= 0) close(fd);  // the parent's, inherited
+    fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    forksSeen = now;
+    return fd;
+  }
+};
 
 // Links followed for one path before it counts as a loop, as the host's own limit.
 constexpr int kMaxLinks = 40;
@@ -174,12 +204,8 @@ Reach Classify(const std::string& real, const Boundary& boundary) {
 bool FollowLink(const std::string& host, struct stat* st, std::string* real) {
   const int fd = open(host.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return false;
-  char buffer[PATH_MAX];
-  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t length = readlink(opened.c_str(), buffer, sizeof buffer - 1);
-  const bool seen = length > 0 && buffer[0] == '/' && fstat(fd, st) == 0;
+  const bool seen = HostPathOfDescriptor(fd, *real) && fstat(fd, st) == 0;
   close(fd);
-  if (seen) real->assign(buffer, static_cast<size_t>(length));
   return seen;
 }
 
@@ -909,6 +935,18 @@ bool ListedNameAt(int folderFd, const std::string& folderHost, const std::string
   Caches& caches = *held;
   std::lock_guard<std::mutex> guard(caches.mutex);
   return ListedSpelling(caches, folderHost, folderStat, FoldedText(name), spelling, folderFd);
+}
+
+bool HostPathOfDescriptor(int fd, std::string& host) {
+  const std::shared_ptr<FdFolder> held = StateOfThisCopy<FdFolder>();
+  const int folder = held->Held();
+  char name[32];
+  std::snprintf(name, sizeof name, folder >= 0 ? "%d" : "/proc/self/fd/%d", fd);
+  char path[PATH_MAX];
+  const ssize_t length = readlinkat(folder >= 0 ? folder : AT_FDCWD, name, path, sizeof path - 1);
+  if (length <= 0 || path[0] != '/') return false;
+  host.assign(path, static_cast<size_t>(length));
+  return true;
 }
 
 int RemoveHostEntry(const std::string& hostPath, int folderFd, const char* name, int flags) {

@@ -72,6 +72,10 @@ std::string WindowsPath(const std::string& hostPath);
 // The same, written into windows (its storage kept from one call to the next).
 void WindowsPathInto(std::string_view hostPath, std::string& windows);
 
+// Where an open host descriptor really lies, every link resolved, as the kernel names it; false
+// when it cannot be told.
+bool HostPathOfDescriptor(int fd, std::string& host);
+
 // The process's current directory: the host's when the machine shows it, otherwise the folder
 // the process starts in: the program's folder when it lies on the machine, else the root of
 // drive C: (of Z: when there is no machine).
