@@ -698,6 +698,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
     *reason = failure();
     return nullptr;
   }
+  db->committed_ = std::make_unique<CommitCount>(path);
   return db;
 }
 
@@ -725,6 +726,7 @@ std::unique_ptr<Database> Database::Create(const std::string& path, std::string*
     *reason = db->failedMessage_;
     return nullptr;
   }
+  db->committed_ = std::make_unique<CommitCount>(path);
   return db;
 }
 
@@ -737,6 +739,7 @@ std::unique_ptr<Database> Database::InMemory() {
   db->Execute("PRAGMA foreign_keys=ON");
   // Only memory fails here; nothing can run without it.
   if (db->failed_) MachineUnusable("Database::InMemory", "", ":memory:", db->failedMessage_);
+  db->committed_ = std::make_unique<CommitCount>(std::string());
   return db;
 }
 
@@ -818,7 +821,10 @@ unsigned Database::FailureError() const {
 unsigned Database::Finish(const char* operation, bool commit) {
   if (!failed_) Step(commit ? "COMMIT" : "ROLLBACK");
   if (!failed_) {
-    if (commit) ++commits_;
+    if (commit) {
+      ++commits_;
+      if (committed_) committed_->Count();
+    }
     return ERROR_SUCCESS;
   }
   const int code = failedCode_;

@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "machine/CommitCount.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -145,6 +147,9 @@ class Database {
   // Changes whenever the state may have changed since the last call returned the same value:
   // a commit of this connection or of any other.
   uint64_t ChangeStamp();
+  // The same without asking the database, so without a transaction: changes after every commit
+  // to the state by any process; 0 when that cannot be told (then nothing may be kept by it).
+  uint64_t CommitStamp() const { return committed_ ? committed_->Now() : 0; }
 
   // Records a failure of the connection (used by Query).
   void RecordFailure(int code);
@@ -201,6 +206,8 @@ class Database {
   int failedErrno_ = 0;
   std::string failedMessage_;
   uint64_t commits_ = 0;
+  // Of every process, counted after each commit; made once the database has passed its checks.
+  std::unique_ptr<CommitCount> committed_;
 };
 
 // Runs fn(db), which answers a Windows error, in one write transaction: kept when it answers

@@ -233,32 +233,88 @@ BOOL JournalDiskFull(BOOL result, const char* function, const std::string& fullW
   return result;
 }
 
+namespace {
+
+// Whether anything is recorded at the path (a key's UTF-8 form) or below it.
+bool AnyRecordAtOrBelow(Database& db, const std::string& path) {
+  Query query(db,
+              "SELECT EXISTS(SELECT 1 FROM files WHERE path = ?1 OR "
+              "(path >= ?2 AND path < ?2 || x'ff'))");
+  query.Bind(path).Bind(BelowPrefix(path));
+  return query.Next() && query.Int(0) != 0;
+}
+
+// Folders with no record at or below them, as the machine's state was at one commit count of one
+// opening: a removal asks for the record of each entry it deletes, folder by folder, and nearly
+// every folder has none. Any commit, of any process, makes them unknown again.
+class RecordlessFolders {
+ public:
+  bool Hold(uint64_t opening, uint64_t stamp, const std::string& key) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (opening != opening_ || stamp != stamp_) return false;
+    for (const std::string& folder : folders_) {
+      if (key.compare(0, folder.size(), folder) == 0 &&
+          (key.size() == folder.size() || key[folder.size()] == '\\'))
+        return true;
+    }
+    return false;
+  }
+  void Keep(uint64_t opening, uint64_t stamp, const std::string& folder) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (opening != opening_ || stamp != stamp_ || folders_.size() >= kKept) {
+      folders_.clear();
+      opening_ = opening;
+      stamp_ = stamp;
+    }
+    folders_.push_back(folder);
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  std::mutex mutex_;
+  uint64_t opening_ = 0;
+  uint64_t stamp_ = 0;
+  std::vector<std::string> folders_;  // keys
+};
+
+}  // namespace
+
 FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow) {
-  Database& db = Machine::Get().State();
+  Machine& machine = Machine::Get();
+  Database& db = machine.State();
+  const uint64_t opening = machine.Opening();
+  // Taken before the state is read, so that a commit meanwhile leaves nothing kept under it. A
+  // transaction of this process may have changed records it has not committed.
+  const uint64_t stamp = db.InTransaction() ? 0 : db.CommitStamp();
+  const std::shared_ptr<RecordlessFolders> recordless = StateOfThisCopy<RecordlessFolders>();
+  if (stamp != 0 && recordless->Hold(opening, stamp, key)) {
+    if (anyAtOrBelow) *anyAtOrBelow = false;
+    return FileRecord();
+  }
   const std::string path = Utf8FromAnsi(key);
-  return db.Read([&] {
-    FileRecord record;
+  // The entry's folder, asked about in the same look when the entry has no record.
+  const size_t cut = key.rfind('\\');
+  const bool askFolder = stamp != 0 && cut != std::string::npos && cut > RootLength(key);
+  bool folderRecordless = false;
+  FileRecord record = db.Read([&] {
+    FileRecord found;
     Query query(db, "SELECT attributes, use FROM files WHERE path = ?");
     query.Bind(path);
-    const bool found = query.Next();
-    if (found) {
+    const bool recorded = query.Next();
+    if (recorded) {
       if (!query.IsNull(0)) {
-        record.hasAttributes = true;
-        record.attributes = static_cast<DWORD>(query.Int(0)) & kKeptAttributes;
+        found.hasAttributes = true;
+        found.attributes = static_cast<DWORD>(query.Int(0)) & kKeptAttributes;
       }
-      record.use = UseOfWord(query.Text(1));
+      found.use = UseOfWord(query.Text(1));
     }
-    if (anyAtOrBelow) {
-      *anyAtOrBelow = found;
-      if (!found) {
-        Query below(db,
-                    "SELECT EXISTS(SELECT 1 FROM files WHERE path >= ?1 AND path < ?1 || x'ff')");
-        below.Bind(BelowPrefix(path));
-        *anyAtOrBelow = below.Next() && below.Int(0) != 0;
-      }
-    }
-    return record;
+    if (anyAtOrBelow) *anyAtOrBelow = recorded || AnyRecordAtOrBelow(db, path);
+    if (!recorded && askFolder)
+      folderRecordless = !AnyRecordAtOrBelow(db, Utf8FromAnsi(key.substr(0, cut)));
+    return found;
   });
+  if (folderRecordless) recordless->Keep(opening, stamp, key.substr(0, cut));
+  return record;
 }
 
 std::unordered_map<std::string, FileRecord> RecordsIn(const std::string& folderKey) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <ktmw32.h>
 #include <windows.h>
 
 #include "ChildProcess.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using winsim::testing::ChildProcess;
 using winsim::testing::MachineFixture;
 using winsim::testing::SqlOnMachine;
@@ -389,6 +391,80 @@ TEST_F(MachineDatabaseTest, EnumerationFollowsChangesOfEveryProcess) {
   EXPECT_EQ(nameAt(3), "d");
   EXPECT_EQ(nameAt(4), "error " + std::to_string(ERROR_NO_MORE_ITEMS));
   RegCloseKey(key);
+}
+
+// A folder found without file records is taken for one only until the next commit of any
+// process: attributes set in it afterwards show at once, whoever set them, and a transaction's
+// own uncommitted ones show inside it alone. A link laid where the processes count their commits
+// is not followed: nothing is taken for known then, and the place it leads stays as it was.
+TEST_F(MachineDatabaseTest, FileRecordsFollowChangesOfEveryProcess) {
+  const std::string bait =
+      machine_.Root() + "/../" + fs::path(machine_.Root()).filename().string() + "-bait";
+  struct Case {
+    const char* name;
+    bool linkedCount;
+    std::function<void(const char* path)> makeReadOnly;
+    DWORD inside;  // of the file, read right after makeReadOnly
+    DWORD after;   // once makeReadOnly's transaction, if any, has ended
+  };
+  const DWORD readOnly = FILE_ATTRIBUTE_READONLY;
+  const DWORD archive = FILE_ATTRIBUTE_ARCHIVE;
+  HANDLE transaction = INVALID_HANDLE_VALUE;
+  const std::vector<Case> cases = {
+      {"another process", false,
+       [](const char* path) {
+         ChildProcess other([&] { return SetFileAttributesA(path, readOnly) ? 0 : 1; });
+         ASSERT_EQ(other.Wait(), 0);
+       },
+       readOnly, readOnly},
+      {"this process", false,
+       [](const char* path) { ASSERT_TRUE(SetFileAttributesA(path, readOnly)); }, readOnly,
+       readOnly},
+      {"a transaction of this thread", false,
+       [&](const char* path) {
+         transaction = CreateTransaction(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+         ASSERT_NE(transaction, INVALID_HANDLE_VALUE);
+         ASSERT_TRUE(SetFileAttributesA(path, readOnly));
+       },
+       readOnly, archive},
+      {"a count laid as a link", true,
+       [](const char* path) {
+         ChildProcess other([&] { return SetFileAttributesA(path, readOnly) ? 0 : 1; });
+         ASSERT_EQ(other.Wait(), 0);
+       },
+       readOnly, readOnly},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    if (each.linkedCount) {
+      LetGo();
+      { std::ofstream(bait) << "kept"; }
+      fs::remove(Database() + "-commits");
+      fs::create_symlink(bait, Database() + "-commits");
+      Start();
+    }
+    const std::string folder = std::string("C:\\Records\\") + each.name;
+    machine_.WriteFile(folder + "\\asked.txt", "");
+    machine_.WriteFile(folder + "\\changed.txt", "");
+    const std::string changed = folder + "\\changed.txt";
+    // Asked for first, the folder is found without records.
+    EXPECT_EQ(GetFileAttributesA((folder + "\\asked.txt").c_str()), archive);
+    EXPECT_EQ(GetFileAttributesA(changed.c_str()), archive);
+    each.makeReadOnly(changed.c_str());
+    EXPECT_EQ(GetFileAttributesA(changed.c_str()), each.inside);
+    if (transaction != INVALID_HANDLE_VALUE) {
+      ASSERT_TRUE(RollbackTransaction(transaction));
+      CloseHandle(transaction);
+      transaction = INVALID_HANDLE_VALUE;
+    }
+    EXPECT_EQ(GetFileAttributesA(changed.c_str()), each.after);
+    EXPECT_EQ(DeleteFileA(changed.c_str()), each.after == archive);
+    if (each.linkedCount) {
+      EXPECT_EQ(FileBytes(bait), "kept");
+      EXPECT_TRUE(fs::is_symlink(Database() + "-commits"));
+    }
+  }
+  fs::remove(bait);
 }
 
 // Every commit is whole in the write-ahead log when its call returns, whatever its size (one

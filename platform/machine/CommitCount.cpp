@@ -1,0 +1,54 @@
+#include "machine/CommitCount.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace winsim {
+
+static_assert(std::atomic<uint64_t>::is_always_lock_free,
+              "a count shared between processes must not need a lock of one of them");
+
+CommitCount::CommitCount(const std::string& databasePath) {
+  if (databasePath.empty()) {
+    known_ = true;
+    return;
+  }
+  const std::string path = databasePath + "-commits";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  struct stat st {};
+  // Made by another process just now, it may still be empty: growing it keeps its count.
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) ||
+       ftruncate(fd, sizeof(uint64_t)) == 0)) {
+    void* mapped = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED) {
+      shared_ = static_cast<std::atomic<uint64_t>*>(mapped);
+      known_ = true;
+    }
+  }
+  close(fd);
+}
+
+CommitCount::~CommitCount() {
+  if (shared_) munmap(shared_, sizeof(uint64_t));
+}
+
+uint64_t CommitCount::Now() const {
+  if (!known_) return 0;
+  // Never 0 when known: the count starts there.
+  return (shared_ ? shared_->load(std::memory_order_acquire)
+                  : own_.load(std::memory_order_acquire)) |
+         (uint64_t{1} << 63);
+}
+
+void CommitCount::Count() {
+  if (shared_)
+    shared_->fetch_add(1, std::memory_order_acq_rel);
+  else
+    own_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+}  // namespace winsim

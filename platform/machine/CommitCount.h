@@ -1,0 +1,34 @@
+// How many commits a machine's state has taken, counted by every process that writes it in a
+// word of memory they share ("machine.db-commits" beside the database). One look at it tells a
+// process whether something it read from the state may have changed since; asking the database
+// costs a read transaction and its locks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace winsim {
+
+class CommitCount {
+ public:
+  // The count of the database at databasePath; of this process alone for a database in memory
+  // (empty path), which no other process sees. Unknown when the file cannot be made or mapped,
+  // or is not a plain file.
+  explicit CommitCount(const std::string& databasePath);
+  ~CommitCount();
+  CommitCount(const CommitCount&) = delete;
+  CommitCount& operator=(const CommitCount&) = delete;
+
+  // Changes after every commit counted; 0 when the count is unknown (nothing may be kept by it).
+  uint64_t Now() const;
+  // Counts a commit, after it is made: a reader that saw the count before sees it move.
+  void Count();
+
+ private:
+  std::atomic<uint64_t>* shared_ = nullptr;  // mapped from the file
+  std::atomic<uint64_t> own_{0};             // a database in memory
+  bool known_ = false;
+};
+
+}  // namespace winsim
