@@ -10,12 +10,11 @@ namespace winsim {
 static_assert(std::atomic<uint64_t>::is_always_lock_free,
               "a count shared between processes must not need a lock of one of them");
 
-CommitCount::CommitCount(const std::string& databasePath) {
-  if (databasePath.empty()) {
+CommitCount::CommitCount(const std::string& path) {
+  if (path.empty()) {
     known_ = true;
     return;
   }
-  const std::string path = databasePath + "-commits";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   struct stat st {};

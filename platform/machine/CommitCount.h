@@ -1,7 +1,7 @@
-// How many commits a machine's state has taken, counted by every process that writes it in a
-// word of memory they share ("machine.db-commits" beside the database). One look at it tells a
-// process whether something it read from the state may have changed since; asking the database
-// costs a read transaction and its locks.
+// How many commits of one kind a machine's state has taken, counted by every process that writes
+// it in a word of memory they share (a file beside the database, such as
+// "machine.db-file-records"). One look at it tells a process whether something it read from the
+// state may have changed since; asking the database costs a read transaction and its locks.
 #pragma once
 
 #include <atomic>
@@ -12,10 +12,10 @@ namespace winsim {
 
 class CommitCount {
  public:
-  // The count of the database at databasePath; of this process alone for a database in memory
-  // (empty path), which no other process sees. Unknown when the file cannot be made or mapped,
-  // or is not a plain file.
-  explicit CommitCount(const std::string& databasePath);
+  // The count kept in the file at path; of this process alone for a database in memory (empty
+  // path), which no other process sees. Unknown when the file cannot be made or mapped, or is not
+  // a plain file.
+  explicit CommitCount(const std::string& path);
   ~CommitCount();
   CommitCount(const CommitCount&) = delete;
   CommitCount& operator=(const CommitCount&) = delete;

@@ -698,7 +698,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
     *reason = failure();
     return nullptr;
   }
-  db->committed_ = std::make_unique<CommitCount>(path);
+  db->fileRecordCommits_ = std::make_unique<CommitCount>(path + "-file-records");
   return db;
 }
 
@@ -726,7 +726,7 @@ std::unique_ptr<Database> Database::Create(const std::string& path, std::string*
     *reason = db->failedMessage_;
     return nullptr;
   }
-  db->committed_ = std::make_unique<CommitCount>(path);
+  db->fileRecordCommits_ = std::make_unique<CommitCount>(path + "-file-records");
   return db;
 }
 
@@ -739,7 +739,7 @@ std::unique_ptr<Database> Database::InMemory() {
   db->Execute("PRAGMA foreign_keys=ON");
   // Only memory fails here; nothing can run without it.
   if (db->failed_) MachineUnusable("Database::InMemory", "", ":memory:", db->failedMessage_);
-  db->committed_ = std::make_unique<CommitCount>(std::string());
+  db->fileRecordCommits_ = std::make_unique<CommitCount>(std::string());
   return db;
 }
 
@@ -820,10 +820,12 @@ unsigned Database::FailureError() const {
 
 unsigned Database::Finish(const char* operation, bool commit) {
   if (!failed_) Step(commit ? "COMMIT" : "ROLLBACK");
+  const bool fileRecordsChanged = changingFileRecords_;
+  changingFileRecords_ = false;
   if (!failed_) {
     if (commit) {
       ++commits_;
-      if (committed_) committed_->Count();
+      if (fileRecordsChanged && fileRecordCommits_) fileRecordCommits_->Count();
     }
     return ERROR_SUCCESS;
   }

@@ -147,9 +147,12 @@ class Database {
   // Changes whenever the state may have changed since the last call returned the same value:
   // a commit of this connection or of any other.
   uint64_t ChangeStamp();
-  // The same without asking the database, so without a transaction: changes after every commit
-  // to the state by any process; 0 when that cannot be told (then nothing may be kept by it).
-  uint64_t CommitStamp() const { return committed_ ? committed_->Now() : 0; }
+  // Marks the write transaction under way as one that changes file records: its commit moves
+  // FileRecordsStamp for every process.
+  void ChangingFileRecords() { changingFileRecords_ = true; }
+  // Changes after every commit, by any process, that changed file records, and is read without a
+  // transaction; 0 when that cannot be told (then nothing may be kept by it).
+  uint64_t FileRecordsStamp() const { return fileRecordCommits_ ? fileRecordCommits_->Now() : 0; }
 
   // Records a failure of the connection (used by Query).
   void RecordFailure(int code);
@@ -207,7 +210,8 @@ class Database {
   std::string failedMessage_;
   uint64_t commits_ = 0;
   // Of every process, counted after each commit; made once the database has passed its checks.
-  std::unique_ptr<CommitCount> committed_;
+  std::unique_ptr<CommitCount> fileRecordCommits_;
+  bool changingFileRecords_ = false;  // by the transaction under way
 };
 
 // Runs fn(db), which answers a Windows error, in one write transaction: kept when it answers

@@ -244,9 +244,10 @@ bool AnyRecordAtOrBelow(Database& db, const std::string& path) {
   return query.Next() && query.Int(0) != 0;
 }
 
-// Folders with no record at or below them, as the machine's state was at one commit count of one
-// opening: a removal asks for the record of each entry it deletes, folder by folder, and nearly
-// every folder has none. Any commit, of any process, makes them unknown again.
+// Folders with no record at or below them, as the machine's state was at one count of changes of
+// file records in one opening: a removal asks for the record of each entry it deletes, folder by
+// folder, and nearly every folder has none. A change of any record, by any process, makes them
+// unknown again.
 class RecordlessFolders {
  public:
   bool Hold(uint64_t opening, uint64_t stamp, const std::string& key) {
@@ -285,17 +286,17 @@ FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow) {
   const uint64_t opening = machine.Opening();
   // Taken before the state is read, so that a commit meanwhile leaves nothing kept under it. A
   // transaction of this process may have changed records it has not committed.
-  const uint64_t stamp = db.InTransaction() ? 0 : db.CommitStamp();
+  const uint64_t stamp = db.InTransaction() ? 0 : db.FileRecordsStamp();
   const std::shared_ptr<RecordlessFolders> recordless = StateOfThisCopy<RecordlessFolders>();
   if (stamp != 0 && recordless->Hold(opening, stamp, key)) {
     if (anyAtOrBelow) *anyAtOrBelow = false;
     return FileRecord();
   }
   const std::string path = Utf8FromAnsi(key);
-  // The entry's folder, asked about in the same look when the entry has no record.
-  const size_t cut = key.rfind('\\');
-  const bool askFolder = stamp != 0 && cut != std::string::npos && cut > RootLength(key);
-  bool folderRecordless = false;
+  const size_t root = RootLength(key);
+  // Of an entry without a record, the folders it lies in are asked about in the same look, from
+  // its own up to the highest one without records (never a drive's root), which is kept.
+  size_t recordlessEnd = 0;
   FileRecord record = db.Read([&] {
     FileRecord found;
     Query query(db, "SELECT attributes, use FROM files WHERE path = ?");
@@ -309,11 +310,15 @@ FileRecord LookupRecord(const std::string& key, bool* anyAtOrBelow) {
       found.use = UseOfWord(query.Text(1));
     }
     if (anyAtOrBelow) *anyAtOrBelow = recorded || AnyRecordAtOrBelow(db, path);
-    if (!recorded && askFolder)
-      folderRecordless = !AnyRecordAtOrBelow(db, Utf8FromAnsi(key.substr(0, cut)));
+    if (recorded || stamp == 0) return found;
+    for (size_t end = key.rfind('\\'); end != std::string::npos && end > root;
+         end = key.rfind('\\', end - 1)) {
+      if (AnyRecordAtOrBelow(db, Utf8FromAnsi(key.substr(0, end)))) break;
+      recordlessEnd = end;
+    }
     return found;
   });
-  if (folderRecordless) recordless->Keep(opening, stamp, key.substr(0, cut));
+  if (recordlessEnd != 0) recordless->Keep(opening, stamp, key.substr(0, recordlessEnd));
   return record;
 }
 
@@ -359,9 +364,23 @@ DWORD AttributesOf(const struct stat& st, const FileRecord& record, bool isLink)
   return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-DWORD StoreAttributes(const std::string& key, DWORD attributes) {
+namespace {
+
+// Changes file records in one write transaction, whose commit tells every process that they
+// changed (see LookupRecord).
+template <class F>
+DWORD WriteRecords(const char* operation, F&& fn) {
   Database& db = Machine::Get().State();
-  return db.Write("StoreAttributes", [&] {
+  return db.Write(operation, [&] {
+    db.ChangingFileRecords();
+    return fn(db);
+  });
+}
+
+}  // namespace
+
+DWORD StoreAttributes(const std::string& key, DWORD attributes) {
+  return WriteRecords("StoreAttributes", [&](Database& db) {
     Query query(db,
                 "INSERT INTO files(path, attributes) VALUES(?1, ?2) "
                 "ON CONFLICT(path) DO UPDATE SET attributes = ?2");
@@ -371,8 +390,7 @@ DWORD StoreAttributes(const std::string& key, DWORD attributes) {
 }
 
 DWORD StoreUse(const std::string& key, FileUse use) {
-  Database& db = Machine::Get().State();
-  return db.Write("StoreUse", [&] {
+  return WriteRecords("StoreUse", [&](Database& db) {
     if (use != FileUse::kFree) {
       Query query(db,
                   "INSERT INTO files(path, use) VALUES(?1, ?2) "
@@ -388,8 +406,7 @@ DWORD StoreUse(const std::string& key, FileUse use) {
 }
 
 DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey) {
-  Database& db = Machine::Get().State();
-  return db.Write("CopyAttributes", [&] {
+  return WriteRecords("CopyAttributes", [&](Database& db) {
     Query query(db,
                 "INSERT INTO files(path, attributes) "
                 "VALUES(?1, (SELECT attributes FROM files WHERE path = ?2)) "
@@ -401,18 +418,16 @@ DWORD CopyAttributes(const std::string& fromKey, const std::string& toKey) {
 }
 
 DWORD ForgetRecords(const std::string& key) {
-  Database& db = Machine::Get().State();
-  return db.Write("ForgetRecords", [&] {
+  return WriteRecords("ForgetRecords", [&](Database& db) {
     ForgetAtOrBelow(db, Utf8FromAnsi(key));
     return true;
   });
 }
 
 DWORD MoveRecords(const std::string& fromKey, const std::string& toKey) {
-  Database& db = Machine::Get().State();
   const std::string from = Utf8FromAnsi(fromKey);
   const std::string to = Utf8FromAnsi(toKey);
-  return db.Write("MoveRecords", [&] {
+  return WriteRecords("MoveRecords", [&](Database& db) {
     // What was there before has been replaced.
     ForgetAtOrBelow(db, to);
     Query move(db,
@@ -424,8 +439,7 @@ DWORD MoveRecords(const std::string& fromKey, const std::string& toKey) {
 }
 
 DWORD ForgetUses() {
-  Database& db = Machine::Get().State();
-  return db.Write("ForgetUses", [&] {
+  return WriteRecords("ForgetUses", [&](Database& db) {
     Query clear(db, "UPDATE files SET use = NULL WHERE use IS NOT NULL");
     clear.Run();
     Query drop(db, "DELETE FROM files WHERE attributes IS NULL AND use IS NULL");

@@ -393,10 +393,11 @@ TEST_F(MachineDatabaseTest, EnumerationFollowsChangesOfEveryProcess) {
   RegCloseKey(key);
 }
 
-// A folder found without file records is taken for one only until the next commit of any
-// process: attributes set in it afterwards show at once, whoever set them, and a transaction's
-// own uncommitted ones show inside it alone. A link laid where the processes count their commits
-// is not followed: nothing is taken for known then, and the place it leads stays as it was.
+// A folder found without file records is taken for one only until records change: attributes set
+// in it afterwards, or brought in with a file moved there, show at once, whoever changed them, and
+// a transaction's own uncommitted ones show inside it alone. A link laid where the processes count
+// those changes is not followed: nothing is taken for known then, and the place it leads stays as
+// it was.
 TEST_F(MachineDatabaseTest, FileRecordsFollowChangesOfEveryProcess) {
   const std::string bait =
       machine_.Root() + "/../" + fs::path(machine_.Root()).filename().string() + "-bait";
@@ -427,6 +428,14 @@ TEST_F(MachineDatabaseTest, FileRecordsFollowChangesOfEveryProcess) {
          ASSERT_TRUE(SetFileAttributesA(path, readOnly));
        },
        readOnly, archive},
+      {"a read-only file moved in by another process", false,
+       [](const char* path) {
+         ChildProcess other([&] {
+           return DeleteFileA(path) && MoveFileA("C:\\Records\\read-only.txt", path) ? 0 : 1;
+         });
+         ASSERT_EQ(other.Wait(), 0);
+       },
+       readOnly, readOnly},
       {"a count laid as a link", true,
        [](const char* path) {
          ChildProcess other([&] { return SetFileAttributesA(path, readOnly) ? 0 : 1; });
@@ -434,13 +443,15 @@ TEST_F(MachineDatabaseTest, FileRecordsFollowChangesOfEveryProcess) {
        },
        readOnly, readOnly},
   };
+  machine_.WriteFile("C:\\Records\\read-only.txt", "");
+  ASSERT_TRUE(SetFileAttributesA("C:\\Records\\read-only.txt", readOnly));
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     if (each.linkedCount) {
       LetGo();
       { std::ofstream(bait) << "kept"; }
-      fs::remove(Database() + "-commits");
-      fs::create_symlink(bait, Database() + "-commits");
+      fs::remove(Database() + "-file-records");
+      fs::create_symlink(bait, Database() + "-file-records");
       Start();
     }
     const std::string folder = std::string("C:\\Records\\") + each.name;
@@ -461,7 +472,7 @@ TEST_F(MachineDatabaseTest, FileRecordsFollowChangesOfEveryProcess) {
     EXPECT_EQ(DeleteFileA(changed.c_str()), each.after == archive);
     if (each.linkedCount) {
       EXPECT_EQ(FileBytes(bait), "kept");
-      EXPECT_TRUE(fs::is_symlink(Database() + "-commits"));
+      EXPECT_TRUE(fs::is_symlink(Database() + "-file-records"));
     }
   }
   fs::remove(bait);
