@@ -159,6 +159,12 @@ FILE* WinCrtOpen(const char* path, const char* mode) {
       kind == 'r' && !update ? winsim::PathUse::kRead : winsim::PathUse::kWrite;
   if (!winsim::ResolveFullPath(full, use, &target, &error))
     return Refuse(error == ERROR_ACCESS_DENIED ? EACCES : ENOENT, error);
+  // A read-only file, or one that another program keeps from being written, opens only to read.
+  if (use == winsim::PathUse::kWrite && target.exists) {
+    namespace files = winsim::files;
+    if (const DWORD refusal = files::WriteRefusal(files::LookupRecord(files::StateKey(full))))
+      return Refuse(EACCES, refusal);
+  }
   const int fd = winsim::files::OpenResolved(target.host, target, flags, 0666);
   if (fd < 0) {
     // A link met where resolving saw none is refused as a link out is.

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "FileSizeLimit.h"
 #include "MachineFixture.h"
+#include "winsim/Files.h"
 #include "winsim/Journal.h"
 
 namespace {
@@ -16,6 +18,42 @@ using winsim::testing::FileSizeLimit;
 using winsim::testing::MachineFixture;
 
 class CrtTest : public MachineFixture {};
+
+// A read-only file, or one another program keeps from being written, opens to be read alone, as
+// the Windows library refuses it (EACCES, with the reason in the last error); the file stays.
+TEST_F(CrtTest, AFileThatMayNotBeWrittenOpensOnlyToBeRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const char* path)> keep;
+    DWORD error;
+  };
+  const std::vector<Case> cases = {
+      {"read-only",
+       [](const char* path) { ASSERT_TRUE(SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY)); },
+       ERROR_ACCESS_DENIED},
+      {"kept from writes",
+       [](const char* path) { winsim::SetFileInUse(path, winsim::FileUse::kWriteDenied); },
+       ERROR_SHARING_VIOLATION},
+      {"locked", [](const char* path) { winsim::SetFileInUse(path, winsim::FileUse::kLocked); },
+       ERROR_LOCK_VIOLATION},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string path = std::string("C:\\kept ") + each.name + ".txt";
+    machine_.WriteFile(path, "kept");
+    each.keep(path.c_str());
+    for (const char* mode : {"w", "a", "r+", "wb"}) {
+      errno = 0;
+      EXPECT_EQ(fopen(path.c_str(), mode), nullptr) << mode;
+      EXPECT_EQ(errno, EACCES) << mode;
+      EXPECT_EQ(GetLastError(), each.error) << mode;
+    }
+    FILE* in = fopen(path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    fclose(in);
+    EXPECT_EQ(machine_.ReadFile(path), "kept");
+  }
+}
 
 TEST_F(CrtTest, AFolderIsNoFileToOpen) {
   for (const char* mode : {"r", "rb", "w", "a", "r+"}) {
