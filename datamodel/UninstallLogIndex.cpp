@@ -95,14 +95,14 @@ size_t KeyCount(const UninstallLog& log) {
   return keys;
 }
 
-// Memory for the buckets of that many keys (at most half of them used) and their text, when
-// that is enough to fill large pages.
-std::shared_ptr<ModelMemory> KeyTableMemory(size_t keys) {
+// Memory for the buckets of that many keys (at most half of them used), their facts and their
+// text, when that is enough to fill large pages.
+std::shared_ptr<ModelMemory> KeyTableMemory(size_t keys, size_t factsBytes) {
   constexpr size_t kBucketBytes = 8;
   constexpr size_t kTextBytes = 64;
   size_t buckets = 16;
   while (keys * 2 > buckets) buckets *= 2;
-  const size_t bytes = buckets * kBucketBytes + keys * kTextBytes;
+  const size_t bytes = buckets * kBucketBytes + keys * kTextBytes + factsBytes;
   if (bytes < ModelMemory::kSmallestFile) return nullptr;
   return std::make_shared<ModelMemory>(bytes);
 }
@@ -116,7 +116,9 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 }  // namespace
 
 UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
-    : log_(log), memory_(KeyTableMemory(KeyCount(log))), keys_(ModelMemory::Of(memory_)) {
+    : log_(log),
+      memory_(KeyTableMemory(KeyCount(log), KeyTable::FactsBytes(KeyCount(log)))),
+      keys_(ModelMemory::Of(memory_)) {
   const size_t keys = KeyCount(log_);
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
@@ -195,9 +197,24 @@ void UninstallLogIndex::KeyTable::reserve(size_t keys) {
   index_.Reserve(keys);
 }
 
+size_t UninstallLogIndex::KeyTable::FactsBytes(size_t keys) {
+  return (keys + kChunkSize - 1) / kChunkSize * kChunkSize * sizeof(KeyFacts);
+}
+
+void UninstallLogIndex::KeyTable::ChunkRelease::operator()(KeyFacts* facts) const {
+  std::destroy_n(facts, kChunkSize);
+  memory->deallocate(facts, kChunkSize * sizeof(KeyFacts), alignof(KeyFacts));
+}
+
+UninstallLogIndex::KeyTable::Chunk UninstallLogIndex::KeyTable::newChunk() {
+  void* room = memory_->allocate(kChunkSize * sizeof(KeyFacts), alignof(KeyFacts));
+  std::uninitialized_value_construct_n(static_cast<KeyFacts*>(room), kChunkSize);
+  return Chunk(static_cast<KeyFacts*>(room), ChunkRelease{memory_});
+}
+
 UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::at(int position) const {
   const auto place = static_cast<size_t>(position);
-  return chunks_[place >> kChunkBits][place & ((size_t{1} << kChunkBits) - 1)];
+  return chunks_[place >> kChunkBits][place & (kChunkSize - 1)];
 }
 
 const UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view key) const {
@@ -220,7 +237,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
           unused_.pop_back();
         } else {
           if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
-            chunks_.push_back(std::make_unique<KeyFacts[]>(size_t{1} << kChunkBits));
+            chunks_.push_back(newChunk());
           ++count_;
         }
         KeyFacts& facts = at(made);

@@ -111,8 +111,11 @@ class UninstallLogIndex {
   // with no folded copy made for a lookup.
   class KeyTable {
    public:
-    // The buckets and the keys' text come from that memory.
-    explicit KeyTable(std::pmr::memory_resource* memory) : index_(memory), text_(memory) {}
+    // The buckets, the facts and the keys' text come from that memory.
+    explicit KeyTable(std::pmr::memory_resource* memory)
+        : memory_(memory), index_(memory), text_(memory) {}
+    // What the facts of that many keys take of the table's memory.
+    static size_t FactsBytes(size_t keys);
     void reserve(size_t keys);
     KeyFacts* find(std::string_view key);
     const KeyFacts* find(std::string_view key) const;
@@ -123,10 +126,20 @@ class UninstallLogIndex {
 
    private:
     static constexpr size_t kChunkBits = 12;
+    static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
     KeyFacts& at(int position) const;
 
-    // By position, in chunks of 2^kChunkBits, so that facts never move.
-    std::vector<std::unique_ptr<KeyFacts[]>> chunks_;
+    // A chunk of facts in the table's memory, made and destroyed whole.
+    struct ChunkRelease {
+      std::pmr::memory_resource* memory;
+      void operator()(KeyFacts* facts) const;
+    };
+    using Chunk = std::unique_ptr<KeyFacts[], ChunkRelease>;
+    Chunk newChunk();
+
+    std::pmr::memory_resource* memory_;
+    // By position, in chunks of kChunkSize, so that facts never move.
+    std::vector<Chunk> chunks_;
     int count_ = 0;            // positions given out
     std::vector<int> unused_;  // positions of forgotten facts, to be used again
     NoCaseIndex index_;
