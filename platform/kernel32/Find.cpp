@@ -1,6 +1,8 @@
 // Directory searches: FindFirstFileA, FindNextFileA and FindClose with Windows wild cards.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -109,10 +111,10 @@ class FindObject : public winsim::KernelObject {
   size_t next_ = 0;
 };
 
-bool IsShown(const std::string& full) {
-  winsim::HostTarget target;
+// Where a link listed in a folder leads, when that is what the machine shows.
+bool IsShown(const std::string& full, winsim::HostTarget* target) {
   unsigned error = 0;
-  return winsim::ResolveFullPath(full, winsim::PathUse::kRead, &target, &error);
+  return winsim::ResolveFullPath(full, winsim::PathUse::kRead, target, &error);
 }
 
 HANDLE FailFind(DWORD error) {
@@ -128,20 +130,35 @@ bool ListedBefore(const std::string& a, const std::string& b) {
   });
 }
 
-// An entry of the folder searched: its name, and whether it is a link, where readdir says so.
+// An entry of the folder searched: its name, whether it is a link where readdir says so, and
+// for a link what resolving its path saw where it leads.
 struct Listed {
   std::string name;
   unsigned char type = DT_UNKNOWN;
+  winsim::HostTarget shown;
 };
 
-bool FillFindData(const std::string& name, const std::string& host, const std::string& key,
-                  bool isLink, WIN32_FIND_DATAA* data) {
-  struct stat st {};
-  std::memset(data, 0, sizeof *data);
-  if (!HostStatAndTimes(host, &st, &data->ftCreationTime, &data->ftLastAccessTime,
-                        &data->ftLastWriteTime))
+// The entry's stat and times, looked at in the folder held as folderFd: a link's of where it
+// leads, when that is still the entry resolving its path found. False for an entry that is gone,
+// or that became a link, or another link, since the folder was listed.
+bool StatListed(int folderFd, const Listed& entry, struct stat* st, bool* isLink, FILETIME* times) {
+  if (!HostStatAndTimesAt(folderFd, entry.name.c_str(), st, &times[0], &times[1], &times[2]))
     return false;
-  data->dwFileAttributes = AttributesOf(st, LookupRecord(key), isLink);
+  *isLink = S_ISLNK(st->st_mode);
+  if (!*isLink) return entry.type != DT_LNK;
+  if (!entry.shown.known || !entry.shown.exists ||
+      !HostStatAndTimesAt(folderFd, entry.name.c_str(), st, &times[0], &times[1], &times[2], true))
+    return false;
+  return st->st_dev == entry.shown.st.st_dev && st->st_ino == entry.shown.st.st_ino;
+}
+
+void FillFindData(const std::string& name, const struct stat& st, const FILETIME* times,
+                  const FileRecord& record, bool isLink, WIN32_FIND_DATAA* data) {
+  std::memset(data, 0, sizeof *data);
+  data->ftCreationTime = times[0];
+  data->ftLastAccessTime = times[1];
+  data->ftLastWriteTime = times[2];
+  data->dwFileAttributes = AttributesOf(st, record, isLink);
   if (!S_ISDIR(st.st_mode)) {
     const unsigned long long size = static_cast<unsigned long long>(st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -149,7 +166,6 @@ bool FillFindData(const std::string& name, const std::string& host, const std::s
   }
   const size_t length = std::min(name.size(), sizeof data->cFileName - 1);
   std::memcpy(data->cFileName, name.data(), length);
-  return true;
 }
 
 }  // namespace
@@ -183,23 +199,36 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
   if (!Resolve(folder.c_str(), &directory, winsim::PathUse::kRead)) return INVALID_HANDLE_VALUE;
   struct stat st {};
   if (!StatTarget(directory, &st) || !S_ISDIR(st.st_mode)) return FailFind(ERROR_PATH_NOT_FOUND);
-  DIR* dir = opendir(directory.host.c_str());
-  if (!dir) return FailFind(ErrorFromErrno(errno, directory.host));
+  // The folder resolving found is listed, or none: its path exchanged for a link since leads
+  // nowhere else.
+  const int folderFd = open(directory.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return FailFind(ErrorFromErrno(errno, directory.host));
+  struct stat opened {};
+  if (fstat(folderFd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+    close(folderFd);
+    return FailFind(ERROR_PATH_NOT_FOUND);
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(folderFd), closedir);
+  if (!dir) {
+    close(folderFd);
+    return FailFind(ErrorFromErrno(errno, directory.host));
+  }
   const std::string prefix = directory.full.back() == '\\' ? directory.full : directory.full + "\\";
   std::vector<Listed> names;
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    Listed listed{entry->d_name, entry->d_type, {}};
     // A link that leads out of what the machine shows is no entry of it.
     if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-        !IsShown(prefix + entry->d_name))
+        !IsShown(prefix + entry->d_name, &listed.shown))
       continue;
-    names.push_back(Listed{entry->d_name, entry->d_type});
+    names.push_back(std::move(listed));
   }
-  closedir(dir);
   std::sort(names.begin(), names.end(),
             [](const Listed& a, const Listed& b) { return ListedBefore(a.name, b.name); });
   // Every directory but the root of a drive or share lists itself and its parent first.
-  if (!IsRoot(directory.full)) names.insert(names.begin(), {Listed{"."}, Listed{".."}});
+  if (!IsRoot(directory.full))
+    names.insert(names.begin(), {Listed{".", DT_DIR, {}}, Listed{"..", DT_DIR, {}}});
 
   const std::vector<int> symbols = TranslatePattern(name);
   const std::string keyPrefix = directory.key.back() == '\\' ? directory.key : directory.key + "\\";
@@ -208,22 +237,26 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
   InOneRead([&] {
     for (const Listed& entry : names) {
       if (!PatternMatch(symbols, entry.name).Matches()) continue;
-      std::string host = directory.host;
-      std::string key = directory.key;
+      struct stat entrySt {};
+      FILETIME times[3] = {};
+      std::string key;
       bool isLink = false;
       if (entry.name == "..") {
-        host = HostParent(directory.host);
+        const std::string parent = HostParent(directory.host);
+        if (!HostStatAndTimes(parent, &entrySt, &times[0], &times[1], &times[2])) continue;
         key = StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
-        isLink = IsHostLink(host);
+        isLink = IsHostLink(parent);
       } else if (entry.name == ".") {
+        if (!HostStatAndTimesAt(folderFd, ".", &entrySt, &times[0], &times[1], &times[2])) continue;
+        key = directory.key;
         isLink = IsLinkTarget(directory);
       } else {
-        host += "/" + entry.name;
+        if (!StatListed(folderFd, entry, &entrySt, &isLink, times)) continue;
         key = keyPrefix + StateKey(entry.name);
-        isLink = entry.type == DT_UNKNOWN ? IsHostLink(host) : entry.type == DT_LNK;
       }
       WIN32_FIND_DATAA data;
-      if (FillFindData(entry.name, host, key, isLink, &data)) entries.push_back(data);
+      FillFindData(entry.name, entrySt, times, LookupRecord(key), isLink, &data);
+      entries.push_back(data);
     }
   });
   if (entries.empty()) return FailFind(ERROR_FILE_NOT_FOUND);

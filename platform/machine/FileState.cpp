@@ -548,9 +548,10 @@ bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* create
 }
 
 bool HostStatAndTimesAt(int folderFd, const char* name, struct stat* st, FILETIME* created,
-                        FILETIME* accessed, FILETIME* written) {
+                        FILETIME* accessed, FILETIME* written, bool followLink) {
   struct statx sx {};
-  if (statx(folderFd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  if (statx(folderFd, name, followLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+            &sx) != 0)
     return false;
   StatOf(sx, st);
   TimesOf(sx, created, accessed, written);

@@ -116,9 +116,10 @@ bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME*
 // The stat of a path (where its links lead) and its three times, in one look.
 bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
                       FILETIME* accessed, FILETIME* written);
-// The same of the entry `name` in the folder held open as folderFd, a link not followed.
+// The same of the entry `name` in the folder held open as folderFd, a link not followed unless
+// asked (followLink).
 bool HostStatAndTimesAt(int folderFd, const char* name, struct stat* st, FILETIME* created,
-                        FILETIME* accessed, FILETIME* written);
+                        FILETIME* accessed, FILETIME* written, bool followLink = false);
 // Runs fn with the record lookups it makes in one read of the machine's state.
 void InOneRead(const std::function<void()>& fn);
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "machine/CopyState.h"
+#include "machine/FileState.h"
 #include "machine/FolderNames.h"
 #include "windows.h"
 #include "winsim/Machine.h"
@@ -421,9 +422,16 @@ bool ListedSpelling(Caches& caches, const std::string& folder, const struct stat
 }
 
 // The entry of a host folder that matches a name without regard to case: the name as written
-// when it is there, else the first one listed. *entry receives its lstat.
+// when it is there, else the first one listed. *entry receives its lstat. The folder is looked
+// into as the folder folderStat found, held: when its path has been exchanged for a link since,
+// nothing is found, never what lies where the link leads.
 bool MatchEntry(Caches& caches, const std::string& folder, const struct stat& folderStat,
                 const std::string& name, std::string* spelling, struct stat* entry) {
+  const std::shared_ptr<const files::HeldFolder> held = files::HoldFolder(folder, folderStat);
+  if (!held) return false;
+  auto look = [&](const std::string& each) {
+    return fstatat(held->Fd(), each.c_str(), entry, AT_SYMLINK_NOFOLLOW) == 0;
+  };
   const std::string folded = FoldedText(name);
   auto kept = caches.listings.find(folder);
   if (kept != caches.listings.end() &&
@@ -432,20 +440,20 @@ bool MatchEntry(Caches& caches, const std::string& folder, const struct stat& fo
     if (IsCurrent(kept->second, folderStat)) return false;
     // One that it lacked before the folder changed most likely still is not: the folder is
     // listed again at once rather than after a look for the name.
-    if (!ListedSpelling(caches, folder, folderStat, folded, spelling)) return false;
-    if (lstat(Below(folder, name).c_str(), entry) == 0) {
+    if (!ListedSpelling(caches, folder, folderStat, folded, spelling, held->Fd())) return false;
+    if (look(name)) {
       *spelling = name;
       return true;
     }
-    return lstat(Below(folder, *spelling).c_str(), entry) == 0;
+    return look(*spelling);
   }
-  if (lstat(Below(folder, name).c_str(), entry) == 0) {
+  if (look(name)) {
     *spelling = name;
     return true;
   }
-  if (errno != ENOENT || !ListedSpelling(caches, folder, folderStat, folded, spelling))
+  if (errno != ENOENT || !ListedSpelling(caches, folder, folderStat, folded, spelling, held->Fd()))
     return false;
-  return lstat(Below(folder, *spelling).c_str(), entry) == 0;
+  return look(*spelling);
 }
 
 std::string ComputerFolderLocked(Caches& caches, const Boundary& boundary,

@@ -307,6 +307,46 @@ TEST_F(HostBoundaryTest, NamesChangedInAFolderSwappedForALinkOutStayInTheMachine
   ExpectHostUnchanged("changing names while their folder is swapped");
 }
 
+// The same exchange while a program reads names in the folder by their paths: what it is told
+// is the machine's folder or nothing. There "victim.txt" is a folder and "empty" is missing;
+// outside, "victim.txt" is a file of host bytes and "empty" a folder.
+TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
+  const std::string drive = machine_.Root() + "/drive_c";
+  fs::create_directories(drive + "/reads/victim.txt");
+  fs::create_directory_symlink(outside_.Path(), drive + "/reads.swap");
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop)
+      if (renameat2(AT_FDCWD, (drive + "/reads").c_str(), AT_FDCWD, (drive + "/reads.swap").c_str(),
+                    RENAME_EXCHANGE) == 0)
+        ++swaps;
+  });
+  std::map<std::string, int> leaks;
+  for (int i = 0; i < 3000; ++i) {
+    const DWORD victim = GetFileAttributesA("C:\\reads\\victim.txt");
+    if (victim != INVALID_FILE_ATTRIBUTES && !(victim & FILE_ATTRIBUTE_DIRECTORY))
+      ++leaks["attributes of the file outside"];
+    if (GetFileAttributesA("C:\\reads\\empty") != INVALID_FILE_ATTRIBUTES)
+      ++leaks["attributes of the folder outside"];
+    if (FILE* in = fopen("C:\\reads\\victim.txt", "rb")) {
+      ++leaks["the file outside opened"];
+      fclose(in);
+    }
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA("C:\\reads\\*", &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (std::string(found.cFileName) == "empty") ++leaks["the folder outside listed"];
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps, 0);
+  EXPECT_EQ(leaks, (std::map<std::string, int>{}));
+}
+
 TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {
   for (const char* windows : {"XP", "98"}) {
     SetWindows(machine_, windows);
