@@ -2,11 +2,8 @@
 // who can lay a link on the machine has laid one on the way to what the suite removes: in place
 // of one of its folders, before the run or swapped in again and again while it runs, and a
 // second name of a logged file. Nothing outside what the suite installed may go.
-#include <fcntl.h>
 #include <signal.h>
-#include <stdio.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,12 +12,14 @@
 #include <vector>
 
 #include "DemoRun.h"
+#include "FolderSwapper.h"
 #include "HostileDemo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using winsim::testing::DemoMachineFixture;
+using winsim::testing::FolderSwapper;
 using winsim::testing::LayRemovalDemo;
 using winsim::testing::OutsideFiles;
 
@@ -118,30 +117,6 @@ TEST_F(LinkedFoldersTest, ALinkInPlaceOfASuiteFolderTakesNothingBehindIt) {
   }
 }
 
-// Exchanges a folder with a link, again and again, until stopped.
-class Swapper {
- public:
-  Swapper(std::string folder, std::string link)
-      : folder_(std::move(folder)), link_(std::move(link)), thread_([this] { Run(); }) {}
-  ~Swapper() {
-    stop_ = true;
-    thread_.join();
-  }
-  long Swaps() const { return swaps_; }
-
- private:
-  void Run() {
-    while (!stop_)
-      if (renameat2(AT_FDCWD, folder_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0)
-        ++swaps_;
-  }
-  const std::string folder_;
-  const std::string link_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> swaps_{0};
-  std::thread thread_;
-};
-
 // The status monitor's folder exchanged with a link to the target while the silent run removes
 // the suite, in many rounds: whatever the run meets at any step, it takes nothing outside.
 void SwapDuringRuns(LinkedFoldersTest& test, const std::string& target) {
@@ -156,7 +131,7 @@ void SwapDuringRuns(LinkedFoldersTest& test, const std::string& target) {
     ASSERT_GT(process, 0);
     int exitCode = -1;
     {
-      const Swapper swapper(test.Host(kMonitor), swap);
+      const FolderSwapper swapper(test.Host(kMonitor), swap);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
       while (!LinkedFoldersTest::UninstallerEnded(process, &exitCode)) {
         if (std::chrono::steady_clock::now() > deadline) {

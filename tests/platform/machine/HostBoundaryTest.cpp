@@ -5,7 +5,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,14 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <windows.h>
 #include <wincrt.h>
 
 #include "ChildProcess.h"
+#include "FolderSwapper.h"
 #include "HostFolder.h"
 #include "MachineFixture.h"
 #include "WindowsSetup.h"
@@ -80,6 +80,15 @@ class HostBoundaryTest : public MachineFixture {
         {"relative paths through a link", "out\\victim.txt", "out\\empty", "out\\new.txt",
          machine_.Root() + "/drive_c"},
     };
+  }
+
+  // Drive C:'s folder of that name, exchanged with a link to the folder outside again and again
+  // until the swapper goes.
+  std::unique_ptr<FolderSwapper> SwapWithOutside(const std::string& name) const {
+    const std::string folder = machine_.Root() + "/drive_c/" + name;
+    fs::create_directories(folder);
+    fs::create_directory_symlink(outside_.Path(), folder + ".swap");
+    return std::make_unique<FolderSwapper>(folder, folder + ".swap");
   }
 
   void ExpectHostUnchanged(const std::string& what) const {
@@ -264,17 +273,7 @@ TEST_F(HostBoundaryTest, APipeOrSocketIsRefusedAtOnce) {
 // at a time, and the uninstall log is replaced): whatever a call meets, it changes the machine's
 // folder or nothing, never the folder outside.
 TEST_F(HostBoundaryTest, NamesChangedInAFolderSwappedForALinkOutStayInTheMachine) {
-  const std::string drive = machine_.Root() + "/drive_c";
-  fs::create_directory(drive + "/logs");
-  fs::create_directory_symlink(outside_.Path(), drive + "/logs.swap");
-  std::atomic<bool> stop{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop)
-      if (renameat2(AT_FDCWD, (drive + "/logs").c_str(), AT_FDCWD, (drive + "/logs.swap").c_str(),
-                    RENAME_EXCHANGE) == 0)
-        ++swaps;
-  });
+  std::unique_ptr<FolderSwapper> swapper = SwapWithOutside("logs");
   int written = 0;
   for (int i = 0; i < 3000; ++i) {
     for (const char* mode : {"a", "w"}) {
@@ -300,8 +299,8 @@ TEST_F(HostBoundaryTest, NamesChangedInAFolderSwappedForALinkOutStayInTheMachine
     CreateDirectoryA("C:\\logs\\dir", nullptr);
     RemoveDirectoryA("C:\\logs\\dir");
   }
-  stop = true;
-  swapper.join();
+  const long swaps = swapper->Swaps();
+  swapper.reset();  // the folder back in its place or the link's, no longer moving
   EXPECT_GT(swaps, 0);
   EXPECT_GT(written, 0);
   ExpectHostUnchanged("changing names while their folder is swapped");
@@ -311,17 +310,8 @@ TEST_F(HostBoundaryTest, NamesChangedInAFolderSwappedForALinkOutStayInTheMachine
 // is the machine's folder or nothing. There "victim.txt" is a folder and "empty" is missing;
 // outside, "victim.txt" is a file of host bytes and "empty" a folder.
 TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
-  const std::string drive = machine_.Root() + "/drive_c";
-  fs::create_directories(drive + "/reads/victim.txt");
-  fs::create_directory_symlink(outside_.Path(), drive + "/reads.swap");
-  std::atomic<bool> stop{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop)
-      if (renameat2(AT_FDCWD, (drive + "/reads").c_str(), AT_FDCWD, (drive + "/reads.swap").c_str(),
-                    RENAME_EXCHANGE) == 0)
-        ++swaps;
-  });
+  fs::create_directories(machine_.Root() + "/drive_c/reads/victim.txt");
+  std::unique_ptr<FolderSwapper> swapper = SwapWithOutside("reads");
   std::map<std::string, int> leaks;
   for (int i = 0; i < 3000; ++i) {
     const DWORD victim = GetFileAttributesA("C:\\reads\\victim.txt");
@@ -341,8 +331,8 @@ TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
-  stop = true;
-  swapper.join();
+  const long swaps = swapper->Swaps();
+  swapper.reset();  // the folder back in its place or the link's, no longer moving
   EXPECT_GT(swaps, 0);
   EXPECT_EQ(leaks, (std::map<std::string, int>{}));
 }
