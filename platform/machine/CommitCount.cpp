@@ -10,18 +10,20 @@ namespace winsim {
 static_assert(std::atomic<uint64_t>::is_always_lock_free,
               "a count shared between processes must not need a lock of one of them");
 
-CommitCount::CommitCount(const std::string& path) {
+CommitCount::CommitCount(const std::string& path, mode_t permissions) {
   if (path.empty()) {
     known_ = true;
     return;
   }
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, permissions);
   if (fd < 0) return;
   struct stat st {};
+  const bool fresh = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     st.st_size < static_cast<off_t>(sizeof(uint64_t));
+  // The process's umask narrowed what it was made with.
+  if (fresh) fchmod(fd, permissions);
   // Made by another process just now, it may still be empty: growing it keeps its count.
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) ||
-       ftruncate(fd, sizeof(uint64_t)) == 0)) {
+  if (S_ISREG(st.st_mode) && (!fresh || ftruncate(fd, sizeof(uint64_t)) == 0)) {
     void* mapped = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped != MAP_FAILED) {
       shared_ = static_cast<std::atomic<uint64_t>*>(mapped);

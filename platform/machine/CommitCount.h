@@ -4,6 +4,8 @@
 // state may have changed since; asking the database costs a read transaction and its locks.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -12,10 +14,11 @@ namespace winsim {
 
 class CommitCount {
  public:
-  // The count kept in the file at path; of this process alone for a database in memory (empty
-  // path), which no other process sees. Unknown when the file cannot be made or mapped, or is not
-  // a plain file.
-  explicit CommitCount(const std::string& path);
+  // The count kept in the file at path, made with the permissions given (the database's, so
+  // that whoever may change the state may count); of this process alone for a database in memory
+  // (empty path), which no other process sees. Unknown when the file cannot be made or mapped,
+  // or is not a plain file.
+  CommitCount(const std::string& path, mode_t permissions);
   ~CommitCount();
   CommitCount(const CommitCount&) = delete;
   CommitCount& operator=(const CommitCount&) = delete;

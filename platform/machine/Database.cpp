@@ -260,6 +260,12 @@ uint32_t BigEndian(const unsigned char* bytes, int count) {
   return value;
 }
 
+// The permission bits of the file at path (those of a new file when it cannot be looked at).
+mode_t PermissionsOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 0666 : 0644;
+}
+
 // Whether path can be a database: a file that is not empty. Looked at without opening it: a
 // descriptor of the file opened and closed beside SQLite's would drop the locks this process
 // holds on it (POSIX locks belong to the process), and another process would then take the
@@ -698,7 +704,8 @@ std::unique_ptr<Database> Database::Open(const std::string& path, std::string* r
     *reason = failure();
     return nullptr;
   }
-  db->fileRecordCommits_ = std::make_unique<CommitCount>(path + "-file-records");
+  db->fileRecordCommits_ =
+      std::make_unique<CommitCount>(path + "-file-records", PermissionsOf(path));
   return db;
 }
 
@@ -726,7 +733,8 @@ std::unique_ptr<Database> Database::Create(const std::string& path, std::string*
     *reason = db->failedMessage_;
     return nullptr;
   }
-  db->fileRecordCommits_ = std::make_unique<CommitCount>(path + "-file-records");
+  db->fileRecordCommits_ =
+      std::make_unique<CommitCount>(path + "-file-records", PermissionsOf(path));
   return db;
 }
 
@@ -739,7 +747,7 @@ std::unique_ptr<Database> Database::InMemory() {
   db->Execute("PRAGMA foreign_keys=ON");
   // Only memory fails here; nothing can run without it.
   if (db->failed_) MachineUnusable("Database::InMemory", "", ":memory:", db->failedMessage_);
-  db->fileRecordCommits_ = std::make_unique<CommitCount>(std::string());
+  db->fileRecordCommits_ = std::make_unique<CommitCount>(std::string(), 0);
   return db;
 }
 

@@ -209,7 +209,8 @@ class Database {
   int failedErrno_ = 0;
   std::string failedMessage_;
   uint64_t commits_ = 0;
-  // Of every process, counted after each commit; made once the database has passed its checks.
+  // Of every process, counted after each commit that changed file records; made once the
+  // database has passed its checks.
   std::unique_ptr<CommitCount> fileRecordCommits_;
   bool changingFileRecords_ = false;  // by the transaction under way
 };
