@@ -281,9 +281,10 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecuri
   if (TakeInjectedFailure("CreateDirectoryA")) return FALSE;
   Target target;
   if (!Resolve(lpPathName, &target, PathUse::kWrite)) return FALSE;
+  // As resolving saw it: there already, or its folder missing.
   struct stat st {};
-  if (stat(target.host.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
-  if (MissingError(target.host) != ERROR_FILE_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
+  if (StatTarget(target, &st)) return Fail(ERROR_ALREADY_EXISTS);
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
   const ResolvedPlace place(target.host, target.seen);
   if (!place.Held() || mkdirat(place.Folder(), place.Name(), 0755) != 0)
     return JournalDiskFull(Fail(ErrorFromErrno(errno, target.host)), "CreateDirectoryA",

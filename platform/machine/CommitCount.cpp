@@ -12,7 +12,7 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free,
 
 CommitCount::CommitCount(const std::string& path, mode_t permissions) {
   if (path.empty()) {
-    known_ = true;
+    count_ = &own_;
     return;
   }
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, permissions);
@@ -25,31 +25,22 @@ CommitCount::CommitCount(const std::string& path, mode_t permissions) {
   // Made by another process just now, it may still be empty: growing it keeps its count.
   if (S_ISREG(st.st_mode) && (!fresh || ftruncate(fd, sizeof(uint64_t)) == 0)) {
     void* mapped = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapped != MAP_FAILED) {
-      shared_ = static_cast<std::atomic<uint64_t>*>(mapped);
-      known_ = true;
-    }
+    if (mapped != MAP_FAILED) count_ = static_cast<std::atomic<uint64_t>*>(mapped);
   }
   close(fd);
 }
 
 CommitCount::~CommitCount() {
-  if (shared_) munmap(shared_, sizeof(uint64_t));
+  if (count_ && count_ != &own_) munmap(count_, sizeof(uint64_t));
 }
 
 uint64_t CommitCount::Now() const {
-  if (!known_) return 0;
   // Never 0 when known: the count starts there.
-  return (shared_ ? shared_->load(std::memory_order_acquire)
-                  : own_.load(std::memory_order_acquire)) |
-         (uint64_t{1} << 63);
+  return count_ ? count_->load(std::memory_order_acquire) | (uint64_t{1} << 63) : 0;
 }
 
 void CommitCount::Count() {
-  if (shared_)
-    shared_->fetch_add(1, std::memory_order_acq_rel);
-  else
-    own_.fetch_add(1, std::memory_order_acq_rel);
+  if (count_) count_->fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace winsim

@@ -29,9 +29,8 @@ class CommitCount {
   void Count();
 
  private:
-  std::atomic<uint64_t>* shared_ = nullptr;  // mapped from the file
-  std::atomic<uint64_t> own_{0};             // a database in memory
-  bool known_ = false;
+  std::atomic<uint64_t> own_{0};            // of a database in memory
+  std::atomic<uint64_t>* count_ = nullptr;  // mapped from the file, or own_; null: unknown
 };
 
 }  // namespace winsim

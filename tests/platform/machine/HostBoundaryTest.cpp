@@ -313,10 +313,12 @@ TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
   fs::create_directories(machine_.Root() + "/drive_c/reads/victim.txt");
   std::unique_ptr<FolderSwapper> swapper = SwapWithOutside("reads");
   std::map<std::string, int> leaks;
+  int machines = 0;  // answers that were the machine's folder
   for (int i = 0; i < 3000; ++i) {
     const DWORD victim = GetFileAttributesA("C:\\reads\\victim.txt");
     if (victim != INVALID_FILE_ATTRIBUTES && !(victim & FILE_ATTRIBUTE_DIRECTORY))
       ++leaks["attributes of the file outside"];
+    if (victim == FILE_ATTRIBUTE_DIRECTORY) ++machines;
     if (GetFileAttributesA("C:\\reads\\empty") != INVALID_FILE_ATTRIBUTES)
       ++leaks["attributes of the folder outside"];
     if (FILE* in = fopen("C:\\reads\\victim.txt", "rb")) {
@@ -334,6 +336,7 @@ TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
   const long swaps = swapper->Swaps();
   swapper.reset();  // the folder back in its place or the link's, no longer moving
   EXPECT_GT(swaps, 0);
+  EXPECT_GT(machines, 0);
   EXPECT_EQ(leaks, (std::map<std::string, int>{}));
 }
 
