@@ -231,29 +231,24 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
   const int position = index_.FindOrAdd(
       compared, [this](int each) { return at(each).key; },
       [&] {
-        int made = count_;
-        if (!unused_.empty()) {
-          made = unused_.back();
-          unused_.pop_back();
-        } else {
-          if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
-            chunks_.push_back(newChunk());
-          ++count_;
-        }
-        KeyFacts& facts = at(made);
+        if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
+          chunks_.push_back(newChunk());
+        KeyFacts& facts = at(count_);
         facts.key = text_.Store(compared);
-        facts.position = made;
-        return made;
+        facts.position = count_;
+        return count_++;
       });
   return at(position);
 }
 
-void UninstallLogIndex::KeyTable::forgetIfEmpty(KeyFacts& facts) {
-  if (!facts.holders.empty()) return;
-  for (int users : facts.users)
-    if (users != 0) return;
-  index_.Remove(facts.key, facts.position);
-  unused_.push_back(facts.position);
+UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtainAfter(std::string_view key,
+                                                                     int earlier) {
+  // Facts are never forgotten, so the facts at a position whose key is this key are its facts.
+  const std::string_view compared = ComparedText(key);
+  const int last = std::min(count_, earlier + 1 + kLookAhead);
+  for (int position = std::max(earlier + 1, 0); position < last; ++position)
+    if (NoCaseIndex::Equal(at(position).key, compared)) return at(position);
+  return obtain(key);
 }
 
 bool UninstallLogIndex::CountsPaths(int group) {
@@ -269,7 +264,6 @@ void UninstallLogIndex::addUsers(int group, std::string_view key, int amount) {
   if (amount == 0) return;
   KeyFacts& facts = CountsPaths(group) ? keys_.obtain(PathKey(key).view()) : keys_.obtain(key);
   facts.users[group] += amount;
-  keys_.forgetIfEmpty(facts);
 }
 
 uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
@@ -293,8 +287,8 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
   const int group = GroupOf(type);
-  if (!struckKey_.empty() && NoCaseIndex::Equal(ComparedText(item), struckKey_))
-    return struckUsers_[group];
+  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key))
+    return struck_->users[group];
   const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
   return facts ? facts->users[group] : 0;
 }
@@ -432,7 +426,7 @@ bool UninstallLogIndex::readsItems(uint32_t number) const {
 }
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
-  struckKey_.clear();
+  struck_ = nullptr;
   const std::string& name = FoldAsciiInto(section, foldedSection_);
   const uint32_t number = sectionNumber(name);
   const auto owners = mainSectionOf_.find(name);
@@ -471,7 +465,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 }
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
-  struckKey_.clear();
+  struck_ = nullptr;
   const std::string& name = FoldAsciiInto(section, foldedSection_);
   if (name == kRoot && !rootEntryLeaves(key)) return false;
   const uint32_t number = sectionNumber(name);
@@ -498,22 +492,17 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     // The components that leave still count the key, which is still in place.
     settle();
   }
-  KeyFacts& facts = keys_.obtain(key);
+  // The removal strikes a section's keys in the order the log holds them, and the index was
+  // built in that order: the struck key's facts are nearly always close after the last ones.
+  KeyFacts& facts = keys_.obtainAfter(key, lastStruck_);
+  lastStruck_ = facts.position;
   for (int group : Groups()) {
     const int readers = readers_[number][static_cast<size_t>(group)];
-    if (readers == 0) continue;
-    KeyFacts& counted = countedFacts(group, facts);
-    counted.users[group] -= readers;
-    if (&counted != &facts) keys_.forgetIfEmpty(counted);
+    if (readers != 0) countedFacts(group, facts).users[group] -= readers;
   }
   facts.holders.remove(number);
-  // Of a key that is its own path form every group counts these facts; they are read before
-  // forgetting may give their place to another key.
-  if (IsNormalisedPath(facts.key)) {
-    struckKey_.assign(facts.key.data(), facts.key.size());
-    std::copy(std::begin(facts.users), std::end(facts.users), std::begin(struckUsers_));
-  }
-  keys_.forgetIfEmpty(facts);
+  // Of a key that is its own path form every group counts these facts.
+  if (IsNormalisedPath(facts.key)) struck_ = &facts;
   return true;
 }
 
@@ -534,7 +523,7 @@ bool UninstallLogIndex::rootEntryLeaves(const CStdString& key) {
 }
 
 bool UninstallLogIndex::productLeft(const CStdString& product, const CStdString& sharedComponent) {
-  struckKey_.clear();
+  struck_ = nullptr;
   // The product may have walked from [Install] only through shared components.
   if (rootEntries_.count(FoldAsciiInto(product, LookupScratch())) == 0) return false;
   const auto found = parents_.find(FoldedAscii(product) + "\n" + FoldedAscii(sharedComponent));

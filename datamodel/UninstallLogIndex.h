@@ -119,14 +119,17 @@ class UninstallLogIndex {
     void reserve(size_t keys);
     KeyFacts* find(std::string_view key);
     const KeyFacts* find(std::string_view key) const;
-    // The key's facts, made when missing.
+    // The key's facts, made when missing. Facts are kept while the table lives, also when
+    // they come to say nothing: a key struck and logged again finds them again.
     KeyFacts& obtain(std::string_view key);
-    // Forgets facts that no longer say anything.
-    void forgetIfEmpty(KeyFacts& facts);
+    // The same, looked for first in the few positions after the earlier one: a key that came
+    // after it in the log is found without a look in the buckets.
+    KeyFacts& obtainAfter(std::string_view key, int earlier);
 
    private:
     static constexpr size_t kChunkBits = 12;
     static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+    static constexpr int kLookAhead = 4;
     KeyFacts& at(int position) const;
 
     // A chunk of facts in the table's memory, made and destroyed whole.
@@ -140,8 +143,7 @@ class UninstallLogIndex {
     std::pmr::memory_resource* memory_;
     // By position, in chunks of kChunkSize, so that facts never move.
     std::vector<Chunk> chunks_;
-    int count_ = 0;            // positions given out
-    std::vector<int> unused_;  // positions of forgotten facts, to be used again
+    int count_ = 0;  // positions given out
     NoCaseIndex index_;
     TextArena text_;  // the keys' text
   };
@@ -190,9 +192,11 @@ class UninstallLogIndex {
   std::vector<std::vector<KeyFacts*>> sectionKeys_;
   // Where keyAdded and keyRemoved fold section names.
   std::string foldedSection_;
-  // The key keyRemoved took out last and its users by group then, when the key is its own path
-  // form: a removal asks who else logs the item it struck, and is answered without a second
-  // lookup. Empty when there is none; every other change empties it.
-  std::string struckKey_;
-  int struckUsers_[kGroupSlots] = {};
+  // The facts of the key keyRemoved took out last, when the key is its own path form: a removal
+  // asks who else logs the item it struck, and is answered without a second lookup. Null when
+  // there is none; every other change clears it.
+  const KeyFacts* struck_ = nullptr;
+  // The position of the facts keyRemoved took out last, whatever the key's form: where the
+  // next struck key is looked for first.
+  int lastStruck_ = -1;
 };
