@@ -1,5 +1,6 @@
 #include "removal/HeldFolders.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -18,6 +19,9 @@ struct Index {
   std::unordered_map<std::string, Held> folders;  // by the folder's path, A-Z folded
   uint64_t clock = 0;
   int runs = 0;
+  // HeldFolders::Generation: changed under the mutex, read without it.
+  std::atomic<uint64_t> generation{0};
+  uint64_t generations = 0;  // given out
   // The room a lookup works in, kept from one to the next.
   std::string key;
   std::string prefix;
@@ -30,11 +34,17 @@ Index& TheIndex() {
   return *index;
 }
 
+// Something held is no longer: what was found held must be looked for again.
+void NextGeneration(Index& index) {
+  index.generation = index.runs > 0 ? ++index.generations : 0;
+}
+
 void Evict(Index& index) {
   auto oldest = index.folders.begin();
   for (auto it = index.folders.begin(); it != index.folders.end(); ++it)
     if (it->second.used < oldest->second.used) oldest = it;
   if (oldest != index.folders.end()) index.folders.erase(oldest);
+  NextGeneration(index);
 }
 
 Way WayAfter(DWORD error) {
@@ -138,22 +148,30 @@ void HeldFolders::Forget(const std::string& folder) {
                        (held.size() == key.size() || held[key.size()] == '\\');
     it = below ? index.folders.erase(it) : std::next(it);
   }
+  NextGeneration(index);
 }
 
 void HeldFolders::ForgetAll() {
   Index& index = TheIndex();
   const std::lock_guard<std::mutex> lock(index.mutex);
   index.folders.clear();
+  NextGeneration(index);
+}
+
+uint64_t HeldFolders::Generation() {
+  return TheIndex().generation.load(std::memory_order_acquire);
 }
 
 RemovalRun::RemovalRun() {
   Index& index = TheIndex();
   const std::lock_guard<std::mutex> lock(index.mutex);
-  ++index.runs;
+  if (++index.runs == 1) NextGeneration(index);
 }
 
 RemovalRun::~RemovalRun() {
   Index& index = TheIndex();
   const std::lock_guard<std::mutex> lock(index.mutex);
-  if (--index.runs == 0) index.folders.clear();
+  if (--index.runs > 0) return;
+  index.folders.clear();
+  NextGeneration(index);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,10 @@ class HeldFolders {
   static void Forget(const std::string& folder);
   // Nothing is held any more.
   static void ForgetAll();
+  // While a run lives, a number that stays as long as every folder held then stays held, so
+  // that what a caller found held may be used again without asking; it changes when a folder is
+  // forgotten or closed, or the run ends. 0 outside a run.
+  static uint64_t Generation();
 };
 
 // While one lives, held folders stay held between removal calls; when the last one ends, they

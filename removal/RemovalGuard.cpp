@@ -428,13 +428,90 @@ RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& ca
   return verdict;
 }
 
+// A name that Windows reads as written after the separator that ends its folder's path: no
+// separator, wild card or control character, no trailing blank or dot (nor "." or "..").
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || IsSeparator(c) || c == '*' || c == '?') return false;
+  }
+  return true;
+}
+
+// The folder of the entry judged last, when it may go and its folder was held in a run: an
+// entry written with the same text up to its last separator and a plain name lies in the same
+// folder, whose way was judged and opened then. Removals name their entries folder by folder.
+struct LastFolder {
+  uint64_t generation = 0;  // HeldFolders::Generation() then; 0: nothing kept
+  CStdString written;       // the path as written, up to and with its last separator
+  CStdString judged;        // the path as judged, up to and with the separator before the name
+  CStdString canonical;     // judged, folded
+  std::vector<CStdString> keptBelow;  // the kept folders below it, canonical
+  // Held by the run, not by the room: it closes when the run lets it go.
+  std::weak_ptr<HeldFolder> folder;
+};
+
 // The room a judgement works in, kept from one path to the next by each thread
 // (winsim/ThreadRoom.h): judging the many items of a removal takes no memory per item.
 struct Room {
   CStdString text;       // the path being parsed
   ParsedPath parsed;     // as written
   CStdString canonical;  // as written, normalised and folded
+  LastFolder last;
 };
+
+// Keeps the folder of an entry judged with its folder held, for the entries after it.
+void KeepFolder(const CStdString& path, Room& room, const RemovalGuard::Judged& judged) {
+  LastFolder& last = room.last;
+  last.generation = 0;
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == CStdString::npos) return;
+  // A plain name is the last part as written, and the judged path ends in it.
+  const std::string_view written = std::string_view(path).substr(separator + 1);
+  if (!IsPlainName(written) || written != judged.name) return;
+  const size_t name = judged.path.size() - judged.name.size();
+  last.written.assign(path, 0, separator + 1);
+  last.judged.assign(judged.path, 0, name);
+  last.canonical.assign(room.canonical, 0, name);
+  last.keptBelow.clear();
+  for (const CStdString& folder : Kept()->folders)
+    if (folder.size() > name && folder.compare(0, name, last.canonical) == 0)
+      last.keptBelow.push_back(folder);
+  last.folder = judged.folder;
+  last.generation = HeldFolders::Generation();
+}
+
+// The verdict on an entry in the folder judged last, when the path names one: as JudgePath
+// gives it, without parsing the path or opening its way again.
+bool JudgeInLastFolder(const CStdString& path, Room& room, RemovalGuard::Judged* judged,
+                       RemovalGuard::Verdict* verdict) {
+  const LastFolder& last = room.last;
+  if (last.generation == 0 || last.generation != HeldFolders::Generation()) return false;
+  if (path.size() <= last.written.size() || path.compare(0, last.written.size(), last.written) != 0)
+    return false;
+  const std::string_view name = std::string_view(path).substr(last.written.size());
+  if (!IsPlainName(name)) return false;
+  std::shared_ptr<HeldFolder> held = last.folder.lock();
+  if (!held) return false;
+  judged->path.assign(last.judged);
+  judged->path.append(name.data(), name.size());
+  room.canonical.assign(last.canonical);
+  for (const char c : name) room.canonical += LowerAscii(c);
+  *verdict = RemovalGuard::kMayRemove;
+  for (const CStdString& folder : last.keptBelow) {
+    if (folder == room.canonical) {
+      *verdict = RemovalGuard::kKeptFolder;
+      break;
+    }
+    if (HoldsFolder(room.canonical, folder)) *verdict = RemovalGuard::kAboveKeptFolder;
+  }
+  if (*verdict != RemovalGuard::kMayRemove) return true;
+  judged->folder = std::move(held);
+  judged->name.assign(name.data(), name.size());
+  judged->way = Way::kHeld;
+  return true;
+}
 
 // The verdict on a path, with what was judged in *judged: the path normalised and, when it may
 // go, the folder it lies in, held, reached from its root without passing a link.
@@ -443,6 +520,8 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree,
   judged->folder.reset();
   judged->way = Way::kMissing;
   judged->error = ERROR_SUCCESS;
+  RemovalGuard::Verdict known = RemovalGuard::kMayRemove;
+  if (!tree && JudgeInLastFolder(path, room, judged, &known)) return known;
   const RemovalGuard::Verdict text = JudgeText(path);
   if (text != RemovalGuard::kMayRemove) {
     judged->path.assign(path);
@@ -459,6 +538,7 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree,
   // The entry itself is not followed: a link goes as the link, never what it leads to.
   judged->way =
       HeldFolders::Hold(room.parsed.root, parts, parts.size() - 1, &judged->folder, &judged->error);
+  if (judged->way == Way::kHeld && !tree) KeepFolder(path, room, *judged);
   return judged->way == Way::kThroughLink ? RemovalGuard::kThroughLink : written;
 }
 

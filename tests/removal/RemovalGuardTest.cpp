@@ -7,6 +7,7 @@
 #include "common/ConfigDirectory.h"
 #include "common/FileOp.h"
 #include "removal/FileRemoval.h"
+#include "removal/HeldFolders.h"
 #include "removal/RemovalGuard.h"
 
 namespace {
@@ -274,6 +275,56 @@ TEST_F(RemovalGuardTest, AFolderAboveOneWindowsKeepsIsRefused) {
   EXPECT_TRUE(machine_.FileExists("C:\\Data\\Work\\Temp\\other.tmp"));
   EXPECT_TRUE(WipeOutDirectory(Directory("C:\\Data\\Other")));
   EXPECT_FALSE(machine_.FileExists("C:\\Data\\Other"));
+}
+
+// In a run, an entry written in the folder of the entry judged before it is judged from what
+// was found for that one; every verdict and judged path is the one the entry gets alone, and a
+// folder the removal has let go is opened anew.
+TEST_F(RemovalGuardTest, EntriesJudgedOneAfterAnotherInARunAreJudgedAsEachAlone) {
+  machine_.SetFacts({{"tempDirectory", "C:\\Data\\Work\\Temp"}});
+  RemovalGuard::Reset();
+  machine_.WriteFile("C:\\Suite\\Sub\\a.txt", "x");
+  machine_.WriteFile("C:\\Data\\Work\\Temp\\other.tmp", "x");
+  std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
+                                            machine_.Host("C:\\Suite\\lnk"));
+  const char* const paths[] = {
+      "C:\\Suite\\Sub\\a.txt", "C:\\Suite\\Sub\\B.TXT", "C:\\Suite\\Sub\\..",
+      "C:\\Suite\\Sub\\c.txt", "C:\\Suite\\Sub\\*.txt", "C:\\Suite\\Sub\\c.txt",
+      "C:\\Suite\\Sub\\x\x01y", "C:\\Suite\\Sub\\c.txt", "C:\\Suite\\Sub\\c.txt. ",
+      "C:\\Suite\\Sub\\d\\..\\..\\..\\WINDOWS", "C:\\Suite\\Sub\\e.txt", "C:\\SUITE\\sub\\f.txt",
+      "C:/Suite/Sub/g.txt", "C:/Suite/Sub/h.txt", "C:\\Suite\\lnk\\x.txt",
+      "C:\\Suite\\lnk\\system32", "C:\\a.txt", "C:\\WINDOWS", "C:\\Program Files",
+      "C:\\WINDOWS\\x.txt", "C:\\WINDOWS\\system32", "C:\\WINDOWS\\y.txt",
+      "C:\\Data\\x.txt", "C:\\Data\\Work", "C:\\Data\\WORK", "C:\\Data\\Workshop",
+  };
+  struct Answer {
+    RemovalGuard::Verdict verdict;
+    CStdString judged;
+  };
+  const auto answer = [](const char* path) {
+    RemovalGuard::Judged judged;
+    return Answer{RemovalGuard::Judge(path), (RemovalGuard::LetGo(path, false, &judged), judged.path)};
+  };
+  std::vector<Answer> alone;
+  for (const char* path : paths) alone.push_back(answer(path));
+  {
+    const RemovalRun run;
+    for (size_t i = 0; i < std::size(paths); ++i) {
+      const Answer inRun = answer(paths[i]);
+      EXPECT_EQ(inRun.verdict, alone[i].verdict) << paths[i];
+      EXPECT_EQ(inRun.judged, alone[i].judged) << paths[i];
+    }
+    // The removal deleted the folder and let it go (while it still held it); a link laid in
+    // its place is seen.
+    RemovalGuard::Judged held;
+    ASSERT_TRUE(RemovalGuard::LetGo("C:\\Suite\\Sub\\system32", false, &held));
+    ASSERT_TRUE(held.folder);
+    std::filesystem::rename(machine_.Host("C:\\Suite\\Sub"), machine_.Host("C:\\Suite") + "/Old");
+    std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
+                                              machine_.Host("C:\\Suite") + "/Sub");
+    HeldFolders::Forget("C:\\Suite\\Sub");
+    EXPECT_EQ(RemovalGuard::Judge("C:\\Suite\\Sub\\system32"), RemovalGuard::kThroughLink);
+  }
 }
 
 TEST_F(RemovalGuardTest, ARefusalIsOneLineWithThePathAsWrittenAndAsNormalised) {
