@@ -733,8 +733,7 @@ std::unique_ptr<Database> Database::Create(const std::string& path, std::string*
     *reason = db->failedMessage_;
     return nullptr;
   }
-  db->fileRecordCommits_ =
-      std::make_unique<CommitCount>(path + "-file-records", PermissionsOf(path));
+  db->fileRecordCommits_ = std::make_unique<CommitCount>(std::string(), 0);
   return db;
 }
 

@@ -69,7 +69,9 @@ class Database {
   // Opens a machine's database and checks it: false, with the reason, when it cannot be read or
   // is not of this schema. Nothing is written before the checks pass.
   static std::unique_ptr<Database> Open(const std::string& path, std::string* reason);
-  // Makes a new, empty database at path (which must not exist).
+  // Makes a new, empty database at path (which must not exist), for this process alone until
+  // it is put in place: its commits are counted in this process only, and nothing is left
+  // beside it.
   static std::unique_ptr<Database> Create(const std::string& path, std::string* reason);
   // The state of a process without a machine, in memory.
   static std::unique_ptr<Database> InMemory();

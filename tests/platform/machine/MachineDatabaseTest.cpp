@@ -542,4 +542,15 @@ TEST_F(MachineDatabaseTest, AMachineIsMadeOnlyWhereThereIsNone) {
   EXPECT_EQ(RegistryValueBytes(HKEY_LOCAL_MACHINE, kKey, "v"), RegistryText("kept"));
 }
 
+// A machine is made aside and put in place whole; nothing made on the way stays beside it.
+TEST_F(MachineDatabaseTest, AMachineMadeLeavesOnlyItsDatabase) {
+  const std::string folder = machine_.Root() + "/another";
+  std::string error;
+  ASSERT_TRUE(winsim::CreateMachine(folder, {{"windows", "98"}}, &error)) << error;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{winsim::kMachineDatabase});
+}
+
 }  // namespace
