@@ -48,8 +48,12 @@ class NoCaseIndex {
   // (make must leave nameAt of that position the name). One look serves both.
   template <class NameAt, class Make>
   int FindOrAdd(std::string_view name, const NameAt& nameAt, const Make& make) {
+    return FindOrAdd(name, Hash(name), nameAt, make);
+  }
+  // The same with the name's Hash given.
+  template <class NameAt, class Make>
+  int FindOrAdd(std::string_view name, uint32_t hash, const NameAt& nameAt, const Make& make) {
     if ((count_ + 1) * 2 > buckets_.size()) Grow();
-    const uint32_t hash = Hash(name);
     const size_t mask = buckets_.size() - 1;
     size_t i = hash & mask;
     for (; buckets_[i].position >= 0; i = (i + 1) & mask)
@@ -59,6 +63,12 @@ class NoCaseIndex {
     buckets_[i] = Bucket{hash, position};
     ++count_;
     return position;
+  }
+
+  // Fetches the bucket a name of that Hash is looked for first into the cache, so that looking
+  // up many names in turn waits for several buckets at once instead of one after another.
+  void Prefetch(uint32_t hash) const {
+    if (!buckets_.empty()) __builtin_prefetch(&buckets_[hash & (buckets_.size() - 1)]);
   }
 
   // Forgets the position filed under name, if it is the one filed there.

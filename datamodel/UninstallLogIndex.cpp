@@ -123,6 +123,7 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
   std::string folded;
+  std::vector<std::string_view> sectionKeys;
   for (const auto& section : log_.GetSections()) {
     const uint32_t number = sectionNumber(FoldAsciiInto(section->GetName(), folded));
     if (sectionKeys_.size() <= number) sectionKeys_.resize(number + 1);
@@ -130,8 +131,9 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
     std::vector<KeyFacts*>* facts =
         log_.FindSection(section->GetName()) == section.get() ? &sectionKeys_[number] : nullptr;
     if (facts) facts->reserve(section->KeyCount());
-    section->ForEachPair([&](std::string_view key, std::string_view) {
-      KeyFacts& found = keys_.obtain(key);
+    sectionKeys.clear();
+    section->ForEachPair([&](std::string_view key, std::string_view) { sectionKeys.push_back(key); });
+    keys_.obtainEach(sectionKeys, [&](KeyFacts& found) {
       found.holders.add(number);
       if (facts) facts->push_back(&found);
     });
@@ -227,9 +229,14 @@ UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view 
 }
 
 UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_view key) {
+  return obtain(key, NoCaseIndex::Hash(ComparedText(key)));
+}
+
+UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_view key,
+                                                                uint32_t hash) {
   const std::string_view compared = ComparedText(key);
   const int position = index_.FindOrAdd(
-      compared, [this](int each) { return at(each).key; },
+      compared, hash, [this](int each) { return at(each).key; },
       [&] {
         if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
           chunks_.push_back(newChunk());

@@ -125,12 +125,27 @@ class UninstallLogIndex {
     // The same, looked for first in the few positions after the earlier one: a key that came
     // after it in the log is found without a look in the buckets.
     KeyFacts& obtainAfter(std::string_view key, int earlier);
+    // obtain for each key in turn, handing its facts to done; the buckets of the keys ahead are
+    // fetched while one is filed, so that their cache misses overlap.
+    template <class Done>
+    void obtainEach(const std::vector<std::string_view>& keys, const Done& done) {
+      hashes_.clear();
+      for (const std::string_view key : keys) hashes_.push_back(NoCaseIndex::Hash(ComparedText(key)));
+      for (size_t i = 0; i < keys.size() && i < kFetchedAhead; ++i) index_.Prefetch(hashes_[i]);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        if (i + kFetchedAhead < keys.size()) index_.Prefetch(hashes_[i + kFetchedAhead]);
+        done(obtain(keys[i], hashes_[i]));
+      }
+    }
 
    private:
     static constexpr size_t kChunkBits = 12;
     static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
     static constexpr int kLookAhead = 4;
+    static constexpr size_t kFetchedAhead = 8;
     KeyFacts& at(int position) const;
+    // obtain with the key's compared text hashed already.
+    KeyFacts& obtain(std::string_view key, uint32_t hash);
 
     // A chunk of facts in the table's memory, made and destroyed whole.
     struct ChunkRelease {
@@ -145,7 +160,8 @@ class UninstallLogIndex {
     std::vector<Chunk> chunks_;
     int count_ = 0;  // positions given out
     NoCaseIndex index_;
-    TextArena text_;  // the keys' text
+    TextArena text_;               // the keys' text
+    std::vector<uint32_t> hashes_;  // obtainEach's room
   };
 
   // Whether the group's items are paths, counted by their normalised form.
