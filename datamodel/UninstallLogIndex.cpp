@@ -132,7 +132,8 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
         log_.FindSection(section->GetName()) == section.get() ? &sectionKeys_[number] : nullptr;
     if (facts) facts->reserve(section->KeyCount());
     sectionKeys.clear();
-    section->ForEachPair([&](std::string_view key, std::string_view) { sectionKeys.push_back(key); });
+    section->ForEachPair(
+        [&](std::string_view key, std::string_view) { sectionKeys.push_back(key); });
     keys_.obtainEach(sectionKeys, [&](KeyFacts& found) {
       found.holders.add(number);
       if (facts) facts->push_back(&found);
@@ -233,7 +234,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
 }
 
 UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_view key,
-                                                                uint32_t hash) {
+                                                                 uint32_t hash) {
   const std::string_view compared = ComparedText(key);
   const int position = index_.FindOrAdd(
       compared, hash, [this](int each) { return at(each).key; },
@@ -243,13 +244,14 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
         KeyFacts& facts = at(count_);
         facts.key = text_.Store(compared);
         facts.position = count_;
+        facts.ownPathForm = IsNormalisedPath(compared);
         return count_++;
       });
   return at(position);
 }
 
 UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtainAfter(std::string_view key,
-                                                                     int earlier) {
+                                                                      int earlier) {
   // Facts are never forgotten, so the facts at a position whose key is this key are its facts.
   const std::string_view compared = ComparedText(key);
   const int last = std::min(count_, earlier + 1 + kLookAhead);
@@ -263,7 +265,7 @@ bool UninstallLogIndex::CountsPaths(int group) {
 }
 
 UninstallLogIndex::KeyFacts& UninstallLogIndex::pathFacts(KeyFacts& facts) {
-  if (IsNormalisedPath(facts.key)) return facts;
+  if (facts.ownPathForm) return facts;
   return keys_.obtain(PathKey(facts.key).view());
 }
 
@@ -294,8 +296,7 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
   const int group = GroupOf(type);
-  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key))
-    return struck_->users[group];
+  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key)) return struck_->users[group];
   const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
   return facts ? facts->users[group] : 0;
 }
@@ -509,7 +510,7 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
   }
   facts.holders.remove(number);
   // Of a key that is its own path form every group counts these facts.
-  if (IsNormalisedPath(facts.key)) struck_ = &facts;
+  if (facts.ownPathForm) struck_ = &facts;
   return true;
 }
 

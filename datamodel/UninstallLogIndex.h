@@ -103,6 +103,8 @@ class UninstallLogIndex {
   struct KeyFacts {
     std::string_view key;  // as first told (in the table's text)
     int position = 0;      // in the table
+    // The key is a path written as the guard normalises it: these facts count its path groups.
+    bool ownPathForm = false;
     Holders holders;
     int users[kGroupSlots] = {};  // by GroupOf(type)
   };
@@ -130,7 +132,8 @@ class UninstallLogIndex {
     template <class Done>
     void obtainEach(const std::vector<std::string_view>& keys, const Done& done) {
       hashes_.clear();
-      for (const std::string_view key : keys) hashes_.push_back(NoCaseIndex::Hash(ComparedText(key)));
+      for (const std::string_view key : keys)
+        hashes_.push_back(NoCaseIndex::Hash(ComparedText(key)));
       for (size_t i = 0; i < keys.size() && i < kFetchedAhead; ++i) index_.Prefetch(hashes_[i]);
       for (size_t i = 0; i < keys.size(); ++i) {
         if (i + kFetchedAhead < keys.size()) index_.Prefetch(hashes_[i + kFetchedAhead]);
@@ -160,7 +163,7 @@ class UninstallLogIndex {
     std::vector<Chunk> chunks_;
     int count_ = 0;  // positions given out
     NoCaseIndex index_;
-    TextArena text_;               // the keys' text
+    TextArena text_;                // the keys' text
     std::vector<uint32_t> hashes_;  // obtainEach's room
   };
 

@@ -603,7 +603,10 @@ void RemovalGuard::Reset() {
   // The kept folders depend on the Windows they are read on; a new run asks for its folders anew.
   OSInfo::ForgetRunning();
   SystemPath::ForgetRun();
+  {
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    keptFolders.reset();
+  }
+  // Last: what was judged against the kept folders before is judged anew.
   HeldFolders::ForgetAll();
-  const std::lock_guard<std::mutex> lock(keptMutex);
-  keptFolders.reset();
 }

@@ -288,14 +288,32 @@ TEST_F(RemovalGuardTest, EntriesJudgedOneAfterAnotherInARunAreJudgedAsEachAlone)
   std::filesystem::create_directory_symlink(machine_.Host("C:\\WINDOWS"),
                                             machine_.Host("C:\\Suite\\lnk"));
   const char* const paths[] = {
-      "C:\\Suite\\Sub\\a.txt", "C:\\Suite\\Sub\\B.TXT", "C:\\Suite\\Sub\\..",
-      "C:\\Suite\\Sub\\c.txt", "C:\\Suite\\Sub\\*.txt", "C:\\Suite\\Sub\\c.txt",
-      "C:\\Suite\\Sub\\x\x01y", "C:\\Suite\\Sub\\c.txt", "C:\\Suite\\Sub\\c.txt. ",
-      "C:\\Suite\\Sub\\d\\..\\..\\..\\WINDOWS", "C:\\Suite\\Sub\\e.txt", "C:\\SUITE\\sub\\f.txt",
-      "C:/Suite/Sub/g.txt", "C:/Suite/Sub/h.txt", "C:\\Suite\\lnk\\x.txt",
-      "C:\\Suite\\lnk\\system32", "C:\\a.txt", "C:\\WINDOWS", "C:\\Program Files",
-      "C:\\WINDOWS\\x.txt", "C:\\WINDOWS\\system32", "C:\\WINDOWS\\y.txt",
-      "C:\\Data\\x.txt", "C:\\Data\\Work", "C:\\Data\\WORK", "C:\\Data\\Workshop",
+      "C:\\Suite\\Sub\\a.txt",
+      "C:\\Suite\\Sub\\B.TXT",
+      "C:\\Suite\\Sub\\..",
+      "C:\\Suite\\Sub\\c.txt",
+      "C:\\Suite\\Sub\\*.txt",
+      "C:\\Suite\\Sub\\c.txt",
+      "C:\\Suite\\Sub\\x\x01y",
+      "C:\\Suite\\Sub\\c.txt",
+      "C:\\Suite\\Sub\\c.txt. ",
+      "C:\\Suite\\Sub\\d\\..\\..\\..\\WINDOWS",
+      "C:\\Suite\\Sub\\e.txt",
+      "C:\\SUITE\\sub\\f.txt",
+      "C:/Suite/Sub/g.txt",
+      "C:/Suite/Sub/h.txt",
+      "C:\\Suite\\lnk\\x.txt",
+      "C:\\Suite\\lnk\\system32",
+      "C:\\a.txt",
+      "C:\\WINDOWS",
+      "C:\\Program Files",
+      "C:\\WINDOWS\\x.txt",
+      "C:\\WINDOWS\\system32",
+      "C:\\WINDOWS\\y.txt",
+      "C:\\Data\\x.txt",
+      "C:\\Data\\Work",
+      "C:\\Data\\WORK",
+      "C:\\Data\\Workshop",
   };
   struct Answer {
     RemovalGuard::Verdict verdict;
@@ -303,7 +321,8 @@ TEST_F(RemovalGuardTest, EntriesJudgedOneAfterAnotherInARunAreJudgedAsEachAlone)
   };
   const auto answer = [](const char* path) {
     RemovalGuard::Judged judged;
-    return Answer{RemovalGuard::Judge(path), (RemovalGuard::LetGo(path, false, &judged), judged.path)};
+    RemovalGuard::LetGo(path, false, &judged);
+    return Answer{RemovalGuard::Judge(path), judged.path};
   };
   std::vector<Answer> alone;
   for (const char* path : paths) alone.push_back(answer(path));
