@@ -242,8 +242,10 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
       std::string key;
       bool isLink = false;
       if (entry.name == "..") {
+        // Looked at from the folder opened: its path exchanged for a link since leads nowhere
+        // else.
         const std::string parent = HostParent(directory.host);
-        if (!HostStatAndTimes(parent, &entrySt, &times[0], &times[1], &times[2])) continue;
+        if (!HostStatAndTimesAt(folderFd, "..", &entrySt, &times[0], &times[1], &times[2])) continue;
         key = StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
         isLink = IsHostLink(parent);
       } else if (entry.name == ".") {

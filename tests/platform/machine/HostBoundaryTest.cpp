@@ -311,6 +311,12 @@ TEST_F(HostBoundaryTest, NamesChangedInAFolderSwappedForALinkOutStayInTheMachine
 // outside, "victim.txt" is a file of host bytes and "empty" a folder.
 TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
   fs::create_directories(machine_.Root() + "/drive_c/reads/victim.txt");
+  fs::create_directories(machine_.Root() + "/drive_c/reads/inner");
+  // The folder outside last written in 2001, as no folder of the machine was.
+  const time_t outsideWritten = 978307200;
+  const timespec outsideTimes[2] = {{outsideWritten, 0}, {outsideWritten, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, outside_.Path().c_str(), outsideTimes, 0), 0);
+  const uint64_t outsideFiletime = (uint64_t{outsideWritten} + 11644473600u) * 10000000u;
   std::unique_ptr<FolderSwapper> swapper = SwapWithOutside("reads");
   std::map<std::string, int> leaks;
   int machines = 0;  // answers that were the machine's folder
@@ -332,6 +338,16 @@ TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
       if (std::string(found.cFileName) == "empty") ++leaks["the folder outside listed"];
     } while (FindNextFileA(search, &found));
     FindClose(search);
+    // A folder's parent, listed as "..", is the folder the listed one lies in.
+    const HANDLE inner = FindFirstFileA("C:\\reads\\inner\\*", &found);
+    if (inner == INVALID_HANDLE_VALUE) continue;
+    do {
+      const uint64_t written = uint64_t{found.ftLastWriteTime.dwHighDateTime} << 32 |
+                               found.ftLastWriteTime.dwLowDateTime;
+      if (std::string(found.cFileName) == ".." && written == outsideFiletime)
+        ++leaks["the times of the folder outside"];
+    } while (FindNextFileA(inner, &found));
+    FindClose(inner);
   }
   const long swaps = swapper->Swaps();
   swapper.reset();  // the folder back in its place or the link's, no longer moving
