@@ -371,11 +371,19 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+bool IsControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+bool IsWildCard(char c) {
+  return c == '*' || c == '?';
+}
+
 // A control character (a NUL ends the text the platform reads) or a wild card (the shell
 // expands it): the text would not name the one entry the guard judges.
 RemovalGuard::Verdict JudgeText(const CStdString& path) {
   for (const char c : path)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return RemovalGuard::kControlCharacter;
+    if (IsControl(c)) return RemovalGuard::kControlCharacter;
   // The "\\?\" of a path in its long form is no wild card.
   size_t from = path.find_first_not_of(' ');
   if (from != CStdString::npos && path.size() >= from + 4 && IsSeparator(path[from]) &&
@@ -390,13 +398,12 @@ RemovalGuard::Verdict JudgeText(const CStdString& path) {
 CStdString Printable(const CStdString& text) {
   CStdString shown;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    if (!IsControl(c)) {
       shown += c;
       continue;
     }
     char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
     shown += escaped;
   }
   return shown;
@@ -432,10 +439,8 @@ RemovalGuard::Verdict JudgeParsed(const ParsedPath& parsed, const CStdString& ca
 // separator, wild card or control character, no trailing blank or dot (nor "." or "..").
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || IsSeparator(c) || c == '*' || c == '?') return false;
-  }
+  for (const char c : name)
+    if (IsControl(c) || IsSeparator(c) || IsWildCard(c)) return false;
   return true;
 }
 
@@ -446,7 +451,6 @@ struct LastFolder {
   uint64_t generation = 0;  // HeldFolders::Generation() then; 0: nothing kept
   CStdString written;       // the path as written, up to and with its last separator
   CStdString judged;        // the path as judged, up to and with the separator before the name
-  CStdString canonical;     // judged, folded
   std::vector<CStdString> keptBelow;  // the kept folders below it, canonical
   // Held by the run, not by the room: it closes when the run lets it go.
   std::weak_ptr<HeldFolder> folder;
@@ -473,10 +477,9 @@ void KeepFolder(const CStdString& path, Room& room, const RemovalGuard::Judged& 
   const size_t name = judged.path.size() - judged.name.size();
   last.written.assign(path, 0, separator + 1);
   last.judged.assign(judged.path, 0, name);
-  last.canonical.assign(room.canonical, 0, name);
   last.keptBelow.clear();
   for (const CStdString& folder : Kept()->folders)
-    if (folder.size() > name && folder.compare(0, name, last.canonical) == 0)
+    if (folder.size() > name && folder.compare(0, name, room.canonical, 0, name) == 0)
       last.keptBelow.push_back(folder);
   last.folder = judged.folder;
   last.generation = HeldFolders::Generation();
@@ -496,8 +499,8 @@ bool JudgeInLastFolder(const CStdString& path, Room& room, RemovalGuard::Judged*
   if (!held) return false;
   judged->path.assign(last.judged);
   judged->path.append(name.data(), name.size());
-  room.canonical.assign(last.canonical);
-  for (const char c : name) room.canonical += LowerAscii(c);
+  room.canonical.assign(judged->path);
+  room.canonical.MakeLower();
   *verdict = RemovalGuard::kMayRemove;
   for (const CStdString& folder : last.keptBelow) {
     if (folder == room.canonical) {

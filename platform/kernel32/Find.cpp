@@ -241,17 +241,15 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
       FILETIME times[3] = {};
       std::string key;
       bool isLink = false;
-      if (entry.name == "..") {
+      if (entry.name == "." || entry.name == "..") {
         // Looked at from the folder opened: its path exchanged for a link since leads nowhere
         // else.
-        const std::string parent = HostParent(directory.host);
-        if (!HostStatAndTimesAt(folderFd, "..", &entrySt, &times[0], &times[1], &times[2])) continue;
-        key = StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
-        isLink = IsHostLink(parent);
-      } else if (entry.name == ".") {
-        if (!HostStatAndTimesAt(folderFd, ".", &entrySt, &times[0], &times[1], &times[2])) continue;
-        key = directory.key;
-        isLink = IsLinkTarget(directory);
+        if (!HostStatAndTimesAt(folderFd, entry.name.c_str(), &entrySt, &times[0], &times[1],
+                                &times[2]))
+          continue;
+        const bool self = entry.name == ".";
+        key = self ? directory.key : StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
+        isLink = self ? IsLinkTarget(directory) : IsHostLink(HostParent(directory.host));
       } else {
         if (!StatListed(folderFd, entry, &entrySt, &isLink, times)) continue;
         key = keyPrefix + StateKey(entry.name);

@@ -538,15 +538,6 @@ void StatOf(const struct statx& sx, struct stat* st) {
 
 }  // namespace
 
-bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
-                      FILETIME* accessed, FILETIME* written) {
-  struct statx sx {};
-  if (path.empty() || !HostStatx(-1, path, &sx)) return false;
-  StatOf(sx, st);
-  TimesOf(sx, created, accessed, written);
-  return true;
-}
-
 bool HostStatAndTimesAt(int folderFd, const char* name, struct stat* st, FILETIME* created,
                         FILETIME* accessed, FILETIME* written, bool followLink) {
   struct statx sx {};

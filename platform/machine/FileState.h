@@ -113,11 +113,8 @@ timespec HostTimeFromFileTime(const FILETIME& time);
 // where the file system keeps no birth time, the last write stands in for it.
 bool HostFileTimes(int fd, const std::string& path, FILETIME* created, FILETIME* accessed,
                    FILETIME* written);
-// The stat of a path (where its links lead) and its three times, in one look.
-bool HostStatAndTimes(const std::string& path, struct stat* st, FILETIME* created,
-                      FILETIME* accessed, FILETIME* written);
-// The same of the entry `name` in the folder held open as folderFd, a link not followed unless
-// asked (followLink).
+// The stat and the three times of the entry `name` in the folder held open as folderFd, in one
+// look; a link not followed unless asked (followLink).
 bool HostStatAndTimesAt(int folderFd, const char* name, struct stat* st, FILETIME* created,
                         FILETIME* accessed, FILETIME* written, bool followLink = false);
 // Runs fn with the record lookups it makes in one read of the machine's state.
