@@ -284,6 +284,7 @@ uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
   if (added.second) {
     sectionNames_.push_back(&added.first->first);
     readers_.emplace_back();
+    mainOwners_.emplace_back();
   }
   lastNumber_ = added.first->second;
   return lastNumber_;
@@ -363,7 +364,7 @@ void UninstallLogIndex::reach(const Node& node) {
     countKeys(group, section, number, 1);
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
-  mainSectionOf_[main].push_back(node);
+  mainOwners_[sectionNumber(main)].push_back(node);
   if (IniSection* section = log_.FindSection(main)) {
     for (const CStdString& key : SectionKeys(*section)) {
       const std::string child = childFor(product, key);
@@ -384,10 +385,9 @@ void UninstallLogIndex::leave(const Node& node) {
     countKeys(group, section, number, -1);
   }
   const std::string main = sectionName(UninstallLog::kComponent, product, name);
-  std::vector<Node>& owners = mainSectionOf_[main];
+  std::vector<Node>& owners = mainOwners_[sectionNumber(main)];
   const auto owner = std::find(owners.begin(), owners.end(), node);
   if (owner != owners.end()) owners.erase(owner);
-  if (owners.empty()) mainSectionOf_.erase(main);
   if (IniSection* section = log_.FindSection(main)) {
     for (const CStdString& key : SectionKeys(*section)) {
       const std::string child = childFor(product, key);
@@ -433,13 +433,21 @@ bool UninstallLogIndex::readsItems(uint32_t number) const {
   return false;
 }
 
+const UninstallLogIndex::ToldSection& UninstallLogIndex::toldSection(const CStdString& section) {
+  if (!told_.known || told_.text != section) {
+    told_.text = section;
+    told_.number = sectionNumber(FoldAsciiInto(section, told_.folded));
+    told_.known = true;
+  }
+  return told_;
+}
+
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
   struck_ = nullptr;
-  const std::string& name = FoldAsciiInto(section, foldedSection_);
-  const uint32_t number = sectionNumber(name);
-  const auto owners = mainSectionOf_.find(name);
-  if (owners != mainSectionOf_.end() && readsItems(number)) return false;
-  if (name == kRoot) {
+  const uint32_t number = toldSection(section).number;
+  const bool main = !mainOwners_[number].empty();
+  if (main && readsItems(number)) return false;
+  if (told_.folded == kRoot) {
     // A product the index does not know walks from [Install] too.
     CStdString component;
     CStdString qualifier;
@@ -449,10 +457,10 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
       return false;
     ++rootEntries_[FoldedAscii(qualifier)];
   }
-  if (owners != mainSectionOf_.end()) {
+  if (main) {
     // Reached with the key already in place would count it twice: the edges go first, the
     // key's readers after them.
-    for (const Node& node : std::vector<Node>(owners->second)) {
+    for (const Node& node : std::vector<Node>(mainOwners_[number])) {
       std::string product;
       std::string ignored;
       SplitNode(node, product, ignored);
@@ -474,14 +482,12 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
   struck_ = nullptr;
-  const std::string& name = FoldAsciiInto(section, foldedSection_);
-  if (name == kRoot && !rootEntryLeaves(key)) return false;
-  const uint32_t number = sectionNumber(name);
-  const auto owners = mainSectionOf_.find(name);
-  if (owners != mainSectionOf_.end()) {
+  const uint32_t number = toldSection(section).number;
+  if (told_.folded == kRoot && !rootEntryLeaves(key)) return false;
+  if (!mainOwners_[number].empty()) {
     if (readsItems(number)) return false;
     std::vector<std::string> children;
-    for (const Node& node : owners->second) {
+    for (const Node& node : mainOwners_[number]) {
       std::string product;
       std::string ignored;
       SplitNode(node, product, ignored);

@@ -178,6 +178,14 @@ class UninstallLogIndex {
   void addUsers(int group, std::string_view key, int amount);
   // The number of the folded section name, given one when it has none.
   uint32_t sectionNumber(const std::string& section);
+  // A section as keyAdded and keyRemoved are told it, folded and numbered.
+  struct ToldSection {
+    bool known = false;
+    CStdString text;
+    std::string folded;
+    uint32_t number = 0;
+  };
+  const ToldSection& toldSection(const CStdString& section);
 
   const UninstallLog& log_;
   std::vector<std::string> products_;
@@ -200,8 +208,9 @@ class UninstallLogIndex {
   uint32_t lastNumber_ = UINT32_MAX;  // of the section sectionNumber was last asked for
   // By section number and group: how many reached components read their items from it.
   std::vector<std::array<int, kGroupSlots>> readers_;
-  // Folded main section -> the reached components whose children it lists.
-  std::unordered_map<std::string, std::vector<Node>> mainSectionOf_;
+  // By section number: the reached components whose children the section lists (their main
+  // section).
+  std::vector<std::vector<Node>> mainOwners_;
   std::vector<Node> toReach_;
   std::vector<Node> toLeave_;
   // No component is reached twice for a product: every log written by the installer. Only then
@@ -209,8 +218,9 @@ class UninstallLogIndex {
   bool treeShaped_ = true;
   // While the index is built: by section number, the facts of the section's keys.
   std::vector<std::vector<KeyFacts*>> sectionKeys_;
-  // Where keyAdded and keyRemoved fold section names.
-  std::string foldedSection_;
+  // The section keyAdded or keyRemoved was told of last: a log changes section by section, so
+  // the next change is nearly always in the same section.
+  ToldSection told_;
   // The facts of the key keyRemoved took out last, when the key is its own path form: a removal
   // asks who else logs the item it struck, and is answered without a second lookup. Null when
   // there is none; every other change clears it.
