@@ -424,26 +424,33 @@ void IniSection::Next() {
 }
 
 bool IniSection::Write(TextFile& file, bool duplicates) const {
-  bool ok = file.WriteString("[" + name_ + "]\n");
+  // The section's lines go to the file in pieces of many lines: one call per line would cost
+  // more than making the lines.
+  constexpr size_t kPiece = 64 * 1024;
+  CStdString text = "[" + name_ + "]\n";
+  bool ok = true;
   CStdString key;
   CStdString value;
-  CStdString line;
   for (const Key& entry : keys_) {
     if (entry.first == kRemoved) continue;
     key.assign(sequence_[entry.first].Key());
     value.assign(sequence_[entry.last].Value());
     Show(value);
     if (duplicates && IsNumberedKey(key)) {
-      line = value;
+      text += value;
     } else {
-      line = key;
-      line += '=';
-      AppendQuoted(line, value);
+      text += key;
+      text += '=';
+      AppendQuoted(text, value);
     }
-    line += '\n';
-    ok = file.WriteString(line) && ok;
+    text += '\n';
+    if (text.size() >= kPiece) {
+      ok = file.WriteString(text) && ok;
+      text.clear();
+    }
   }
-  return file.WriteString("\n") && ok;
+  text += '\n';
+  return file.WriteString(text) && ok;
 }
 
 IniFile::IniFile(bool duplicates) : duplicates_(duplicates), revision_(NextRevision()) {}
