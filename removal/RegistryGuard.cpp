@@ -158,20 +158,45 @@ const char* const kUserKeys[] = {
     "keyboard layout", "network", "printers",      "printers\\connections", "printers\\settings",
 };
 
+// A level of a kept key, told once what it stands for.
+struct PatternLevel {
+  enum class Kind { kName, kAny, kControlSet, kVersion };
+  Kind kind = Kind::kName;
+  CStdString name;  // of kName
+};
+using Pattern = std::vector<PatternLevel>;
+
+Pattern PatternOf(const char* key) {
+  Pattern pattern;
+  for (const CStdString& level : SplitLevels(key)) {
+    PatternLevel each;
+    if (level == "<any>")
+      each.kind = PatternLevel::Kind::kAny;
+    else if (level == "<controlset>")
+      each.kind = PatternLevel::Kind::kControlSet;
+    else if (level == "<version>")
+      each.kind = PatternLevel::Kind::kVersion;
+    else
+      each.name = level;
+    pattern.push_back(each);
+  }
+  return pattern;
+}
+
 struct KeptKeys {
-  std::vector<Levels> machine;
-  std::vector<Levels> user;
+  std::vector<Pattern> machine;
+  std::vector<Pattern> user;
 };
 
 const KeptKeys& Kept() {
   static const KeptKeys kept = [] {
     KeptKeys keys;
     for (const char* key : kSoftwareKeys) {
-      keys.machine.push_back(SplitLevels(key));
-      keys.user.push_back(SplitLevels(key));
+      keys.machine.push_back(PatternOf(key));
+      keys.user.push_back(PatternOf(key));
     }
-    for (const char* key : kMachineKeys) keys.machine.push_back(SplitLevels(key));
-    for (const char* key : kUserKeys) keys.user.push_back(SplitLevels(key));
+    for (const char* key : kMachineKeys) keys.machine.push_back(PatternOf(key));
+    for (const char* key : kUserKeys) keys.user.push_back(PatternOf(key));
     return keys;
   }();
   return kept;
@@ -184,17 +209,24 @@ bool IsDigits(const CStdString& text, size_t from) {
   return true;
 }
 
-bool LevelMatches(const CStdString& pattern, const CStdString& level) {
-  if (pattern == "<any>") return true;
-  if (pattern == "<controlset>")
-    return level == "currentcontrolset" || (level.Left(10) == "controlset" && IsDigits(level, 10));
-  if (pattern == "<version>") return level.Left(8) == "version-" && IsDigits(level, 8);
-  return pattern == level;
+bool LevelMatches(const PatternLevel& pattern, const CStdString& level) {
+  switch (pattern.kind) {
+    case PatternLevel::Kind::kAny:
+      return true;
+    case PatternLevel::Kind::kControlSet:
+      return level == "currentcontrolset" ||
+             (level.Left(10) == "controlset" && IsDigits(level, 10));
+    case PatternLevel::Kind::kVersion:
+      return level.Left(8) == "version-" && IsDigits(level, 8);
+    case PatternLevel::Kind::kName:
+      break;
+  }
+  return pattern.name == level;
 }
 
-RegistryGuard::Verdict JudgeLevels(const std::vector<Levels>& kept, const Levels& levels) {
+RegistryGuard::Verdict JudgeLevels(const std::vector<Pattern>& kept, const Levels& levels) {
   RegistryGuard::Verdict verdict = RegistryGuard::kMayDelete;
-  for (const Levels& pattern : kept) {
+  for (const Pattern& pattern : kept) {
     if (pattern.size() < levels.size()) continue;
     bool matches = true;
     for (size_t i = 0; matches && i < levels.size(); ++i)
@@ -207,7 +239,7 @@ RegistryGuard::Verdict JudgeLevels(const std::vector<Levels>& kept, const Levels
 }
 
 // Keys below SOFTWARE\Wow6432Node are the 32-bit view of those below SOFTWARE.
-RegistryGuard::Verdict JudgeInHive(const std::vector<Levels>& kept, const Levels& levels) {
+RegistryGuard::Verdict JudgeInHive(const std::vector<Pattern>& kept, const Levels& levels) {
   const RegistryGuard::Verdict verdict = JudgeLevels(kept, levels);
   if (verdict == RegistryGuard::kKeptKey || levels.size() < 3 || levels[0] != "software" ||
       levels[1] != "wow6432node")
