@@ -345,6 +345,26 @@ TEST_F(IniFileTest, Utf16FilesAreWrittenBackByteForByte) {
   EXPECT_EQ(machine_.ReadFile("C:\\copy.ini"), bytes);
 }
 
+TEST_F(IniFileTest, SectionsLargerThanTheWritersPiecesAreWrittenWholeAndInOrder) {
+  // Each section far larger than a piece the writer hands over at once, its lines of every
+  // length up to 96: every line once, in its place, the sections in their order.
+  IniFile ini;
+  std::string expected;
+  for (const char* name : {"A", "B"}) {
+    expected += "[" + std::string(name) + "]\r\n";
+    for (int i = 0; i < 3000; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      const std::string value(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+      ini.SetValue(name, key, value);
+      expected += key + "=" + value + "\r\n";
+    }
+    expected += "\r\n";
+  }
+  ASSERT_TRUE(ini.Write("C:\\large.ini"));
+  EXPECT_EQ(machine_.ReadFile("C:\\large.ini"), expected);
+  EXPECT_EQ(Log(), "");
+}
+
 TEST_F(IniFileTest, WriteFailuresAreReported) {
   IniFile ini;
   // More than the full disk below takes; the log's lines fit.
