@@ -177,6 +177,22 @@ TEST_F(UninstallLogIndexTest, ALargeLogsCountsFollowEveryStrike) {
   EXPECT_EQ(log->countItemUsers(UninstallLog::kShortcut, file(3999)), 0);
 }
 
+// A leaves the tree (moved from P to B, which no walk reaches) and takes C with it; a component
+// added below A afterwards is not reached either, in the kept index as in a fresh one.
+TEST_F(UninstallLogIndexTest, AComponentAddedBelowOneThatLeftIsNotReached) {
+  const std::unique_ptr<UninstallLog> kept =
+      Fresh("[Install]\nP,Q=1\n[P,Q]\nA,Q=1\n[A,Q]\nC,Q=1\n[C_Files,Q]\nC:\\c.dll=1\n"
+            "[D_Files,Q]\nC:\\d.dll=1\n",
+            "Q");
+  ASSERT_EQ(kept->countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 1);
+  ASSERT_TRUE(kept->ChangeComponent("A", "P", "B", false));
+  EXPECT_EQ(kept->countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 0);
+  ASSERT_TRUE(kept->AddComponent("D", "A", false));
+  EXPECT_EQ(kept->countItemUsers(UninstallLog::kFile, "C:\\d.dll"), 0);
+  const std::unique_ptr<UninstallLog> fresh = Fresh(Text(*kept), "Q");
+  EXPECT_EQ(fresh->countItemUsers(UninstallLog::kFile, "C:\\d.dll"), 0);
+}
+
 TEST_F(UninstallLogIndexTest, TheKeptIndexAnswersAsAFreshlyBuiltOneAfterEveryChange) {
   const std::vector<std::string> items = {"C:\\Suite\\a.dll",
                                           "C:/Suite/a.dll",
