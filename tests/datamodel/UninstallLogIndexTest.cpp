@@ -180,10 +180,10 @@ TEST_F(UninstallLogIndexTest, ALargeLogsCountsFollowEveryStrike) {
 // A leaves the tree (moved from P to B, which no walk reaches) and takes C with it; a component
 // added below A afterwards is not reached either, in the kept index as in a fresh one.
 TEST_F(UninstallLogIndexTest, AComponentAddedBelowOneThatLeftIsNotReached) {
-  const std::unique_ptr<UninstallLog> kept =
-      Fresh("[Install]\nP,Q=1\n[P,Q]\nA,Q=1\n[A,Q]\nC,Q=1\n[C_Files,Q]\nC:\\c.dll=1\n"
-            "[D_Files,Q]\nC:\\d.dll=1\n",
-            "Q");
+  const std::unique_ptr<UninstallLog> kept = Fresh(
+      "[Install]\nP,Q=1\n[P,Q]\nA,Q=1\n[A,Q]\nC,Q=1\n[C_Files,Q]\nC:\\c.dll=1\n"
+      "[D_Files,Q]\nC:\\d.dll=1\n",
+      "Q");
   ASSERT_EQ(kept->countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 1);
   ASSERT_TRUE(kept->ChangeComponent("A", "P", "B", false));
   EXPECT_EQ(kept->countItemUsers(UninstallLog::kFile, "C:\\c.dll"), 0);
