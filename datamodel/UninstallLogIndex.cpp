@@ -276,9 +276,6 @@ void UninstallLogIndex::addUsers(int group, std::string_view key, int amount) {
 }
 
 uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
-  // Items leave the log section by section: the last one asked is likely asked again.
-  if (lastNumber_ < sectionNames_.size() && *sectionNames_[lastNumber_] == section)
-    return lastNumber_;
   const auto added =
       sectionNumbers_.try_emplace(section, static_cast<uint32_t>(sectionNames_.size()));
   if (added.second) {
@@ -286,8 +283,7 @@ uint32_t UninstallLogIndex::sectionNumber(const std::string& section) {
     readers_.emplace_back();
     mainOwners_.emplace_back();
   }
-  lastNumber_ = added.first->second;
-  return lastNumber_;
+  return added.first->second;
 }
 
 void UninstallLogIndex::addProduct(const std::string& product) {
@@ -444,10 +440,11 @@ const UninstallLogIndex::ToldSection& UninstallLogIndex::toldSection(const CStdS
 
 bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& key) {
   struck_ = nullptr;
-  const uint32_t number = toldSection(section).number;
+  const ToldSection& told = toldSection(section);
+  const uint32_t number = told.number;
   const bool main = !mainOwners_[number].empty();
   if (main && readsItems(number)) return false;
-  if (told_.folded == kRoot) {
+  if (told.folded == kRoot) {
     // A product the index does not know walks from [Install] too.
     CStdString component;
     CStdString qualifier;
@@ -482,8 +479,9 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
 
 bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& key) {
   struck_ = nullptr;
-  const uint32_t number = toldSection(section).number;
-  if (told_.folded == kRoot && !rootEntryLeaves(key)) return false;
+  const ToldSection& told = toldSection(section);
+  const uint32_t number = told.number;
+  if (told.folded == kRoot && !rootEntryLeaves(key)) return false;
   if (!mainOwners_[number].empty()) {
     if (readsItems(number)) return false;
     std::vector<std::string> children;

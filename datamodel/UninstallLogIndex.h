@@ -205,7 +205,6 @@ class UninstallLogIndex {
   // stay where they are: no name is ever forgotten).
   std::unordered_map<std::string, uint32_t> sectionNumbers_;
   std::vector<const std::string*> sectionNames_;
-  uint32_t lastNumber_ = UINT32_MAX;  // of the section sectionNumber was last asked for
   // By section number and group: how many reached components read their items from it.
   std::vector<std::array<int, kGroupSlots>> readers_;
   // By section number: the reached components whose children the section lists (their main
