@@ -1,83 +1,13 @@
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "ActionLine.h"
-#include "HostFolder.h"
-#include "MachineDatabase.h"
-#include "WindowsSetup.h"
-#include "common/SystemPath.h"
-#include "datamodel/DriversIni.h"
+#include "MonitorFixture.h"
 #include "winsim/Failures.h"
 
 namespace {
 
 using namespace winsim::testing;
-using actions_test::ActionLineFixture;
-using Lines = std::vector<std::string>;
-
-// The suite's drivers (listed in the uninstall log, one only in the driver catalogue) and a
-// foreign one, each tied to a monitor or to none, with a printer on a suite driver and one on
-// the foreign driver.
-class MonitorActionTest : public ActionLineFixture {
- protected:
-  void SetUp() override {
-    ActionLineFixture::SetUp();
-    AddSpooler(machine_, nlohmann::json::parse(R"({
-      "monitors": [{"name": "Local Port", "dll": "localspl.dll", "xcv": "local"},
-                   {"name": "Suite Monitor", "dll": "suitemon.dll"},
-                   {"name": "Other Monitor", "dll": "othermon.dll"}],
-      "ports": [{"name": "LPT1:", "monitor": "Local Port"},
-                {"name": "LPT2:", "monitor": "Local Port"}],
-      "drivers": [
-        {"name": "Suite Driver", "driverPath": "S.DLL", "dataFile": "S.GPD",
-         "configFile": "SUI.DLL", "dependentFiles": ["S.INI"]},
-        {"name": "Suite Tied", "driverPath": "S.DLL", "dataFile": "S.GPD",
-         "configFile": "SUI.DLL", "monitor": "Suite Monitor"},
-        {"name": "Suite Elsewhere", "driverPath": "S.DLL", "dataFile": "S.GPD",
-         "configFile": "SUI.DLL", "monitor": "Other Monitor"},
-        {"name": "Suite Incomplete", "driverPath": "S.DLL", "dataFile": "S.GPD",
-         "configFile": "SUI.DLL", "dependentFiles": ["MISSING.DLL"]},
-        {"name": "Suite Old", "version": 2, "driverPath": "S.DLL", "dataFile": "S.GPD",
-         "configFile": "SUI.DLL"},
-        {"name": "Catalogue Driver", "driverPath": "S.DLL", "dataFile": "S.GPD",
-         "configFile": "SUI.DLL", "monitor": "Suite Monitor"},
-        {"name": "Foreign Driver", "driverPath": "F.DLL", "dataFile": "F.GPD",
-         "configFile": "FUI.DLL", "monitor": "Suite Monitor"}],
-      "printers": [{"name": "Suite Printer", "driver": "Suite Driver", "port": "LPT1:"},
-                   {"name": "Foreign Printer", "driver": "Foreign Driver", "port": "LPT2:"}]})"));
-    for (const char* name :
-         {"Suite Driver", "Suite Tied", "Suite Elsewhere", "Suite Incomplete", "Suite Old"})
-      GlobalUninstallLog().setSpecialValue("DriverListNew", name, "1");
-    machine_.WriteFile("C:\\Drivers.ini",
-                       "[Printer]\n1=LP\n[LP]\nStreams=PS\nPSName=Catalogue Driver\n");
-    DriversIni::Initialize("C:\\Drivers.ini", nullptr);
-    ClearLog();
-  }
-  void TearDown() override {
-    DriversIni::Reset();
-    ActionLineFixture::TearDown();
-  }
-
-  // The files of the drivers of version 3, in their version folder.
-  void WriteDriverFiles() {
-    const std::string folder = SystemPath(12).GetDirectory();
-    for (const char* file : {"S.DLL", "S.GPD", "SUI.DLL", "S.INI", "F.DLL", "F.GPD", "FUI.DLL"})
-      machine_.WriteFile(folder + "\\" + file, file);
-  }
-  std::string DriverMonitors() {
-    return SqlOnMachine(machine_.Root(),
-                        "SELECT name, json_extract(record, '$.monitor') FROM print_drivers "
-                        "ORDER BY name");
-  }
-  std::string BidiPrinters() {
-    return SqlOnMachine(machine_.Root(),
-                        "SELECT name, attributes & 2048 FROM printers ORDER BY name");
-  }
-};
+using actions_test::Lines;
+using actions_test::MonitorActionTest;
 
 TEST_F(MonitorActionTest, AssociateTiesTheSuitesDriversToTheMonitorAndTurnsOnBidi) {
   WriteDriverFiles();
@@ -184,45 +114,6 @@ TEST_F(MonitorActionTest, AReAddOnVistaIsLoggedByName) {
                          "SELECT json_extract(record, '$.monitor') FROM print_drivers "
                          "WHERE name = 'Suite Driver'"),
             "Suite Monitor\n");
-}
-
-}  // namespace
-
-namespace {
-
-// The installation's own list of drivers with their levels, beside the test program (the
-// installation root of a program on Z:); it names one driver in another case than the spooler.
-class InstallationDriverList {
- public:
-  InstallationDriverList() {
-    folder_ = HostFolder::ProgramFolder() + "/Install";
-    std::filesystem::create_directories(folder_ + "/Config");
-    std::ofstream(folder_ + "/Config/DriverUnst.ini")
-        << "[Printer]\n1=A\n2=B\n[A]\nStreams=PS\nPSName=UNST level 2\nNWLevel=2\n"
-           "[B]\nStreams=PS\nPSName=Unst Level 0\nNWLevel=0\n";
-  }
-  ~InstallationDriverList() { std::filesystem::remove_all(folder_); }
-
- private:
-  std::string folder_;
-};
-
-TEST_F(MonitorActionTest, TheInstallationsDriverListNamesDriversByLevel) {
-  WriteDriverFiles();
-  AddSpooler(machine_, nlohmann::json::parse(R"({"drivers": [
-      {"name": "Unst Level 2", "driverPath": "S.DLL", "dataFile": "S.GPD", "configFile": "SUI.DLL"},
-      {"name": "Unst Level 0", "driverPath": "S.DLL", "dataFile": "S.GPD", "configFile": "SUI.DLL"}
-    ]})"));
-  InstallationDriverList list;
-  const std::string query =
-      "SELECT name, json_extract(record, '$.monitor') FROM print_drivers WHERE name LIKE 'Unst%' "
-      "ORDER BY name";
-  ASSERT_TRUE(Run("Monitor,Associate,Other Monitor,2"));
-  EXPECT_EQ(SqlOnMachine(machine_.Root(), query), "Unst Level 0|\nUnst Level 2|Other Monitor\n");
-  // Level 0 is the list of no particular level.
-  ASSERT_TRUE(Run("Monitor,Associate,Other Monitor,-1"));
-  EXPECT_EQ(SqlOnMachine(machine_.Root(), query),
-            "Unst Level 0|Other Monitor\nUnst Level 2|Other Monitor\n");
 }
 
 }  // namespace
