@@ -653,6 +653,19 @@ void IniFile::Compact() const {
   sectionIndex_.Rebuild(static_cast<int>(sections_.size()), SectionNames(sections_));
 }
 
+bool IniFile::TextHold::Holds(std::string_view view) const {
+  for (const IniText* at = text_.get(); at; at = at->earlier.get())
+    if (at->data && view.data() >= at->data && view.data() + view.size() <= at->data + at->size)
+      return true;
+  return false;
+}
+
+IniFile::TextHold IniFile::HoldText() const {
+  TextHold hold;
+  hold.text_ = text_;
+  return hold;
+}
+
 void IniFile::Changed() {
   revision_ = NextRevision();
 }

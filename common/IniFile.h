@@ -209,6 +209,19 @@ class IniFile {
   // The sections in file order.
   const std::vector<std::unique_ptr<IniSection>>& GetSections() const;
 
+  // The text the model was read from (with the texts read into it before), kept while the hold
+  // lives: a key or value that lies in it stays where it is, whatever becomes of the model.
+  class TextHold {
+   public:
+    // Whether the view lies wholly in the held text.
+    bool Holds(std::string_view view) const;
+
+   private:
+    friend class IniFile;
+    std::shared_ptr<const IniText> text_;
+  };
+  TextHold HoldText() const;
+
   // A number that changes with every change of the model (its sections and keys), unique over
   // every model of the process: whoever keeps an index of a model compares it to know whether
   // the index still holds.

@@ -118,7 +118,7 @@ void Add(std::unordered_map<std::string, int>& counts, const std::string& key, i
 UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
     : log_(log),
       memory_(KeyTableMemory(KeyCount(log), KeyTable::FactsBytes(KeyCount(log)))),
-      keys_(ModelMemory::Of(memory_)) {
+      keys_(ModelMemory::Of(memory_), log.HoldText()) {
   const size_t keys = KeyCount(log_);
   keys_.reserve(keys);
   sectionNumbers_.reserve(log_.GetSections().size());
@@ -135,7 +135,7 @@ UninstallLogIndex::UninstallLogIndex(const UninstallLog& log)
     section->ForEachPair(
         [&](std::string_view key, std::string_view) { sectionKeys.push_back(key); });
     keys_.obtainEach(sectionKeys, [&](KeyFacts& found) {
-      found.holders.add(number);
+      found.holders.add(number, moreHolders_);
       if (facts) facts->push_back(&found);
     });
   }
@@ -172,28 +172,31 @@ void UninstallLogIndex::build() {
   settle();
 }
 
-void UninstallLogIndex::Holders::add(uint32_t section) {
-  if (count_ == 0)
+void UninstallLogIndex::Holders::add(uint32_t section, Overflow& overflow) {
+  if (empty()) {
     first_ = section;
-  else
-    more_.push_back(section);
-  ++count_;
-}
-
-void UninstallLogIndex::Holders::remove(uint32_t section) {
-  if (count_ == 0) return;
-  if (first_ == section) {
-    if (!more_.empty()) {
-      first_ = more_.front();
-      more_.erase(more_.begin());
-    }
-    --count_;
     return;
   }
-  const auto held = std::find(more_.begin(), more_.end(), section);
-  if (held == more_.end()) return;
-  more_.erase(held);
-  --count_;
+  if (more_ == 0) {
+    overflow.emplace_back();
+    more_ = static_cast<uint32_t>(overflow.size());
+  }
+  overflow[more_ - 1].push_back(section);
+}
+
+void UninstallLogIndex::Holders::remove(uint32_t section, Overflow& overflow) {
+  if (empty()) return;
+  std::vector<uint32_t>* others = more_ ? &overflow[more_ - 1] : nullptr;
+  if (first_ == section) {
+    first_ = others ? others->front() : kNone;
+    if (others) others->erase(others->begin());
+  } else if (others) {
+    const auto held = std::find(others->begin(), others->end(), section);
+    if (held == others->end()) return;
+    others->erase(held);
+  }
+  // An emptied place of the overflow stays unused: few keys ever have one.
+  if (others && others->empty()) more_ = 0;
 }
 
 void UninstallLogIndex::KeyTable::reserve(size_t keys) {
@@ -201,6 +204,7 @@ void UninstallLogIndex::KeyTable::reserve(size_t keys) {
 }
 
 size_t UninstallLogIndex::KeyTable::FactsBytes(size_t keys) {
+  static_assert(sizeof(KeyFacts) == 64, "the facts of a key fill one cache line");
   return (keys + kChunkSize - 1) / kChunkSize * kChunkSize * sizeof(KeyFacts);
 }
 
@@ -221,7 +225,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::at(int position) const
 }
 
 const UninstallLogIndex::KeyFacts* UninstallLogIndex::KeyTable::find(std::string_view key) const {
-  const int position = index_.Find(ComparedText(key), [this](int each) { return at(each).key; });
+  const int position = index_.Find(ComparedText(key), [this](int each) { return at(each).key(); });
   return position < 0 ? nullptr : &at(position);
 }
 
@@ -237,12 +241,15 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
                                                                  uint32_t hash) {
   const std::string_view compared = ComparedText(key);
   const int position = index_.FindOrAdd(
-      compared, hash, [this](int each) { return at(each).key; },
+      compared, hash, [this](int each) { return at(each).key(); },
       [&] {
         if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
           chunks_.push_back(newChunk());
         KeyFacts& facts = at(count_);
-        facts.key = text_.Store(compared);
+        const std::string_view stored =
+            logText_.Holds(compared) ? compared : text_.Store(compared);
+        facts.keyText = stored.data();
+        facts.keyLength = static_cast<uint32_t>(stored.size());
         facts.position = count_;
         facts.ownPathForm = IsNormalisedPath(compared);
         return count_++;
@@ -256,7 +263,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtainAfter(std::strin
   const std::string_view compared = ComparedText(key);
   const int last = std::min(count_, earlier + 1 + kLookAhead);
   for (int position = std::max(earlier + 1, 0); position < last; ++position)
-    if (NoCaseIndex::Equal(at(position).key, compared)) return at(position);
+    if (NoCaseIndex::Equal(at(position).key(), compared)) return at(position);
   return obtain(key);
 }
 
@@ -266,7 +273,7 @@ bool UninstallLogIndex::CountsPaths(int group) {
 
 UninstallLogIndex::KeyFacts& UninstallLogIndex::pathFacts(KeyFacts& facts) {
   if (facts.ownPathForm) return facts;
-  return keys_.obtain(PathKey(facts.key).view());
+  return keys_.obtain(PathKey(facts.key()).view());
 }
 
 void UninstallLogIndex::addUsers(int group, std::string_view key, int amount) {
@@ -293,7 +300,7 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
   const int group = GroupOf(type);
-  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key)) return struck_->users[group];
+  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key())) return struck_->users[group];
   const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
   return facts ? facts->users[group] : 0;
 }
@@ -306,14 +313,14 @@ bool UninstallLogIndex::onlyHolder(const CStdString& key, std::string& section) 
   section.clear();
   const KeyFacts* found = keys_.find(key);
   if (!found || found->holders.empty()) return true;
-  if (found->holders.size() != 1) return false;
+  if (!found->holders.single()) return false;
   // Each section on the way up is held by exactly one other, up to [Install].
   std::vector<uint32_t> passed;
   for (uint32_t current = found->holders.front(); *sectionNames_[current] != kRoot;) {
     if (std::find(passed.begin(), passed.end(), current) != passed.end()) return false;
     passed.push_back(current);
     const KeyFacts* up = keys_.find(*sectionNames_[current]);
-    if (!up || up->holders.size() != 1) return false;
+    if (!up || !up->holders.single()) return false;
     current = up->holders.front();
   }
   section = *sectionNames_[found->holders.front()];
@@ -473,7 +480,7 @@ bool UninstallLogIndex::keyAdded(const CStdString& section, const CStdString& ke
     const int readers = readers_[number][static_cast<size_t>(group)];
     if (readers != 0) countedFacts(group, facts).users[group] += readers;
   }
-  facts.holders.add(number);
+  facts.holders.add(number, moreHolders_);
   return true;
 }
 
@@ -512,7 +519,7 @@ bool UninstallLogIndex::keyRemoved(const CStdString& section, const CStdString& 
     const int readers = readers_[number][static_cast<size_t>(group)];
     if (readers != 0) countedFacts(group, facts).users[group] -= readers;
   }
-  facts.holders.remove(number);
+  facts.holders.remove(number, moreHolders_);
   // Of a key that is its own path form every group counts these facts.
   if (facts.ownPathForm) struck_ = &facts;
   return true;

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/IniFile.h"
 #include "common/ModelMemory.h"
 #include "common/NoCaseIndex.h"
 #include "common/StdString.h"
@@ -80,31 +81,38 @@ class UninstallLogIndex {
   void countKeys(int group, const std::string& section, uint32_t number, int weight);
   std::string sectionName(int group, const std::string& product, const std::string& name) const;
 
-  // The sections that hold a key, in the order they came: nearly always one, kept without an
-  // allocation.
+  // The sections that hold a key, in the order they came: nearly always one, kept in the facts;
+  // the others, of the few keys more than one section holds, in the index's overflow.
   class Holders {
    public:
-    bool empty() const { return count_ == 0; }
-    size_t size() const { return count_; }
+    using Overflow = std::vector<std::vector<uint32_t>>;
+    bool empty() const { return first_ == kNone; }
+    // Whether exactly one section holds the key.
+    bool single() const { return !empty() && more_ == 0; }
     uint32_t front() const { return first_; }
-    void add(uint32_t section);
+    void add(uint32_t section, Overflow& overflow);
     // Forgets the section once, if it holds the key.
-    void remove(uint32_t section);
+    void remove(uint32_t section, Overflow& overflow);
 
    private:
-    uint32_t count_ = 0;
-    uint32_t first_ = 0;
-    std::vector<uint32_t> more_;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t first_ = kNone;
+    uint32_t more_ = 0;  // 1 + the place of the other holders in the overflow; 0: none
   };
 
   // What the index knows of a key: the sections that hold it (their numbers in sectionNames_)
   // and, per group, how many reached components log it. One entry per key text serves both, so
   // that each item's text is kept once.
   struct KeyFacts {
-    std::string_view key;  // as first told (in the table's text)
-    int position = 0;      // in the table
+    KeyFacts() : keyLength(0), ownPathForm(0) {}
+    // As first told (in the log's text, or else in the table's).
+    std::string_view key() const { return std::string_view(keyText, keyLength); }
+    // Kept small (a cache line): the index holds the facts of every key of a large log.
+    const char* keyText = nullptr;
+    uint32_t keyLength : 31;
     // The key is a path written as the guard normalises it: these facts count its path groups.
-    bool ownPathForm = false;
+    uint32_t ownPathForm : 1;
+    int position = 0;  // in the table
     Holders holders;
     int users[kGroupSlots] = {};  // by GroupOf(type)
   };
@@ -113,9 +121,10 @@ class UninstallLogIndex {
   // with no folded copy made for a lookup.
   class KeyTable {
    public:
-    // The buckets, the facts and the keys' text come from that memory.
-    explicit KeyTable(std::pmr::memory_resource* memory)
-        : memory_(memory), index_(memory), text_(memory) {}
+    // The buckets, the facts and the keys' text come from that memory; a key that lies in the
+    // held text of the log is kept where it lies.
+    KeyTable(std::pmr::memory_resource* memory, IniFile::TextHold logText)
+        : memory_(memory), index_(memory), logText_(std::move(logText)), text_(memory) {}
     // What the facts of that many keys take of the table's memory.
     static size_t FactsBytes(size_t keys);
     void reserve(size_t keys);
@@ -163,7 +172,8 @@ class UninstallLogIndex {
     std::vector<Chunk> chunks_;
     int count_ = 0;  // positions given out
     NoCaseIndex index_;
-    TextArena text_;                // the keys' text
+    IniFile::TextHold logText_;
+    TextArena text_;                // the text of keys that do not lie in logText_
     std::vector<uint32_t> hashes_;  // obtainEach's room
   };
 
@@ -201,6 +211,7 @@ class UninstallLogIndex {
   std::shared_ptr<ModelMemory> memory_;
   // Every key of the whole log.
   KeyTable keys_;
+  Holders::Overflow moreHolders_;
   // Folded section names and their numbers, and the names by number (the map's own keys, which
   // stay where they are: no name is ever forgotten).
   std::unordered_map<std::string, uint32_t> sectionNumbers_;
