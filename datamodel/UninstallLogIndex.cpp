@@ -246,8 +246,7 @@ UninstallLogIndex::KeyFacts& UninstallLogIndex::KeyTable::obtain(std::string_vie
         if ((static_cast<size_t>(count_) >> kChunkBits) == chunks_.size())
           chunks_.push_back(newChunk());
         KeyFacts& facts = at(count_);
-        const std::string_view stored =
-            logText_.Holds(compared) ? compared : text_.Store(compared);
+        const std::string_view stored = logText_.Holds(compared) ? compared : text_.Store(compared);
         facts.keyText = stored.data();
         facts.keyLength = static_cast<uint32_t>(stored.size());
         facts.position = count_;
@@ -300,7 +299,8 @@ void UninstallLogIndex::addProduct(const std::string& product) {
 
 int UninstallLogIndex::users(int type, const CStdString& item) const {
   const int group = GroupOf(type);
-  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key())) return struck_->users[group];
+  if (struck_ && NoCaseIndex::Equal(ComparedText(item), struck_->key()))
+    return struck_->users[group];
   const KeyFacts* facts = CountsPaths(group) ? keys_.find(PathKey(item).view()) : keys_.find(item);
   return facts ? facts->users[group] : 0;
 }

@@ -66,13 +66,14 @@ class MonitorActionTest : public ActionLineFixture {
       machine_.WriteFile(folder + "\\" + file, file);
   }
   std::string DriverMonitors() {
-    return winsim::testing::SqlOnMachine(machine_.Root(),
-                        "SELECT name, json_extract(record, '$.monitor') FROM print_drivers "
-                        "ORDER BY name");
+    return winsim::testing::SqlOnMachine(
+        machine_.Root(),
+        "SELECT name, json_extract(record, '$.monitor') FROM print_drivers "
+        "ORDER BY name");
   }
   std::string BidiPrinters() {
-    return winsim::testing::SqlOnMachine(machine_.Root(),
-                        "SELECT name, attributes & 2048 FROM printers ORDER BY name");
+    return winsim::testing::SqlOnMachine(
+        machine_.Root(), "SELECT name, attributes & 2048 FROM printers ORDER BY name");
   }
 };
 
