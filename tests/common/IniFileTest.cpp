@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -248,6 +249,27 @@ TEST_F(IniFileTest, ASectionMovedBetweenModelsKeepsWhatEachOfThemRead) {
   EXPECT_EQ(Walk(*moved), "k1=over;k2=from two;k3=again;");
   EXPECT_EQ(WalkWithDups(*moved), "k1=from one;k2=from two;k3=again;K1=over;");
   EXPECT_EQ(Log(), "");
+}
+
+// A hold on the model's text tells the keys that lie in what was read (of both reads) from one
+// that was set, and keeps that text where it is after the model is emptied and gone.
+TEST_F(IniFileTest, AHeldTextOutlivesTheModelAndHoldsOnlyWhatWasRead) {
+  machine_.WriteFile("C:\\one.ini", "[S]\nread first=1\n");
+  machine_.WriteFile("C:\\two.ini", "[T]\nread second=2\n");
+  auto ini = std::make_unique<IniFile>("C:\\one.ini", false);
+  ASSERT_TRUE(ini->Read("C:\\two.ini"));
+  ini->SetValue("S", "set", "3");
+  std::vector<std::string_view> keys;
+  for (const auto& section : ini->GetSections())
+    section->ForEachPair([&](std::string_view key, std::string_view) { keys.push_back(key); });
+  ASSERT_EQ(keys.size(), 3u);
+  const IniFile::TextHold hold = ini->HoldText();
+  EXPECT_TRUE(hold.Holds(keys[0]));
+  EXPECT_FALSE(hold.Holds(keys[1]));
+  EXPECT_TRUE(hold.Holds(keys[2]));
+  ini->Clear();
+  ini.reset();
+  EXPECT_EQ(std::string(keys[0]) + "|" + std::string(keys[2]), "read first|read second");
 }
 
 TEST_F(IniFileTest, AFileThatCannotBeReadLeavesAnEmptyModelWithItsName) {
