@@ -278,11 +278,14 @@ bool FolderStays(const CStdString& path, DWORD code) {
 int PrettyMuchEmptyAt(HANDLE folder, CStdString& path);
 
 // Deletes an opened folder (a link as the link) whose entries are gone; in zombie mode a folder
-// that still holds zombies joins them, and one that holds more stays.
-bool RemoveOpenedFolder(HANDLE folder, DWORD attributes, CStdString& path) {
+// that still holds zombies joins them, and one that holds more stays. A folder just listed
+// without entries (listedEmpty) is not listed again for zombies: what came into it since keeps
+// it, as the deletion finds.
+bool RemoveOpenedFolder(HANDLE folder, DWORD attributes, CStdString& path,
+                        bool listedEmpty = false) {
   if (!IsLink(attributes) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return FolderStays(path, ERROR_DIRECTORY);
-  if (ZombieMode && !IsLink(attributes)) {
+  if (ZombieMode && !IsLink(attributes) && !listedEmpty) {
     switch (PrettyMuchEmptyAt(folder, path)) {
       case 0:
         GetDebugLog() << "deleteDir: " << path << " was not empty" << std::endl;
@@ -356,10 +359,10 @@ class FolderToDelete {
   HANDLE Handle() const { return handle_; }
   DWORD Attributes() const { return attributes_; }
   // Deletes the folder (path: its judged path), or leaves it to the reboot when it could not be
-  // opened to be deleted; a missing one is let be.
-  void Finish(CStdString& path) const {
+  // opened to be deleted; a missing one is let be. listedEmpty: it was just listed without entries.
+  void Finish(CStdString& path, bool listedEmpty = false) const {
     if (deletable_)
-      RemoveOpenedFolder(handle_, attributes_, path);
+      RemoveOpenedFolder(handle_, attributes_, path, listedEmpty);
     else
       FolderStays(path, code_);
   }
@@ -377,11 +380,12 @@ using Listing = FolderListing;
 
 void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth);
 
-// Deletes everything in the opened folder, sub-folders by their handles, depth first.
-void EmptyFolder(HANDLE folder, CStdString& path, int depth) {
+// Deletes everything in the opened folder, sub-folders by their handles, depth first. True when
+// its listing held no entries.
+bool EmptyFolder(HANDLE folder, CStdString& path, int depth) {
   Listing listing;
   DWORD code = ERROR_SUCCESS;
-  if (!ListFolder(folder, &listing, &code)) return;
+  if (!ListFolder(folder, &listing, &code)) return false;
   const size_t length = path.size();
   for (const Listing::Entry& entry : listing.entries) {
     const char* name = listing.NameOf(entry);
@@ -395,12 +399,14 @@ void EmptyFolder(HANDLE folder, CStdString& path, int depth) {
     }
     path.resize(length);
   }
+  return listing.entries.empty();
 }
 
 // Removes the tree named in parent (path: its full path, grown for what lies below and given
 // back as it was). A link goes itself; what it leads to stays.
 void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth) {
   const FolderToDelete folder(parent, name);
+  bool listedEmpty = false;
   if (folder.Opened()) {
     if (IsLink(folder.Attributes())) {
       GetDebugLog() << "WipeOutDirectory: " << path << " is a link; removing the link only"
@@ -408,10 +414,10 @@ void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth
     } else if (TooDeep("WipeOutDirectory", path, depth)) {
       return;
     } else if (IsFolder(folder.Attributes())) {
-      EmptyFolder(folder.Handle(), path, depth);
+      listedEmpty = EmptyFolder(folder.Handle(), path, depth);
     }
   }
-  folder.Finish(path);
+  folder.Finish(path, listedEmpty);
 }
 
 bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool recurse, int depth);

@@ -21,9 +21,15 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Whether a directory is the process's current directory: the host's own when that lies on the
+// machine (looked at as "."; resolving its path again for every folder deleted cost three calls
+// more), else the folder the machine shows as current.
 bool IsCurrentDirectory(const struct stat& st) {
-  const std::string current = HostPath(CurrentWindowsDirectory());
   struct stat currentStat {};
+  char host[PATH_MAX];
+  if (getcwd(host, sizeof host) && !WindowsPath(host).empty())
+    return stat(".", &currentStat) == 0 && SameEntry(st, currentStat);
+  const std::string current = HostPath(CurrentWindowsDirectory());
   return !current.empty() && stat(current.c_str(), &currentStat) == 0 && SameEntry(st, currentStat);
 }
 
