@@ -369,7 +369,12 @@ bool FreshCopy(const bench::ScaledMachine& laid, const std::string& copy) {
   fs::remove_all(copy, ec);
   bench::ScaledMachine fresh;
   std::string error;
-  if (bench::ScaleDemoMachine(copy, laid.factor, &fresh, &error, laid.layout)) return true;
+  if (bench::ScaleDemoMachine(copy, laid.factor, &fresh, &error, laid.layout)) {
+    // On the disk before the run: the writeback of the copy removed and the one just laid (a
+    // gigabyte each at 100x) would otherwise run beside the measured run and its deletions.
+    sync();
+    return true;
+  }
   std::fprintf(stderr, "uninstall_bench: %s\n", error.c_str());
   return false;
 }

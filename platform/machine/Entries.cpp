@@ -1,6 +1,7 @@
 #include "machine/Entries.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
