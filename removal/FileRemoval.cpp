@@ -281,8 +281,7 @@ int PrettyMuchEmptyAt(HANDLE folder, CStdString& path);
 // that still holds zombies joins them, and one that holds more stays. A folder just listed
 // without entries (listedEmpty) is not listed again for zombies: what came into it since keeps
 // it, as the deletion finds.
-bool RemoveOpenedFolder(HANDLE folder, DWORD attributes, CStdString& path,
-                        bool listedEmpty = false) {
+bool RemoveOpenedFolder(HANDLE folder, DWORD attributes, CStdString& path, bool listedEmpty) {
   if (!IsLink(attributes) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return FolderStays(path, ERROR_DIRECTORY);
   if (ZombieMode && !IsLink(attributes) && !listedEmpty) {
@@ -316,7 +315,7 @@ bool DeleteJudgedDir(const Judged& judged) {
   CStdString& path = *room;
   path.assign(judged.path);
   if (folder == INVALID_HANDLE_VALUE) return FolderStays(path, code);
-  const bool removed = RemoveOpenedFolder(folder, attributes, path);
+  const bool removed = RemoveOpenedFolder(folder, attributes, path, false);
   CloseHandle(folder);
   return removed;
 }
@@ -360,7 +359,7 @@ class FolderToDelete {
   DWORD Attributes() const { return attributes_; }
   // Deletes the folder (path: its judged path), or leaves it to the reboot when it could not be
   // opened to be deleted; a missing one is let be. listedEmpty: it was just listed without entries.
-  void Finish(CStdString& path, bool listedEmpty = false) const {
+  void Finish(CStdString& path, bool listedEmpty) const {
     if (deletable_)
       RemoveOpenedFolder(handle_, attributes_, path, listedEmpty);
     else
@@ -424,11 +423,12 @@ bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool 
 
 // Whether every entry of the opened folder is a zombie, or with recurse an emptied sub-folder
 // (removed on the way). Every entry is looked at, so that emptied sub-folders go even when this
-// one stays. A link is never entered: it keeps its folder.
-bool HoldsOnlyZombies(HANDLE folder, CStdString& path, bool recurse, int depth) {
+// one stays. A link is never entered: it keeps its folder. *listedEmpty: its listing held nothing.
+bool HoldsOnlyZombies(HANDLE folder, CStdString& path, bool recurse, int depth, bool* listedEmpty) {
   Listing listing;
   DWORD code = ERROR_SUCCESS;
   if (!ListFolder(folder, &listing, &code)) return false;
+  *listedEmpty = listing.entries.empty();
   const size_t length = path.size();
   bool failed = false;
   for (const Listing::Entry& entry : listing.entries) {
@@ -450,11 +450,12 @@ bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool 
   if (TooDeep("RemoveEmptyDir", path, depth)) return false;
   const FolderToDelete folder(parent, name);
   const DWORD attributes = folder.Attributes();
+  bool listedEmpty = false;
   const bool empty =
-      !folder.Opened() ||
-      (!IsLink(attributes) &&
-       (!IsFolder(attributes) || HoldsOnlyZombies(folder.Handle(), path, recurse, depth)));
-  if (empty) folder.Finish(path);
+      !folder.Opened() || (!IsLink(attributes) &&
+                           (!IsFolder(attributes) ||
+                            HoldsOnlyZombies(folder.Handle(), path, recurse, depth, &listedEmpty)));
+  if (empty) folder.Finish(path, listedEmpty);
   return empty;
 }
 

@@ -1,7 +1,6 @@
 #include "machine/Entries.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,16 +21,14 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether a directory is the process's current directory: the host's own when that lies on the
-// machine (looked at as "."; resolving its path again for every folder deleted cost three calls
-// more), else the folder the machine shows as current.
+// Whether a directory is the process's current directory. The host's own is looked at as ".":
+// resolving its path again for every folder deleted cost three calls more.
 bool IsCurrentDirectory(const struct stat& st) {
+  bool hostsOwn = false;
+  const std::string current = CurrentWindowsDirectory(&hostsOwn);
+  const std::string host = hostsOwn ? std::string(".") : HostPath(current);
   struct stat currentStat {};
-  char host[PATH_MAX];
-  if (getcwd(host, sizeof host) && !WindowsPath(host).empty())
-    return stat(".", &currentStat) == 0 && SameEntry(st, currentStat);
-  const std::string current = HostPath(CurrentWindowsDirectory());
-  return !current.empty() && stat(current.c_str(), &currentStat) == 0 && SameEntry(st, currentStat);
+  return !host.empty() && stat(host.c_str(), &currentStat) == 0 && SameEntry(st, currentStat);
 }
 
 // Whether the folder open as fd (consumed) holds nothing but "." and "..".

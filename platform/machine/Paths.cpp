@@ -899,11 +899,15 @@ std::string WindowsPath(const std::string& hostPath) {
   return windows;
 }
 
-std::string CurrentWindowsDirectory() {
+std::string CurrentWindowsDirectory(bool* hostsOwn) {
+  if (hostsOwn) *hostsOwn = false;
   char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer)) {
     const std::string current = WindowsPath(buffer);
-    if (!current.empty()) return current;
+    if (!current.empty()) {
+      if (hostsOwn) *hostsOwn = true;
+      return current;
+    }
   }
   // The host's directory is nothing the machine shows: the process starts where a program
   // started on the machine would.

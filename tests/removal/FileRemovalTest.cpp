@@ -519,6 +519,35 @@ TEST_F(FileRemovalTest, ALinkedFolderGoesWithoutWhatItLeadsTo) {
   EXPECT_EQ(machine_.ReadFile("C:\\Data\\precious.txt"), "keep");
 }
 
+// In zombie mode a wipe and an emptied-folder sweep take each folder they find empty at once,
+// keep a folder whose files stay as a zombie of its own, and take a link laid in the tree without
+// what it leads to: another program's folder beside the suite.
+TEST_F(FileRemovalTest, ZombieModeTakesEmptyFoldersAndKeepsThoseOfZombies) {
+  machine_.WriteFile("C:\\Other\\keep.txt", "keep");
+  machine_.WriteFile("C:\\Suite\\Tree\\Locked\\locked.dll", "x");
+  machine_.WriteFile("C:\\Suite\\Tree\\free.txt", "x");
+  std::filesystem::create_directories(machine_.Host("C:\\Suite\\Tree\\Empty"));
+  std::filesystem::create_directories(machine_.Host("C:\\Suite\\Swept\\Empty\\Deeper"));
+  const std::string linked = machine_.Root() + "/drive_c/Suite/Tree/Linked";
+  std::filesystem::create_directory_symlink("../../Other", linked);
+  winsim::SetFileInUse("C:\\Suite\\Tree\\Locked\\locked.dll", FileUse::kLocked);
+  ZombieMode = true;
+
+  EXPECT_TRUE(WipeOutDirectory(PathObject("C:\\Suite\\Tree\\")));
+  EXPECT_TRUE(RemoveEmptyDir(PathObject("C:\\Suite\\Swept\\"), true));
+  EXPECT_FALSE(Exists("C:\\Suite\\Tree\\Empty"));
+  EXPECT_FALSE(Exists("C:\\Suite\\Tree\\free.txt"));
+  EXPECT_FALSE(std::filesystem::is_symlink(linked));
+  EXPECT_FALSE(Exists("C:\\Suite\\Swept"));
+  EXPECT_TRUE(Exists("C:\\Suite\\Tree\\Locked\\locked.dll"));
+  for (const char* zombie :
+       {"C:\\Suite\\Tree\\Locked\\locked.dll", "C:\\Suite\\Tree\\Locked\\", "C:\\Suite\\Tree\\"})
+    EXPECT_TRUE(isZombie(PathObject(zombie))) << zombie;
+  EXPECT_EQ(ZombieList.size(), 3u);
+  EXPECT_EQ(machine_.ReadFile("C:\\Other\\keep.txt"), "keep");
+  EXPECT_TRUE(Pending().empty());
+}
+
 TEST_F(FileRemovalTest, WipedTreeWithALockedFileIsGoneAfterTheReboot) {
   machine_.WriteFile("C:\\Data\\Tree\\a.txt", "a");
   machine_.WriteFile("C:\\Data\\Tree\\Sub\\locked.dll", "b");

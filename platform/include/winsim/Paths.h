@@ -78,8 +78,9 @@ bool HostPathOfDescriptor(int fd, std::string& host);
 
 // The process's current directory: the host's when the machine shows it, otherwise the folder
 // the process starts in: the program's folder when it lies on the machine, else the root of
-// drive C: (of Z: when there is no machine).
-std::string CurrentWindowsDirectory();
+// drive C: (of Z: when there is no machine). *hostsOwn, when given, tells whether it is the
+// host's current directory (".").
+std::string CurrentWindowsDirectory(bool* hostsOwn = nullptr);
 
 // The host folder of a simulated remote computer (network/NAME, matched without regard to
 // case); empty when there is none or its folder leads outside the machine's network folder.
