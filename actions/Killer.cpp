@@ -5,6 +5,8 @@
 #include <ktmw32.h>
 
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
@@ -39,6 +41,24 @@ CStdString ParentKey(const CStdString& key) {
   const int slash = key.ReverseFind('\\');
   return slash < 0 ? CStdString() : key.Left(slash);
 }
+
+// The keys that a component's registry entries left, each asked once, after the last entry,
+// whether it is empty now, and deleted then with its emptied parents: a component's entries
+// mostly share their keys, and inside the component's transaction nothing can come in between.
+class EmptiedKeys {
+ public:
+  void Add(const CStdString& root, const CStdString& key) {
+    if (!key.IsEmpty() && seen_.insert(Lower(root + '\\' + key)).second)
+      keys_.emplace_back(root, key);
+  }
+  void DeleteEmpty(Registry& registry) {
+    for (const auto& [root, key] : keys_) registry.DeleteEmptyKey(root, key, true);
+  }
+
+ private:
+  std::vector<std::pair<CStdString, CStdString>> keys_;
+  std::unordered_set<std::string> seen_;
+};
 
 // Whether a link that could not be removed is still there while the guard would let it go: the
 // next run tries it again. One the guard refuses is refused for good (its line says so).
@@ -193,11 +213,12 @@ void Killer::removeLoggedRegistry() {
     uncommitted_.emplace_back(type, item);
     return Outcome::kRemoved;
   };
+  EmptiedKeys emptied;
   removeItems(UninstallLog::kRegistryValue, "registry", [&](const CStdString& item) {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
     const bool gone = !value.IsEmpty() && registry.DeleteValue(root, key, value);
-    registry.DeleteEmptyKey(root, key, true);
+    emptied.Add(root, key);
     // Asked again only when the deletion did not report it gone: it may have been gone already.
     return value.IsEmpty() || gone || !registry.HasValue(root, key, value)
                ? deleted(UninstallLog::kRegistryValue, item)
@@ -207,16 +228,18 @@ void Killer::removeLoggedRegistry() {
     CStdString root, key, value;
     splitRegistryEntry(item, root, key, value);
     if (key.IsEmpty()) return Outcome::kKept;
-    // A hive root or a key Windows and other programs share is refused for good (the guard's
-    // line says so): nothing to retry.
-    if (!RegistryGuard::mayDeleteKey(root, key)) return Outcome::kRemoved;
     const bool gone = registry.DeleteKeyTree(root, key);
-    const CStdString parent = ParentKey(key);
-    if (!parent.IsEmpty()) registry.DeleteEmptyKey(root, parent, true);
+    // DeleteKeyTree asked the guard. A key it refused (a hive root, a key Windows and other
+    // programs share) is refused for good, its line written: nothing to retry. Judged again,
+    // silently, only when the key did not go.
+    if (!gone && RegistryGuard::Judge(root, key) != RegistryGuard::kMayDelete)
+      return Outcome::kRemoved;
+    emptied.Add(root, ParentKey(key));
     // Asked again only when the deletion did not report it gone: it may have been gone already.
     return gone || !registry.KeyExists(root, key) ? deleted(UninstallLog::kRegistryKey, item)
                                                   : Outcome::kFailed;
   });
+  emptied.DeleteEmpty(registry);
   registry.setTransaction(nullptr);
   if (!transaction) return;
   const bool committed = CommitTransaction(transaction) != FALSE;
