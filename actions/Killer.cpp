@@ -5,11 +5,12 @@
 #include <ktmw32.h>
 
 #include <functional>
-#include <string>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/NameSet.h"
 #include "removal/FileRemoval.h"
 #include "removal/RegistryGuard.h"
 #include "removal/RemovalGuard.h"
@@ -48,8 +49,7 @@ CStdString ParentKey(const CStdString& key) {
 class EmptiedKeys {
  public:
   void Add(const CStdString& root, const CStdString& key) {
-    if (!key.IsEmpty() && seen_.insert(Lower(root + '\\' + key)).second)
-      keys_.emplace_back(root, key);
+    if (!key.IsEmpty() && seen_.insert(root + '\\' + key)) keys_.emplace_back(root, key);
   }
   void DeleteEmpty(Registry& registry) {
     for (const auto& [root, key] : keys_) registry.DeleteEmptyKey(root, key, true);
@@ -57,7 +57,7 @@ class EmptiedKeys {
 
  private:
   std::vector<std::pair<CStdString, CStdString>> keys_;
-  std::unordered_set<std::string> seen_;
+  NameSet seen_;
 };
 
 // Whether a link that could not be removed is still there while the guard would let it go: the

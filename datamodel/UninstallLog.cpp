@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
-#include <unordered_set>
 
 #include "OldUnstLog.h"
 #include "UninstallLogIndex.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
+#include "common/NameSet.h"
 #include "common/StringTokenizer.h"
 #include "common/SystemPath.h"
 #include "common/TextFile.h"
@@ -36,16 +36,6 @@ static_assert(sizeof kItemTypes / sizeof kItemTypes[0] == UninstallLog::kTypeCou
 bool IsValidType(int type) {
   return type >= 0 && type < UninstallLog::kTypeCount;
 }
-
-// Names without regard to case, as the log compares them.
-class NameSet {
- public:
-  // False when the name was there already.
-  bool insert(const CStdString& name) { return names_.insert(FoldedAscii(name)).second; }
-
- private:
-  std::unordered_set<std::string> names_;
-};
 
 struct FixupRow {
   const char* component;

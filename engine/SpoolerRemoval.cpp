@@ -79,11 +79,11 @@ void SpoolerRemoval::Run() {
 }
 
 void SpoolerRemoval::Names::AddOnce(const CStdString& name) {
-  if (!name.empty() && folded_.insert(FoldedAscii(name)).second) list_.push_back(name);
+  if (!name.empty() && folded_.insert(name)) list_.push_back(name);
 }
 
 bool SpoolerRemoval::Names::Holds(const CStdString& name) const {
-  return folded_.count(FoldedAscii(name)) != 0;
+  return folded_.contains(name);
 }
 
 int SpoolerRemoval::ItemsLeft(const UninstallLog& recorded) const {

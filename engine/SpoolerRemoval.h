@@ -6,11 +6,11 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "RemovalReport.h"
 #include "common/IniFile.h"
+#include "common/NameSet.h"
 #include "common/StdString.h"
 
 class RemovalProgress;
@@ -52,7 +52,7 @@ class SpoolerRemoval {
 
    private:
     std::vector<CStdString> list_;
-    std::unordered_set<std::string> folded_;
+    NameSet folded_;
   };
   // A driver or a port, with the monitor it names (and a driver's files).
   struct Entry {
