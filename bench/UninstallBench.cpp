@@ -18,10 +18,11 @@
 // run's working set and memory taken afresh, and the growth exponent of each case; at the end a
 // table of the removal against the floor by factor, as docs/performance.md shows it. Every run that
 // changes the machine gets a fresh copy of it. Every time is the best of N runs after one
-// unmeasured run (3 by default; one at factors of 100 and more, where the silent run, a run of
-// minutes, goes without the unmeasured one). The runs need a display (Xvfb). A run past the limit
-// (600 s unless given) is stopped and marked failed. --csv writes the figures for the plot; --only
-// measures the named runs alone (silent, script, gui, choice, prepare, onefolder).
+// unmeasured run (N is 3 by default, and 1 at factors of 100 and more unless --repeat gives it);
+// the silent run at 100 and more, a run of minutes, goes without the unmeasured one. The runs need
+// a display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
+// writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
+// choice, prepare, onefolder).
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -41,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -574,6 +576,7 @@ Figure CompareOneFolder(int factor, int rounds, bool keep) {
 
 int main(int argc, char** argv) {
   int repeat = 3;
+  bool repeatGiven = false;
   bool keep = false;
   std::string csvFile;
   std::vector<int> factors;
@@ -581,6 +584,7 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--repeat" && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
+      repeatGiven = true;
     } else if (argument == "--keep") {
       keep = true;
     } else if (argument == "--only" && i + 1 < argc) {
@@ -612,8 +616,12 @@ int main(int argc, char** argv) {
   // The floor is measured beside the silent run and the probe, which its figures need.
   const bool floorRuns = gOnly.empty();
   std::vector<Removal> removals;
+  std::set<int> roundsTaken;
   for (const int factor : factors) {
-    const int rounds = factor >= 100 ? 1 : repeat;
+    // The best of three against a single run would make the larger factor look slower: given
+    // rounds are taken at every factor, so that the growth exponents compare like with like.
+    const int rounds = factor >= 100 && !repeatGiven ? 1 : repeat;
+    roundsTaken.insert(rounds);
     if (gOnly.empty() || gOnly.find(",onefolder,") != std::string::npos) {
       const Figure oneFolder = CompareOneFolder(factor, rounds, keep);
       times[oneFolder.run].push_back(oneFolder.cost.seconds);
@@ -715,6 +723,10 @@ int main(int argc, char** argv) {
       std::printf(")");
     }
     std::printf(":\n");
+    if (roundsTaken.size() > 1)
+      std::printf(
+          "  (the best of more runs at the smaller factors against one run at the larger: the\n"
+          "  exponents are too high; --repeat N takes N runs at every factor)\n");
     auto exponent = [&](const std::vector<double>& series, size_t from, size_t to) {
       return std::log(series[to] / series[from]) /
              std::log(static_cast<double>(factors[to]) / factors[from]);
