@@ -16,7 +16,8 @@
 // kernel's part of it) beside the floor's, the system calls per item of both (counted by perf),
 // what the machine charges for an empty system call, a random load from memory over the silent
 // run's working set and memory taken afresh, and the growth exponent of each case; at the end a
-// table of the removal against the floor by factor, as docs/performance.md shows it. Every run that
+// table of the removal against the floor by factor, as docs/performance.md shows it, and the
+// silent run's growth exponent again from runs at every factor taken in turns. Every run that
 // changes the machine gets a fresh copy of it. Every time is the best of N runs after one
 // unmeasured run (N is 3 by default, and 1 at factors of 100 and more unless --repeat gives it);
 // the silent run at 100 and more, a run of minutes, goes without the unmeasured one. The runs need
@@ -365,13 +366,16 @@ void CompareIniReaders(const bench::ScaledMachine& machine, int repeat) {
 
 // A fresh machine for a run that changes it, laid in copy as the measured one was: laying the
 // 100x machine takes seconds where copying its files took minutes (and a hard-linked copy would
-// not do: the platform never deletes a file that has another name elsewhere).
-bool FreshCopy(const bench::ScaledMachine& laid, const std::string& copy) {
+// not do: the platform never deletes a file that has another name elsewhere). *fresh: the copy's
+// machine, when asked.
+bool FreshCopy(const bench::ScaledMachine& laid, const std::string& copy,
+               bench::ScaledMachine* fresh = nullptr) {
   std::error_code ec;
   fs::remove_all(copy, ec);
-  bench::ScaledMachine fresh;
+  bench::ScaledMachine own;
+  if (!fresh) fresh = &own;
   std::string error;
-  if (bench::ScaleDemoMachine(copy, laid.factor, &fresh, &error, laid.layout)) {
+  if (bench::ScaleDemoMachine(copy, laid.factor, fresh, &error, laid.layout)) {
     // On the disk before the run: the writeback of the copy removed and the one just laid (a
     // gigabyte each at 100x) would otherwise run beside the measured run and its deletions.
     sync();
@@ -445,6 +449,36 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
               best[0].seconds, best[1].seconds, best[1].seconds / best[0].seconds, best[1].peakMB,
               best[1].peakMB / figure.inputMB, best[0].ok && best[1].ok ? "" : "  (a run failed)");
   return figure;
+}
+
+// The silent run at each factor, the factors taken in turns round after round, each on a machine
+// laid anew: a machine that slows down or speeds up over the bench's minutes then weighs on every
+// factor alike, where the runs taken factor after factor carry such a drift into the exponent.
+void SilentGrowthInTurn(const std::vector<int>& factors, int repeat) {
+  const std::string base = (fs::temp_directory_path() / "uninstall-bench-growth-").string();
+  std::vector<std::function<Cost()>> measures;
+  for (const int factor : factors) {
+    measures.push_back([&base, factor] {
+      bench::ScaledMachine laid;
+      laid.factor = factor;
+      bench::ScaledMachine machine;
+      const std::string folder = base + std::to_string(factor);
+      const Cost cost = FreshCopy(laid, folder, &machine)
+                            ? RunOnce({machine.program, "/S:"}, machine.work, RunEnd::kExit)
+                            : Cost{0, 0, false};
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      return cost;
+    });
+  }
+  const std::vector<Cost> best = BestInTurn(repeat, measures, false);
+  std::printf("The silent run, the factors taken in turns (processor time, best of %d):", repeat);
+  for (size_t i = 0; i < factors.size(); ++i)
+    std::printf(" %dx %.3f s%s", factors[i], best[i].seconds, best[i].ok ? "" : " (failed)");
+  std::printf("\n  growth exponent log(T%d/T%d)/log(%g): %.2f\n", factors.back(), factors.front(),
+              static_cast<double>(factors.back()) / factors.front(),
+              std::log(best.back().seconds / best.front().seconds) /
+                  std::log(static_cast<double>(factors.back()) / factors.front()));
 }
 
 // The system calls a run makes, its children's counted in (perf stat, a counter of the kernel's
@@ -711,6 +745,8 @@ int main(int argc, char** argv) {
   }
   if (csv) std::fclose(csv);
   if (!removals.empty()) PrintFloorTable(factors, removals);
+  if (factors.size() > 1 && (gOnly.empty() || gOnly.find(",silent,") != std::string::npos))
+    SilentGrowthInTurn(factors, repeat);
   if (factors.size() > 1) {
     // Over the whole range, and between each factor and the next, where a bend shows.
     const double span = static_cast<double>(factors.back()) / factors.front();
