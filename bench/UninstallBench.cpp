@@ -475,10 +475,11 @@ void SilentGrowthInTurn(const std::vector<int>& factors, int repeat) {
   std::printf("The silent run, the factors taken in turns (processor time, best of %d):", repeat);
   for (size_t i = 0; i < factors.size(); ++i)
     std::printf(" %dx %.3f s%s", factors[i], best[i].seconds, best[i].ok ? "" : " (failed)");
-  std::printf("\n  growth exponent log(T%d/T%d)/log(%g): %.2f\n", factors.back(), factors.front(),
-              static_cast<double>(factors.back()) / factors.front(),
-              std::log(best.back().seconds / best.front().seconds) /
-                  std::log(static_cast<double>(factors.back()) / factors.front()));
+  std::printf("\n");
+  if (!best.front().ok || !best.back().ok) return;
+  const double span = static_cast<double>(factors.back()) / factors.front();
+  std::printf("  growth exponent log(T%d/T%d)/log(%g): %.2f\n", factors.back(), factors.front(),
+              span, std::log(best.back().seconds / best.front().seconds) / std::log(span));
 }
 
 // The system calls a run makes, its children's counted in (perf stat, a counter of the kernel's
@@ -745,8 +746,6 @@ int main(int argc, char** argv) {
   }
   if (csv) std::fclose(csv);
   if (!removals.empty()) PrintFloorTable(factors, removals);
-  if (factors.size() > 1 && (gOnly.empty() || gOnly.find(",silent,") != std::string::npos))
-    SilentGrowthInTurn(factors, repeat);
   if (factors.size() > 1) {
     // Over the whole range, and between each factor and the next, where a bend shows.
     const double span = static_cast<double>(factors.back()) / factors.front();
@@ -776,5 +775,7 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
   }
+  if (factors.size() > 1 && (gOnly.empty() || gOnly.find(",silent,") != std::string::npos))
+    SilentGrowthInTurn(factors, repeat);
   return 0;
 }
