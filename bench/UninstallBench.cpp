@@ -767,7 +767,10 @@ int main(int argc, char** argv) {
              std::log(static_cast<double>(factors[to]) / factors[from]);
     };
     for (const auto& [run, series] : times) {
-      if (series.size() != factors.size()) continue;
+      // A run not measured (--only) or failed has no time to grow from.
+      if (series.size() != factors.size() ||
+          std::any_of(series.begin(), series.end(), [](double t) { return !(t > 0); }))
+        continue;
       std::printf("  %-20s %5.2f", run.c_str(), exponent(series, 0, series.size() - 1));
       if (factors.size() > 2)
         for (size_t i = 1; i < series.size(); ++i)
