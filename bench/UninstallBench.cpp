@@ -451,6 +451,11 @@ Figure CompareRun(const char* name, const bench::ScaledMachine& machine,
   return figure;
 }
 
+// log(T2/T1)/log(N2/N1): 1 when the time grows as the factor does.
+double GrowthExponent(double t1, double t2, int n1, int n2) {
+  return std::log(t2 / t1) / std::log(static_cast<double>(n2) / n1);
+}
+
 // The silent run at each factor, the factors taken in turns round after round, each on a machine
 // laid anew: a machine that slows down or speeds up over the bench's minutes then weighs on every
 // factor alike, where the runs taken factor after factor carry such a drift into the exponent.
@@ -477,9 +482,10 @@ void SilentGrowthInTurn(const std::vector<int>& factors, int repeat) {
     std::printf(" %dx %.3f s%s", factors[i], best[i].seconds, best[i].ok ? "" : " (failed)");
   std::printf("\n");
   if (!best.front().ok || !best.back().ok) return;
-  const double span = static_cast<double>(factors.back()) / factors.front();
   std::printf("  growth exponent log(T%d/T%d)/log(%g): %.2f\n", factors.back(), factors.front(),
-              span, std::log(best.back().seconds / best.front().seconds) / std::log(span));
+              static_cast<double>(factors.back()) / factors.front(),
+              GrowthExponent(best.front().seconds, best.back().seconds, factors.front(),
+                             factors.back()));
 }
 
 // The system calls a run makes, its children's counted in (perf stat, a counter of the kernel's
@@ -763,8 +769,7 @@ int main(int argc, char** argv) {
           "  (the best of more runs at the smaller factors against one run at the larger: the\n"
           "  exponents are too high; --repeat N takes N runs at every factor)\n");
     auto exponent = [&](const std::vector<double>& series, size_t from, size_t to) {
-      return std::log(series[to] / series[from]) /
-             std::log(static_cast<double>(factors[to]) / factors[from]);
+      return GrowthExponent(series[from], series[to], factors[from], factors[to]);
     };
     for (const auto& [run, series] : times) {
       // A run not measured (--only) or failed has no time to grow from.
