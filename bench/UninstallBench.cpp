@@ -405,12 +405,19 @@ struct Figure {
   PerItem perItem;  // of the one-folder case
 };
 
-PerItem PerRemovedItem(const char* run, const Cost& removal, const Cost& prepare, long items) {
-  // Without both runs there is nothing to take apart (and the exponents pass over a zero).
-  if (!removal.ok || !prepare.ok || removal.seconds <= 0) return PerItem{};
+// A removal less its reading, over the items it removes; nothing without both runs (and the
+// exponents pass over a zero).
+PerItem Beyond(const Cost& removal, const Cost& reading, long items) {
+  if (!removal.ok || !reading.ok || removal.seconds <= 0) return PerItem{};
   const double count = static_cast<double>(items);
-  const PerItem perItem{(removal.seconds - prepare.seconds) / count,
-                        (removal.systemSeconds - prepare.systemSeconds) / count};
+  return PerItem{(removal.seconds - reading.seconds) / count,
+                 (removal.systemSeconds - reading.systemSeconds) / count};
+}
+
+PerItem PerRemovedItem(const char* run, const Cost& removal, const Cost& prepare, long items) {
+  const PerItem perItem = Beyond(removal, prepare, items);
+  // Nothing to print without both runs (Beyond's zeros).
+  if (perItem.seconds == 0 && perItem.systemSeconds == 0) return perItem;
   std::printf(
       "    per removed logged item (%s less prepare, over %ld items): %.2f us, of it %.2f us "
       "in the kernel\n",
@@ -482,10 +489,10 @@ void SilentGrowthInTurn(const std::vector<int>& factors, int repeat) {
     std::printf(" %dx %.3f s%s", factors[i], best[i].seconds, best[i].ok ? "" : " (failed)");
   std::printf("\n");
   if (!best.front().ok || !best.back().ok) return;
-  std::printf("  growth exponent log(T%d/T%d)/log(%g): %.2f\n", factors.back(), factors.front(),
-              static_cast<double>(factors.back()) / factors.front(),
-              GrowthExponent(best.front().seconds, best.back().seconds, factors.front(),
-                             factors.back()));
+  std::printf(
+      "  growth exponent log(T%d/T%d)/log(%g): %.2f\n", factors.back(), factors.front(),
+      static_cast<double>(factors.back()) / factors.front(),
+      GrowthExponent(best.front().seconds, best.back().seconds, factors.front(), factors.back()));
 }
 
 // The system calls a run makes, its children's counted in (perf stat, a counter of the kernel's
@@ -518,26 +525,32 @@ struct Removal {
   double floorCalls = -1;
 };
 
-// The floor's removal of the laid machine's logged items, and the system calls of both removals,
-// each on a fresh copy; the uninstaller's time per item was measured with the runs.
-Removal CompareFloor(const bench::ScaledMachine& machine, const PerItem& uninstaller, int repeat) {
+// The removal and its floor on the laid machine, per logged item, each less its reading: the
+// silent run less the probe, the floor less its own reading, the four taken in turns round after
+// round (the removals on fresh copies), so that a machine that slows down or speeds up over the
+// bench's minutes weighs on both alike; and the system calls of both removals.
+Removal CompareFloor(const bench::ScaledMachine& machine, int repeat) {
   Removal removal;
-  removal.uninstaller = uninstaller;
   const std::string copy = machine.root + "-floor";
   const double items = static_cast<double>(machine.loggedItems);
-  const std::vector<Cost> best = BestInTurn(
-      repeat, {[&] {
-                 if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
-                 return RunOnce({REMOVAL_FLOOR, copy}, machine.work);
-               },
-               [&] {
-                 return RunOnce({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
-               }});
-  if (best[0].ok && best[1].ok)
-    removal.floor = PerItem{(best[0].seconds - best[1].seconds) / items,
-                            (best[0].systemSeconds - best[1].systemSeconds) / items};
-  // The system calls, counted in runs of their own.
   const std::string work = InCopy(machine.work, machine.root, copy);
+  const std::vector<Cost> best = BestInTurn(
+      repeat,
+      {[&] {
+         if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
+         return RunOnce({InCopy(machine.program, machine.root, copy), "/S:"}, work, RunEnd::kExit);
+       },
+       [&] { return RunOnce({machine.probe}, machine.work, RunEnd::kExit); },
+       [&] {
+         if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
+         return RunOnce({REMOVAL_FLOOR, copy}, machine.work);
+       },
+       [&] {
+         return RunOnce({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
+       }});
+  removal.uninstaller = Beyond(best[0], best[1], machine.loggedItems);
+  removal.floor = Beyond(best[2], best[3], machine.loggedItems);
+  // The system calls, counted in runs of their own.
   const double prepare = SystemCalls({machine.probe}, machine.work);
   const double silent =
       FreshCopy(machine, copy)
@@ -551,8 +564,8 @@ Removal CompareFloor(const bench::ScaledMachine& machine, const PerItem& uninsta
   fs::remove_all(copy, ec);
   const bool measured = removal.uninstaller.seconds > 0 && removal.floor.seconds > 0;
   std::printf(
-      "    the removal beside its floor, per logged item: %.2f us against %.2f us, %.2fx; of it "
-      "in the kernel %.2f us against %.2f us; system calls %.2f against %.2f\n",
+      "    the removal beside its floor, taken in turns, per logged item: %.2f us against %.2f us, "
+      "%.2fx; of it in the kernel %.2f us against %.2f us; system calls %.2f against %.2f\n",
       removal.uninstaller.seconds * 1e6, removal.floor.seconds * 1e6,
       measured ? removal.uninstaller.seconds / removal.floor.seconds : 0,
       removal.uninstaller.systemSeconds * 1e6, removal.floor.systemSeconds * 1e6, removal.calls,
@@ -724,7 +737,7 @@ int main(int argc, char** argv) {
     const PerItem perItem =
         PerRemovedItem("silent", figures[0].cost, figures[3].cost, machine.loggedItems);
     if (floorRuns) {
-      removals.push_back(CompareFloor(machine, perItem, rounds));
+      removals.push_back(CompareFloor(machine, rounds));
       times["floor per item"].push_back(removals.back().floor.seconds);
     }
     PrintMachineFloor(figures[0].cost, figures[3].cost, figures[3].cat);
