@@ -11,7 +11,7 @@
 // - the silent run's removal beside the floor: removal_floor, the least a removal of the same
 //   logged items must do, straight against the host (each logged folder opened once and listed,
 //   the logged names in it unlinked, the folders removed, the logged keys deleted in one
-//   transaction), each less its own reading;
+//   transaction), each less its own reading, the two taken in turns;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item (and the
 // kernel's part of it) beside the floor's, the system calls per item of both (counted by perf),
 // what the machine charges for an empty system call, a random load from memory over the silent

@@ -6,7 +6,7 @@
 # them a table for docs/performance.md) and kept in build-bench/bench.csv, and plotted (log-log,
 # processor time against the factor, the cat floors on the same axes) into docs/performance.png;
 # docs/performance.md explains them.
-# Usage: bench/run.sh [--repeat N] [--keep] [FACTOR ...]
+# Usage: bench/run.sh [--repeat N] [--keep] [--limit S] [--only RUN,...] [FACTOR ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
