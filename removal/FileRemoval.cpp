@@ -15,10 +15,11 @@
 #include "common/SystemPath.h"
 #include "common/TextFile.h"
 #include "common/system/Registry.h"
-#include "removal/EntryHandles.h"
 #include "removal/HeldFolders.h"
 #include "removal/RemovalGuard.h"
+#include "winsim/EntryHandles.h"
 #include "winsim/ThreadRoom.h"
+#include "winsim/TreeWalk.h"
 
 bool ZombieMode = false;
 ZombiePathList ZombieList;
@@ -125,6 +126,16 @@ bool scheduleFor9x(const PathObject& source, const PathObject& destination) {
 namespace {
 
 using Judged = RemovalGuard::Judged;
+using winsim::ClearReadOnlyIn;
+using winsim::DeleteOpened;
+using winsim::DeleteOpenedFile;
+using winsim::EntryUse;
+using winsim::FolderListing;
+using winsim::IsFolder;
+using winsim::IsLink;
+using winsim::ListFolder;
+using winsim::OpenEntry;
+using winsim::TreeWalk;
 
 // A judged path as a path object of its kind (a file, or a directory without a file name): what
 // the zombie list and the reboot take.
@@ -187,28 +198,6 @@ HANDLE OpenJudged(const Judged& judged, EntryUse use, DWORD* attributes, DWORD* 
     return INVALID_HANDLE_VALUE;
   }
   return OpenEntry(judged.folder->Handle(), judged.name, use, attributes, error);
-}
-
-// Clears the read-only attribute of the file opened as file, named name in folder, on a handle
-// of its own that may change its attributes; false when it had none or it stays.
-bool ClearReadOnlyIn(HANDLE folder, std::string_view name, HANDLE file) {
-  DWORD attributes = 0;
-  DWORD error = ERROR_SUCCESS;
-  if (!AttributesOf(file, &attributes, &error) || !(attributes & FILE_ATTRIBUTE_READONLY))
-    return false;
-  const HANDLE changer = OpenEntry(folder, name, EntryUse::kFileAttributes, nullptr, &error);
-  if (changer == INVALID_HANDLE_VALUE) return false;
-  const bool cleared = ClearReadOnly(changer, attributes);
-  CloseHandle(changer);
-  return cleared;
-}
-
-// Deletes an opened file; a read-only one (refused with ERROR_ACCESS_DENIED) goes once the
-// attribute is cleared, so that most files cost no look at their attributes.
-bool DeleteOpenedFile(HANDLE folder, std::string_view name, HANDLE file, DWORD* code) {
-  if (DeleteOpened(file, code)) return true;
-  if (*code != ERROR_ACCESS_DENIED || !ClearReadOnlyIn(folder, name, file)) return false;
-  return DeleteOpened(file, code);
 }
 
 // A file that could not go now (code), or is to go only at the reboot: in zombie mode it waits
@@ -326,148 +315,84 @@ bool RemoveJudged(const Judged& judged, bool file, uint32_t flags) {
               : DeleteJudgedDir(judged);
 }
 
-// Deeper than a Windows path can reach: only a loop of folders would go on.
-constexpr int kMaxTreeDepth = 128;
-
-bool TooDeep(const char* operation, const CStdString& directory, int depth) {
-  if (depth <= kMaxTreeDepth) return false;
-  GetDebugLog() << operation << ": " << directory << " lies too deep; it stays" << std::endl;
-  return true;
+// The walk (winsim/TreeWalk.h) is handed the removal's own path text, so it is one again here.
+CStdString& Text(std::string& path) {
+  return static_cast<CStdString&>(path);
 }
 
-// A folder named in parent, opened to be emptied and deleted; one that cannot be opened to be
-// deleted (in use) is opened to be emptied all the same, and stays itself. Closed with the
-// object.
-class FolderToDelete {
- public:
-  FolderToDelete(HANDLE parent, std::string_view name) {
-    handle_ = OpenEntry(parent, name, EntryUse::kFolderToDelete, &attributes_, &code_);
-    deletable_ = handle_ != INVALID_HANDLE_VALUE;
-    if (!deletable_ && !IsNotFound(code_)) {
-      DWORD ignored = ERROR_SUCCESS;
-      handle_ = OpenEntry(parent, name, EntryUse::kFolder, &attributes_, &ignored);
-    }
-  }
-  ~FolderToDelete() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  FolderToDelete(const FolderToDelete&) = delete;
-  FolderToDelete& operator=(const FolderToDelete&) = delete;
+// Deletes a folder the walk opened (path: its judged path), or leaves it to the reboot when it
+// could not be opened to be deleted; a missing one is let be. listedEmpty: it was just listed
+// without entries.
+void FinishFolder(const TreeWalk::Folder& folder, CStdString& path, bool listedEmpty) {
+  if (folder.deletable)
+    RemoveOpenedFolder(folder.handle, folder.attributes, path, listedEmpty);
+  else
+    FolderStays(path, folder.error);
+}
 
-  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Handle() const { return handle_; }
-  DWORD Attributes() const { return attributes_; }
-  // Deletes the folder (path: its judged path), or leaves it to the reboot when it could not be
-  // opened to be deleted; a missing one is let be. listedEmpty: it was just listed without entries.
-  void Finish(CStdString& path, bool listedEmpty) const {
-    if (deletable_)
-      RemoveOpenedFolder(handle_, attributes_, path, listedEmpty);
-    else
-      FolderStays(path, code_);
+// Removes a tree: its files as deleteFile removes them (what cannot go now waits for the reboot
+// or joins the zombies), a link as itself, what it leads to never, each folder once emptied.
+class Wipe : public TreeWalk {
+ protected:
+  bool Opens(DWORD listedAttributes) const override {
+    return winsim::MayBeFolder(listedAttributes);
+  }
+  bool Leaf(HANDLE folder, std::string_view name, DWORD /*listedAttributes*/,
+            std::string& path) override {
+    DWORD code = ERROR_SUCCESS;
+    const HANDLE file = OpenEntry(folder, name, EntryUse::kFile, nullptr, &code);
+    return RemoveOpenedFile(folder, name, file, code, Text(path), 0) == FileOp::Removal::kRemoved;
+  }
+  bool Leave(const Folder& folder, std::string& path, bool /*allGone*/, bool listedEmpty) override {
+    if (folder.handle != INVALID_HANDLE_VALUE && IsLink(folder.attributes))
+      GetDebugLog() << "WipeOutDirectory: " << path << " is a link; removing the link only"
+                    << std::endl;
+    FinishFolder(folder, Text(path), listedEmpty);
+    return true;
+  }
+  void TooDeep(const std::string& path) override {
+    GetDebugLog() << "WipeOutDirectory: " << path << " lies too deep; it stays" << std::endl;
+  }
+};
+
+// Removes a folder whose entries are all zombies, or with recurse emptied sub-folders (removed
+// on the way). Every entry is looked at, so that emptied sub-folders go even when this one
+// stays. A link is never entered and is no emptied folder: it keeps the folder it lies in.
+class Sweep : public TreeWalk {
+ public:
+  explicit Sweep(bool recurse) : recurse_(recurse) {}
+
+ protected:
+  bool Opens(DWORD listedAttributes) const override {
+    return recurse_ && IsFolder(listedAttributes);
+  }
+  bool Leaf(HANDLE /*folder*/, std::string_view /*name*/, DWORD listedAttributes,
+            std::string& path) override {
+    return isZombie(PathOfKind(Text(path), !(listedAttributes & FILE_ATTRIBUTE_DIRECTORY)));
+  }
+  bool Leave(const Folder& folder, std::string& path, bool allGone, bool listedEmpty) override {
+    const bool empty = folder.handle == INVALID_HANDLE_VALUE ||
+                       (!IsLink(folder.attributes) && (!IsFolder(folder.attributes) || allGone));
+    if (empty) FinishFolder(folder, Text(path), listedEmpty);
+    return empty;
+  }
+  void TooDeep(const std::string& path) override {
+    GetDebugLog() << "RemoveEmptyDir: " << path << " lies too deep; it stays" << std::endl;
   }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  DWORD attributes_ = 0;
-  DWORD code_ = ERROR_SUCCESS;
-  bool deletable_ = false;
+  const bool recurse_;
 };
-
-// The entries of a folder, a list for each level of a walk (a walk down a tree lists many
-// folders, each while the one above it is being worked through).
-using Listing = FolderListing;
-
-void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth);
-
-// Deletes everything in the opened folder, sub-folders by their handles, depth first. True when
-// its listing held no entries.
-bool EmptyFolder(HANDLE folder, CStdString& path, int depth) {
-  Listing listing;
-  DWORD code = ERROR_SUCCESS;
-  if (!ListFolder(folder, &listing, &code)) return false;
-  const size_t length = path.size();
-  for (const Listing::Entry& entry : listing.entries) {
-    const char* name = listing.NameOf(entry);
-    path += '\\';
-    path += name;
-    if (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-      WipeOutIn(folder, name, path, depth + 1);
-    } else {
-      const HANDLE file = OpenEntry(folder, name, EntryUse::kFile, nullptr, &code);
-      RemoveOpenedFile(folder, name, file, code, path, 0);
-    }
-    path.resize(length);
-  }
-  return listing.entries.empty();
-}
-
-// Removes the tree named in parent (path: its full path, grown for what lies below and given
-// back as it was). A link goes itself; what it leads to stays.
-void WipeOutIn(HANDLE parent, std::string_view name, CStdString& path, int depth) {
-  const FolderToDelete folder(parent, name);
-  bool listedEmpty = false;
-  if (folder.Opened()) {
-    if (IsLink(folder.Attributes())) {
-      GetDebugLog() << "WipeOutDirectory: " << path << " is a link; removing the link only"
-                    << std::endl;
-    } else if (TooDeep("WipeOutDirectory", path, depth)) {
-      return;
-    } else if (IsFolder(folder.Attributes())) {
-      listedEmpty = EmptyFolder(folder.Handle(), path, depth);
-    }
-  }
-  folder.Finish(path, listedEmpty);
-}
-
-bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool recurse, int depth);
-
-// Whether every entry of the opened folder is a zombie, or with recurse an emptied sub-folder
-// (removed on the way). Every entry is looked at, so that emptied sub-folders go even when this
-// one stays. A link is never entered: it keeps its folder. *listedEmpty: its listing held nothing.
-bool HoldsOnlyZombies(HANDLE folder, CStdString& path, bool recurse, int depth, bool* listedEmpty) {
-  Listing listing;
-  DWORD code = ERROR_SUCCESS;
-  if (!ListFolder(folder, &listing, &code)) return false;
-  *listedEmpty = listing.entries.empty();
-  const size_t length = path.size();
-  bool failed = false;
-  for (const Listing::Entry& entry : listing.entries) {
-    const char* name = listing.NameOf(entry);
-    path += '\\';
-    path += name;
-    const bool removable =
-        IsFolder(entry.attributes) && recurse
-            ? RemoveEmptyIn(folder, name, path, true, depth + 1)
-            : isZombie(PathOfKind(path, !(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)));
-    if (!removable) failed = true;
-    path.resize(length);
-  }
-  return !failed;
-}
-
-bool RemoveEmptyIn(HANDLE parent, std::string_view name, CStdString& path, bool recurse,
-                   int depth) {
-  if (TooDeep("RemoveEmptyDir", path, depth)) return false;
-  const FolderToDelete folder(parent, name);
-  const DWORD attributes = folder.Attributes();
-  bool listedEmpty = false;
-  const bool empty =
-      !folder.Opened() || (!IsLink(attributes) &&
-                           (!IsFolder(attributes) ||
-                            HoldsOnlyZombies(folder.Handle(), path, recurse, depth, &listedEmpty)));
-  if (empty) folder.Finish(path, listedEmpty);
-  return empty;
-}
 
 // 2 when the opened folder has no entries, 1 when every entry is a zombie, 0 otherwise.
 int PrettyMuchEmptyAt(HANDLE folder, CStdString& path) {
-  Listing listing;
+  FolderListing listing;
   DWORD code = ERROR_SUCCESS;
   if (!ListFolder(folder, &listing, &code)) return 0;
   if (listing.entries.empty()) return 2;
   const size_t length = path.size();
   bool zombies = true;
-  for (const Listing::Entry& entry : listing.entries) {
+  for (const FolderListing::Entry& entry : listing.entries) {
     path += '\\';
     path += listing.NameOf(entry);
     zombies = isZombie(PathOfKind(path, !(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)));
@@ -661,7 +586,24 @@ bool RemoveEmptyDir(const PathObject& directory, bool recurse) {
   path.assign((*judged).path);
   // A missing way holds nothing; one that could not be opened is left to the next run.
   if (!(*judged).folder) return !WayFailed(*judged);
-  return RemoveEmptyIn((*judged).folder->Handle(), (*judged).name, path, recurse, 0);
+  Sweep sweep(recurse);
+  return sweep.Walk((*judged).folder->Handle(), (*judged).name, path);
+}
+
+FileOp::Removal RemoveShellTree(const PathObject& path, CStdString* judgedPath, DWORD* error) {
+  const RemovalRun run;
+  JudgedRoom<struct RemoveShellTreeTag> judged;
+  *error = ERROR_SUCCESS;
+  if (!GuardLets(path, &*judged, true)) return FileOp::Removal::kRefused;
+  judgedPath->assign((*judged).path);
+  if (!(*judged).folder) {
+    *error = (*judged).error;
+    return WayFailed(*judged) ? FileOp::Removal::kFailed : FileOp::Removal::kMissing;
+  }
+  *error = winsim::ShellDeleteTree((*judged).folder->Handle(), (*judged).name);
+  if (*error != NO_ERROR) return FileOp::Removal::kFailed;
+  HeldFolders::Forget((*judged).path);
+  return FileOp::Removal::kRemoved;
 }
 
 bool WipeOutDirectory(const PathObject& directory) {
@@ -676,7 +618,8 @@ bool WipeOutDirectory(const PathObject& directory) {
   winsim::RoomForCall<CStdString, struct WipeOutDirectoryTag> room;
   CStdString& path = *room;
   path.assign((*judged).path);
-  if ((*judged).folder) WipeOutIn((*judged).folder->Handle(), (*judged).name, path, 0);
+  Wipe wipe;
+  if ((*judged).folder) wipe.Walk((*judged).folder->Handle(), (*judged).name, path);
   return true;
 }
 

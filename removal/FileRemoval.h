@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <set>
 
+#include <windows.h>
+
 #include "common/FileOp.h"
 #include "common/PathObject.h"
 #include "common/SortedList.h"
@@ -85,5 +87,9 @@ int isDirPrettyMuchEmpty(const PathObject& directory);
 // Removes a directory whose entries are all zombies (with recurse, sub-directories are removed
 // the same way); true when it had nothing else.
 bool RemoveEmptyDir(const PathObject& directory, bool recurse);
+// Deletes a link, or a folder with everything in it, as the shell deletes (read-only entries too,
+// stopping at the first failure, its Windows error in *error), down from the folder the guard
+// held; the path as judged in *judgedPath. Only the guard's refusal writes a line.
+FileOp::Removal RemoveShellTree(const PathObject& path, CStdString* judgedPath, DWORD* error);
 // Removes a directory tree depth first; false only when the argument is not a directory.
 bool WipeOutDirectory(const PathObject& directory);

@@ -5,7 +5,10 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "removal/EntryHandles.h"
+#include "winsim/EntryHandles.h"
+
+using winsim::EntryUse;
+using winsim::FolderListing;
 
 namespace {
 
@@ -73,7 +76,7 @@ bool HeldFolder::MayHold(std::string_view name) {
   std::call_once(listed_, [this] {
     FolderListing listing;
     DWORD error = ERROR_SUCCESS;
-    if (!ListNames(handle_, &listing, &error)) return;
+    if (!winsim::ListNames(handle_, &listing, &error)) return;
     listedNames_.reserve(listing.entries.size());
     for (const FolderListing::Entry& entry : listing.entries)
       listedNames_.insert(FoldedAscii(listing.NameOf(entry)));
@@ -112,7 +115,7 @@ Way HeldFolders::Hold(const std::string& root, const std::vector<CStdString>& pa
     break;
   }
   if (!current) {
-    const HANDLE handle = OpenRoot(root, error);
+    const HANDLE handle = winsim::OpenRoot(root, error);
     if (handle == INVALID_HANDLE_VALUE) return WayAfter(*error);
     current = std::make_shared<HeldFolder>(handle, index.runs > 0);
     if (index.folders.size() >= HeldFolders::kMostHeld) Evict(index);
@@ -122,12 +125,12 @@ Way HeldFolders::Hold(const std::string& root, const std::vector<CStdString>& pa
   // The rest of the way, one component at a time, each relative to the one above it.
   for (; level <= count; ++level) {
     DWORD attributes = 0;
-    const HANDLE handle =
-        OpenEntry(current->Handle(), parts[level - 1], EntryUse::kFolder, &attributes, error);
+    const HANDLE handle = winsim::OpenEntry(current->Handle(), parts[level - 1], EntryUse::kFolder,
+                                            &attributes, error);
     if (handle == INVALID_HANDLE_VALUE) return WayAfter(*error);
     auto next = std::make_shared<HeldFolder>(handle, index.runs > 0);
-    if (IsLink(attributes)) return Way::kThroughLink;
-    if (!IsFolder(attributes)) return Way::kMissing;
+    if (winsim::IsLink(attributes)) return Way::kThroughLink;
+    if (!winsim::IsFolder(attributes)) return Way::kMissing;
     if (index.folders.size() >= HeldFolders::kMostHeld) Evict(index);
     index.folders[key.substr(0, index.ends[level])] = {next, ++index.clock};
     current = std::move(next);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/DebugLog.h"
-#include "common/FileFinder.h"
 #include "common/FileOp.h"
-#include "removal/RemovalGuard.h"
 #include "common/SystemPath.h"
+#include "removal/FileRemoval.h"
+#include "removal/RemovalGuard.h"
 
 namespace {
 
@@ -109,29 +109,24 @@ bool Shortcut::CreateLink() {
 }
 
 bool RemoveLink(const PathObject& path) {
-  // The link folders themselves are among the folders Windows keeps. What goes, with
-  // everything in it, is what the guard judged, as Windows resolves it.
+  // The link folders themselves are among the folders Windows keeps. What goes, with everything
+  // in it, is what the guard judged, deleted as the shell deletes, relative to the folder the
+  // guard held: a link swapped in on the way meanwhile leads nowhere. A link that is not there
+  // is gone, and so is one whose folder is not there.
   CStdString full;
-  if (!RemovalGuard::mayRemoveTree(path.GetFullPath(), &full)) return false;
-  if (!SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_ARCHIVE)) {
-    // A link (or its folder) that is not there is gone, like a missing file; the shell would
-    // answer a missing folder on the way with its invalid-path code.
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  DWORD error = ERROR_SUCCESS;
+  switch (RemoveShellTree(path, &full, &error)) {
+    case FileOp::Removal::kRemoved:
+    case FileOp::Removal::kMissing:
+      return true;
+    case FileOp::Removal::kRefused:
+      return false;
+    case FileOp::Removal::kFailed:
+      break;
   }
-  std::string from = full;
-  from.push_back('\0');  // the list ends with an empty name
-  SHFILEOPSTRUCTA operation{};
-  operation.wFunc = FO_DELETE;
-  operation.pFrom = from.c_str();
-  operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-  const int error = SHFileOperationA(&operation);
-  if (error != 0) {
-    GetDebugLog() << "RemoveLink: SHFileOperation returned error code " << error << " for file "
-                  << full << std::endl;
-    return false;
-  }
-  return true;
+  GetDebugLog() << "RemoveLink: SHFileOperation returned error code " << error << " for file "
+                << full << std::endl;
+  return false;
 }
 
 ProfileSendTo SplitSendToFolder(const CStdString& sendTo) {
@@ -161,14 +156,12 @@ void RemoveEmptyShortcutFolders(const PathObject& folder) {
   // The climb compares texts, so it starts from the folder as Windows resolves it.
   PathObject current = DirectoryOnly(RemovalGuard::Normalise(folder.GetDirectory()));
   const PathObject location = ShortcutLocation(current);
-  // Only below the location: a folder outside every location is someone else's.
+  // Only below the location: a folder outside every location is someone else's. A folder goes
+  // only by a removal that fails while it holds anything (a link is no emptied folder), never
+  // by a tree delete after a look of its own.
   while (location.HasDirectory() &&
          current.GetDirectory().size() > location.GetDirectory().size()) {
-    PathObject pattern = current;
-    pattern.SetFileName("*.*");
-    for (FileFinder finder(pattern); finder.IsValid(); finder.Next())
-      if (!finder.IsDots()) return;
-    if (!RemoveLink(current)) return;
+    if (!RemoveEmptyDir(current, false)) return;
     current = current.GetParent();
   }
 }

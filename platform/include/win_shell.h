@@ -153,8 +153,10 @@ void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID 
 // empty one) is deleted, a folder with everything in it, whatever its attributes; the last
 // component may hold wildcards (with FOF_FILESONLY they match files only). The whole list is
 // checked before anything is deleted: a missing file answers ERROR_FILE_NOT_FOUND, a missing
-// folder DE_INVALIDFILES. Nothing goes to the recycle bin and no dialog is shown. 0, or the
-// error of the first path that failed.
+// folder DE_INVALIDFILES. Each item's folder is opened from its drive's root without passing a
+// link (a link on the way answers ERROR_ACCESS_DENIED) and what goes is deleted relative to it,
+// down the tree by handles; a link goes as itself. Nothing goes to the recycle bin and no dialog
+// is shown. 0, or the error of the first path that failed.
 #define FO_MOVE 0x0001
 #define FO_COPY 0x0002
 #define FO_DELETE 0x0003

@@ -9,6 +9,7 @@
 
 #include "machine/FileState.h"
 #include "windows.h"
+#include "winsim/EntryHandles.h"
 #include "winsim/Journal.h"
 #include "winsim/Paths.h"
 #include "winsim/SystemFacts.h"
@@ -62,9 +63,28 @@ std::string StripPrefix(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
 }
 
-bool IsDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+// Deletes what a pending operation names, in its folder opened from the drive's root without
+// passing a link, as DeleteFile or RemoveDirectory would (a read-only file and a folder that
+// holds anything stay). A link on the way refuses the item with a journal entry; whatever fails
+// drops the operation, as Windows drops one.
+void DeletePending(const std::string& source) {
+  std::string name;
+  DWORD error = ERROR_SUCCESS;
+  const HANDLE folder = winsim::OpenWay(source, &name, &error);
+  if (folder == INVALID_HANDLE_VALUE) {
+    if (error == ERROR_REPARSE_POINT_ENCOUNTERED)
+      winsim::JournalAppend({{"call", "PendingFileRenameOperations"},
+                             {"path", winsim::Utf8FromAnsi(source)},
+                             {"refused", "a link on the way"}});
+    return;
+  }
+  const HANDLE entry =
+      winsim::OpenEntry(folder, name, winsim::EntryUse::kFolderToDelete, nullptr, &error);
+  if (entry != INVALID_HANDLE_VALUE) {
+    winsim::DeleteOpened(entry, &error);
+    CloseHandle(entry);
+  }
+  CloseHandle(folder);
 }
 
 void RunPendingOperations() {
@@ -79,10 +99,7 @@ void RunPendingOperations() {
     for (size_t i = 0; i + 1 < texts.size(); i += 2) {
       const std::string source = StripPrefix(texts[i], kNtPrefix);
       if (texts[i + 1].empty()) {
-        if (IsDirectory(source))
-          RemoveDirectoryA(source.c_str());
-        else
-          DeleteFileA(source.c_str());
+        DeletePending(source);
         continue;
       }
       const bool replace = texts[i + 1][0] == '!';

@@ -1,68 +1,71 @@
-// The shell's file operations (SHFileOperationA deletes) and change notices (journaled).
+// The shell's file operations (SHFileOperationA deletes, by handles: winsim/TreeWalk.h) and
+// change notices (journaled).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "windows.h"
+#include "winsim/EntryHandles.h"
 #include "winsim/Journal.h"
 #include "winsim/Paths.h"
 #include "winsim/Text.h"
+#include "winsim/TreeWalk.h"
 
 namespace {
 
-// Deletes a file, or a folder with everything in it; the Windows error of the first failure. A
-// folder that is a link (a junction) goes itself: what it leads to is never entered.
-DWORD DeleteTree(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError();
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return DeleteFileA(path.c_str()) ? NO_ERROR : GetLastError();
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-    return RemoveDirectoryA(path.c_str()) ? NO_ERROR : GetLastError();
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-  DWORD error = NO_ERROR;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      error = DeleteTree(path + "\\" + name);
-    } while (error == NO_ERROR && FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  if (error != NO_ERROR) return error;
-  return RemoveDirectoryA(path.c_str()) ? NO_ERROR : GetLastError();
-}
+// The items of one entry of the list: the names in the folder that holds them, opened from the
+// drive's root without passing a link and held until the operation ends.
+struct HeldItems {
+  HANDLE folder = INVALID_HANDLE_VALUE;
+  std::vector<std::string> names;
+};
 
-// The paths an item of the list names: itself, or what the wildcards of its last component
-// match (files only with filesOnly). 0, or the shell's error for an item that names nothing.
-DWORD Expand(const std::string& item, bool filesOnly, std::vector<std::string>* paths) {
-  const std::string full = winsim::FullWindowsPath(item);
-  const size_t backslash = full.find_last_of('\\');
-  const std::string folder = full.substr(0, backslash);
-  const std::string name = full.substr(backslash + 1);
-  const bool wildcards = name.find_first_of("*?") != std::string::npos;
-  const DWORD attributes = GetFileAttributesA((wildcards ? folder + "\\" : full).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
+// The names an item of the list gives in its folder: itself, or what the wildcards of its last
+// component match (files only with filesOnly). 0, or the shell's error for an item that names
+// nothing; a link on the way is refused as the shell refuses what it may not touch.
+DWORD Expand(const std::string& item, bool filesOnly, HeldItems* held) {
+  std::string name;
+  DWORD error = ERROR_SUCCESS;
+  held->folder = winsim::OpenWay(item, &name, &error);
+  if (held->folder == INVALID_HANDLE_VALUE) {
+    if (error == ERROR_REPARSE_POINT_ENCOUNTERED) return ERROR_ACCESS_DENIED;
     // A folder on the way that is not there makes the path invalid.
-    return error == ERROR_PATH_NOT_FOUND || wildcards ? static_cast<DWORD>(DE_INVALIDFILES) : error;
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+               ? static_cast<DWORD>(DE_INVALIDFILES)
+               : error;
   }
-  if (!wildcards) {
-    paths->push_back(full);
+  if (name.find_first_of("*?") == std::string::npos) {
+    const HANDLE entry =
+        winsim::OpenEntry(held->folder, name, winsim::EntryUse::kFolder, nullptr, &error);
+    if (entry == INVALID_HANDLE_VALUE) return error;
+    CloseHandle(entry);
+    held->names.push_back(name);
     return NO_ERROR;
   }
+  // The pattern is matched as a search matches it; what matches is then deleted in the folder
+  // held, whatever the search's path meets meanwhile.
   WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA(full.c_str(), &found);
+  HANDLE search = FindFirstFileA(winsim::FullWindowsPath(item).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return NO_ERROR;  // nothing matches: nothing to delete
   do {
     const std::string match = found.cFileName;
     if (match == "." || match == "..") continue;
     if (filesOnly && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    paths->push_back(folder + "\\" + match);
+    held->names.push_back(match);
   } while (FindNextFileA(search, &found));
   FindClose(search);
+  return NO_ERROR;
+}
+
+DWORD DeleteAll(LPCSTR list, bool filesOnly, std::vector<HeldItems>& items) {
+  // The whole list first: an item that names nothing fails the call before anything goes.
+  for (const char* item = list; *item; item += std::strlen(item) + 1) {
+    items.emplace_back();
+    if (const DWORD error = Expand(item, filesOnly, &items.back())) return error;
+  }
+  for (const HeldItems& held : items)
+    for (const std::string& name : held.names)
+      if (const DWORD error = winsim::ShellDeleteTree(held.folder, name)) return error;
   return NO_ERROR;
 }
 
@@ -72,16 +75,11 @@ int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA lpFileOp) {
   if (!lpFileOp || !lpFileOp->pFrom) return ERROR_INVALID_PARAMETER;
   lpFileOp->fAnyOperationsAborted = FALSE;
   if (lpFileOp->wFunc != FO_DELETE) return ERROR_INVALID_FUNCTION;
-  const bool filesOnly = (lpFileOp->fFlags & FOF_FILESONLY) != 0;
-  // The whole list first: an item that names nothing fails the call before anything goes.
-  std::vector<std::string> paths;
-  for (const char* item = lpFileOp->pFrom; *item; item += std::strlen(item) + 1)
-    if (const DWORD error = Expand(item, filesOnly, &paths)) return static_cast<int>(error);
-  for (const std::string& path : paths) {
-    const DWORD error = DeleteTree(path);
-    if (error != NO_ERROR) return static_cast<int>(error);
-  }
-  return 0;
+  std::vector<HeldItems> items;
+  const DWORD error = DeleteAll(lpFileOp->pFrom, (lpFileOp->fFlags & FOF_FILESONLY) != 0, items);
+  for (const HeldItems& held : items)
+    if (held.folder != INVALID_HANDLE_VALUE) CloseHandle(held.folder);
+  return static_cast<int>(error);
 }
 
 void WINAPI SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID dwItem2) {

@@ -144,7 +144,7 @@ TEST_F(ShortcutTest, ALinkThatIsNotThereCountsAsGone) {
   EXPECT_FALSE(Logged("RemoveLink: SHFileOperation returned error code"));
   EXPECT_TRUE(Exists(vendor + "\\Other.LNK"));
 
-  winsim::FailNextCall("DeleteFileA", ERROR_ACCESS_DENIED);
+  winsim::FailNextCall("SetFileInformationByHandle", ERROR_ACCESS_DENIED);
   EXPECT_FALSE(RemoveLink(PathObject(CStdString(vendor + "\\Other.LNK"))));
   EXPECT_TRUE(Logged("RemoveLink: SHFileOperation returned error code 5 for file " + vendor +
                      "\\Other.LNK"));

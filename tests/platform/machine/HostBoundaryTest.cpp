@@ -57,14 +57,21 @@ class HostBoundaryTest : public MachineFixture {
   void SetUp() override {
     const std::string drive = machine_.Root() + "/drive_c";
     fs::create_symlink(outside_.Path(), drive + "/out");
-    fs::create_symlink(outside_.Path() + "/victim.txt", drive + "/outfile.txt");
-    fs::create_symlink(outside_.Path() + "/empty", drive + "/outempty");
-    fs::create_symlink(outside_.Path() + "/new.txt", drive + "/dangling.txt");
+    LayLinksOut();
     fs::create_symlink(drive + "/WINDOWS", drive + "/inside");
     fs::create_symlink("/", machine_.Root() + "/drive_d");
     fs::create_directories(machine_.Root() + "/network/PC");
     fs::create_symlink(outside_.Path(), machine_.Root() + "/network/PC/share");
     machine_.WriteFile("C:\\source.txt", "machine bytes");
+  }
+  // Links in the machine's C: to files and a folder outside it, laid anew.
+  void LayLinksOut() const {
+    const std::string drive = machine_.Root() + "/drive_c";
+    for (const char* name : {"/outfile.txt", "/outempty", "/dangling.txt"})
+      fs::remove(drive + name);
+    fs::create_symlink(outside_.Path() + "/victim.txt", drive + "/outfile.txt");
+    fs::create_symlink(outside_.Path() + "/empty", drive + "/outempty");
+    fs::create_symlink(outside_.Path() + "/new.txt", drive + "/dangling.txt");
   }
 
   std::vector<Place> RefusedPlaces() const {
@@ -360,16 +367,21 @@ TEST_F(HostBoundaryTest, NamesReadInAFolderSwappedForALinkOutAreTheMachines) {
 TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {
   for (const char* windows : {"XP", "98"}) {
     SetWindows(machine_, windows);
+    // A restart deletes a link that leads out as the link itself: each restart meets them anew.
+    LayLinksOut();
     std::string pending;
+    std::string deletions;
     std::string wininit = "[rename]\r\n";
     for (const Place& place : RefusedPlaces()) {
       if (!place.directory.empty()) continue;
-      // Deletions, a replacement and a folder's removal, as a program or a hostile registry
-      // could have left them.
-      pending += "\\??\\" + place.file + '\0' + '\0' + "\\??\\C:\\source.txt" + '\0' + "!\\??\\" +
-                 place.file + '\0' + "\\??\\" + place.folder + '\0' + '\0';
-      wininit += "NUL=" + place.file + "\r\n" + place.file + "=C:\\source.txt\r\n";
+      // Replacements, then deletions and a folder's removal, as a program or a hostile registry
+      // could have left them. A link that leads out goes as the link itself, so the
+      // replacements come first, while they still meet it.
+      pending += "\\??\\C:\\source.txt" + std::string(1, '\0') + "!\\??\\" + place.file + '\0';
+      deletions += "\\??\\" + place.file + '\0' + '\0' + "\\??\\" + place.folder + '\0' + '\0';
+      wininit += place.file + "=C:\\source.txt\r\n" + "NUL=" + place.file + "\r\n";
     }
+    pending += deletions;
     WriteRegistryValue(HKEY_LOCAL_MACHINE, kSessionManager, "PendingFileRenameOperations",
                        REG_MULTI_SZ, pending + '\0');
     machine_.WriteFile("C:\\WINDOWS\\wininit.ini", wininit);
@@ -378,6 +390,12 @@ TEST_F(HostBoundaryTest, ARestartRunsNothingThatReachesTheHost) {
     EXPECT_EQ(machine_.ReadFile("C:\\source.txt"), "machine bytes") << windows;
   }
   EXPECT_EQ(winsim::JournalEntries("Reboot").size(), 2u);
+  // A deletion whose way passes a link is refused, one entry each.
+  std::vector<std::string> refused;
+  for (const auto& entry : winsim::JournalEntries("PendingFileRenameOperations"))
+    refused.push_back(entry.value("path", "") + ": " + entry.value("refused", ""));
+  EXPECT_EQ(refused, (std::vector<std::string>{"C:\\out\\victim.txt: a link on the way",
+                                               "C:\\out\\empty: a link on the way"}));
 }
 
 TEST_F(HostBoundaryTest, ReadsSeeZButNoLinkOutOfTheMachine) {

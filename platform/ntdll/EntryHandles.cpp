@@ -1,9 +1,12 @@
-#include "removal/EntryHandles.h"
+#include "winsim/EntryHandles.h"
 
 #include <cstring>
 #include <type_traits>
 
-#include <winternl.h>
+#include "winsim/Paths.h"
+#include "winternl.h"
+
+namespace winsim {
 
 namespace {
 
@@ -176,3 +179,60 @@ bool ClearReadOnly(HANDLE entry, DWORD attributes) {
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   return SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
+
+bool ClearReadOnlyIn(HANDLE folder, std::string_view name, HANDLE file) {
+  DWORD attributes = 0;
+  DWORD error = ERROR_SUCCESS;
+  if (!AttributesOf(file, &attributes, &error) || !(attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
+  const HANDLE changer = OpenEntry(folder, name, EntryUse::kFileAttributes, nullptr, &error);
+  if (changer == INVALID_HANDLE_VALUE) return false;
+  const bool cleared = ClearReadOnly(changer, attributes);
+  CloseHandle(changer);
+  return cleared;
+}
+
+bool DeleteOpenedFile(HANDLE folder, std::string_view name, HANDLE file, DWORD* error) {
+  if (DeleteOpened(file, error)) return true;
+  if (*error != ERROR_ACCESS_DENIED || !ClearReadOnlyIn(folder, name, file)) return false;
+  return DeleteOpened(file, error);
+}
+
+HANDLE OpenWay(const std::string& path, std::string* name, DWORD* error) {
+  const std::string full = FullWindowsPath(path);
+  // The root: "C:" of "C:\...", or "\\host\share" of a share's path.
+  size_t rootEnd = 2;
+  if (full.compare(0, 2, "\\\\") == 0) {
+    const size_t host = full.find('\\', 2);
+    rootEnd = host == std::string::npos ? full.size() : full.find('\\', host + 1);
+    if (rootEnd == std::string::npos) rootEnd = full.size();
+  }
+  const size_t last = full.find_last_of('\\');
+  if (last == std::string::npos || last + 1 >= full.size() || last < rootEnd) {
+    *error = ERROR_INVALID_NAME;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE folder = OpenRoot(full.substr(0, rootEnd), error);
+  // Each folder below the root relative to the one above it.
+  for (size_t start = rootEnd + 1; folder != INVALID_HANDLE_VALUE && start <= last;) {
+    const size_t end = full.find('\\', start);
+    DWORD attributes = 0;
+    const HANDLE next = OpenEntry(folder, std::string_view(full).substr(start, end - start),
+                                  EntryUse::kFolder, &attributes, error);
+    CloseHandle(folder);
+    folder = next;
+    if (folder != INVALID_HANDLE_VALUE && !IsFolder(attributes)) {
+      *error = IsLink(attributes) ? ERROR_REPARSE_POINT_ENCOUNTERED : ERROR_PATH_NOT_FOUND;
+      CloseHandle(folder);
+      folder = INVALID_HANDLE_VALUE;
+    } else if (folder == INVALID_HANDLE_VALUE &&
+               (*error == ERROR_FILE_NOT_FOUND || *error == ERROR_DIRECTORY)) {
+      *error = ERROR_PATH_NOT_FOUND;
+    }
+    start = end + 1;
+  }
+  if (folder != INVALID_HANDLE_VALUE) name->assign(full, last + 1, std::string::npos);
+  return folder;
+}
+
+}  // namespace winsim
