@@ -141,6 +141,18 @@ TEST_F(FileRemovalTest, LockedFileGoesAtTheReboot) {
   EXPECT_FALSE(Exists("C:\\Data\\locked.dll"));
 }
 
+// A read-only file that is in use waits for the restart and goes then: the removal clears the
+// attribute before it schedules the file, as the restart deletes as DeleteFile does.
+TEST_F(FileRemovalTest, AReadOnlyLockedFileGoesAtTheReboot) {
+  machine_.WriteFile("C:\\Data\\locked.dll", "x");
+  ASSERT_TRUE(SetFileAttributesA("C:\\Data\\locked.dll", FILE_ATTRIBUTE_READONLY));
+  winsim::SetFileInUse("C:\\Data\\locked.dll", FileUse::kLocked);
+  EXPECT_TRUE(FileOp::Remove(PathObject("C:\\Data\\locked.dll"), 0));
+  EXPECT_EQ(Pending(), (std::vector<std::string>{"\\??\\C:\\Data\\locked.dll > "}));
+  winsim::RebootMachine();
+  EXPECT_FALSE(Exists("C:\\Data\\locked.dll"));
+}
+
 TEST_F(FileRemovalTest, EmptyPathRemovesNothing) {
   EXPECT_FALSE(FileOp::Remove(PathObject(), 0));
   EXPECT_EQ(LogLines(),
@@ -546,6 +558,31 @@ TEST_F(FileRemovalTest, ZombieModeTakesEmptyFoldersAndKeepsThoseOfZombies) {
   EXPECT_EQ(ZombieList.size(), 3u);
   EXPECT_EQ(machine_.ReadFile("C:\\Other\\keep.txt"), "keep");
   EXPECT_TRUE(Pending().empty());
+}
+
+// A link is never an emptied folder, nor a folder to look into: named itself, the sweep leaves
+// it and says so; a folder behind it is not taken for empty.
+TEST_F(FileRemovalTest, ALinkToAnEmptyFolderIsNoEmptiedFolder) {
+  std::filesystem::create_directories(machine_.Host("C:\\Other\\Empty"));
+  std::filesystem::create_directories(machine_.Host("C:\\Suite"));
+  const std::string link = machine_.Root() + "/drive_c/Suite/Linked";
+  std::filesystem::create_directory_symlink("../Other/Empty", link);
+  for (const bool recurse : {false, true})
+    EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Suite\\Linked\\"), recurse)) << recurse;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(isDirPrettyMuchEmpty(PathObject("C:\\Suite\\Linked\\")), 0);
+  EXPECT_EQ(isDirPrettyMuchEmpty(PathObject("C:\\Suite\\Linked\\Inner\\")), 0);
+  EXPECT_TRUE(Exists("C:\\Other\\Empty"));
+}
+
+// An empty folder whose way cannot be opened is not gone: the removal says it stays.
+TEST_F(FileRemovalTest, AnEmptyFolderOutOfReachIsNotReportedRemoved) {
+  std::filesystem::create_directories(machine_.Host("C:\\Suite\\Empty"));
+  winsim::FailNextCall("NtCreateFile", ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(RemoveEmptyDir(PathObject("C:\\Suite\\Empty\\"), false));
+  EXPECT_TRUE(Exists("C:\\Suite\\Empty"));
+  EXPECT_TRUE(RemoveEmptyDir(PathObject("C:\\Suite\\Empty\\"), false));
+  EXPECT_FALSE(Exists("C:\\Suite\\Empty"));
 }
 
 TEST_F(FileRemovalTest, WipedTreeWithALockedFileIsGoneAfterTheReboot) {

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <windows.h>
@@ -168,6 +169,22 @@ TEST_F(ShortcutTest, EmptiedFoldersGoUpToTheProgramsFolder) {
   RemoveEmptyShortcutFolders(Folder(std::string(kAllUsersPrograms) + "\\Other\\Empty"));
   EXPECT_FALSE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Empty"));
   EXPECT_TRUE(Exists(std::string(kAllUsersPrograms) + "\\Other\\Other.LNK"));
+}
+
+// A start-menu folder that is a link to another vendor's emptied folder is no emptied folder:
+// the climb leaves it and what it leads to, and ends there.
+TEST_F(ShortcutTest, TheClimbLeavesALinkInPlaceOfAnEmptiedFolder) {
+  const std::string programs = kAllUsersPrograms;
+  machine_.WriteFile(programs + "\\Other\\Empty\\x", "x");
+  DeleteFileA((programs + "\\Other\\Empty\\x").c_str());
+  machine_.WriteFile(programs + "\\Corvane\\x", "x");
+  DeleteFileA((programs + "\\Corvane\\x").c_str());
+  std::filesystem::create_directory_symlink(machine_.Host(programs + "\\Other\\Empty"),
+                                            machine_.Host(programs + "\\Corvane") + "/Tools");
+  RemoveEmptyShortcutFolders(Folder(programs + "\\Corvane\\Tools"));
+  EXPECT_TRUE(std::filesystem::is_symlink(machine_.Host(programs + "\\Corvane") + "/Tools"));
+  EXPECT_TRUE(Exists(programs + "\\Other\\Empty"));
+  EXPECT_TRUE(Exists(programs + "\\Corvane"));
 }
 
 TEST_F(ShortcutTest, EmptiedFoldersStopAtTheFolderTheLinkWasPlacedUnder) {

@@ -105,6 +105,37 @@ TEST_F(RebootTest, RestartRunsThePendingOperationsInOrder) {
   EXPECT_EQ(winsim::JournalEntries("Reboot").size(), 1u);
 }
 
+// A folder on the way of a scheduled deletion exchanged for a link before the restart: the
+// deletion is refused with one journal entry, and what lies behind the link stays. A folder that
+// holds anything stays as RemoveDirectory leaves it.
+TEST_F(RebootTest, ALinkLaidOnTheWayBeforeTheRestartLeadsNowhere) {
+  machine_.WriteFile("C:\\Suite\\Sub\\own.dll", "own");
+  machine_.WriteFile("C:\\Suite\\Full\\kept.txt", "kept");
+  machine_.WriteFile("C:\\Other\\own.dll", "other");
+  machine_.WriteFile("C:\\Other\\Deep\\own.dll", "other");
+  for (const char* path : {"C:\\Suite\\Sub\\own.dll", "C:\\Suite\\Sub\\Deep\\own.dll",
+                           "C:\\Suite\\Sub", "C:\\Suite\\Full"})
+    ASSERT_TRUE(MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) << path;
+  const std::string sub = machine_.Host("C:\\Suite\\Sub");
+  std::filesystem::rename(sub, sub + ".moved");
+  std::filesystem::create_directory_symlink(machine_.Host("C:\\Other"), sub);
+
+  winsim::RebootMachine();
+
+  EXPECT_EQ(machine_.ReadFile("C:\\Other\\own.dll"), "other");
+  EXPECT_EQ(machine_.ReadFile("C:\\Other\\Deep\\own.dll"), "other");
+  EXPECT_EQ(machine_.ReadFile("C:\\Suite\\Full\\kept.txt"), "kept");
+  // The link itself, named by the last deletion, goes as the link.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sub)));
+  std::vector<std::string> refused;
+  for (const auto& entry : winsim::JournalEntries("PendingFileRenameOperations"))
+    refused.push_back(entry.value("path", "") + ": " + entry.value("refused", ""));
+  EXPECT_EQ(refused,
+            (std::vector<std::string>{"C:\\Suite\\Sub\\own.dll: a link on the way",
+                                      "C:\\Suite\\Sub\\Deep\\own.dll: a link on the way"}));
+  EXPECT_EQ(Pending(), "");
+}
+
 TEST_F(RebootTest, RestartOfThe9xFamilyRunsWininit) {
   SetWindows(machine_, "ME");
   machine_.WriteFile("C:\\Data\\gone1.txt", "1");
