@@ -457,7 +457,8 @@ struct LastFolder {
 };
 
 // The room a judgement works in, kept from one path to the next by each thread
-// (winsim/ThreadRoom.h): judging the many items of a removal takes no memory per item.
+// (winsim/ThreadRoom.h): judging the many items of a removal takes no memory per item. Each
+// caller names its own room, so that a call made inside another never overwrites its caller's.
 struct Room {
   CStdString text;       // the path being parsed
   ParsedPath parsed;     // as written
@@ -549,8 +550,8 @@ RemovalGuard::Verdict JudgePath(const CStdString& path, Room& room, bool tree,
 
 RemovalGuard::Verdict RemovalGuard::Judge(const CStdString& path, bool tree) {
   const RemovalRun run;
-  winsim::RoomForCall<Room> room;
-  winsim::RoomForCall<Judged> judged;
+  winsim::RoomForCall<Room, struct JudgeTag> room;
+  winsim::RoomForCall<Judged, struct JudgeTag> judged;
   const Verdict verdict = JudgePath(path, *room, tree, &*judged);
   (*judged).folder.reset();
   return verdict;
@@ -566,7 +567,7 @@ bool RemovalGuard::mayRemoveTree(const CStdString& path, CStdString* normalised)
 
 bool RemovalGuard::Let(const CStdString& path, CStdString* normalised, bool tree) {
   const RemovalRun run;
-  winsim::RoomForCall<Judged> judged;
+  winsim::RoomForCall<Judged, struct LetTag> judged;
   const bool lets = LetGo(path, tree, &*judged);
   (*judged).folder.reset();
   if (lets && normalised) normalised->assign((*judged).path);
@@ -574,7 +575,7 @@ bool RemovalGuard::Let(const CStdString& path, CStdString* normalised, bool tree
 }
 
 bool RemovalGuard::LetGo(const CStdString& path, bool tree, Judged* judged) {
-  winsim::RoomForCall<Room> room;
+  winsim::RoomForCall<Room, struct LetGoTag> room;
   const Verdict verdict = JudgePath(path, *room, tree, judged);
   if (verdict == kMayRemove) {
     if (judged->way == Way::kFailed)
@@ -590,7 +591,7 @@ bool RemovalGuard::LetGo(const CStdString& path, bool tree, Judged* judged) {
 
 Way RemovalGuard::HoldFolder(const CStdString& path, std::shared_ptr<HeldFolder>* folder,
                              CStdString* normalised, DWORD* error) {
-  winsim::RoomForCall<Room> room;
+  winsim::RoomForCall<Room, struct HoldFolderTag> room;
   ParseInto(path, (*room).parsed, (*room).text);
   JoinInto((*room).parsed, *normalised);
   if (!(*room).parsed.absolute) return Way::kMissing;

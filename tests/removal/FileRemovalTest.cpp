@@ -12,6 +12,7 @@
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "removal/FileRemoval.h"
+#include "removal/HeldFolders.h"
 #include "common/Reboot.h"
 #include "winsim/Failures.h"
 #include "winsim/Files.h"
@@ -151,6 +152,23 @@ TEST_F(FileRemovalTest, AReadOnlyLockedFileGoesAtTheReboot) {
   EXPECT_EQ(Pending(), (std::vector<std::string>{"\\??\\C:\\Data\\locked.dll > "}));
   winsim::RebootMachine();
   EXPECT_FALSE(Exists("C:\\Data\\locked.dll"));
+}
+
+// A working file or folder goes now or not at all, as what it is: a folder's path that names a
+// file leaves the file, and a folder removed in a run is no longer held, so a folder made again
+// under its name is opened anew.
+TEST_F(FileRemovalTest, ScratchCleanupTakesWhatThePathNamesOnly) {
+  machine_.WriteFile("C:\\Temp\\work.tmp", "x");
+  EXPECT_FALSE(RemoveScratch(PathObject("C:\\Temp\\work.tmp\\")));
+  EXPECT_TRUE(Exists("C:\\Temp\\work.tmp"));
+  const RemovalRun run;
+  machine_.WriteFile("C:\\Temp\\Work\\a.tmp", "x");
+  EXPECT_TRUE(RemoveScratch(PathObject("C:\\Temp\\Work\\a.tmp")));
+  EXPECT_TRUE(RemoveScratch(PathObject("C:\\Temp\\Work\\")));
+  EXPECT_FALSE(Exists("C:\\Temp\\Work"));
+  machine_.WriteFile("C:\\Temp\\Work\\b.tmp", "x");
+  EXPECT_TRUE(RemoveScratch(PathObject("C:\\Temp\\Work\\b.tmp")));
+  EXPECT_FALSE(Exists("C:\\Temp\\Work\\b.tmp"));
 }
 
 TEST_F(FileRemovalTest, EmptyPathRemovesNothing) {
