@@ -55,7 +55,7 @@ CStdString DecoratedModelsSection(const std::vector<CStdString>& items,
 
 CStdString resolveInfPath(const CStdString& path) {
   if (path.Left(2) != "..") return path;
-  PathObject base = SystemPath(10);  // the program's directory
+  PathObject base = SystemPath(SystemPath::kProgramDirectory);  // the program's directory
   CStdString rest = path;
   while (rest.Left(2) == "..") {
     rest = rest.Mid(3);

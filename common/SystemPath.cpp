@@ -75,134 +75,138 @@ void SystemPath::ctor(int code, bool allUsers) {
   const OSInfo os = OSInfo::Running();
   Registry registry;
   switch (code) {
-    case 0:
-    case 28:
-      SetDirectory(SystemPath(10, allUsers).GetParent().GetParent().GetDirectory());
+    case kSourceRoot:
+    case kSourceRootAlias:
+      SetDirectory(SystemPath(kProgramDirectory, allUsers).GetParent().GetParent().GetDirectory());
       break;
-    case 1:
+    case kCommonFiles:
       SetDirectory(registry.ReadValueAsString("HKLM", kWindowsKey, "CommonFilesDir"));
       break;
-    case 2: {
+    case kCurrentDirectory: {
       char buffer[MAX_PATH] = "";
       SetDirectory(BufferText(buffer, GetCurrentDirectoryA(sizeof buffer, buffer), sizeof buffer));
       break;
     }
-    case 3:
+    case kDesktop:
       SetDirectory(ShellFolder(registry, os, allUsers, "Desktop", "Common Desktop"));
       break;
-    case 4: {
+    case kDriverCabinet: {
       PathObject cabinet;
       if (os.Is64Bit()) {
-        cabinet = CodeWithFile(8, "driver.CAB");
-        if (!FileOp::Exists(cabinet)) cabinet = CodeWithFile(7, "driver.CAB");
-        if (!FileOp::Exists(cabinet)) cabinet = CodeWithFile(6, "driver32.CAB");
+        cabinet = CodeWithFile(SystemPath::kDriverCacheX64, "driver.CAB");
+        if (!FileOp::Exists(cabinet))
+          cabinet = CodeWithFile(SystemPath::kDriverCacheAmd64, "driver.CAB");
+        if (!FileOp::Exists(cabinet))
+          cabinet = CodeWithFile(SystemPath::kDriverCacheI386, "driver32.CAB");
       } else {
-        cabinet = CodeWithFile(5, "driver.CAB");
+        cabinet = CodeWithFile(SystemPath::kDriverCache, "driver.CAB");
       }
       SetDirectory(cabinet.GetDirectory());
       SetFileName(cabinet.GetFileName());
       break;
     }
-    case 5:
+    case kDriverCache:
       SetDirectory(WindowsDirectory());
       AppendDirectory(os.Is64Bit() ? "Driver Cache\\x64" : "Driver Cache\\i386");
       break;
-    case 6:
+    case kDriverCacheI386:
       SetDirectory(WindowsDirectory());
       AppendDirectory("Driver Cache\\i386");
       break;
-    case 7:
+    case kDriverCacheAmd64:
       SetDirectory(WindowsDirectory());
       AppendDirectory("Driver Cache\\amd64");
       break;
-    case 8:
+    case kDriverCacheX64:
       SetDirectory(WindowsDirectory());
       AppendDirectory("Driver Cache\\x64");
       break;
-    case 9:
+    case kFonts:
       SetDirectory(WindowsDirectory());
       AppendDirectory("Fonts");
       break;
-    case 10: {
+    case kProgramDirectory: {
       char buffer[MAX_PATH] = "";
       const PathObject program(
           BufferText(buffer, GetModuleFileNameA(nullptr, buffer, sizeof buffer), sizeof buffer));
       SetDirectory(program.GetDirectory());
       break;
     }
-    case 11:
-    case 13: {
+    case kPrinterDrivers:
+    case kPrintProcessors: {
       BYTE buffer[MAX_PATH] = {};
       DWORD needed = 0;
       const BOOL found =
-          code == 11
+          code == kPrinterDrivers
               ? GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer, sizeof buffer, &needed)
               : GetPrintProcessorDirectoryA(nullptr, nullptr, 1, buffer, sizeof buffer, &needed);
       if (found) SetDirectory(reinterpret_cast<const char*>(buffer));
       break;
     }
-    case 12:
-      SetDirectory(SystemPath(11, allUsers).GetDirectory());
+    case kPrinterDriversOfVersion:
+      SetDirectory(SystemPath(kPrinterDrivers, allUsers).GetDirectory());
       if (os.GetType() == OSInfo::kWindowsNT4) {
         AppendDirectory("2");
       } else if (os.Is2000OrLater()) {
         AppendDirectory("3");
       }
       break;
-    case 14:
+    case kProgramFiles:
       SetDirectory(registry.ReadValueAsString("HKLM", kWindowsKey, "ProgramFilesDir"));
       break;
-    case 15:
+    case kSendTo:
       SetDirectory(registry.ReadValueAsString("HKCU", kShellFolders, "SendTo"));
       break;
-    case 16:
-    case 17: {
-      PathObject drivers = SystemPath(11, allUsers);
-      if (os.IsNT()) drivers = code == 16 ? drivers.GetParent().GetParent() : drivers.GetParent();
+    case kPrinterDriversGrandparent:
+    case kPrinterDriversParent: {
+      PathObject drivers = SystemPath(kPrinterDrivers, allUsers);
+      if (os.IsNT())
+        drivers = code == kPrinterDriversGrandparent ? drivers.GetParent().GetParent()
+                                                     : drivers.GetParent();
       SetDirectory(drivers.GetDirectory());
       break;
     }
-    case 18:
+    case kStartMenuPrograms:
       SetDirectory(ShellFolder(registry, os, allUsers, "Programs", "Common Programs"));
       break;
-    case 19: {
+    case kSystemDirectory: {
       char buffer[MAX_PATH] = "";
       SetDirectory(BufferText(buffer, GetSystemDirectoryA(buffer, sizeof buffer), sizeof buffer));
       break;
     }
-    case 20:
+    case kInfDirectory:
       SetDirectory(WindowsDirectory());
       AppendDirectory("Inf");
       break;
-    case 21: {
+    case kWindowsDrive: {
       CStdString drive;
       CStdString rest;
       SplitPathRoot(WindowsDirectory(), drive, rest);
       SetDirectory(drive);
       break;
     }
-    case 22: {
+    case kTempDirectory: {
       char buffer[MAX_PATH] = "";
       SetDirectory(BufferText(buffer, GetTempPathA(sizeof buffer, buffer), sizeof buffer));
       break;
     }
-    case 23:
+    case kWindowsDirectory:
       SetDirectory(WindowsDirectory());
       break;
-    case 24:
-      SetDirectory(SystemPath(11, allUsers).GetParent().GetDirectory());
+    case kPrinterDriversWin40:
+      SetDirectory(SystemPath(kPrinterDrivers, allUsers).GetParent().GetDirectory());
       AppendDirectory("Win40");
       AppendDirectory("0");
       break;
-    case 25:
-    case 26:
-      SetDirectory(SystemPath(11, allUsers).GetDirectory());
-      AppendDirectory(code == 25 ? "3" : "2");
+    case kPrinterDrivers3:
+    case kPrinterDrivers2:
+      SetDirectory(SystemPath(kPrinterDrivers, allUsers).GetDirectory());
+      AppendDirectory(code == kPrinterDrivers3 ? "3" : "2");
       break;
-    case 27:
+    case kCommonAppData:
       SetDirectory(registry.ReadValueAsString("HKLM", kShellFolders, "Common AppData"));
       break;
-    case 29: {
+    case kDocuments: {
       LPITEMIDLIST items = nullptr;
       char buffer[MAX_PATH] = "";
       if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items &&

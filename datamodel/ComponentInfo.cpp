@@ -96,7 +96,7 @@ void ComponentInfo::SetComponentInfo() {
   if (name_.CompareNoCase("DRIVERS") == 0) {
     CStdString directory;
     ProductIni::GetCurrentDriverDir(directory);
-    PathObject path = SystemPath(10).GetParent().GetParent();
+    PathObject path = SystemPath(SystemPath::kProgramDirectory).GetParent().GetParent();
     path.AppendDirectory(ResolveText(directory));
     available_ = FileOp::DirExists(path, false);
     return;
@@ -199,7 +199,8 @@ SystemMeasures SystemMeasures::OfThisComputer() {
   // Asked anew: the machine a check runs on may have changed since the last one.
   measures.memoryMB = QueryPhysicalMemoryMB();
   measures.processorMHz = QueryProcessorSpeedMHz();
-  measures.diskFreeMB = GetDiskFreeSpaceMB(WithTrailingBackslash(SystemPath(21).GetFullPath()));
+  measures.diskFreeMB = GetDiskFreeSpaceMB(
+      WithTrailingBackslash(SystemPath(SystemPath::kWindowsDrive).GetFullPath()));
   return measures;
 }
 

@@ -156,13 +156,13 @@ void UninstallLog::removeSection(const CStdString& name) {
 }
 
 PathObject UninstallLog::LogFilePath() {
-  PathObject path = SystemPath(19);
+  PathObject path = SystemPath(SystemPath::kSystemDirectory);
   path.SetFileName("CvnFiles.ulf");
   return path;
 }
 
 PathObject UninstallLog::LegacyUserLogPath() {
-  PathObject path = SystemPath(19);
+  PathObject path = SystemPath(SystemPath::kSystemDirectory);
   path.SetFileName("CvnFiles.usr");
   return path;
 }
