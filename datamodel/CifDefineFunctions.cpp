@@ -234,20 +234,17 @@ bool ReadIsf(FunctionCall& call) {
     if (found && (key.CompareNoCase("AllKeyNames") == 0 || key.CompareNoCase("AllKeys") == 0)) {
       const bool names = key.CompareNoCase("AllKeyNames") == 0;
       bool firstContribution = true;
-      CStdString entryKey;
-      CStdString entryValue;
-      section->Reset();
-      for (; section->GetCurrentValue(entryKey, entryValue); section->Next()) {
-        CStdString trimmed = entryValue;
+      section->ForEachPair([&](std::string_view entryKey, std::string_view entryValue) {
+        CStdString trimmed(entryValue);
         trimmed.Trim();
-        if (names && (trimmed.IsEmpty() || trimmed == "0")) continue;
-        const CStdString contribution = names ? entryKey : entryValue;
+        if (names && (trimmed.IsEmpty() || trimmed == "0")) return;
+        const CStdString contribution(names ? entryKey : entryValue);
         if (firstContribution)
           text = contribution;
         else if (!contribution.IsEmpty())
           text += "|" + contribution;
         firstContribution = false;
-      }
+      });
       found = !text.IsEmpty();
     } else if (found) {
       found = section->GetValue(key, text);

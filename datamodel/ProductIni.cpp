@@ -34,10 +34,9 @@ std::vector<std::pair<CStdString, CStdString>> SectionPairs(const char* name) {
   std::vector<std::pair<CStdString, CStdString>> pairs;
   IniSection* section = Product().FindSection(name);
   if (!section) return pairs;
-  CStdString key;
-  CStdString value;
-  for (section->Reset(); section->GetCurrentValue(key, value); section->Next())
-    pairs.emplace_back(key, value);
+  section->ForEachPair([&](std::string_view key, std::string_view value) {
+    pairs.emplace_back(CStdString(key), CStdString(value));
+  });
   return pairs;
 }
 

@@ -84,9 +84,7 @@ bool ReadsBackAsKey(const CStdString& key) {
 
 std::vector<CStdString> SectionKeys(IniSection& section) {
   std::vector<CStdString> keys;
-  CStdString key;
-  CStdString value;
-  for (section.Reset(); section.GetCurrentValue(key, value); section.Next()) keys.push_back(key);
+  section.ForEachPair([&](std::string_view key, std::string_view) { keys.emplace_back(key); });
   return keys;
 }
 
