@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr int kDriverCacheI386 = 6;
-constexpr int kDriverCacheAmd64 = 7;
-constexpr int kDriverCacheX64 = 8;
-constexpr int kSystemDirectory = 19;
-constexpr int kInfDirectory = 20;
 constexpr WORD kShowCommand = 8;
 constexpr DWORD kCreationFlags = 0x228;
 
@@ -72,7 +67,7 @@ bool CabFileAction::equals(const Action& other) const {
 }
 
 bool CabFileAction::doExpand() {
-  PathObject program = SystemPath(kSystemDirectory);
+  PathObject program = SystemPath(SystemPath::kSystemDirectory);
   program.SetFileName("expand.exe");
   if (!FileOp::Exists(program)) {
     GetDebugLog() << "CabFileAction::doExpand: Expand program missing from system. Cannot "
@@ -125,7 +120,7 @@ bool CabFileAction::doExpand() {
 }
 
 bool CabFileAction::doSystemExpand() {
-  PathObject index = SystemPath(kInfDirectory);
+  PathObject index = SystemPath(SystemPath::kInfDirectory);
   index.SetFileName("drvindex.inf");
   if (!FileOp::Exists(index)) {
     GetDebugLog() << "CabFileAction::doSystemExpand: File does not exist: " << index.GetFullPath()
@@ -157,11 +152,11 @@ bool CabFileAction::doSystemExpand() {
   }
   PathObject folder;
   if (OSInfo().Is64Bit()) {
-    folder = SystemPath(kDriverCacheAmd64);
+    folder = SystemPath(SystemPath::kDriverCacheAmd64);
     folder.SetFileName(cabinet);
-    if (!FileOp::Exists(folder)) folder = SystemPath(kDriverCacheX64);
+    if (!FileOp::Exists(folder)) folder = SystemPath(SystemPath::kDriverCacheX64);
   } else {
-    folder = SystemPath(kDriverCacheI386);
+    folder = SystemPath(SystemPath::kDriverCacheI386);
   }
   cabinet_.SetDirectory(folder.GetDirectory());
   cabinet_.SetFileName(cabinet);
@@ -169,7 +164,7 @@ bool CabFileAction::doSystemExpand() {
 }
 
 bool CabFileAction::findDriverStoreFile() {
-  PathObject pattern = SystemPath(kSystemDirectory);
+  PathObject pattern = SystemPath(SystemPath::kSystemDirectory);
   pattern.AppendDirectory("DriverStore\\FileRepository");
   pattern.SetFileName("ntprint.inf*");
   FileFinder finder(pattern);

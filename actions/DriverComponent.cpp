@@ -23,7 +23,7 @@ void LogAddFailure(const char* function, const char* driver) {
 
 std::vector<PathObject> DriverComponent::getDriverFiles(const DRIVER_INFO_3A& record, DWORD level) {
   std::vector<PathObject> files;
-  const SystemPath versionDirectory(12);
+  const SystemPath versionDirectory(SystemPath::kPrinterDriversOfVersion);
   for (const char* name = record.pDependentFiles; name && *name; name += std::strlen(name) + 1) {
     const CStdString file = name;
     if (file.find('\\') == CStdString::npos) {
@@ -54,7 +54,7 @@ bool DriverComponent::UpdatePrinterDriver(BYTE* record, DWORD level) {
     return true;
   }
   if (os.IsNT()) {
-    const SystemPath driverDirectory(11);
+    const SystemPath driverDirectory(SystemPath::kPrinterDrivers);
     for (const PathObject& source : getDriverFiles(*driver, level)) {
       PathObject target;
       target.SetDirectory(driverDirectory.GetDirectory());

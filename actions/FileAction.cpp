@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kTempDirectory = 22;
 // Bits 2 and 3 of FileOp::Copy: a destination in use is worked around only when it differs.
 constexpr uint32_t kCopyInUseFlags =
     FileOp::kSharingViolationInUse | FileOp::kInUseOnlyWhenDifferent;
@@ -32,7 +31,7 @@ bool HasWildCard(const CStdString& path) {
 // A new folder of its own in the folder "LZ" of the temporary directory, where packed files are
 // expanded on the way; none when it cannot be made.
 PathObject WorkingFolder() {
-  PathObject folder = SystemPath(kTempDirectory);
+  PathObject folder = SystemPath(SystemPath::kTempDirectory);
   folder.AppendDirectory("LZ");
   folder.SetFileName(CStdString());
   if (!FileOp::DirExists(folder, true)) return PathObject();

@@ -465,7 +465,7 @@ DriversIni* MonitorAction::installationDriverList() {
   if (installationListRead_) return installationList_.get();
   installationListRead_ = true;
   PathObject file;
-  file.SetDirectory(SystemPath(0).GetDirectory());
+  file.SetDirectory(SystemPath(SystemPath::kSourceRoot).GetDirectory());
   file.AppendDirectory("Install");
   file.AppendDirectory("Config");
   file.SetFileName("DriverUnst.ini");

@@ -367,7 +367,7 @@ CStdString MsiPackageInstallAction::packageCommand() const {
   // Without the installer's own folder, msiexec of the system folder installs the package.
   CStdString program;
   if (location.IsEmpty()) {
-    PathObject system = SystemPath(19);
+    PathObject system = SystemPath(SystemPath::kSystemDirectory);
     system.SetFileName("msiexec.exe");
     program = system.GetFullPath();
   } else {

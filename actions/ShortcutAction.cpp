@@ -17,9 +17,9 @@ namespace {
 
 // The well-known directory codes of the named locations; 0 for a plain folder.
 int LocationCode(const CStdString& element) {
-  if (element.CompareNoCase("STARTMENU") == 0) return 18;
-  if (element.CompareNoCase("DESKTOP") == 0) return 3;
-  if (element.CompareNoCase("SENDTO") == 0) return 15;
+  if (element.CompareNoCase("STARTMENU") == 0) return SystemPath::kStartMenuPrograms;
+  if (element.CompareNoCase("DESKTOP") == 0) return SystemPath::kDesktop;
+  if (element.CompareNoCase("SENDTO") == 0) return SystemPath::kSendTo;
   return 0;
 }
 
@@ -64,7 +64,8 @@ ShortcutAction::ShortcutAction(std::vector<CStdString> parameters) {
   if (code != 0) {
     const CStdString& scope = parameters[2];
     CStdString directory;
-    const bool forceAllUsers = code == 15 && scope.CompareNoCase("ForceAllUsers") == 0;
+    const bool forceAllUsers =
+        code == SystemPath::kSendTo && scope.CompareNoCase("ForceAllUsers") == 0;
     if (scope.CompareNoCase("AllUsers") == 0 || forceAllUsers)
       directory = SystemPath(code, true).GetDirectory();
     else if (scope.CompareNoCase("CurrentUser") == 0)

@@ -151,7 +151,7 @@ std::vector<CStdString> UninstallerBatchLines(const std::vector<PathObject>& zom
 
 void UninstallerComponent::deleteWithBatchFile() {
   if (ZombieList.empty()) return;
-  PathObject batch = SystemPath(22);
+  PathObject batch = SystemPath(SystemPath::kTempDirectory);
   batch.SetFileName("cvntemp.bat");
   const CStdString batchPath = batch.GetFullPath();
   const std::vector<PathObject> zombies(ZombieList.begin(), ZombieList.end());
@@ -167,7 +167,7 @@ void UninstallerComponent::deleteWithBatchFile() {
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
-  const CStdString directory = SystemPath(22).GetFullPath();
+  const CStdString directory = SystemPath(SystemPath::kTempDirectory).GetFullPath();
   if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, IDLE_PRIORITY_CLASS,
                       nullptr, directory.c_str(), &startup, &process)) {
     GetDebugLog() << "UninstallerComponent::deleteWithBatchFile: CreateProcess failed with code "

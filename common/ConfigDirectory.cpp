@@ -14,7 +14,7 @@ PathObject& Override() {
 
 PathObject Get() {
   if (Override().HasDirectory()) return Override();
-  PathObject directory = SystemPath(10).GetParent();
+  PathObject directory = SystemPath(SystemPath::kProgramDirectory).GetParent();
   directory.AppendDirectory("Config");
   return directory;
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kTempDirectory = 22;
-
 bool LastWriteTime(const PathObject& path, FILETIME* time) {
   HANDLE file = CreateFileA(path.GetFullPath().c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -138,7 +136,7 @@ PathObject get_temp_folder(const PathObject& directory) {
 }
 
 PathObject FileOp::GetTempName() {
-  return get_temp_name(SystemPath(kTempDirectory));
+  return get_temp_name(SystemPath(SystemPath::kTempDirectory));
 }
 
 int FileOp::IsNewerTime(const PathObject& first, const PathObject& second) {

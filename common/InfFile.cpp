@@ -55,7 +55,7 @@ CStdString DecoratedModelsSection(const std::vector<CStdString>& items,
 
 CStdString resolveInfPath(const CStdString& path) {
   if (path.Left(2) != "..") return path;
-  PathObject base = SystemPath(10);  // the program's directory
+  PathObject base = SystemPath(SystemPath::kProgramDirectory);  // the program's directory
   CStdString rest = path;
   while (rest.Left(2) == "..") {
     rest = rest.Mid(3);
@@ -79,16 +79,16 @@ CStdString InfFile::findDeviceSection(const CStdString& hardwareId) {
   const std::vector<CStdString> decorations = ModelsSectionDecorations(OSInfo::Running());
   IniSection* manufacturers = FindSection("Manufacturer");
   if (!manufacturers) return CStdString();
-  CStdString key;
-  CStdString value;
-  for (manufacturers->Reset(); manufacturers->GetCurrentValue(key, value); manufacturers->Next()) {
-    const std::vector<CStdString> items = SplitInfValue(value);
-    if (items.empty()) continue;
-    const CStdString section =
+  // The first manufacturer that has the device decides.
+  CStdString section;
+  manufacturers->ForEachPair([&](std::string_view, std::string_view value) {
+    if (!section.IsEmpty()) return;
+    const std::vector<CStdString> items = SplitInfValue(CStdString(value));
+    if (items.empty()) return;
+    section =
         findInstallSection(DecoratedModelsSection(items, decorations), hardwareId, architecture);
-    if (!section.IsEmpty()) return section;
-  }
-  return CStdString();
+  });
+  return section;
 }
 
 CStdString InfFile::findInstallSection(const CStdString& modelsSection,

@@ -1,5 +1,6 @@
 #include "common/SystemPath.h"
 
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -37,6 +38,16 @@ CStdString ShellFolder(Registry& registry, const OSInfo& os, bool allUsers, cons
   return registry.ReadValueAsString("HKLM", kShellFolders, commonValue);
 }
 
+// What every place is chosen by.
+struct Facts {
+  const OSInfo& os;
+  Registry& registry;
+  bool allUsers;
+};
+
+// The directory (and file name) of a place; path starts empty.
+using PlaceBuilder = void (*)(PathObject& path, const Facts& facts);
+
 // A directory of another code with a file name.
 PathObject CodeWithFile(int code, const char* fileName) {
   PathObject path;
@@ -44,6 +55,219 @@ PathObject CodeWithFile(int code, const char* fileName) {
   path.SetFileName(fileName);
   return path;
 }
+
+void WindowsDirectoryWith(PathObject& path, const char* subDirectory) {
+  path.SetDirectory(WindowsDirectory());
+  path.AppendDirectory(subDirectory);
+}
+
+PathObject PrinterDrivers(const Facts& facts) {
+  return SystemPath(SystemPath::kPrinterDrivers, facts.allUsers);
+}
+
+void SourceRoot(PathObject& path, const Facts& facts) {
+  path.SetDirectory(SystemPath(SystemPath::kProgramDirectory, facts.allUsers)
+                        .GetParent()
+                        .GetParent()
+                        .GetDirectory());
+}
+
+void CommonFiles(PathObject& path, const Facts& facts) {
+  path.SetDirectory(facts.registry.ReadValueAsString("HKLM", kWindowsKey, "CommonFilesDir"));
+}
+
+void CurrentDirectory(PathObject& path, const Facts&) {
+  char buffer[MAX_PATH] = "";
+  path.SetDirectory(BufferText(buffer, GetCurrentDirectoryA(sizeof buffer, buffer), sizeof buffer));
+}
+
+void Desktop(PathObject& path, const Facts& facts) {
+  path.SetDirectory(
+      ShellFolder(facts.registry, facts.os, facts.allUsers, "Desktop", "Common Desktop"));
+}
+
+void DriverCabinet(PathObject& path, const Facts& facts) {
+  if (facts.os.Is64Bit()) {
+    path = CodeWithFile(SystemPath::kDriverCacheX64, "driver.CAB");
+    if (!FileOp::Exists(path)) path = CodeWithFile(SystemPath::kDriverCacheAmd64, "driver.CAB");
+    if (!FileOp::Exists(path)) path = CodeWithFile(SystemPath::kDriverCacheI386, "driver32.CAB");
+  } else {
+    path = CodeWithFile(SystemPath::kDriverCache, "driver.CAB");
+  }
+}
+
+void DriverCache(PathObject& path, const Facts& facts) {
+  WindowsDirectoryWith(path, facts.os.Is64Bit() ? "Driver Cache\\x64" : "Driver Cache\\i386");
+}
+
+void DriverCacheI386(PathObject& path, const Facts&) {
+  WindowsDirectoryWith(path, "Driver Cache\\i386");
+}
+
+void DriverCacheAmd64(PathObject& path, const Facts&) {
+  WindowsDirectoryWith(path, "Driver Cache\\amd64");
+}
+
+void DriverCacheX64(PathObject& path, const Facts&) {
+  WindowsDirectoryWith(path, "Driver Cache\\x64");
+}
+
+void Fonts(PathObject& path, const Facts&) {
+  WindowsDirectoryWith(path, "Fonts");
+}
+
+void ProgramDirectory(PathObject& path, const Facts&) {
+  char buffer[MAX_PATH] = "";
+  const PathObject program(
+      BufferText(buffer, GetModuleFileNameA(nullptr, buffer, sizeof buffer), sizeof buffer));
+  path.SetDirectory(program.GetDirectory());
+}
+
+void PrinterDriverDirectory(PathObject& path, const Facts&) {
+  BYTE buffer[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer, sizeof buffer, &needed))
+    path.SetDirectory(reinterpret_cast<const char*>(buffer));
+}
+
+void PrinterDriversOfVersion(PathObject& path, const Facts& facts) {
+  path.SetDirectory(PrinterDrivers(facts).GetDirectory());
+  if (facts.os.GetType() == OSInfo::kWindowsNT4) {
+    path.AppendDirectory("2");
+  } else if (facts.os.Is2000OrLater()) {
+    path.AppendDirectory("3");
+  }
+}
+
+void PrintProcessors(PathObject& path, const Facts&) {
+  BYTE buffer[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (GetPrintProcessorDirectoryA(nullptr, nullptr, 1, buffer, sizeof buffer, &needed))
+    path.SetDirectory(reinterpret_cast<const char*>(buffer));
+}
+
+void ProgramFiles(PathObject& path, const Facts& facts) {
+  path.SetDirectory(facts.registry.ReadValueAsString("HKLM", kWindowsKey, "ProgramFilesDir"));
+}
+
+void SendTo(PathObject& path, const Facts& facts) {
+  path.SetDirectory(facts.registry.ReadValueAsString("HKCU", kShellFolders, "SendTo"));
+}
+
+void PrinterDriversGrandparent(PathObject& path, const Facts& facts) {
+  const PathObject drivers = PrinterDrivers(facts);
+  path.SetDirectory((facts.os.IsNT() ? drivers.GetParent().GetParent() : drivers).GetDirectory());
+}
+
+void PrinterDriversParent(PathObject& path, const Facts& facts) {
+  const PathObject drivers = PrinterDrivers(facts);
+  path.SetDirectory((facts.os.IsNT() ? drivers.GetParent() : drivers).GetDirectory());
+}
+
+void StartMenuPrograms(PathObject& path, const Facts& facts) {
+  path.SetDirectory(
+      ShellFolder(facts.registry, facts.os, facts.allUsers, "Programs", "Common Programs"));
+}
+
+void SystemDirectory(PathObject& path, const Facts&) {
+  char buffer[MAX_PATH] = "";
+  path.SetDirectory(BufferText(buffer, GetSystemDirectoryA(buffer, sizeof buffer), sizeof buffer));
+}
+
+void InfDirectory(PathObject& path, const Facts&) {
+  WindowsDirectoryWith(path, "Inf");
+}
+
+void WindowsDrive(PathObject& path, const Facts&) {
+  CStdString drive;
+  CStdString rest;
+  SplitPathRoot(WindowsDirectory(), drive, rest);
+  path.SetDirectory(drive);
+}
+
+void TempDirectory(PathObject& path, const Facts&) {
+  char buffer[MAX_PATH] = "";
+  path.SetDirectory(BufferText(buffer, GetTempPathA(sizeof buffer, buffer), sizeof buffer));
+}
+
+void Windows(PathObject& path, const Facts&) {
+  path.SetDirectory(WindowsDirectory());
+}
+
+void PrinterDriversWin40(PathObject& path, const Facts& facts) {
+  path.SetDirectory(PrinterDrivers(facts).GetParent().GetDirectory());
+  path.AppendDirectory("Win40");
+  path.AppendDirectory("0");
+}
+
+void PrinterDrivers3(PathObject& path, const Facts& facts) {
+  path.SetDirectory(PrinterDrivers(facts).GetDirectory());
+  path.AppendDirectory("3");
+}
+
+void PrinterDrivers2(PathObject& path, const Facts& facts) {
+  path.SetDirectory(PrinterDrivers(facts).GetDirectory());
+  path.AppendDirectory("2");
+}
+
+void CommonAppData(PathObject& path, const Facts& facts) {
+  path.SetDirectory(facts.registry.ReadValueAsString("HKLM", kShellFolders, "Common AppData"));
+}
+
+void Documents(PathObject& path, const Facts&) {
+  LPITEMIDLIST items = nullptr;
+  char buffer[MAX_PATH] = "";
+  if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items &&
+      SHGetPathFromIDListA(items, buffer))
+    path.SetDirectory(buffer);
+  CoTaskMemFree(items);
+}
+
+struct Place {
+  int code;
+  PlaceBuilder build;
+};
+
+// Indexed by code.
+constexpr Place kPlaces[] = {
+    {SystemPath::kSourceRoot, SourceRoot},
+    {SystemPath::kCommonFiles, CommonFiles},
+    {SystemPath::kCurrentDirectory, CurrentDirectory},
+    {SystemPath::kDesktop, Desktop},
+    {SystemPath::kDriverCabinet, DriverCabinet},
+    {SystemPath::kDriverCache, DriverCache},
+    {SystemPath::kDriverCacheI386, DriverCacheI386},
+    {SystemPath::kDriverCacheAmd64, DriverCacheAmd64},
+    {SystemPath::kDriverCacheX64, DriverCacheX64},
+    {SystemPath::kFonts, Fonts},
+    {SystemPath::kProgramDirectory, ProgramDirectory},
+    {SystemPath::kPrinterDrivers, PrinterDriverDirectory},
+    {SystemPath::kPrinterDriversOfVersion, PrinterDriversOfVersion},
+    {SystemPath::kPrintProcessors, PrintProcessors},
+    {SystemPath::kProgramFiles, ProgramFiles},
+    {SystemPath::kSendTo, SendTo},
+    {SystemPath::kPrinterDriversGrandparent, PrinterDriversGrandparent},
+    {SystemPath::kPrinterDriversParent, PrinterDriversParent},
+    {SystemPath::kStartMenuPrograms, StartMenuPrograms},
+    {SystemPath::kSystemDirectory, SystemDirectory},
+    {SystemPath::kInfDirectory, InfDirectory},
+    {SystemPath::kWindowsDrive, WindowsDrive},
+    {SystemPath::kTempDirectory, TempDirectory},
+    {SystemPath::kWindowsDirectory, Windows},
+    {SystemPath::kPrinterDriversWin40, PrinterDriversWin40},
+    {SystemPath::kPrinterDrivers3, PrinterDrivers3},
+    {SystemPath::kPrinterDrivers2, PrinterDrivers2},
+    {SystemPath::kCommonAppData, CommonAppData},
+    {SystemPath::kSourceRootAlias, SourceRoot},
+    {SystemPath::kDocuments, Documents},
+};
+
+constexpr bool InCodeOrder() {
+  for (size_t i = 0; i < sizeof kPlaces / sizeof kPlaces[0]; ++i)
+    if (kPlaces[i].code != static_cast<int>(i)) return false;
+  return true;
+}
+static_assert(InCodeOrder(), "kPlaces is indexed by code");
 
 }  // namespace
 
@@ -74,145 +298,9 @@ void SystemPath::ForgetRun() {
 void SystemPath::ctor(int code, bool allUsers) {
   const OSInfo os = OSInfo::Running();
   Registry registry;
-  switch (code) {
-    case 0:
-    case 28:
-      SetDirectory(SystemPath(10, allUsers).GetParent().GetParent().GetDirectory());
-      break;
-    case 1:
-      SetDirectory(registry.ReadValueAsString("HKLM", kWindowsKey, "CommonFilesDir"));
-      break;
-    case 2: {
-      char buffer[MAX_PATH] = "";
-      SetDirectory(BufferText(buffer, GetCurrentDirectoryA(sizeof buffer, buffer), sizeof buffer));
-      break;
-    }
-    case 3:
-      SetDirectory(ShellFolder(registry, os, allUsers, "Desktop", "Common Desktop"));
-      break;
-    case 4: {
-      PathObject cabinet;
-      if (os.Is64Bit()) {
-        cabinet = CodeWithFile(8, "driver.CAB");
-        if (!FileOp::Exists(cabinet)) cabinet = CodeWithFile(7, "driver.CAB");
-        if (!FileOp::Exists(cabinet)) cabinet = CodeWithFile(6, "driver32.CAB");
-      } else {
-        cabinet = CodeWithFile(5, "driver.CAB");
-      }
-      SetDirectory(cabinet.GetDirectory());
-      SetFileName(cabinet.GetFileName());
-      break;
-    }
-    case 5:
-      SetDirectory(WindowsDirectory());
-      AppendDirectory(os.Is64Bit() ? "Driver Cache\\x64" : "Driver Cache\\i386");
-      break;
-    case 6:
-      SetDirectory(WindowsDirectory());
-      AppendDirectory("Driver Cache\\i386");
-      break;
-    case 7:
-      SetDirectory(WindowsDirectory());
-      AppendDirectory("Driver Cache\\amd64");
-      break;
-    case 8:
-      SetDirectory(WindowsDirectory());
-      AppendDirectory("Driver Cache\\x64");
-      break;
-    case 9:
-      SetDirectory(WindowsDirectory());
-      AppendDirectory("Fonts");
-      break;
-    case 10: {
-      char buffer[MAX_PATH] = "";
-      const PathObject program(
-          BufferText(buffer, GetModuleFileNameA(nullptr, buffer, sizeof buffer), sizeof buffer));
-      SetDirectory(program.GetDirectory());
-      break;
-    }
-    case 11:
-    case 13: {
-      BYTE buffer[MAX_PATH] = {};
-      DWORD needed = 0;
-      const BOOL found =
-          code == 11
-              ? GetPrinterDriverDirectoryA(nullptr, nullptr, 1, buffer, sizeof buffer, &needed)
-              : GetPrintProcessorDirectoryA(nullptr, nullptr, 1, buffer, sizeof buffer, &needed);
-      if (found) SetDirectory(reinterpret_cast<const char*>(buffer));
-      break;
-    }
-    case 12:
-      SetDirectory(SystemPath(11, allUsers).GetDirectory());
-      if (os.GetType() == OSInfo::kWindowsNT4) {
-        AppendDirectory("2");
-      } else if (os.Is2000OrLater()) {
-        AppendDirectory("3");
-      }
-      break;
-    case 14:
-      SetDirectory(registry.ReadValueAsString("HKLM", kWindowsKey, "ProgramFilesDir"));
-      break;
-    case 15:
-      SetDirectory(registry.ReadValueAsString("HKCU", kShellFolders, "SendTo"));
-      break;
-    case 16:
-    case 17: {
-      PathObject drivers = SystemPath(11, allUsers);
-      if (os.IsNT()) drivers = code == 16 ? drivers.GetParent().GetParent() : drivers.GetParent();
-      SetDirectory(drivers.GetDirectory());
-      break;
-    }
-    case 18:
-      SetDirectory(ShellFolder(registry, os, allUsers, "Programs", "Common Programs"));
-      break;
-    case 19: {
-      char buffer[MAX_PATH] = "";
-      SetDirectory(BufferText(buffer, GetSystemDirectoryA(buffer, sizeof buffer), sizeof buffer));
-      break;
-    }
-    case 20:
-      SetDirectory(WindowsDirectory());
-      AppendDirectory("Inf");
-      break;
-    case 21: {
-      CStdString drive;
-      CStdString rest;
-      SplitPathRoot(WindowsDirectory(), drive, rest);
-      SetDirectory(drive);
-      break;
-    }
-    case 22: {
-      char buffer[MAX_PATH] = "";
-      SetDirectory(BufferText(buffer, GetTempPathA(sizeof buffer, buffer), sizeof buffer));
-      break;
-    }
-    case 23:
-      SetDirectory(WindowsDirectory());
-      break;
-    case 24:
-      SetDirectory(SystemPath(11, allUsers).GetParent().GetDirectory());
-      AppendDirectory("Win40");
-      AppendDirectory("0");
-      break;
-    case 25:
-    case 26:
-      SetDirectory(SystemPath(11, allUsers).GetDirectory());
-      AppendDirectory(code == 25 ? "3" : "2");
-      break;
-    case 27:
-      SetDirectory(registry.ReadValueAsString("HKLM", kShellFolders, "Common AppData"));
-      break;
-    case 29: {
-      LPITEMIDLIST items = nullptr;
-      char buffer[MAX_PATH] = "";
-      if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_PERSONAL, &items)) && items &&
-          SHGetPathFromIDListA(items, buffer))
-        SetDirectory(buffer);
-      CoTaskMemFree(items);
-      break;
-    }
-    default:
-      GetDebugLog() << "SystemPath::ctor: invalid path code " << code << std::endl;
-      break;
+  if (code < 0 || code >= static_cast<int>(std::size(kPlaces))) {
+    GetDebugLog() << "SystemPath::ctor: invalid path code " << code << std::endl;
+    return;
   }
+  kPlaces[code].build(*this, Facts{os, registry, allUsers});
 }

@@ -4,33 +4,52 @@
 #include "PathObject.h"
 
 // The directory (and for the driver cabinet also the file name) of one well-known place,
-// chosen per Windows family:
-//   0, 28  the installation source root: the grandparent of the program's directory
-//   1      common files              15  the user's SendTo folder
-//   2      the current directory     16  the driver directory's grandparent (NT family)
-//   3      desktop                   17  the driver directory's parent (NT family)
-//   4      the driver cabinet        18  start-menu programs
-//   5-8    the driver caches (5: i386, or x64 on 64-bit Windows; 6 i386, 7 amd64, 8 x64)
-//   9      fonts                     19  system
-//   10     the program's directory   20  INF
-//   11     printer drivers           21  the Windows drive ("C:")
-//   12     printer drivers of this family's driver version (\2 on NT 4, \3 from 2000 on)
-//   13     print processors          22  temp
-//   14     program files             23  Windows
-//   24-26  printer drivers: its sibling Win40\0, its \3, its \2
-//   27     all users' application data
-//   29     the user's documents
-// A directory Windows does not have (a missing registry value) is empty; another code logs and
-// leaves the path empty.
+// chosen per Windows family. A directory Windows does not have (a missing registry value) is
+// empty; another code logs and leaves the path empty.
 class SystemPath : public PathObject {
  public:
+  // The codes are the data's interface (component files and scripts hold the numbers); the code
+  // names them.
+  enum Code : int {
+    kSourceRoot = 0,  // the installation source root: the grandparent of the program's directory
+    kCommonFiles = 1,
+    kCurrentDirectory = 2,
+    kDesktop = 3,
+    kDriverCabinet = 4,  // directory and file name
+    kDriverCache = 5,    // x64 on 64-bit Windows, else i386
+    kDriverCacheI386 = 6,
+    kDriverCacheAmd64 = 7,
+    kDriverCacheX64 = 8,
+    kFonts = 9,
+    kProgramDirectory = 10,
+    kPrinterDrivers = 11,
+    kPrinterDriversOfVersion = 12,  // this family's driver version: \2 on NT 4, \3 from 2000 on
+    kPrintProcessors = 13,
+    kProgramFiles = 14,
+    kSendTo = 15,                     // the current user's
+    kPrinterDriversGrandparent = 16,  // on the NT family; the directory itself on 9x
+    kPrinterDriversParent = 17,       // on the NT family; the directory itself on 9x
+    kStartMenuPrograms = 18,
+    kSystemDirectory = 19,
+    kInfDirectory = 20,
+    kWindowsDrive = 21,  // "C:"
+    kTempDirectory = 22,
+    kWindowsDirectory = 23,
+    kPrinterDriversWin40 = 24,  // the sibling Win40\0
+    kPrinterDrivers3 = 25,
+    kPrinterDrivers2 = 26,
+    kCommonAppData = 27,    // all users' application data
+    kSourceRootAlias = 28,  // the same as kSourceRoot
+    kDocuments = 29,        // the current user's
+  };
+
   SystemPath() = default;
-  // allUsers chooses the folders of all users rather than the current user's for desktop (3)
-  // and start-menu programs (18).
+  // allUsers chooses the folders of all users rather than the current user's for kDesktop and
+  // kStartMenuPrograms.
   explicit SystemPath(int code, bool allUsers = true);
 
   // The directory of the code as this run first found it, for questions asked per removed item
-  // (not for the current directory, 2, which may change). ForgetRun, at the start of a run,
+  // (not for kCurrentDirectory, which may change). ForgetRun, at the start of a run,
   // makes the next question ask the machine again.
   static PathObject OfRun(int code, bool allUsers = true);
   static void ForgetRun();

@@ -80,20 +80,24 @@ struct SystemVariable {
 
 // Searched in this order.
 const SystemVariable kSystemVariables[] = {
-    {"WINDOWS_DRIVE", []() -> CStdString { return DirectoryOf(21); }},
-    {"WINDOWS_DIR", []() -> CStdString { return DirectoryOf(23); }},
-    {"SYSTEM_DIR", []() -> CStdString { return DirectoryOf(19); }},
-    {"PROGRAMFILES_DIR", []() -> CStdString { return DirectoryOf(14); }},
-    {"CURRENTUSER_DOCUMENTS_DIR", []() -> CStdString { return DirectoryOf(29); }},
-    {"SYSTEMFONTS_DIR", []() -> CStdString { return DirectoryOf(9); }},
-    {"TEMP_DIR", []() -> CStdString { return DirectoryOf(22); }},
-    {"CD_ROOT_DIR", []() -> CStdString { return DirectoryOf(0); }},
-    {"SENDTO_DIR", []() -> CStdString { return DirectoryOf(15); }},
-    {"CURRENTUSER_DESKTOP_DIR", []() -> CStdString { return DirectoryOf(3, false); }},
-    {"ALLUSERS_DESKTOP_DIR", []() -> CStdString { return DirectoryOf(3, true); }},
-    {"DRIVER_DIR", []() -> CStdString { return DirectoryOf(11); }},
-    {"DRIVER_MULTI_OS_DIR", []() -> CStdString { return DirectoryOf(12); }},
-    {"COMMONFILES_DIR", []() -> CStdString { return DirectoryOf(1); }},
+    {"WINDOWS_DRIVE", []() -> CStdString { return DirectoryOf(SystemPath::kWindowsDrive); }},
+    {"WINDOWS_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kWindowsDirectory); }},
+    {"SYSTEM_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kSystemDirectory); }},
+    {"PROGRAMFILES_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kProgramFiles); }},
+    {"CURRENTUSER_DOCUMENTS_DIR",
+     []() -> CStdString { return DirectoryOf(SystemPath::kDocuments); }},
+    {"SYSTEMFONTS_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kFonts); }},
+    {"TEMP_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kTempDirectory); }},
+    {"CD_ROOT_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kSourceRoot); }},
+    {"SENDTO_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kSendTo); }},
+    {"CURRENTUSER_DESKTOP_DIR",
+     []() -> CStdString { return DirectoryOf(SystemPath::kDesktop, false); }},
+    {"ALLUSERS_DESKTOP_DIR",
+     []() -> CStdString { return DirectoryOf(SystemPath::kDesktop, true); }},
+    {"DRIVER_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kPrinterDrivers); }},
+    {"DRIVER_MULTI_OS_DIR",
+     []() -> CStdString { return DirectoryOf(SystemPath::kPrinterDriversOfVersion); }},
+    {"COMMONFILES_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kCommonFiles); }},
     {"LANGUAGE", NlsFile::GetLanguage},
     {"CODEPAGE",
      []() -> CStdString { return LookupLanguage(NlsFile::GetLanguage(), kLanguageCodePage); }},
@@ -107,12 +111,16 @@ const SystemVariable kSystemVariables[] = {
     {"COMPUTER_NAME", ComputerName},
     {"HEX_LANG", HexLanguage},
     {"CVN_LANG_CODE", LanguageNumber},
-    {"COMMONAPPDATA_DIR", []() -> CStdString { return DirectoryOf(27); }},
+    {"COMMONAPPDATA_DIR", []() -> CStdString { return DirectoryOf(SystemPath::kCommonAppData); }},
     {"USERNAME", UserName},
     {"SYSTEM_CPU", []() -> CStdString { return Unsigned(GetProcessorSpeedMHz()); }},
     {"SYSTEM_MEMORY", []() -> CStdString { return Unsigned(GetPhysicalMemoryMB()); }},
-    {"SYSTEM_SPACE", []() -> CStdString { return Unsigned(GetDiskFreeSpaceMB(DirectoryOf(21))); }},
-    {"DRIVER_CAB", []() -> CStdString { return SystemPath(4).GetFullPath(); }},
+    {"SYSTEM_SPACE",
+     []() -> CStdString {
+       return Unsigned(GetDiskFreeSpaceMB(DirectoryOf(SystemPath::kWindowsDrive)));
+     }},
+    {"DRIVER_CAB",
+     []() -> CStdString { return SystemPath(SystemPath::kDriverCabinet).GetFullPath(); }},
     {"CURRENT_DATE", CurrentDate},
     {"GUESSED_ROOT_DIR", GuessRootDir},
 };
@@ -177,7 +185,7 @@ void SetLocalTimeSource(LocalTimeSource source) {
 }
 
 CStdString GuessRootDir() {
-  const PathObject grandparent = SystemPath(10).GetParent().GetParent();
+  const PathObject grandparent = SystemPath(SystemPath::kProgramDirectory).GetParent().GetParent();
   if (FileOp::Exists(ProductConfiguration(grandparent))) return grandparent.GetDirectory();
   const struct {
     const char* key;

@@ -256,7 +256,7 @@ bool CifDefine::GetMutableDefine(const CStdString& component, const CStdString& 
     if (!install || !install->GetValue("InstallDir", value)) {
       CStdString productKey;
       ProductIni::GetProductKey(productKey);
-      PathObject directory = SystemPath(14);
+      PathObject directory = SystemPath(SystemPath::kProgramFiles);
       directory.AppendDirectory(productKey);
       value = directory.GetDirectory();
     }

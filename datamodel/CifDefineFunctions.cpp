@@ -147,6 +147,230 @@ CStdString ExpandEnvironment(const CStdString& text) {
   return buffer.data();
 }
 
+// One call of a define function: its arguments after the name, padded where the function
+// reads more than were given, and the value it sets.
+struct FunctionCall {
+  CifDefine& define;
+  const CStdString& component;
+  CStdString& value;
+  std::vector<CStdString> arguments;
+  size_t given;
+
+  void pad(size_t count) { arguments.resize(count); }
+  // Resolves the arguments at these positions; false when one does not resolve.
+  bool resolve(std::initializer_list<size_t> positions) {
+    for (size_t at : positions)
+      if (at < arguments.size() && !define.resolveStrDefine(arguments[at], component)) return false;
+    return true;
+  }
+  // The define depends on the component: it is evaluated again for each one.
+  bool becomeMutable() {
+    value = CifDefine::kMutable;
+    return true;
+  }
+  bool anyMutable(std::initializer_list<size_t> positions) const {
+    for (size_t at : positions)
+      if (IsMutable(arguments[at])) return true;
+    return false;
+  }
+};
+
+bool ReadReg(FunctionCall& call) {
+  std::vector<CStdString>& arguments = call.arguments;
+  call.pad(5);
+  if (!call.resolve({0, 1, 2, 3}) || (call.given == 5 && !call.resolve({4}))) return false;
+  if (call.anyMutable({0, 1, 2})) return call.becomeMutable();
+  Registry registry;
+  RegistryValue data;
+  if (registry.ReadValue(arguments[0], arguments[1], arguments[2], data)) {
+    call.value = registry.ReadValueAsString(arguments[0], arguments[1], arguments[2]);
+    return true;
+  }
+  const FailMode mode = FailModeOf(arguments[3]);
+  if (mode == FailMode::kStop) {
+    GetDebugLog() << "CifDefine::getDefine: <ReadReg> define function failed for(" << arguments[0]
+                  << ", " << arguments[1] << ", " << arguments[2] << ")" << std::endl;
+    return false;
+  }
+  call.value = mode == FailMode::kSet ? arguments[4] : CStdString();
+  return true;
+}
+
+bool ReadIni(FunctionCall& call) {
+  std::vector<CStdString>& arguments = call.arguments;
+  if (!CountFits(arguments, 3, 4, "ReadIni")) return false;
+  call.pad(4);
+  if (!call.resolve({0, 1, 2, 3})) return false;
+  if (call.anyMutable({0, 1, 2})) return call.becomeMutable();
+  IniFile ini(arguments[0], true);
+  const IniSection* section = ini.FindSection(arguments[1]);
+  call.value.Empty();
+  if (section && section->GetValue(arguments[2], call.value)) return true;
+  if (FailModeOf(arguments[3]) == FailMode::kStop) {
+    GetDebugLog() << "CifDefine::getDefine: <ReadIni> define function failed for (" << arguments[0]
+                  << ", " << arguments[1] << ", " << arguments[2] << ")" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool ReadIsf(FunctionCall& call) {
+  std::vector<CStdString>& arguments = call.arguments;
+  CStdString& value = call.value;
+  value.Empty();
+  if (!call.define.hasInstallScript()) return true;  // whatever the arguments
+  if (!CountFits(arguments, 2, 3, "ReadIsf")) return false;
+  call.pad(3);
+  if (!call.resolve({0, 1, 2})) return false;
+  if (call.anyMutable({0, 1})) return call.becomeMutable();
+  const bool stop = FailModeOf(arguments[2]) == FailMode::kStop;
+  const CStdString& key = arguments[1];
+  std::vector<CStdString> sections;
+  StringTokenizer(arguments[0], '|', StringTokenizer::kTrimFirst).Tokenize(sections);
+  for (const CStdString& name : sections) {
+    IniSection* section = call.define.getInstallScript()->FindSection(name);
+    CStdString text;
+    bool found = section != nullptr;
+    if (found && (key.CompareNoCase("AllKeyNames") == 0 || key.CompareNoCase("AllKeys") == 0)) {
+      const bool names = key.CompareNoCase("AllKeyNames") == 0;
+      bool firstContribution = true;
+      section->ForEachPair([&](std::string_view entryKey, std::string_view entryValue) {
+        CStdString trimmed(entryValue);
+        trimmed.Trim();
+        if (names && (trimmed.IsEmpty() || trimmed == "0")) return;
+        const CStdString contribution(names ? entryKey : entryValue);
+        if (firstContribution)
+          text = contribution;
+        else if (!contribution.IsEmpty())
+          text += "|" + contribution;
+        firstContribution = false;
+      });
+      found = !text.IsEmpty();
+    } else if (found) {
+      found = section->GetValue(key, text);
+    }
+    if (!found) {
+      value.Empty();
+      if (stop) {
+        GetDebugLog() << "CifDefine::getDefine: <ReadIsf> define function failed for (" << name
+                      << ", " << key << ")" << std::endl;
+        return false;
+      }
+      continue;
+    }
+    value += (value.IsEmpty() ? "" : "|") + text;
+  }
+  return true;
+}
+
+bool ReadFileVer(FunctionCall& call) {
+  if (!CountFits(call.arguments, 1, 1, "ReadFileVer") || !call.resolve({0})) return false;
+  call.value = IsMutable(call.arguments[0]) ? CStdString(CifDefine::kMutable)
+                                            : FileOp::GetFileVersion(PathObject(call.arguments[0]));
+  return true;
+}
+
+bool ReadEnv(FunctionCall& call) {
+  // The message names the function as it always has.
+  if (!CountFits(call.arguments, 1, 1, "ReadFileEnv")) return false;
+  call.value = ExpandEnvironment(call.arguments[0]);
+  return true;
+}
+
+bool ExistFile(FunctionCall& call) {
+  if (!CountFits(call.arguments, 1, 1, "ExistFile") || !call.resolve({0})) return false;
+  call.value = IsMutable(call.arguments[0]) ? CStdString(CifDefine::kMutable)
+                                            : Bool(FileOp::Exists(PathObject(call.arguments[0])));
+  return true;
+}
+
+bool GetPrinterInfo(FunctionCall& call) {
+  std::vector<CStdString>& arguments = call.arguments;
+  if (!CountFits(arguments, 2, 4, "GetPrinterInfo")) return false;
+  call.pad(4);
+  if (!call.resolve({0, 1, 3})) return false;
+  if (call.anyMutable({0, 1}) || (call.given == 4 && IsMutable(arguments[3])))
+    return call.becomeMutable();
+  call.value.Empty();
+  if (arguments[1].CompareNoCase("InfFile") == 0 &&
+      DriversIni::GetInfFile(arguments[0], arguments[3], call.value))
+    return true;
+  call.value.Empty();
+  if (FailModeOf(arguments[2]) == FailMode::kStop) {
+    GetDebugLog() << "CifDefine::getDefine: <GetPrinterInfo> define function failed for("
+                  << arguments[0] << ", " << arguments[1] << ")" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool ExistReg(FunctionCall& call) {
+  std::vector<CStdString>& arguments = call.arguments;
+  if (!CountFits(arguments, 2, 3, "ExistReg")) return false;
+  call.pad(3);
+  if (!call.resolve({0, 1, 2})) return false;
+  if (call.anyMutable({0, 1})) return call.becomeMutable();
+  Registry registry;
+  call.value =
+      Bool(arguments[2].IsEmpty() ? registry.KeyExists(arguments[0], arguments[1])
+                                  : registry.ValueExists(arguments[0], arguments[1], arguments[2]));
+  return true;
+}
+
+bool SetLabel(FunctionCall& call) {
+  call.pad(3);
+  if (!call.resolve({0, 2})) return false;
+  if (IsMutable(call.arguments[0])) return call.becomeMutable();
+  call.value =
+      Bool(CifExtReq().compareValues(call.arguments[0], call.arguments[1], call.arguments[2]));
+  return true;
+}
+
+bool GetToken(FunctionCall& call) {
+  call.pad(3);
+  if (!call.resolve({0})) return false;
+  call.value = IsMutable(call.arguments[0])
+                   ? CStdString(CifDefine::kMutable)
+                   : Token(call.arguments[0], call.arguments[1], call.arguments[2]);
+  return true;
+}
+
+bool ShortNameFunction(FunctionCall& call) {
+  if (!CountFits(call.arguments, 1, 1, "ShortName") || !call.resolve({0})) return false;
+  call.value = ShortName(call.arguments[0]);
+  return true;
+}
+
+bool VerifyHostNameFunction(FunctionCall& call) {
+  if (!CountFits(call.arguments, 2, 2, "VerifyHostName") || !call.resolve({0, 1})) return false;
+  call.value = VerifyHostName(call.arguments[0], call.arguments[1]);
+  return true;
+}
+
+bool GetLanguageDir(FunctionCall& call) {
+  if (!CountFits(call.arguments, 1, 1, "GetLanguageDir") || !call.resolve({0})) return false;
+  call.value = LanguageDirectory(call.arguments[0]);
+  return true;
+}
+
+// The functions by name, compared without regard to case.
+const struct {
+  const char* name;
+  bool (*evaluate)(FunctionCall& call);
+} kFunctions[] = {{"ReadReg", ReadReg},
+                  {"ReadIni", ReadIni},
+                  {"ReadIsf", ReadIsf},
+                  {"ReadFileVer", ReadFileVer},
+                  {"ReadEnv", ReadEnv},
+                  {"ExistFile", ExistFile},
+                  {"GetPrinterInfo", GetPrinterInfo},
+                  {"ExistReg", ExistReg},
+                  {"SetLabel", SetLabel},
+                  {"GetToken", GetToken},
+                  {"ShortName", ShortNameFunction},
+                  {"VerifyHostName", VerifyHostNameFunction},
+                  {"GetLanguageDir", GetLanguageDir}};
+
 }  // namespace
 
 bool CifDefine::evaluateFunction(CStdString& value, const CStdString& component) {
@@ -159,184 +383,11 @@ bool CifDefine::evaluateFunction(CStdString& value, const CStdString& component)
   StringTokenizer(body, ',', StringTokenizer::kTrimFirst).Tokenize(arguments);
   const CStdString function = arguments.empty() ? CStdString() : arguments.front();
   if (!arguments.empty()) arguments.erase(arguments.begin());
-  const size_t given = arguments.size();
-  auto is = [&](const char* name) { return function.CompareNoCase(name) == 0; };
-  auto pad = [&](size_t count) { arguments.resize(count); };
-  // Resolves the arguments at these positions; false when one does not resolve.
-  auto resolve = [&](std::initializer_list<size_t> positions) {
-    for (size_t at : positions)
-      if (at < arguments.size() && !resolveStrDefine(arguments[at], component)) return false;
-    return true;
-  };
-  // The define depends on the component: it is evaluated again for each one.
-  auto becomeMutable = [&] {
-    value = kMutable;
-    return true;
-  };
-  auto anyMutable = [&](std::initializer_list<size_t> positions) {
-    for (size_t at : positions)
-      if (IsMutable(arguments[at])) return true;
-    return false;
-  };
-
-  if (is("ReadReg")) {
-    pad(5);
-    if (!resolve({0, 1, 2, 3}) || (given == 5 && !resolve({4}))) return false;
-    if (anyMutable({0, 1, 2})) return becomeMutable();
-    Registry registry;
-    RegistryValue data;
-    if (registry.ReadValue(arguments[0], arguments[1], arguments[2], data)) {
-      value = registry.ReadValueAsString(arguments[0], arguments[1], arguments[2]);
-      return true;
-    }
-    const FailMode mode = FailModeOf(arguments[3]);
-    if (mode == FailMode::kStop) {
-      GetDebugLog() << "CifDefine::getDefine: <ReadReg> define function failed for(" << arguments[0]
-                    << ", " << arguments[1] << ", " << arguments[2] << ")" << std::endl;
-      return false;
-    }
-    value = mode == FailMode::kSet ? arguments[4] : CStdString();
-    return true;
-  }
-  if (is("ReadIni")) {
-    if (!CountFits(arguments, 3, 4, "ReadIni")) return false;
-    pad(4);
-    if (!resolve({0, 1, 2, 3})) return false;
-    if (anyMutable({0, 1, 2})) return becomeMutable();
-    IniFile ini(arguments[0], true);
-    const IniSection* section = ini.FindSection(arguments[1]);
-    value.Empty();
-    if (section && section->GetValue(arguments[2], value)) return true;
-    if (FailModeOf(arguments[3]) == FailMode::kStop) {
-      GetDebugLog() << "CifDefine::getDefine: <ReadIni> define function failed for ("
-                    << arguments[0] << ", " << arguments[1] << ", " << arguments[2] << ")"
-                    << std::endl;
-      return false;
-    }
-    return true;
-  }
-  if (is("ReadIsf")) {
-    value.Empty();
-    if (noInstallScript_) return true;  // whatever the arguments
-    if (!CountFits(arguments, 2, 3, "ReadIsf")) return false;
-    pad(3);
-    if (!resolve({0, 1, 2})) return false;
-    if (anyMutable({0, 1})) return becomeMutable();
-    const bool stop = FailModeOf(arguments[2]) == FailMode::kStop;
-    const CStdString& key = arguments[1];
-    std::vector<CStdString> sections;
-    StringTokenizer(arguments[0], '|', StringTokenizer::kTrimFirst).Tokenize(sections);
-    for (const CStdString& name : sections) {
-      IniSection* section = installScript_->FindSection(name);
-      CStdString text;
-      bool found = section != nullptr;
-      if (found && (key.CompareNoCase("AllKeyNames") == 0 || key.CompareNoCase("AllKeys") == 0)) {
-        const bool names = key.CompareNoCase("AllKeyNames") == 0;
-        bool firstContribution = true;
-        CStdString entryKey;
-        CStdString entryValue;
-        section->Reset();
-        for (; section->GetCurrentValue(entryKey, entryValue); section->Next()) {
-          CStdString trimmed = entryValue;
-          trimmed.Trim();
-          if (names && (trimmed.IsEmpty() || trimmed == "0")) continue;
-          const CStdString contribution = names ? entryKey : entryValue;
-          if (firstContribution)
-            text = contribution;
-          else if (!contribution.IsEmpty())
-            text += "|" + contribution;
-          firstContribution = false;
-        }
-        found = !text.IsEmpty();
-      } else if (found) {
-        found = section->GetValue(key, text);
-      }
-      if (!found) {
-        value.Empty();
-        if (stop) {
-          GetDebugLog() << "CifDefine::getDefine: <ReadIsf> define function failed for (" << name
-                        << ", " << key << ")" << std::endl;
-          return false;
-        }
-        continue;
-      }
-      value += (value.IsEmpty() ? "" : "|") + text;
-    }
-    return true;
-  }
-  if (is("ReadFileVer")) {
-    if (!CountFits(arguments, 1, 1, "ReadFileVer") || !resolve({0})) return false;
-    value = IsMutable(arguments[0]) ? CStdString(kMutable)
-                                    : FileOp::GetFileVersion(PathObject(arguments[0]));
-    return true;
-  }
-  if (is("ReadEnv")) {
-    if (!CountFits(arguments, 1, 1, "ReadFileEnv")) return false;
-    value = ExpandEnvironment(arguments[0]);
-    return true;
-  }
-  if (is("ExistFile")) {
-    if (!CountFits(arguments, 1, 1, "ExistFile") || !resolve({0})) return false;
-    value = IsMutable(arguments[0]) ? CStdString(kMutable)
-                                    : Bool(FileOp::Exists(PathObject(arguments[0])));
-    return true;
-  }
-  if (is("GetPrinterInfo")) {
-    if (!CountFits(arguments, 2, 4, "GetPrinterInfo")) return false;
-    pad(4);
-    if (!resolve({0, 1, 3})) return false;
-    if (anyMutable({0, 1}) || (given == 4 && IsMutable(arguments[3]))) return becomeMutable();
-    value.Empty();
-    if (arguments[1].CompareNoCase("InfFile") == 0 &&
-        DriversIni::GetInfFile(arguments[0], arguments[3], value))
-      return true;
-    value.Empty();
-    if (FailModeOf(arguments[2]) == FailMode::kStop) {
-      GetDebugLog() << "CifDefine::getDefine: <GetPrinterInfo> define function failed for("
-                    << arguments[0] << ", " << arguments[1] << ")" << std::endl;
-      return false;
-    }
-    return true;
-  }
-  if (is("ExistReg")) {
-    if (!CountFits(arguments, 2, 3, "ExistReg")) return false;
-    pad(3);
-    if (!resolve({0, 1, 2})) return false;
-    if (anyMutable({0, 1})) return becomeMutable();
-    Registry registry;
-    value = Bool(arguments[2].IsEmpty()
-                     ? registry.KeyExists(arguments[0], arguments[1])
-                     : registry.ValueExists(arguments[0], arguments[1], arguments[2]));
-    return true;
-  }
-  if (is("SetLabel")) {
-    pad(3);
-    if (!resolve({0, 2})) return false;
-    if (IsMutable(arguments[0])) return becomeMutable();
-    value = Bool(CifExtReq().compareValues(arguments[0], arguments[1], arguments[2]));
-    return true;
-  }
-  if (is("GetToken")) {
-    pad(3);
-    if (!resolve({0})) return false;
-    value = IsMutable(arguments[0]) ? CStdString(kMutable)
-                                    : Token(arguments[0], arguments[1], arguments[2]);
-    return true;
-  }
-  if (is("ShortName")) {
-    if (!CountFits(arguments, 1, 1, "ShortName") || !resolve({0})) return false;
-    value = ShortName(arguments[0]);
-    return true;
-  }
-  if (is("VerifyHostName")) {
-    if (!CountFits(arguments, 2, 2, "VerifyHostName") || !resolve({0, 1})) return false;
-    value = VerifyHostName(arguments[0], arguments[1]);
-    return true;
-  }
-  if (is("GetLanguageDir")) {
-    if (!CountFits(arguments, 1, 1, "GetLanguageDir") || !resolve({0})) return false;
-    value = LanguageDirectory(arguments[0]);
-    return true;
+  for (const auto& entry : kFunctions) {
+    if (function.CompareNoCase(entry.name) != 0) continue;
+    const size_t given = arguments.size();
+    FunctionCall call{*this, component, value, std::move(arguments), given};
+    return entry.evaluate(call);
   }
   value = body;
   return true;

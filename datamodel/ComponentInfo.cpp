@@ -96,7 +96,7 @@ void ComponentInfo::SetComponentInfo() {
   if (name_.CompareNoCase("DRIVERS") == 0) {
     CStdString directory;
     ProductIni::GetCurrentDriverDir(directory);
-    PathObject path = SystemPath(10).GetParent().GetParent();
+    PathObject path = SystemPath(SystemPath::kProgramDirectory).GetParent().GetParent();
     path.AppendDirectory(ResolveText(directory));
     available_ = FileOp::DirExists(path, false);
     return;
@@ -199,7 +199,8 @@ SystemMeasures SystemMeasures::OfThisComputer() {
   // Asked anew: the machine a check runs on may have changed since the last one.
   measures.memoryMB = QueryPhysicalMemoryMB();
   measures.processorMHz = QueryProcessorSpeedMHz();
-  measures.diskFreeMB = GetDiskFreeSpaceMB(WithTrailingBackslash(SystemPath(21).GetFullPath()));
+  measures.diskFreeMB = GetDiskFreeSpaceMB(
+      WithTrailingBackslash(SystemPath(SystemPath::kWindowsDrive).GetFullPath()));
   return measures;
 }
 
@@ -288,25 +289,23 @@ bool ComponentInfoMap::CreatingMap() {
   IniFile list(false);
   list.Read(mapFile.GetFullPath());
   IniSection* section = list.FindSection(kComponentsSection);
-  CStdString key;
-  CStdString value;
-  if (!section || !section->Reset()) {
+  if (!section || section->IsEmpty()) {
     GetDebugLog() << "ComponentInfoMap::CreatingMap: Missing 'Components' section in map file : "
                      "File = "
                   << mapFile.GetFullPath() << std::endl;
     return false;
   }
-  for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
-    if (value.IsEmpty()) continue;
-    const CStdString name = Upper(key);
+  section->ForEachPair([&](std::string_view key, std::string_view value) {
+    if (value.empty()) return;
+    const CStdString name = Upper(CStdString(key));
     addComponent(name);
     std::vector<CStdString> dotted;
     StringTokenizer(name, '.', StringTokenizer::kTrimFirst).Tokenize(dotted);
-    if (dotted.empty()) continue;
+    if (dotted.empty()) return;
     for (size_t i = 0; i + 1 < dotted.size(); ++i)
       if (ComponentInfo* parent = find(dotted[i])) parent->addSubComponent(dotted[i + 1]);
-    if (ComponentInfo* last = find(dotted.back())) last->setCifFile(value);
-  }
+    if (ComponentInfo* last = find(dotted.back())) last->setCifFile(CStdString(value));
+  });
   return true;
 }
 

@@ -55,10 +55,8 @@ IniFile& Use(IniFile* catalogue) {
 // The values of a section in key order.
 std::vector<CStdString> SectionValues(IniSection& section) {
   std::vector<CStdString> values;
-  CStdString key;
-  CStdString value;
-  for (section.Reset(); section.GetCurrentValue(key, value); section.Next())
-    values.push_back(value);
+  section.ForEachPair(
+      [&](std::string_view, std::string_view value) { values.emplace_back(value); });
   return values;
 }
 
@@ -77,8 +75,7 @@ using KeyParts = std::initializer_list<std::initializer_list<std::string_view>>;
 
 // The value of the first of the keys the section holds, in value (emptied first); key is the
 // caller's room for the keys' text, so that a loop over many sections reuses it.
-bool FirstPresentOf(const IniSection* section, CStdString& key, CStdString& value,
-                    KeyParts keys) {
+bool FirstPresentOf(const IniSection* section, CStdString& key, CStdString& value, KeyParts keys) {
   value.Empty();
   if (!section) return false;
   for (const auto& parts : keys) {
@@ -99,8 +96,8 @@ CStdString FirstPresent(const IniSection* section, KeyParts keys) {
 
 // The driver name (old: the old driver name) a model's stream gives for the Windows of osCode,
 // in name; key and name are the caller's room, as for FirstPresentOf.
-bool FindStreamDriverName(const IniSection* model, std::string_view stream,
-                          std::string_view osCode, bool old, CStdString& key, CStdString& name) {
+bool FindStreamDriverName(const IniSection* model, std::string_view stream, std::string_view osCode,
+                          bool old, CStdString& key, CStdString& name) {
   return old ? FirstPresentOf(model, key, name, {{"OldName.", stream, "Name.", osCode}})
              : FirstPresentOf(model, key, name, {{stream, "Name.", osCode}, {stream, "Name"}});
 }
@@ -237,10 +234,8 @@ CStdString DriversIni::GetValueForOs(const CStdString& section, const CStdString
                                      const OSInfo& os, IniFile* catalogue) {
   const CStdString lang = GetLangCode();
   const CStdString osCode = GetOsCode(os);
-  return FirstPresent(Use(catalogue).FindSection(section), {{key, ".", lang, ".", osCode},
-                                                            {key, ".", osCode},
-                                                            {key, ".", lang},
-                                                            {key}});
+  return FirstPresent(Use(catalogue).FindSection(section),
+                      {{key, ".", lang, ".", osCode}, {key, ".", osCode}, {key, ".", lang}, {key}});
 }
 
 CStdString DriversIni::GetModelValue(const CStdString& model, const CStdString& key,

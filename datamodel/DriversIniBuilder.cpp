@@ -40,10 +40,9 @@ CStdString LanguageText() {
 // The key and value pairs of a section in key order.
 std::vector<std::pair<CStdString, CStdString>> Pairs(IniSection& section) {
   std::vector<std::pair<CStdString, CStdString>> pairs;
-  CStdString key;
-  CStdString value;
-  for (section.Reset(); section.GetCurrentValue(key, value); section.Next())
-    pairs.emplace_back(key, value);
+  section.ForEachPair([&](std::string_view key, std::string_view value) {
+    pairs.emplace_back(CStdString(key), CStdString(value));
+  });
   return pairs;
 }
 

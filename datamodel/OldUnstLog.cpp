@@ -56,7 +56,7 @@ bool ReadsBackAsSection(const CStdString& name) {
 }
 
 PathObject DefaultLegacyFile() {
-  PathObject file = SystemPath(19);
+  PathObject file = SystemPath(SystemPath::kSystemDirectory);
   file.SetFileName("Cvnfiles.log");
   return file;
 }

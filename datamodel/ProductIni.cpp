@@ -34,10 +34,9 @@ std::vector<std::pair<CStdString, CStdString>> SectionPairs(const char* name) {
   std::vector<std::pair<CStdString, CStdString>> pairs;
   IniSection* section = Product().FindSection(name);
   if (!section) return pairs;
-  CStdString key;
-  CStdString value;
-  for (section->Reset(); section->GetCurrentValue(key, value); section->Next())
-    pairs.emplace_back(key, value);
+  section->ForEachPair([&](std::string_view key, std::string_view value) {
+    pairs.emplace_back(CStdString(key), CStdString(value));
+  });
   return pairs;
 }
 
@@ -66,7 +65,7 @@ CStdString ReplaceReferences(const CStdString& value) {
 // The driver directories of the install source for 98, NT 4, 2000 and 64-bit Windows.
 std::vector<PathObject> SourceDriverDirectories() {
   std::vector<PathObject> directories;
-  const PathObject root = SystemPath(0);
+  const PathObject root = SystemPath(SystemPath::kSourceRoot);
   for (int type : {OSInfo::kWindows98, OSInfo::kWindowsNT4, OSInfo::kWindows2000, OSInfo::k64Bit}) {
     CStdString directory;
     ProductIni::GetDriverDir(directory, OSInfo(type));
@@ -83,7 +82,7 @@ namespace ProductIni {
 
 bool Initialize(const CStdString& language, VariableMap* variables, bool skipStatus,
                 ComponentInfoMap* components) {
-  const PathObject temp = SystemPath(22);
+  const PathObject temp = SystemPath(SystemPath::kTempDirectory);
   FileOp::DirExists(temp, true);
 
   const PathObject file = InConfigDirectory("product.ini");

@@ -84,9 +84,7 @@ bool ReadsBackAsKey(const CStdString& key) {
 
 std::vector<CStdString> SectionKeys(IniSection& section) {
   std::vector<CStdString> keys;
-  CStdString key;
-  CStdString value;
-  for (section.Reset(); section.GetCurrentValue(key, value); section.Next()) keys.push_back(key);
+  section.ForEachPair([&](std::string_view key, std::string_view) { keys.emplace_back(key); });
   return keys;
 }
 
@@ -156,13 +154,13 @@ void UninstallLog::removeSection(const CStdString& name) {
 }
 
 PathObject UninstallLog::LogFilePath() {
-  PathObject path = SystemPath(19);
+  PathObject path = SystemPath(SystemPath::kSystemDirectory);
   path.SetFileName("CvnFiles.ulf");
   return path;
 }
 
 PathObject UninstallLog::LegacyUserLogPath() {
-  PathObject path = SystemPath(19);
+  PathObject path = SystemPath(SystemPath::kSystemDirectory);
   path.SetFileName("CvnFiles.usr");
   return path;
 }

@@ -360,7 +360,7 @@ bool ElementAttributes::LoadTextFile(const CStdString& value) {
     path = ProductIni::GetConfigDirectory();
     found = FindExistingFile(path, names);
     if (!found) {
-      path = SystemPath(10).GetParent();
+      path = SystemPath(SystemPath::kProgramDirectory).GetParent();
       path.AppendDirectory(NlsFile::GetLanguage());
       found = FindExistingFile(path, names);
     }

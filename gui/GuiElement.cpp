@@ -353,7 +353,8 @@ std::unique_ptr<ControlData> GuiElement::makeData(int kind, const ControlTemplat
       auto data = std::make_unique<AviData>();
       data->SetText(caption);
       PathObject file(attributes_.GetFileName());
-      if (!file.HasDirectory()) file.SetDirectory(SystemPath(10).GetDirectory());
+      if (!file.HasDirectory())
+        file.SetDirectory(SystemPath(SystemPath::kProgramDirectory).GetDirectory());
       data->fileName = file.GetFullPath();
       return data;
     }
@@ -408,7 +409,8 @@ std::unique_ptr<ControlData> GuiElement::makeListSource(const std::vector<CStdSt
   if (typeIs("PRINTEREX")) return std::make_unique<PrinterBoxData>(false);
   if (typeIs("CUSTOM")) {
     PathObject library(attributes_.GetFileName());
-    if (!library.HasDirectory()) library.SetDirectory(SystemPath(10).GetDirectory());
+    if (!library.HasDirectory())
+      library.SetDirectory(SystemPath(SystemPath::kProgramDirectory).GetDirectory());
     return std::make_unique<DllBoxData>(library.GetFullPath(), attributes_.GetFunction(),
                                         attributes_.GetFunctionParameters());
   }
@@ -420,7 +422,7 @@ std::unique_ptr<ControlData> GuiElement::makeListSource(const std::vector<CStdSt
 }
 
 std::unique_ptr<ControlData> GuiElement::makeImageList() {
-  PathObject directory = SystemPath(0);
+  PathObject directory = SystemPath(SystemPath::kSourceRoot);
   directory.AppendDirectory(attributes_.GetImageDirectory());
 
   std::vector<CStdString> exceptions;

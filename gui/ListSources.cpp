@@ -122,14 +122,11 @@ void LanguageGridData::GetLanguageSupported(std::vector<CStdString>& entries) {
   IniFile file(path.GetFullPath(), false);
   IniSection* components = file.FindSection("Components");
   if (!components) return;
-  CStdString key;
-  CStdString offered;
-  for (components->Reset(); components->GetCurrentValue(key, offered); components->Next()) {
+  components->ForEachPair([&](std::string_view name, std::string_view offered) {
+    const CStdString key(name);
     GetDebugLog() << "LanguageBoxData::GetLanguageSupported: Component name " << key << std::endl;
-    IniSection* section = file.FindSection(key);
-    CStdString first;
-    CStdString firstValue;
-    if (!section || !section->Reset() || !section->GetCurrentValue(first, firstValue)) continue;
+    const IniSection* section = file.FindSection(key);
+    if (!section || section->IsEmpty()) return;
     CStdString skipFlag;
     section->GetValue("SkipFlag", skipFlag);
     if (!skipFlag.empty()) {
@@ -139,13 +136,13 @@ void LanguageGridData::GetLanguageSupported(std::vector<CStdString>& entries) {
       if (parts.size() == 3 && Registry().ValueExists(parts[0], parts[1], parts[2])) {
         GetDebugLog() << "LanguageBoxData::GetLanguageSupported: Component will be skipped " << key
                       << std::endl;
-        continue;
+        return;
       }
     }
-    CStdString languages = offered;
+    CStdString languages(offered);
     section->GetValue("Languages", languages);
     entries.push_back(key + "=" + languages);
-  }
+  });
 }
 
 void LanguageGridData::Load() {

@@ -32,9 +32,6 @@ constexpr DWORD kShortNameBuffer = 250;
 constexpr const char kRunOnceKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr const char kRebootBatchFile[] = "unsttmp0.bat";
 
-constexpr int kTempDirectory = 22;
-constexpr int kWindowsDirectory = 23;
-
 // A well-known directory with a file name.
 PathObject FileIn(int directoryCode, const char* fileName) {
   PathObject path = SystemPath(directoryCode);
@@ -65,7 +62,7 @@ CStdString ShortName(const CStdString& path) {
 // directory lacks to the end of that section, keeping every line already there (it may hold
 // several "NUL=" lines). The section is made when the file has none.
 bool writeWininitLines() {
-  const PathObject ini = FileIn(kWindowsDirectory, "wininit.ini");
+  const PathObject ini = FileIn(SystemPath::kWindowsDirectory, "wininit.ini");
   std::vector<CStdString> lines = ReadTextLines(ini.GetFullPath());
   size_t header = lines.size();
   size_t end = lines.size();
@@ -518,7 +515,7 @@ bool ScheduleJudged(const PathObject& source, const PathObject& destination) {
 }  // namespace
 
 bool addToRebootBatFile(const PathObject& directory) {
-  const CStdString batchPath = FileIn(kTempDirectory, kRebootBatchFile).GetFullPath();
+  const CStdString batchPath = FileIn(SystemPath::kTempDirectory, kRebootBatchFile).GetFullPath();
   std::vector<CStdString> lines = ReadTextLines(batchPath);
   // The batch file's own deletion stays the last line.
   if (!lines.empty() && lines.back().Find("del") >= 0) lines.pop_back();
@@ -529,7 +526,7 @@ bool addToRebootBatFile(const PathObject& directory) {
                   << std::endl;
     return false;
   }
-  const PathObject command = FileIn(kWindowsDirectory, "command.com");
+  const PathObject command = FileIn(SystemPath::kWindowsDirectory, "command.com");
   RegistryValue value;
   value.type = RegistryValue::kText;
   value.text = command.GetFullPath() + " /C \"" + batchPath + "\"";

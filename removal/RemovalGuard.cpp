@@ -232,7 +232,7 @@ std::vector<CStdString> SubFolders(const CStdString& folder) {
 // each platform it knows; the folders there are listed as well.
 void AddSpoolFolders(KeptFolderList& kept) {
   if (!OSInfo::Running().IsNT()) return;
-  std::vector<CStdString> level{SystemPath(16).GetDirectory()};
+  std::vector<CStdString> level{SystemPath(SystemPath::kPrinterDriversGrandparent).GetDirectory()};
   if (level.front().empty()) return;
   for (const char* environment : {"Windows NT x86", "Windows x64", "Windows 4.0"}) {
     for (bool drivers : {true, false}) {
@@ -264,18 +264,22 @@ std::vector<CStdString> ReadKeptFolderList() {
   KeptFolderList kept;
   // Windows, system, fonts, INF, temp, program files, common files, application data of all
   // users, the user's documents and Send To.
-  for (int code : {23, 19, 9, 20, 22, 14, 1, 27, 29, 15}) kept.add(SystemPath(code));
-  kept.add(SystemPath(19).GetDirectory() + "\\drivers");
+  for (int code : {SystemPath::kWindowsDirectory, SystemPath::kSystemDirectory, SystemPath::kFonts,
+                   SystemPath::kInfDirectory, SystemPath::kTempDirectory, SystemPath::kProgramFiles,
+                   SystemPath::kCommonFiles, SystemPath::kCommonAppData, SystemPath::kDocuments,
+                   SystemPath::kSendTo})
+    kept.add(SystemPath(code));
+  kept.add(SystemPath(SystemPath::kSystemDirectory).GetDirectory() + "\\drivers");
   AddSpoolFolders(kept);
   const std::vector<CStdString> userFolders = ShellFolderValues(HKEY_CURRENT_USER);
   for (const CStdString& folder : userFolders) kept.add(folder);
   for (const CStdString& folder : ShellFolderValues(HKEY_LOCAL_MACHINE)) kept.add(folder);
-  const PathObject windows = SystemPath(23);
+  const PathObject windows = SystemPath(SystemPath::kWindowsDirectory);
   std::vector<CStdString> tails;
   std::vector<PathObject> profiles;
   for (bool allUsers : {false, true}) {
-    const PathObject desktop = SystemPath(3, allUsers);
-    const PathObject programs = SystemPath(18, allUsers);
+    const PathObject desktop = SystemPath(SystemPath::kDesktop, allUsers);
+    const PathObject programs = SystemPath(SystemPath::kStartMenuPrograms, allUsers);
     const PathObject startMenu = programs.GetParent();
     kept.add(desktop);
     kept.add(programs);
@@ -290,7 +294,8 @@ std::vector<CStdString> ReadKeptFolderList() {
     std::vector<CStdString> below = userFolders;
     below.insert(below.end(),
                  {desktop.GetFullPath(), programs.GetFullPath(), startMenu.GetFullPath(),
-                  SystemPath(15).GetFullPath(), SystemPath(29).GetFullPath()});
+                  SystemPath(SystemPath::kSendTo).GetFullPath(),
+                  SystemPath(SystemPath::kDocuments).GetFullPath()});
     for (const CStdString& folder : below) {
       const CStdString tail = TailBelow(folder, profile.GetFullPath());
       if (tail.empty()) continue;

@@ -10,13 +10,40 @@ set -uo pipefail
 program="$1" machine="$2"
 shift 2
 
+# The value of a key in a section of an INI file, both without regard to case; nothing when the
+# file or the key is missing.
+ini_value() {
+  [[ -f "$1" ]] || return 0
+  LC_ALL=C awk -v section="[${2,,}]" -v key="${3,,}=" '
+    { sub(/\r$/, "") }
+    /^\[/ { inside = tolower($0) == section; next }
+    inside && tolower(substr($0, 1, length(key))) == key { print substr($0, length(key) + 1); exit }
+  ' "$1"
+}
+
+# How the language that /L: asks for is written, as its language file says: the file of the code
+# (or of the code the conversion map names for it), else of its first two letters.
+languages="$(dirname "$program")/../Config/NLS"
+direction() {
+  local wanted=${1,,} code
+  for code in "$wanted" "${wanted:0:2}"; do
+    local converted
+    converted=$(ini_value "$languages/LangConv.ini" Conversion "$code")
+    [[ -z "$converted" ]] || code=${converted,,}
+    if [[ -f "$languages/$code.nls" ]]; then
+      ini_value "$languages/$code.nls" Language Direction
+      return
+    fi
+  done
+}
+
 # The middle of the button in Next's place in the main frame, as the demo's template places it;
-# in a language written right to left (Hebrew) the frame stands mirrored in its 540 pixels.
+# in a language written right to left the frame stands mirrored in its 540 pixels.
 next_x=386 next_y=417
 for argument in "$@"; do
-  case ${argument,,} in
-    /l:he | /l:iw | /l:ar) next_x=$((540 - next_x)) ;;
-  esac
+  [[ ${argument,,} == /l:* ]] || continue
+  next_x=386
+  [[ $(direction "${argument:3}") != RightToLeft ]] || next_x=$((540 - next_x))
 done
 # A bound on every wait, far beyond any run, so a hang ends the walk instead of blocking it.
 rounds=600

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the uninstaller, lays a fresh copy of the demo machine and starts the uninstaller on it.
 # Usage: scripts/run-demo.sh [--language CODE] [MACHINE-FOLDER] [-- uninstaller arguments]
-# --language (or -l) starts it in that language of the demo (en, de, he), as /L: does.
+# --language (or -l) starts it in that language of the demo (the code of a language file in
+# its Config/NLS folder), as /L: does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)

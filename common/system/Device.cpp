@@ -369,7 +369,7 @@ bool Device::install() {
 
 CStdString Device::findOemInf() {
   if (hardwareId_.empty()) return CStdString();
-  PathObject pattern = SystemPath(20);
+  PathObject pattern = SystemPath(SystemPath::kInfDirectory);
   pattern.SetFileName("oem*.inf");
   FileFinder finder(pattern);
   for (; finder.IsValid(); finder.Next()) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kWindowsDirectory = 23;
-constexpr int kSystemDirectory = 19;
 constexpr DWORD kPumpInterval = 1000;
 
 bool IsBatchFile(const CStdString& program) {
@@ -22,11 +20,11 @@ bool IsBatchFile(const CStdString& program) {
 CStdString BatchCommandLine(const CStdString& commandLine) {
   CStdString line;
   if (OSInfo().Is9x()) {
-    PathObject interpreter = SystemPath(kWindowsDirectory);
+    PathObject interpreter = SystemPath(SystemPath::kWindowsDirectory);
     interpreter.SetFileName("Command.com");
     line.Format("%s /C %s", interpreter.GetFullPath().c_str(), commandLine.c_str());
   } else {
-    PathObject interpreter = SystemPath(kSystemDirectory);
+    PathObject interpreter = SystemPath(SystemPath::kSystemDirectory);
     interpreter.SetFileName("cmd.exe");
     line = interpreter.GetFullPath() + " /C \"" + commandLine + "\"";
   }

@@ -36,7 +36,8 @@ bool IsAtOrInside(const CStdString& directory, const CStdString& base) {
 // The Send To folder of the user profile the directory lies in, found as the shortcut action
 // finds every profile's.
 CStdString SendToOfProfile(const CStdString& directory) {
-  const ProfileSendTo where = SplitSendToFolder(SystemPath::OfRun(15).GetDirectory());
+  const ProfileSendTo where =
+      SplitSendToFolder(SystemPath::OfRun(SystemPath::kSendTo).GetDirectory());
   const CStdString profiles = where.profiles.GetDirectory();
   if (where.element.empty() || directory.size() <= profiles.size() ||
       !IsAtOrInside(directory, profiles))
@@ -145,9 +146,9 @@ PathObject ShortcutLocation(const PathObject& folder) {
       location = candidate;
   };
   // Asked for every removed link: the folders as the run found them.
-  for (int code : {3, 18})
+  for (int code : {SystemPath::kDesktop, SystemPath::kStartMenuPrograms})
     for (bool allUsers : {false, true}) consider(SystemPath::OfRun(code, allUsers).GetDirectory());
-  consider(SystemPath::OfRun(15).GetDirectory());
+  consider(SystemPath::OfRun(SystemPath::kSendTo).GetDirectory());
   consider(SendToOfProfile(directory));
   return location.empty() ? PathObject() : DirectoryOnly(location);
 }

@@ -69,7 +69,7 @@ CStdString rootOf(const CStdString& path) {
 PathObject expanded(const PathObject& file, const char* folder, bool& made) {
   made = false;
   if (!Uncompress::IsCompressedName(file)) return file;
-  PathObject destination = SystemPath(22);
+  PathObject destination = SystemPath(SystemPath::kTempDirectory);
   destination.AppendDirectory(folder);
   if (!FileOp::DirExists(destination, true)) return file;
   destination.SetFileName(file.GetFileName());
@@ -132,7 +132,7 @@ bool IsDirectoryValid(const Arguments& arguments, Context& context) {
   if (freeSpace < need) {
     message = languageMessage("Failed_PerComp_DiskSpace", {root, number(freeSpace), number(need)});
   } else if (tempNeed > 0) {
-    const CStdString tempRoot = rootOf(SystemPath(22).GetDirectory());
+    const CStdString tempRoot = rootOf(SystemPath(SystemPath::kTempDirectory).GetDirectory());
     if (tempRoot.CompareNoCase(root.c_str()) == 0) {
       if (freeSpace < need + tempNeed)
         message = languageMessage("Failed_PerComp_DiskSpace",

@@ -413,7 +413,7 @@ bool Initialize(BaseApp* application, ScriptExtension* extension, const CStdStri
   current.extension = extension;
   static RunnerWindowScript windowScript;
   SetWindowScript(&windowScript);
-  PathObject folder = SystemPath(10).GetParent();
+  PathObject folder = SystemPath(SystemPath::kProgramDirectory).GetParent();
   folder.AppendDirectory("config");
   PathObject path(fileName);
   if (fileName.IsEmpty()) {

@@ -17,14 +17,14 @@ TEST_F(MonitorActionTest, AssociateTiesTheSuitesDriversToTheMonitorAndTurnsOnBid
             "Catalogue Driver|Suite Monitor\nForeign Driver|Suite Monitor\n"
             "Suite Driver|Suite Monitor\nSuite Elsewhere|Suite Monitor\n"
             "Suite Incomplete|\nSuite Old|\nSuite Tied|Suite Monitor\n");
-  const std::string versionFolder = SystemPath(12).GetDirectory();
+  const std::string versionFolder = SystemPath(SystemPath::kPrinterDriversOfVersion).GetDirectory();
   EXPECT_EQ(
       LogLines(),
       (Lines{"DriverComponent::UpdatePrinterDriver: dependent file not found: " + versionFolder +
                  "\\MISSING.DLL",
              "UpdatePrinterDriver: not updating alt driver Suite Old (version 2): wrong OS"}));
   // The files of a re-added driver are made present in the printer-driver directory.
-  const std::string driverFolder = SystemPath(11).GetDirectory();
+  const std::string driverFolder = SystemPath(SystemPath::kPrinterDrivers).GetDirectory();
   EXPECT_EQ(machine_.ReadFile(driverFolder + "\\S.INI"), "S.INI");
   EXPECT_EQ(machine_.ReadFile(driverFolder + "\\SUI.DLL"), "SUI.DLL");
   EXPECT_EQ(BidiPrinters(), "Foreign Printer|0\nSuite Printer|2048\n");
@@ -44,7 +44,7 @@ TEST_F(MonitorActionTest, BidiFailuresAreLoggedAndThePrinterLeftAsItWas) {
       {"EnumPrintersA", "MonitorAction::checkBidi: EnumPrinters returned: 5"},
   };
   WriteDriverFiles();
-  const std::string versionFolder = SystemPath(12).GetDirectory();
+  const std::string versionFolder = SystemPath(SystemPath::kPrinterDriversOfVersion).GetDirectory();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);
     ClearLog();

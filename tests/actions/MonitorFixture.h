@@ -61,7 +61,7 @@ class MonitorActionTest : public ActionLineFixture {
 
   // The files of the drivers of version 3, in their version folder.
   void WriteDriverFiles() {
-    const std::string folder = SystemPath(12).GetDirectory();
+    const std::string folder = SystemPath(SystemPath::kPrinterDriversOfVersion).GetDirectory();
     for (const char* file : {"S.DLL", "S.GPD", "SUI.DLL", "S.INI", "F.DLL", "F.GPD", "FUI.DLL"})
       machine_.WriteFile(folder + "\\" + file, file);
   }

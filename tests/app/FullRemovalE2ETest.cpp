@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLanguages.h"
 #include "DemoRun.h"
 #include "MachineDatabase.h"
 #include "MachineSnapshot.h"
@@ -148,15 +149,9 @@ Lines UninstallerRemovals() {
                            "\\Config\\Drivers\\WIN_2000\\cvnps.inf",
                            "\\Config\\Drivers\\X64\\cvnpcl6.inf",
                            "\\Config\\Drivers\\X64\\cvnps.inf",
-                           "\\Config\\Image\\Flags\\de.bmp",
-                           "\\Config\\Image\\Flags\\en.bmp",
-                           "\\Config\\Image\\Flags\\he.bmp",
                            "\\Config\\NLS\\Common.nls",
                            "\\Config\\NLS\\LangConv.ini",
                            "\\Config\\NLS\\OEM.nls",
-                           "\\Config\\NLS\\de.nls",
-                           "\\Config\\NLS\\en.nls",
-                           "\\Config\\NLS\\he.nls",
                            "\\Config\\PrinterTools.cif",
                            "\\Config\\QuickPrint.cif",
                            "\\Config\\README.txt",
@@ -173,6 +168,11 @@ Lines UninstallerRemovals() {
                            "\\Uninstall\\engine.dll",
                            "\\Uninstall\\uninstall.exe"})
     gone.push_back(suite + file);
+  // Each language's file and picture.
+  for (const std::string& language : demo_testing::DemoLanguages()) {
+    gone.push_back(suite + "\\Config\\Image\\Flags\\" + language + ".bmp");
+    gone.push_back(suite + "\\Config\\NLS\\" + language + ".nls");
+  }
   gone.push_back("file C:\\WINDOWS\\system32\\CvnFiles.ulf");
   gone.push_back("folder C:\\Program Files\\Corvane");
   for (const char* folder :
@@ -187,7 +187,7 @@ Lines UninstallerRemovals() {
        {"Comments", "DisplayIcon", "DisplayName", "DisplayVersion", "HelpLink", "InstallLocation",
         "NoModify", "NoRepair", "Publisher", "UninstallString"})
     gone.push_back("value " + entry + "," + value);
-  return gone;
+  return Sorted(gone);
 }
 
 // The demo's user emptied the print queue first: a printer with jobs waiting is left alone

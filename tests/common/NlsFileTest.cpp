@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "DemoLanguages.h"
 #include "LoggedMachineFixture.h"
 #include "common/DebugLog.h"
+#include "common/LanguageCodes.h"
 #include "common/NlsFile.h"
 
 namespace {
@@ -363,11 +365,15 @@ TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpAndReportTexts) {
                         machine_.Host(config) + "/NLS", std::filesystem::copy_options::recursive);
   PathObject directory;
   directory.SetDirectory(config + "\\NLS");
-  for (const char* language : {"en", "he", "de"}) {
+  const std::vector<std::string> languages = demo_testing::DemoLanguages();
+  std::string available;
+  for (const std::string& language : languages)
+    available += (available.empty() ? "" : ",") + language;
+  for (const std::string& language : languages) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, language));
     EXPECT_EQ(NlsFile::GetLanguage(), language);
-    EXPECT_EQ(Join(NlsFile::GetAvailableLanguages()), "de,en,he");
+    EXPECT_EQ(Join(NlsFile::GetAvailableLanguages()), available);
     for (const char* reference : {"MSG_INVALID_OS",
                                   "ERROR_TITLE",
                                   "NoMultipleInstance",
@@ -409,6 +415,7 @@ TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpAndReportTexts) {
       EXPECT_EQ(text.Find('%'), -1) << reference << ": " << text;
     }
   }
+  ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, "de"));
   EXPECT_EQ(GetNlsString("ERROR_TITLE"), "Corvane Printer Suite - Fehler");
   EXPECT_EQ(GetNlsString("CompanyName"), "Corvane Imaging");  // OEM over common
   ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, "de_CH"));
@@ -417,6 +424,17 @@ TEST_F(NlsFileTest, DemoLanguageFilesHoldTheStartUpAndReportTexts) {
   ASSERT_TRUE(NlsFile::InitializeFromFiles(directory, "iw"));
   EXPECT_EQ(NlsFile::GetLanguage(), "he");
   EXPECT_EQ(GetNlsString("CancelRusure").Left(4), "\xe4\xe0\xed\x20");
+}
+
+// Each demo language says how it is written, as the program lays it out: the tests and the
+// demo's scripted user take it from there.
+TEST(DemoLanguageFiles, DeclareTheDirectionTheProgramLaysThemOutIn) {
+  const std::vector<std::string> languages = demo_testing::DemoLanguages();
+  ASSERT_FALSE(languages.empty());
+  for (const std::string& language : languages)
+    EXPECT_EQ(demo_testing::DemoLanguageValue(language, "Language", "Direction"),
+              IsRtlLanguage(language.c_str()) ? "RightToLeft" : "LeftToRight")
+        << language;
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ const LegacyLogTables kTables{kRenames, kPrefixes, kMoves, kStartMenu, kFolderCl
 
 class OldUnstLogTest : public LoggedMachineFixture {
  protected:
-  static std::string LegacyFile() { return SystemPath(19).GetFullPath() + "\\Cvnfiles.log"; }
+  static std::string LegacyFile() {
+    return SystemPath(SystemPath::kSystemDirectory).GetFullPath() + "\\Cvnfiles.log";
+  }
   static std::string LogFile() { return UninstallLog::LogFilePath().GetFullPath(); }
 
   static Names Keys(const IniFile& log, const CStdString& section) {

@@ -587,7 +587,8 @@ TEST_F(UninstallLogTest, TheLegacyRegistryLogIsImportedAndWithCommitRemoved) {
   WriteRegistryText(HKEY_LOCAL_MACHINE, key + "\\Legacy_Files", "C:\\legacy.dll", "1");
   WriteRegistryText(HKEY_LOCAL_MACHINE, key + "\\Legacy_Files", " ", "1");
   WriteRegistryDword(HKEY_LOCAL_MACHINE, key + "\\Legacy_Files", "C:\\number.dll", 1);
-  const std::string legacyFile = SystemPath(19).GetFullPath() + "\\Cvnfiles.log";
+  const std::string legacyFile =
+      SystemPath(SystemPath::kSystemDirectory).GetFullPath() + "\\Cvnfiles.log";
   machine_.WriteFile(legacyFile, "[Legacy_Reg]\nHKLM\\Software\\Legacy=2\n");
 
   UninstallLog log(2);

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteRegistryLog(text.substr(0, split));
   const CStdString file =
       split == CStdString::npos ? CStdString() : text.substr(split + std::strlen(kSplit));
-  PathObject legacyFile = SystemPath(19);
+  PathObject legacyFile = SystemPath(SystemPath::kSystemDirectory);
   legacyFile.SetFileName("Cvnfiles.log");
   fuzz::WriteInput(legacyFile.GetFullPath(), reinterpret_cast<const uint8_t*>(file.data()),
                    file.size());

@@ -40,18 +40,13 @@ constexpr DWORD kExitProgramFlags =
 const char kScriptFileName[] = "uninstall.isf";
 const char kEngineFileName[] = "engine.dll";
 
-// Well-known directories of the running program.
-constexpr int kCurrentDirectory = 2;
-constexpr int kProgramDirectory = 10;
-constexpr int kTempDirectory = 22;
-
 CStdString Directory(int code) {
   return SystemPath(code).GetDirectory();
 }
 
 // Names the script "uninstall.isf" in the temporary directory, with its version, and writes it.
 void NameAndWriteScript(IniFile& script) {
-  PathObject file = SystemPath(kTempDirectory);
+  PathObject file = SystemPath(SystemPath::kTempDirectory);
   file.SetFileName(kScriptFileName);
   script.SetFileName(file.GetFullPath());
   script.SetValue("Version", "ScriptVersion", kVersion);
@@ -104,7 +99,7 @@ bool UninstallApp::parseCommandLine() {
   const std::vector<CStdString> switches(
       arguments_.size() > 1 ? arguments_.begin() + 1 : arguments_.end(), arguments_.end());
   const UninstallCommandLine line = ParseUninstallCommandLine(
-      switches, Directory(kProgramDirectory), Directory(kCurrentDirectory));
+      switches, Directory(SystemPath::kProgramDirectory), Directory(SystemPath::kCurrentDirectory));
   if (!line.logFile.empty()) GetDebugLog().SetFile(line.logFile);
   if (!line.scriptFile.empty()) {
     // The engine gets the named file even when it could not be read.
@@ -179,7 +174,7 @@ bool UninstallApp::runScriptFile() {
 }
 
 PathObject UninstallApp::GetEnginePath() const {
-  PathObject path = SystemPath(kProgramDirectory);
+  PathObject path = SystemPath(SystemPath::kProgramDirectory);
   path.SetFileName(kEngineFileName);
   return path;
 }
@@ -258,7 +253,7 @@ bool UninstallApp::startGui() {
 }
 
 bool UninstallApp::buildTemplates() {
-  PathObject file = SystemPath(kProgramDirectory).GetParent();
+  PathObject file = SystemPath(SystemPath::kProgramDirectory).GetParent();
   file.AppendDirectory("Config");
   file.SetFileName(baseName_ + ".xml");
   return BuildTemplates(file);

@@ -1,17 +1,25 @@
 #include <windows.h>
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include "DemoLanguages.h"
 #include "InstalledDemo.h"
 #include "LanguagePictures.h"
 #include "PageSteps.h"
+#include "common/LanguageCodes.h"
 #include "gui/BitmapList.h"
 #include "gui/Windows.h"
 #include "gui/WindowRegistry.h"
@@ -26,20 +34,66 @@ using app_testing::Settle;
 using app_testing::ShowsAll;
 
 struct LanguageCase {
-  const char* name;
+  std::string name;       // the language's English name
   unsigned userLanguage;  // the machine's user language identifier
-  const char* spoken;     // the language the uninstaller chooses for it
-  int row;                // its row: the folder lists de.bmp, en.bmp, he.bmp
-  int otherRow;           // the row the user clicks next
-  const char* other;      // the language of that row
-  const char* otherNext;  // the Next button's caption in that language
+  std::string spoken;     // the language the uninstaller chooses for it
+  int row;                // its row: the list shows the languages in the order of their codes
+  int otherRow;           // the row the user clicks next: the one above (the last for the first)
+  std::string other;      // the language of that row
+  std::string otherNext;  // the Next button's caption in that language, in UTF-8
 };
 
-const LanguageCase kLanguageCases[] = {
-    {"English", 0x0409, "en", 1, 0, "de", "Weiter >"},
-    {"German", 0x0407, "de", 0, 2, "he", "\xd7\x94\xd7\x91\xd7\x90 >"},
-    {"Hebrew", 0x040d, "he", 2, 1, "en", "Next >"},
-};
+// The test's name tells the case.
+void PrintTo(const LanguageCase& language, std::ostream* out) {
+  *out << language.spoken;
+}
+
+// The Next button's caption as the language's file gives it: HTML, in the language's code page.
+std::string NextCaption(const std::string& code) {
+  std::string text = demo_testing::DemoLanguageValue(code, "Gui", "Next");
+  for (const auto& [entity, character] :
+       {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, entity.size(), character);
+  const std::string codePage = "CP" + LookupLanguage(code.c_str(), kLanguageCodePage);
+  iconv_t convert = iconv_open("UTF-8", codePage.c_str());
+  if (convert == reinterpret_cast<iconv_t>(-1)) return "no code page " + codePage;
+  std::string out(text.size() * 4, '\0');
+  char* from = text.data();
+  char* to = out.data();
+  size_t fromLeft = text.size();
+  size_t toLeft = out.size();
+  const size_t converted = iconv(convert, &from, &fromLeft, &to, &toLeft);
+  iconv_close(convert);
+  if (converted == static_cast<size_t>(-1)) return "not in " + codePage;
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// One case per language file of the demo.
+std::vector<LanguageCase> LanguageCases() {
+  const std::vector<std::string> codes = demo_testing::DemoLanguages();
+  const int count = static_cast<int>(codes.size());
+  std::vector<LanguageCase> cases;
+  for (int row = 0; row < count; ++row) {
+    const std::string& code = codes[static_cast<size_t>(row)];
+    const int otherRow = (row + count - 1) % count;
+    const std::string& other = codes[static_cast<size_t>(otherRow)];
+    std::string name;
+    for (char c : std::string(LookupLanguage(code.c_str(), kLanguageName)))
+      if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    const unsigned primary = static_cast<unsigned>(
+        std::strtoul(LookupLanguage(code.c_str(), kLanguageIdText).c_str(), nullptr, 16));
+    cases.push_back({name.empty() ? code : name, MAKELANGID(primary, SUBLANG_DEFAULT), code, row,
+                     otherRow, other, NextCaption(other)});
+  }
+  return cases;
+}
+
+int RowOf(const std::string& code) {
+  const std::vector<std::string> codes = demo_testing::DemoLanguages();
+  return static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+}
 
 // The demo's pictures are 16 pixels high; the welcome page's list shows 4 rows.
 constexpr int kRowHeight = 16;
@@ -82,12 +136,18 @@ TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(list->IsShownOnScreen());
 
-  // One row per language of the demo, all in sight.
-  EXPECT_EQ(list->FindLanguage("de"), 0);
-  EXPECT_EQ(list->FindLanguage("en"), 1);
-  EXPECT_EQ(list->FindLanguage("he"), 2);
-  EXPECT_EQ(list->HitTest(1, 3 * kRowHeight - 1), 2);
-  EXPECT_EQ(list->HitTest(1, 3 * kRowHeight), -1);
+  // One row per language of the demo, all in sight, each with its picture.
+  const std::vector<std::string> languages = demo_testing::DemoLanguages();
+  const int rows = static_cast<int>(languages.size());
+  ASSERT_LE(rows, kVisibleRows);
+  for (const std::string& code : languages) EXPECT_EQ(list->FindLanguage(code), RowOf(code));
+  EXPECT_EQ(list->HitTest(1, rows * kRowHeight - 1), rows - 1);
+  EXPECT_EQ(list->HitTest(1, rows * kRowHeight), -1);
+  std::vector<std::string> pictured;
+  for (const demo::LanguagePicture& picture : demo::LanguagePictures())
+    pictured.push_back(picture.code);
+  std::sort(pictured.begin(), pictured.end());
+  EXPECT_EQ(pictured, languages);
   const int width = static_cast<int>(demo::LanguagePictures()[0].rows[0].size());
   EXPECT_EQ(list->GetSize(), wxSize(width, kVisibleRows * kRowHeight + 3));
   EXPECT_TRUE(ShowsAll("Languages"));
@@ -143,9 +203,9 @@ TEST_P(DemoLanguagesTest, WelcomePageListsThePicturesWithTheSpokenLanguageChosen
   EXPECT_EQ(app().OnExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, DemoLanguagesTest, ::testing::ValuesIn(kLanguageCases),
+INSTANTIATE_TEST_SUITE_P(Demo, DemoLanguagesTest, ::testing::ValuesIn(LanguageCases()),
                          [](const ::testing::TestParamInfo<LanguageCase>& each) {
-                           return std::string(each.param.name);
+                           return each.param.name;
                          });
 
 }  // namespace
@@ -168,8 +228,8 @@ TEST_F(LanguagePictureTest, ALanguageWhosePictureIsMissingStaysInTheList) {
   auto* list = dynamic_cast<BitmapListBox*>(WindowRegistry::GetWindowByName("Languages"));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(app().GetLanguage(), "he");
-  EXPECT_EQ(list->FindLanguage("he"), 2);
-  EXPECT_EQ(list->GetSelection(), 2);
+  EXPECT_EQ(list->FindLanguage("he"), RowOf("he"));
+  EXPECT_EQ(list->GetSelection(), RowOf("he"));
   EXPECT_EQ(list->GetSelectedLanguage(), "he");
   winsim::QueueMessageBoxAnswer("yes");
   Click("Cancel");

@@ -48,14 +48,16 @@ TEST_F(ShortcutTest, LinksAreMadeInTheMachinesFolders) {
     const char* icon;
     std::string fields;
   } cases[] = {
-      {SystemPath(3, false).GetDirectory(), "C:\\Program Files\\Suite\\monitor.exe", "/tray",
-       "Printer monitor", "C:\\Program Files\\Suite\\monitor.ico",
+      {SystemPath(SystemPath::kDesktop, false).GetDirectory(),
+       "C:\\Program Files\\Suite\\monitor.exe", "/tray", "Printer monitor",
+       "C:\\Program Files\\Suite\\monitor.ico",
        "C:\\Program Files\\Suite\\monitor.exe|/tray|C:\\Program Files\\Suite|Printer monitor|"
        "C:\\Program Files\\Suite\\monitor.ico,2"},
-      {SystemPath(18, false).GetDirectory() + "\\Printer Suite", "C:\\Program Files\\Suite\\a.exe",
-       "", "", "", "C:\\Program Files\\Suite\\a.exe||C:\\Program Files\\Suite||,0"},
+      {SystemPath(SystemPath::kStartMenuPrograms, false).GetDirectory() + "\\Printer Suite",
+       "C:\\Program Files\\Suite\\a.exe", "", "", "",
+       "C:\\Program Files\\Suite\\a.exe||C:\\Program Files\\Suite||,0"},
       // A target in the root of a drive works in that drive's root.
-      {SystemPath(15, false).GetDirectory(), "D:\\setup.exe", "", "", "",
+      {SystemPath(SystemPath::kSendTo, false).GetDirectory(), "D:\\setup.exe", "", "", "",
        "D:\\setup.exe||D:\\||,0"},
       {quickLaunch, "C:\\Program Files\\Suite\\status.exe", "", "Status", "",
        "C:\\Program Files\\Suite\\status.exe||C:\\Program Files\\Suite|Status|,0"},
@@ -75,7 +77,7 @@ TEST_F(ShortcutTest, LinksAreMadeInTheMachinesFolders) {
 }
 
 TEST_F(ShortcutTest, ASettingThatFailsWritesNoLink) {
-  const std::string folder = SystemPath(3, false).GetDirectory();
+  const std::string folder = SystemPath(SystemPath::kDesktop, false).GetDirectory();
   // The later settings are still tried.
   winsim::FailNextCall("IShellLinkA::SetPath", static_cast<unsigned>(E_FAIL));
   winsim::FailNextCall("IShellLinkA::SetDescription", static_cast<unsigned>(E_FAIL));
