@@ -310,10 +310,17 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
     return TRUE;
   }
   const DoomedEntry entry{place.Folder(), place.Name(), target.host, target.key, st};
-  // Looked into where it lies, never through a link laid in its place.
+  // Looked into where it lies, never through a link laid in its place, and only when it is the
+  // directory looked at: another laid there since is not judged for it.
+  winsim::EntryRaceMoment(place.Folder(), place.Name());
   const int directory =
       openat(place.Folder(), place.Name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (directory < 0) return Fail(ErrorFromErrno(errno, target.host));
+  struct stat opened {};
+  if (fstat(directory, &opened) != 0 || !SameFile(opened, st)) {
+    close(directory);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
   bool recorded = false;
   const DWORD refusal = DirectoryDeletionRefusal(entry, directory, &recorded);
   close(directory);

@@ -138,29 +138,66 @@ struct Listed {
   winsim::HostTarget shown;
 };
 
-// The entry's stat and times, looked at in the folder held as folderFd: a link's of where it
-// leads, when that is still the entry resolving its path found. False for an entry that is gone,
-// or that became a link, or another link, since the folder was listed.
-bool StatListed(int folderFd, const Listed& entry, struct stat* st, bool* isLink, FILETIME* times) {
-  if (!HostStatAndTimesAt(folderFd, entry.name.c_str(), st, &times[0], &times[1], &times[2]))
+// What a search says of an entry: its stat and times (a link's of where it leads, when that is
+// the entry resolving its path found) and whether it is a link.
+struct Seen {
+  struct stat st {};
+  FILETIME times[3] = {};
+  bool isLink = false;
+  bool linkItself = false;  // a link described by itself alone: no size, no target's data
+};
+
+// Whether the link `name` in the folder held as folderFd leads to the entry that resolving its
+// path saw (shown): then *st and times receive that entry's.
+bool LeadsToShown(int folderFd, const std::string& name, const winsim::HostTarget& shown,
+                  struct stat* st, FILETIME* times) {
+  struct stat target {};
+  FILETIME targetTimes[3] = {};
+  if (!shown.known || !shown.exists ||
+      !HostStatAndTimesAt(folderFd, name.c_str(), &target, &targetTimes[0], &targetTimes[1],
+                          &targetTimes[2], true) ||
+      target.st_dev != shown.st.st_dev || target.st_ino != shown.st.st_ino)
     return false;
-  *isLink = S_ISLNK(st->st_mode);
-  if (!*isLink) return entry.type != DT_LNK;
-  if (!entry.shown.known || !entry.shown.exists ||
-      !HostStatAndTimesAt(folderFd, entry.name.c_str(), st, &times[0], &times[1], &times[2], true))
-    return false;
-  return st->st_dev == entry.shown.st.st_dev && st->st_ino == entry.shown.st.st_ino;
+  *st = target;
+  std::copy(targetTimes, targetTimes + 3, times);
+  return true;
 }
 
-void FillFindData(const std::string& name, const struct stat& st, const FILETIME* times,
-                  const FileRecord& record, bool isLink, WIN32_FIND_DATAA* data) {
+// The entry looked at in the folder held as folderFd (its Windows path prefix + name). One
+// changed since the folder was read is described as it is now, never skipped: a link that is
+// not the one resolving saw (it became a link, or another link) by where it leads when the
+// machine shows that, else by the link itself alone. False only for an entry gone.
+bool StatListed(int folderFd, const std::string& prefix, const Listed& entry, Seen* seen) {
+  FILETIME* times = seen->times;
+  if (!HostStatAndTimesAt(folderFd, entry.name.c_str(), &seen->st, &times[0], &times[1],
+                          &times[2])) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    // Not to be looked at now: as the folder's names said it was.
+    seen->st.st_mode = entry.type == DT_DIR ? S_IFDIR : S_IFREG;
+    seen->isLink = seen->linkItself = entry.type == DT_LNK;
+    return true;
+  }
+  seen->isLink = S_ISLNK(seen->st.st_mode);
+  if (!seen->isLink || LeadsToShown(folderFd, entry.name, entry.shown, &seen->st, times))
+    return true;
+  winsim::HostTarget now;
+  if (IsShown(prefix + entry.name, &now) &&
+      LeadsToShown(folderFd, entry.name, now, &seen->st, times))
+    return true;
+  // Its own stat and times, from the first look (LeadsToShown leaves them when it fails).
+  seen->linkItself = true;
+  return true;
+}
+
+void FillFindData(const std::string& name, const Seen& seen, const FileRecord& record,
+                  WIN32_FIND_DATAA* data) {
   std::memset(data, 0, sizeof *data);
-  data->ftCreationTime = times[0];
-  data->ftLastAccessTime = times[1];
-  data->ftLastWriteTime = times[2];
-  data->dwFileAttributes = AttributesOf(st, record, isLink);
-  if (!S_ISDIR(st.st_mode)) {
-    const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+  data->ftCreationTime = seen.times[0];
+  data->ftLastAccessTime = seen.times[1];
+  data->ftLastWriteTime = seen.times[2];
+  data->dwFileAttributes = AttributesOf(seen.st, record, seen.isLink);
+  if (!S_ISDIR(seen.st.st_mode) && !seen.linkItself) {
+    const unsigned long long size = static_cast<unsigned long long>(seen.st.st_size);
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
   }
@@ -237,25 +274,24 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
   InOneRead([&] {
     for (const Listed& entry : names) {
       if (!PatternMatch(symbols, entry.name).Matches()) continue;
-      struct stat entrySt {};
-      FILETIME times[3] = {};
+      Seen seen;
       std::string key;
-      bool isLink = false;
       if (entry.name == "." || entry.name == "..") {
         // Looked at from the folder opened: its path exchanged for a link since leads nowhere
         // else.
-        if (!HostStatAndTimesAt(folderFd, entry.name.c_str(), &entrySt, &times[0], &times[1],
-                                &times[2]))
+        if (!HostStatAndTimesAt(folderFd, entry.name.c_str(), &seen.st, &seen.times[0],
+                                &seen.times[1], &seen.times[2]))
           continue;
         const bool self = entry.name == ".";
         key = self ? directory.key : StateKey(winsim::FullWindowsPath(directory.full + "\\.."));
-        isLink = self ? IsLinkTarget(directory) : IsHostLink(HostParent(directory.host));
+        seen.isLink = self ? IsLinkTarget(directory) : IsHostLink(HostParent(directory.host));
       } else {
-        if (!StatListed(folderFd, entry, &entrySt, &isLink, times)) continue;
+        winsim::EntryRaceMoment(folderFd, entry.name.c_str());
+        if (!StatListed(folderFd, prefix, entry, &seen)) continue;
         key = keyPrefix + StateKey(entry.name);
       }
       WIN32_FIND_DATAA data;
-      FillFindData(entry.name, entrySt, times, LookupRecord(key), isLink, &data);
+      FillFindData(entry.name, seen, LookupRecord(key), &data);
       entries.push_back(data);
     }
   });

@@ -67,6 +67,7 @@ int OpenFound(int folderFd, const EntryPlace& place, DWORD access) {
   } else if (place.kind == EntryKind::kFile && (WantsRead(access) || WantsWrite(access))) {
     flags = WantsWrite(access) ? (WantsRead(access) ? O_RDWR : O_WRONLY) : O_RDONLY;
   }
+  EntryRaceMoment(folderFd, place.name.c_str());
   int fd = openat(folderFd, place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
   // A folder the host does not let be read is still held, to open what lies in it.
   if (fd < 0 && errno == EACCES && place.kind == EntryKind::kDirectory)
@@ -295,8 +296,11 @@ DWORD EntryObject::List(bool restart, bool withFacts) {
   const FileRecord none;
   for (size_t i = first; i < listed_.size();) {
     ListedEntry& entry = listed_[i];
-    // An entry deleted since it was read is no longer listed.
+    EntryRaceMoment(folderFd, entry.name.c_str());
+    // An entry changed since it was read is listed as it is now; one deleted since is no longer
+    // listed. One that cannot be looked at fails the listing rather than leave a gap in it.
     if (fstatat(folderFd, entry.name.c_str(), &entry.st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) return ErrorFromErrno(errno, place_.host);
       listed_.erase(listed_.begin() + static_cast<std::ptrdiff_t>(i));
       if (nextListed_ > i) --nextListed_;
       continue;

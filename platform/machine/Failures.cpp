@@ -297,6 +297,18 @@ bool TakeFailure(std::string_view function, unsigned* errorCode) {
   return taken;
 }
 
+namespace {
+std::atomic<EntryRaceHook> entryRaceHook{nullptr};
+}  // namespace
+
+void SetEntryRaceHook(EntryRaceHook hook) {
+  entryRaceHook.store(hook);
+}
+
+void EntryRaceMoment(int folderFd, const char* name) {
+  if (const EntryRaceHook hook = entryRaceHook.load()) hook(folderFd, name);
+}
+
 bool TakeInjectedFailure(std::string_view function) {
   unsigned code = 0;
   if (!TakeFailure(function, &code)) return false;

@@ -39,9 +39,11 @@ std::set<std::string> MachineSnapshot(const std::string& root) {
   const fs::path drive = fs::path(root) / "drive_c";
   for (auto entry = fs::recursive_directory_iterator(drive);
        entry != fs::recursive_directory_iterator(); ++entry) {
-    std::string path = "C:\\" + fs::relative(entry->path(), drive).string();
+    // Lexically: a link that leads nowhere (a loop too) is named, not followed.
+    std::string path = "C:\\" + entry->path().lexically_relative(drive).string();
     std::replace(path.begin(), path.end(), '/', '\\');
-    items.insert((entry->is_directory() ? "folder " : "file ") + path);
+    std::error_code unreachable;
+    items.insert((entry->is_directory(unreachable) ? "folder " : "file ") + path);
   }
   for (const char* query : kItemQueries)
     for (std::string line : SplitLines(SqlOnMachine(root, query))) items.insert(line);

@@ -17,6 +17,16 @@ bool TakeFailure(std::string_view function, unsigned* errorCode);
 // last error, when a failure was queued.
 bool TakeInjectedFailure(std::string_view function);
 
+// A test's hook at the moments the platform acts on an entry of a folder it holds open after a
+// look: between reading the folder's names and looking at each entry (a listing), and between
+// looking at an entry and opening it (an open checked to be of the entry looked at). A test
+// exchanges the entry there to see what the platform makes of the change. Called with the
+// folder's descriptor and the entry's name; null (the default) calls nothing.
+using EntryRaceHook = void (*)(int folderFd, const char* name);
+void SetEntryRaceHook(EntryRaceHook hook);
+// Called by the platform at those moments.
+void EntryRaceMoment(int folderFd, const char* name);
+
 // Counted calls: every call that can take an injected failure (whatever its function), in every
 // process on the machine and in every copy of the platform in one (the engine library's too),
 // counts in one word that the machine's processes share. One call can be interrupted by its
