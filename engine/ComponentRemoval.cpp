@@ -42,6 +42,19 @@ std::unique_ptr<GenericComponent> Plain(const CStdString& name, const char* why)
                                             std::vector<CStdString>{}, std::vector<CStdString>{});
 }
 
+// Whether the dotted path names the component already: a script whose sections name each other
+// loops there.
+bool OnPath(const CStdString& path, const CStdString& name) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('.', start);
+    if (end == CStdString::npos) end = path.size();
+    if (CompareTextNoCase(path.substr(start, end - start).c_str(), name.c_str()) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::vector<CStdString> Keys(const IniFile& script, const char* sectionName) {
   std::vector<CStdString> keys;
   IniSection* section = script.FindSection(sectionName);
@@ -113,6 +126,25 @@ std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name)
   return component;
 }
 
+bool ComponentRemoval::whole(const CStdString& path, const CStdString& name, int depth) const {
+  if (depth >= kMaxDepth) return false;
+  const std::vector<Choice> below = choices(path, name);
+  // A child the log records and the script does not name is not chosen: it stays, and so does
+  // the entry that names it.
+  std::vector<CStdString> logged;
+  GlobalUninstallLog().getChildren(name, logged, false);
+  for (const CStdString& child : logged) {
+    const bool named = std::any_of(below.begin(), below.end(), [&](const Choice& choice) {
+      return choice.name.CompareNoCase(child.c_str()) == 0;
+    });
+    if (!named) return false;
+  }
+  return std::all_of(below.begin(), below.end(), [&](const Choice& child) {
+    return child.value == kRemove && !OnPath(path, child.name) &&
+           whole(path + "." + child.name, child.name, depth + 1);
+  });
+}
+
 std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& path,
                                                           const CStdString& name, int depth) {
   built_.insert(name);
@@ -128,10 +160,16 @@ void ComponentRemoval::chosenBelow(const CStdString& path, const CStdString& nam
                                    Components& chosen) {
   if (depth >= kMaxDepth) return;
   for (const Choice& child : choices(path, name)) {
+    if (child.value != kRemove && child.value != kPart) continue;
+    if (OnPath(path, child.name)) {
+      GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
+                    << " is named below itself; not followed" << std::endl;
+      continue;
+    }
     const CStdString childPath = path + "." + child.name;
-    if (child.value == kRemove) {
+    if (child.value == kRemove && whole(childPath, child.name, depth + 1)) {
       chosen.push_back(build(childPath, child.name, depth + 1));
-    } else if (child.value == kPart) {
+    } else {
       GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
                     << " is partly chosen; it stays with its own parts" << std::endl;
       chosenBelow(childPath, child.name, depth + 1, chosen);
@@ -215,15 +253,14 @@ void ComponentRemoval::Run() {
   takePendingFiles(log);
   for (const CStdString& name : Keys(script_, "Uninstall")) {
     const CStdString choice = script_.GetValue("Uninstall", name);
-    const bool whole = choice == kRemove;
-    bool component = whole || choice == kPart;
+    bool component = choice == kRemove || choice == kPart;
     for (const char* other : kNotComponents)
       component = component && name.CompareNoCase(other) != 0;
     if (!component) continue;
     if (!components_) components_ = std::make_unique<ComponentInfoMap>();
     if (progress_) progress_->Removing("Uninstall", ComponentName(name));
     Components chosen;
-    if (whole) {
+    if (choice == kRemove && whole(name, name, 0)) {
       GetDebugLog() << "ComponentRemoval::Run: uninstalling component " << name << std::endl;
       chosen.push_back(build(name, name, 0));
     } else {

@@ -4,10 +4,12 @@
 // asks for it, the uninstaller itself. The log is written back.
 //
 // Of a partly chosen component only the components chosen below it go, at every depth; it keeps
-// its own set and logged items, which the components that stay still use. The choices below a
-// component stand in the section named by its key (written from the tree) and in the section
-// named by its dotted path (written when the script was prepared); the first wins where both
-// name a component.
+// its own set, its logged items and its entry naming the components that stay, so that a later
+// run can remove them. A component marked "2" goes whole only when everything below it is chosen
+// whole too: each child the uninstall log records for it and each the script names below it;
+// otherwise it is partly chosen. The choices below a component stand in the section named by its
+// key (written from the tree) and in the section named by its dotted path (written when the
+// script was prepared); the first wins where both name a component.
 #pragma once
 
 #include <map>
@@ -56,11 +58,14 @@ class ComponentRemoval {
   };
   // The script's choice for each component below the one at the dotted path whose key is name.
   std::vector<Choice> choices(const CStdString& path, const CStdString& name) const;
+  // Whether the component at the dotted path goes whole: everything below it is chosen whole.
+  bool whole(const CStdString& path, const CStdString& name, int depth) const;
   // The component at the dotted path with what is chosen below it.
   std::unique_ptr<InstallComponent> build(const CStdString& path, const CStdString& name,
                                           int depth);
   // What goes below the component at the dotted path: each component chosen whole, with what is
-  // chosen below it, and what is chosen below each partly chosen one.
+  // chosen below it, and what is chosen below each partly chosen one (a "2" over anything not
+  // chosen is partly chosen).
   void chosenBelow(const CStdString& path, const CStdString& name, int depth, Components& chosen);
   // The component as its description file makes it; one without a usable description only
   // loses what the log records for it.
