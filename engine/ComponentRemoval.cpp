@@ -243,6 +243,18 @@ void ComponentRemoval::recordUnremoved(UninstallLog& log) {
   UnremovedZombies.clear();
 }
 
+std::vector<CStdString> ComponentRemoval::Entries(const IniFile& script) {
+  std::vector<CStdString> entries;
+  for (const CStdString& name : Keys(script, "Uninstall")) {
+    const CStdString choice = script.GetValue("Uninstall", name);
+    bool component = choice == kRemove || choice == kPart;
+    for (const char* other : kNotComponents)
+      component = component && name.CompareNoCase(other) != 0;
+    if (component) entries.push_back(name);
+  }
+  return entries;
+}
+
 void ComponentRemoval::Run() {
   UninstallLog& log = GlobalUninstallLog();
 
@@ -251,12 +263,8 @@ void ComponentRemoval::Run() {
   ZombieMode = true;
   UnremovedZombies.clear();
   takePendingFiles(log);
-  for (const CStdString& name : Keys(script_, "Uninstall")) {
+  for (const CStdString& name : Entries(script_)) {
     const CStdString choice = script_.GetValue("Uninstall", name);
-    bool component = choice == kRemove || choice == kPart;
-    for (const char* other : kNotComponents)
-      component = component && name.CompareNoCase(other) != 0;
-    if (!component) continue;
     if (!components_) components_ = std::make_unique<ComponentInfoMap>();
     if (progress_) progress_->Removing("Uninstall", ComponentName(name));
     Components chosen;

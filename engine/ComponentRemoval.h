@@ -39,6 +39,9 @@ class ComponentRemoval {
   // product's qualifier and the legacy logs taken over into it (each file read once); Run works
   // on it.
   static UninstallLog& LoadLog();
+  // The [Uninstall] entries Run removes, in its order: each component chosen whole or in part,
+  // never the spooler's entries or the uninstaller's own.
+  static std::vector<CStdString> Entries(const IniFile& script);
   void Run();
   // The components that Run could not fully remove, in the order it met them.
   const std::vector<CStdString>& Failed() const { return failed_; }

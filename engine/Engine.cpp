@@ -192,7 +192,10 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   UninstallLog& log = ComponentRemoval::LoadLog();
   std::vector<RemovalProgress::Section> sections;
   for (const auto& removal : kRemovals) {
-    const std::vector<CStdString> keys = MarkedEntries(data, removal.section);
+    // A partly chosen component has its step and status as a whole one has.
+    const std::vector<CStdString> keys = removal.section == kRemovals[0].section
+                                             ? ComponentRemoval::Entries(data)
+                                             : MarkedEntries(data, removal.section);
     for (const CStdString& key : keys)
       GetDebugLog() << "Engine::DoUninstallA: remove " << removal.what << " " << key << std::endl;
     sections.push_back({removal.section, removal.status, static_cast<int>(keys.size())});

@@ -10,6 +10,7 @@
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/textctrl.h>
 
 #include "ChildProcess.h"
 #include "MachineFixture.h"
@@ -81,12 +82,13 @@ class EngineRunGuiTest : public ::testing::Test {
     const char kPath[] = "C:\\en.nls";
     std::ofstream(winsim::HostPath(kPath), std::ios::binary)
         << "[Engine]\r\nRemovingPrinter=Removing printer\r\n"
+           "RemovingComponent=Removing component\r\n"
            "Removed=The suite has been removed.\r\n"
            "Failed=The suite could not be removed.\r\n"
            "PartRemoved=Part removed.\r\nRemovedParts=Removed:\r\nBusyPrinters=Busy:\r\n"
            "DriversInUse=In use:\r\nKeptParts=Not chosen:\r\nInPart=(in part)\r\n"
            "[Components]\r\nPrinters=Printers\r\nDrivers=Printer drivers\r\n"
-           "QuickPrint=Quick print\r\n";
+           "QuickPrint=Quick print\r\nTools=Tools\r\nCore=Core\r\n";
     NlsFile::LoadFile(kPath, "en");
   }
 
@@ -126,8 +128,7 @@ TEST_F(EngineRunGuiTest, AWaitingRunWithAGaugeIsOverWhenItReturns) {
   // for: every line of the run is in the log once the call returns.
   wxGetApp().runEngine("", "Gauge", "", "", true, true);
 
-  EXPECT_EQ(LogLines("C:\\run.log"), RunLines("C:\\run.isf", "C:\\run.log",
-                                              {"Engine::DoUninstallA: remove component Printers"}));
+  EXPECT_EQ(LogLines("C:\\run.log"), RunLines("C:\\run.isf", "C:\\run.log", {}));
   // A script that already has its name is passed unchanged.
   EXPECT_EQ(ReadFile("C:\\run.isf"), kScript);
   EXPECT_FALSE(wxGetApp().GetEngineRuns().IsRunning());
@@ -141,9 +142,7 @@ TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
   wxGetApp().runEngine("", "Gauge", "", "", false, true);
   // The call came back; the run ends without anyone joining its thread.
   wxGetApp().GetEngineRuns().WaitUntilIdle();
-  EXPECT_EQ(LogLines("C:\\nowait.log"),
-            RunLines("C:\\nowait.isf", "C:\\nowait.log",
-                     {"Engine::DoUninstallA: remove component Printers"}));
+  EXPECT_EQ(LogLines("C:\\nowait.log"), RunLines("C:\\nowait.isf", "C:\\nowait.log", {}));
   EXPECT_FALSE(wxGetApp().GetRebootAlert());
   // The run's progress channel listens until the next run.
   EXPECT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore + 1));
@@ -157,9 +156,7 @@ TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
           "C:\\second.log");
   wxGetApp().runEngine("", "Gauge", "Status", "", true, true);
 
-  EXPECT_EQ(LogLines("C:\\first.log"),
-            RunLines("C:\\first.isf", "C:\\first.log",
-                     {"Engine::DoUninstallA: remove component Printers"}));
+  EXPECT_EQ(LogLines("C:\\first.log"), RunLines("C:\\first.isf", "C:\\first.log", {}));
   EXPECT_EQ(LogLines("C:\\second.log"), RunLines("C:\\second.isf", "C:\\second.log",
                                                  {"Engine::DoUninstallA: remove printer Office"}));
   EXPECT_FALSE(wxGetApp().GetEngineRuns().IsRunning());
@@ -183,10 +180,11 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   // The main thread makes the changes while it waits; they are all made when the call returns.
   wxGetApp().runEngine("", "RunGauge", "RunStatus", "RunGauge2", true, true);
 
-  // Three removals in all. The machine has neither printer, so the run meets none of them and
-  // counts them at its end: the second gauge ends on the printers, full.
-  EXPECT_EQ(gauge->GetRange(), 3);
-  EXPECT_EQ(gauge->GetValue(), 3);
+  // Two removals in all: the [Uninstall] entry of the printers is no removal of its own. The
+  // machine has neither printer, so the run meets none of them and counts them at its end: the
+  // second gauge ends on the printers, full.
+  EXPECT_EQ(gauge->GetRange(), 2);
+  EXPECT_EQ(gauge->GetValue(), 2);
   EXPECT_EQ(second->GetRange(), 2);
   EXPECT_EQ(second->GetValue(), 2);
   // The engine's last status text says how the run ended, and is the control's value, which
@@ -197,6 +195,48 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   // The channel stays open until the next run.
   ASSERT_NE(wxGetApp().GetProgressChannel(), nullptr);
   EXPECT_TRUE(wxGetApp().GetProgressChannel()->IsOpen());
+  frame->Destroy();
+}
+
+// A partly chosen component has its step and its status line as a whole one has, also when it
+// comes before one: both gauges end full and every component is named as it goes.
+TEST_F(EngineRunGuiTest, APartlyChosenComponentShowsItsProgress) {
+  if (RanOnAFreshMachine()) return;
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* gauge = new wxGauge(frame, wxID_ANY, 100);
+  auto* second = new wxGauge(frame, wxID_ANY, 100);
+  auto* status = new wxTextCtrl(frame, wxID_ANY);
+  std::vector<std::string> shown;
+  status->Bind(wxEVT_TEXT,
+               [&](wxCommandEvent&) { shown.push_back(status->GetValue().ToStdString()); });
+  WindowRegistry::SetWindow(WindowRegistry::Register("PartlyGauge"), gauge);
+  WindowRegistry::SetWindow(WindowRegistry::Register("PartlyGauge2"), second);
+  WindowRegistry::SetWindow(WindowRegistry::Register("PartlyStatus"), status);
+  const struct {
+    const char* uninstall;  // the [Uninstall] entries
+    int count;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {"Tools=1\r\n", 1, {"Removing component Tools"}},
+      {"Tools=1\r\nCore=2\r\n", 2, {"Removing component Tools", "Removing component Core"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uninstall);
+    shown.clear();
+    Prepare("C:\\partly.isf",
+            std::string("[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\n") + c.uninstall +
+                "\r\n[Tools]\r\nMonitor=2\r\nHelp=0\r\n",
+            "C:\\partly.log");
+    wxGetApp().runEngine("", "PartlyGauge", "PartlyStatus", "PartlyGauge2", true, true);
+    EXPECT_EQ(gauge->GetRange(), c.count);
+    EXPECT_EQ(gauge->GetValue(), c.count);
+    EXPECT_EQ(second->GetRange(), c.count);
+    EXPECT_EQ(second->GetValue(), c.count);
+    // The statuses as the components go, then the report.
+    ASSERT_EQ(shown.size(), c.statuses.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), c.statuses);
+  }
   frame->Destroy();
 }
 
