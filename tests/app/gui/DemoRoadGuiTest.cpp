@@ -85,13 +85,11 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
     // The last status text says how the removal ended, not cut off: what went, and what stayed
-    // and why; both gauges went along.
+    // and why; both gauges went along. No printer was chosen, so the busy one is not named.
     EXPECT_EQ(app_testing::TextShown("Status"),
               "Part of the suite has been removed.<br>Removed: Printer drivers, Printer tools, "
-              "Suite fonts, Corvane ScanDesk 200 scanner.<br>These printers have print jobs "
-              "waiting and stay on this computer, with their drivers: Corvane LaserPro 5100 "
-              "(Corvane LaserPro 5100 PCL6).<br>Not chosen, so still on this computer: Printers, "
-              "Quick print.");
+              "Suite fonts, Corvane ScanDesk 200 scanner.<br>Not chosen, so still on this "
+              "computer: Printers, Quick print.");
     EXPECT_TRUE(ShowsAll("Status"));
     for (const char* name : {"Progress", "TotalProgress"}) {
       auto* gauge = dynamic_cast<wxGauge*>(WindowRegistry::GetWindowByName(name));

@@ -240,9 +240,10 @@ TEST_F(EngineRunGuiTest, APartlyChosenComponentShowsItsProgress) {
   frame->Destroy();
 }
 
-// What stays is named with why: the busy printer with its driver, the driver a printer not
-// chosen still uses, and what was not chosen; the printers' part went in no part, the drivers'
-// in part (the one not installed counts as gone).
+// What stays is named with why: a chosen busy printer with its driver, the driver a printer not
+// chosen still uses, and what was not chosen, busy or not; a driver not installed counts as gone.
+// A printer is chosen by its own mark or by the printers' entry (which the tree writes "2" over
+// a busy printer's greyed "0").
 TEST_F(EngineRunGuiTest, TheLastStatusNamesWhatStayedAndWhy) {
   if (RanOnAFreshMachine()) return;
   std::string error;
@@ -261,19 +262,32 @@ TEST_F(EngineRunGuiTest, TheLastStatusNamesWhatStayedAndWhy) {
          {{"name", "Idle"}, {"driver", "Idle driver"}, {"port", "LPT1:"}}}}},
       &error))
       << error;
-  Prepare("C:\\stays.isf",
-          "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=1\r\nDrivers=2\r\n"
-          "QuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\nIdle=0\r\n\r\n[Drivers]\r\nIdle driver=2\r\n"
-          "Gone driver=2\r\n",
-          "C:\\stays.log");
   LoadEngineTexts();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
   auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
   WindowRegistry::SetWindow(WindowRegistry::Register("StaysStatus"), status);
-  wxGetApp().runEngine("", "", "StaysStatus", "", true, true);
-  EXPECT_EQ(status->GetText(),
-            "Part removed.<br>Removed: Printer drivers (in part).<br>Busy: Busy (Busy "
-            "driver).<br>In use: Idle driver (Idle).<br>Not chosen: Printers, Quick print.");
+  const struct {
+    const char* what;
+    const char* script;  // after [Version]
+    const char* text;
+  } cases[] = {
+      {"NoPrinterChosen",
+       "[Uninstall]\r\nPrinters=1\r\nDrivers=2\r\nQuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\n"
+       "Idle=0\r\n\r\n[Drivers]\r\nIdle driver=2\r\nGone driver=2\r\n",
+       "Part removed.<br>Removed: Printer drivers (in part).<br>In use: Idle driver (Idle)."
+       "<br>Not chosen: Printers, Quick print."},
+      {"EveryPrinterChosen",
+       "[Uninstall]\r\nPrinters=2\r\nQuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\nIdle=2\r\n",
+       "Part removed.<br>Removed: Printers (in part).<br>Busy: Busy (Busy driver)."
+       "<br>Not chosen: Quick print."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare("C:\\stays.isf", std::string("[Version]\r\nScriptVersion=10.5.0\r\n\r\n") + c.script,
+            "C:\\stays.log");
+    wxGetApp().runEngine("", "", "StaysStatus", "", true, true);
+    EXPECT_EQ(status->GetText(), c.text);
+  }
   frame->Destroy();
 }
 
