@@ -23,6 +23,7 @@
 #include "common/StdString.h"
 #include "datamodel/CifFile.h"
 #include "datamodel/ComponentInfo.h"
+#include "RemovalReport.h"
 
 class RemovalProgress;
 class UninstallLog;
@@ -40,11 +41,15 @@ class ComponentRemoval {
   // on it.
   static UninstallLog& LoadLog();
   // The [Uninstall] entries Run removes, in its order: each component chosen whole or in part,
-  // never the spooler's entries or the uninstaller's own.
+  // and the suite's scanner when it is chosen; never the spooler's entries or the uninstaller's
+  // own.
   static std::vector<CStdString> Entries(const IniFile& script);
   void Run();
-  // The components that Run could not fully remove, in the order it met them.
-  const std::vector<CStdString>& Failed() const { return failed_; }
+  // What became of each entry Run removed from, in its order, as the log and the devices say it
+  // after the run: whether something of it went (a chosen component no longer in the log, also
+  // one that was not there), whether a part not chosen stays, whether something chosen could not
+  // go.
+  std::vector<RemovalReport::Part> Outcomes() const;
   // The uninstall log as it lies on the disk now: what the next run reads (after a failed write,
   // the one before it).
   static std::unique_ptr<UninstallLog> RecordedLog();
@@ -80,13 +85,27 @@ class ComponentRemoval {
   // zombie mode; what still cannot go is recorded again at the end.
   static void takePendingFiles(UninstallLog& log);
   static void recordUnremoved(UninstallLog& log);
+  // Removes the suite's scanner devices, as the device-scan action's removal does; true when
+  // none is left.
+  static bool removeScanner();
+
+  // One entry Run removed from: the dotted paths of the components that were to go.
+  struct Entry {
+    CStdString key;
+    bool whole = false;
+    bool failed = false;
+    std::vector<CStdString> paths;
+    bool scanner = false;
+  };
 
   IniFile& script_;
   RemovalProgress* progress_;
   CustomFactory factory_;
   std::unique_ptr<ComponentInfoMap> components_;  // install.map
   std::map<CStdString, std::unique_ptr<CifFile>, LessNoCase> descriptions_;
-  std::vector<CStdString> failed_;
+  std::vector<Entry> entries_;
+  // The paths built for the entry being removed.
+  std::vector<CStdString> paths_;
   // Every component the run built, subcomponents included.
   std::set<CStdString, LessNoCase> built_;
 };

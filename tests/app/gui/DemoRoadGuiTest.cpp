@@ -116,6 +116,8 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5200 PCL6\n");
   EXPECT_EQ(Sql("SELECT name FROM print_ports ORDER BY name"),
             "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
+  // The ticked scanner went as the report says: Windows knows no device of it any more.
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM devices WHERE upper LIKE 'USB\\VID_1A2B%'"), "0\n");
 }
 
 // The texts follow what happened. Next with nothing ticked says so and stays on the choice

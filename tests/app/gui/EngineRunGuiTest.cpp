@@ -17,11 +17,13 @@
 #include "PageSteps.h"
 #include "ProcessThreads.h"
 #include "WaitUntil.h"
+#include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "gui/TextControls.h"
 #include "gui/WindowRegistry.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Failures.h"
 #include "winsim/Journal.h"
 #include "winsim/Paths.h"
 #include "winsim/Spooler.h"
@@ -83,6 +85,7 @@ class EngineRunGuiTest : public ::testing::Test {
     std::ofstream(winsim::HostPath(kPath), std::ios::binary)
         << "[Engine]\r\nRemovingPrinter=Removing printer\r\n"
            "RemovingComponent=Removing component\r\n"
+           "NothingRemoved=Nothing removed.\r\nFailedParts=Could not go:\r\n"
            "Removed=The suite has been removed.\r\n"
            "Failed=The suite could not be removed.\r\n"
            "PartRemoved=Part removed.\r\nRemovedParts=Removed:\r\nBusyPrinters=Busy:\r\n"
@@ -287,6 +290,59 @@ TEST_F(EngineRunGuiTest, TheLastStatusNamesWhatStayedAndWhy) {
             "C:\\stays.log");
     wxGetApp().runEngine("", "", "StaysStatus", "", true, true);
     EXPECT_EQ(status->GetText(), c.text);
+  }
+  frame->Destroy();
+}
+
+// The report is made of what went, as the log says it after the run: a partly chosen component
+// went in part and stays in part, one whose chosen part could not go is named as failed (its
+// registry deletions cannot be committed), and only a run that left nothing says all went.
+TEST_F(EngineRunGuiTest, TheReportSaysWhatOfEachComponentWent) {
+  if (RanOnAFreshMachine()) return;
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  WindowRegistry::SetWindow(WindowRegistry::Register("WentStatus"), status);
+  const struct {
+    const char* what;
+    bool commitFails;
+    const char* script;  // after [Version]
+    const char* text;
+  } cases[] = {
+      {"APartlyChosenComponentWentInPart", false,
+       "[Uninstall]\r\nTools=1\r\nCore=0\r\n\r\n[Tools]\r\nMonitor=0\r\nHelp=2\r\n",
+       "Part removed.<br>Removed: Tools (in part).<br>Not chosen: Tools (in part), Core."},
+      // Marked in part with nothing chosen below it: nothing of it went.
+      {"APartlyChosenComponentOfWhichNothingWent", false,
+       "[Uninstall]\r\nTools=1\r\n\r\n[Tools]\r\nMonitor=0\r\nHelp=0\r\n",
+       "Nothing removed.<br>Not chosen: Tools."},
+      {"EverythingWent", false,
+       "[Uninstall]\r\nTools=2\r\nCore=2\r\nUninstaller=0\r\n\r\n[Tools]\r\nMonitor=2\r\nHelp="
+       "2\r\n",
+       "The suite has been removed."},
+      {"APartlyChosenComponentThatFailed", true,
+       "[Uninstall]\r\nTools=1\r\n\r\n[Tools]\r\nMonitor=2\r\nHelp=0\r\n",
+       "Nothing removed.<br>Could not go: Tools.<br>Not chosen: Tools."},
+      {"AWholeComponentThatWentInPart", true,
+       "[Uninstall]\r\nTools=2\r\n\r\n[Tools]\r\nMonitor=2\r\nHelp=2\r\n",
+       "Part removed.<br>Removed: Tools (in part).<br>Could not go: Tools."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The suite's log (no product, so no qualifier) and what it records.
+    std::ofstream(winsim::HostPath("C:\\WINDOWS\\system32\\CvnFiles.ulf"), std::ios::binary)
+        << "[Install]\r\nTools=1\r\nCore=1\r\n\r\n[Tools]\r\nMonitor=1\r\nHelp=1\r\n\r\n"
+           "[Monitor_Reg]\r\nHKLM,SOFTWARE\\Corvane\\Monitor,Interval=1\r\n\r\n"
+           "[Help_Files]\r\nC:\\help.txt=1\r\n\r\n[Core_Files]\r\nC:\\core.dll=1\r\n";
+    for (const char* file : {"C:\\help.txt", "C:\\core.dll"})
+      std::ofstream(winsim::HostPath(file), std::ios::binary) << file;
+    winsim::testing::WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Monitor", "Interval",
+                                       "5");
+    if (c.commitFails) winsim::FailNextCall("CommitTransaction", ERROR_ACCESS_DENIED);
+    Prepare("C:\\went.isf", std::string("[Version]\r\nScriptVersion=10.5.0\r\n\r\n") + c.script,
+            "C:\\went.log");
+    wxGetApp().runEngine("", "", "WentStatus", "", true, true);
+    EXPECT_EQ(std::string(status->GetText()), c.text);
   }
   frame->Destroy();
 }
