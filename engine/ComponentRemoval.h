@@ -1,7 +1,8 @@
 // Uninstalls the components that the uninstall script marks for removal: each with the
 // components below it that the script marks too, as the factory builds it from its description
-// file (its "_Uninstall" set, then what the uninstall log records for it); then, when the script
-// asks for it, the uninstaller itself. The log is written back.
+// file (its "_Uninstall" set, then what the uninstall log records for it); then the suite's
+// scanner when the script ticks it, and, when the script asks for it, the uninstaller itself
+// (which a scanner Windows still knows keeps). The log is written back.
 //
 // Of a partly chosen component only the components chosen below it go, at every depth; it keeps
 // its own set, its logged items and its entry naming the components that stay, so that a later

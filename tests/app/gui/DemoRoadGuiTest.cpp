@@ -178,6 +178,31 @@ TEST_F(DemoRoadTest, TheTextsSayWhatWasChosenAndWhatHappened) {
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\n");
 }
 
+// The ticked scanner's removal fails (Windows refuses the device's removal): the report names
+// it as staying, not as removed, and Windows still knows it.
+TEST_F(DemoRoadTest, AScannerThatCannotGoIsNamedAsStaying) {
+  if (ProgramLiesOnTheMachine()) {
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    Click("Next");
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    EXPECT_EQ(app_testing::TextShown("Status"),
+              "Part of the suite has been removed.<br>Removed: Printers (in part), Printer "
+              "drivers, Printer tools, Quick print, Suite fonts.<br>Could not be removed "
+              "completely (the log says why): Corvane ScanDesk 200 scanner.<br>These printers "
+              "have print jobs waiting and stay on this computer, with their drivers: Corvane "
+              "LaserPro 5100 (Corvane LaserPro 5100 PCL6).");
+    FinishFromTheProgressPage();
+    return;
+  }
+  OnMachine(true);
+  winsim::FailNextCall("SetupDiCallClassInstaller", ERROR_ACCESS_DENIED);
+  OnMachine(false);
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM devices WHERE upper LIKE 'USB\\VID_1A2B%'"), "1\n");
+}
+
 // While a component goes, the status names it, by its name in the language the uninstaller
 // speaks: the removal waits at its first registry transaction (in the printer tools) while the
 // test reads the status.
