@@ -1,6 +1,7 @@
 #include "ComponentRemoval.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <windows.h>
@@ -10,10 +11,12 @@
 #include "RemovalReport.h"
 #include "ScriptCodes.h"
 #include "actions/Killer.h"
+#include "actions/ScanAction.h"
 #include "actions/UninstallerComponent.h"
 #include "common/DebugLog.h"
 #include "common/FileOp.h"
 #include "common/FullDisk.h"
+#include "common/NameSet.h"
 #include "removal/FileRemoval.h"
 #include "datamodel/GlobalUninstallLog.h"
 #include "datamodel/DriversIni.h"
@@ -27,6 +30,8 @@ using script_codes::kRemove;
 // Keys of [Uninstall] that are no components: the spooler's removals and the uninstaller's own
 // choice.
 const char* const kNotComponents[] = {"Printers", "Drivers", "Uninstaller"};
+// The [Uninstall] entry of the suite's scanner, which the tree offers when one is connected.
+const char kScanner[] = "scanner";
 // A script whose sections list each other stops here.
 constexpr int kMaxDepth = 32;
 // The log's pseudo component of the files and folders an earlier run could neither delete nor
@@ -40,6 +45,19 @@ std::unique_ptr<GenericComponent> Plain(const CStdString& name, const char* why)
   return std::make_unique<GenericComponent>(name, "", "", "", false, std::vector<CStdString>{},
                                             std::vector<CStdString>{}, std::vector<CStdString>{},
                                             std::vector<CStdString>{}, std::vector<CStdString>{});
+}
+
+// Whether the dotted path names the component already: a script whose sections name each other
+// loops there.
+bool OnPath(const CStdString& path, const CStdString& name) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('.', start);
+    if (end == CStdString::npos) end = path.size();
+    if (CompareTextNoCase(path.substr(start, end - start).c_str(), name.c_str()) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 std::vector<CStdString> Keys(const IniFile& script, const char* sectionName) {
@@ -113,9 +131,29 @@ std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name)
   return component;
 }
 
+bool ComponentRemoval::whole(const CStdString& path, const CStdString& name, int depth) const {
+  if (depth >= kMaxDepth) return false;
+  const std::vector<Choice> below = choices(path, name);
+  // A child the log records and the script does not name is not chosen: it stays, and so does
+  // the entry that names it.
+  std::vector<CStdString> logged;
+  GlobalUninstallLog().getChildren(name, logged, false);
+  for (const CStdString& child : logged) {
+    const bool named = std::any_of(below.begin(), below.end(), [&](const Choice& choice) {
+      return choice.name.CompareNoCase(child.c_str()) == 0;
+    });
+    if (!named) return false;
+  }
+  return std::all_of(below.begin(), below.end(), [&](const Choice& child) {
+    return child.value == kRemove && !OnPath(path, child.name) &&
+           whole(path + "." + child.name, child.name, depth + 1);
+  });
+}
+
 std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& path,
                                                           const CStdString& name, int depth) {
   built_.insert(name);
+  paths_.push_back(path);
   std::unique_ptr<InstallComponent> component = make(name);
   Components below;
   chosenBelow(path, name, depth, below);
@@ -128,10 +166,16 @@ void ComponentRemoval::chosenBelow(const CStdString& path, const CStdString& nam
                                    Components& chosen) {
   if (depth >= kMaxDepth) return;
   for (const Choice& child : choices(path, name)) {
+    if (child.value != kRemove && child.value != kPart) continue;
+    if (OnPath(path, child.name)) {
+      GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
+                    << " is named below itself; not followed" << std::endl;
+      continue;
+    }
     const CStdString childPath = path + "." + child.name;
-    if (child.value == kRemove) {
+    if (child.value == kRemove && whole(childPath, child.name, depth + 1)) {
       chosen.push_back(build(childPath, child.name, depth + 1));
-    } else if (child.value == kPart) {
+    } else {
       GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
                     << " is partly chosen; it stays with its own parts" << std::endl;
       chosenBelow(childPath, child.name, depth + 1, chosen);
@@ -205,6 +249,19 @@ void ComponentRemoval::recordUnremoved(UninstallLog& log) {
   UnremovedZombies.clear();
 }
 
+std::vector<CStdString> ComponentRemoval::Entries(const IniFile& script) {
+  std::vector<CStdString> entries;
+  for (const CStdString& name : Keys(script, "Uninstall")) {
+    const CStdString choice = script.GetValue("Uninstall", name);
+    bool component = choice == kRemove || choice == kPart;
+    for (const char* other : kNotComponents)
+      component = component && name.CompareNoCase(other) != 0;
+    if (name.CompareNoCase(kScanner) == 0) component = choice == kRemove;
+    if (component) entries.push_back(name);
+  }
+  return entries;
+}
+
 void ComponentRemoval::Run() {
   UninstallLog& log = GlobalUninstallLog();
 
@@ -213,17 +270,23 @@ void ComponentRemoval::Run() {
   ZombieMode = true;
   UnremovedZombies.clear();
   takePendingFiles(log);
-  for (const CStdString& name : Keys(script_, "Uninstall")) {
-    const CStdString choice = script_.GetValue("Uninstall", name);
-    const bool whole = choice == kRemove;
-    bool component = whole || choice == kPart;
-    for (const char* other : kNotComponents)
-      component = component && name.CompareNoCase(other) != 0;
-    if (!component) continue;
-    if (!components_) components_ = std::make_unique<ComponentInfoMap>();
+  for (const CStdString& name : Entries(script_)) {
     if (progress_) progress_->Removing("Uninstall", ComponentName(name));
+    if (name.CompareNoCase(kScanner) == 0) {
+      Entry scanner;
+      scanner.key = name;
+      scanner.scanner = true;
+      scanner.failed = !removeScanner();
+      entries_.push_back(std::move(scanner));
+      if (progress_) progress_->Removed("Uninstall");
+      continue;
+    }
+    const CStdString choice = script_.GetValue("Uninstall", name);
+    if (!components_) components_ = std::make_unique<ComponentInfoMap>();
+    paths_.clear();
     Components chosen;
-    if (whole) {
+    const bool entire = choice == kRemove && whole(name, name, 0);
+    if (entire) {
       GetDebugLog() << "ComponentRemoval::Run: uninstalling component " << name << std::endl;
       chosen.push_back(build(name, name, 0));
     } else {
@@ -237,8 +300,9 @@ void ComponentRemoval::Run() {
     if (!removed) {
       GetDebugLog() << "ComponentRemoval::Run: component " << name << " was not fully removed"
                     << std::endl;
-      failed_.push_back(name);
     }
+    entries_.push_back({name, entire, !removed, std::move(paths_), false});
+    paths_.clear();
     if (progress_) progress_->Removed("Uninstall");
   }
   if (script_.GetValue("Uninstall", "Uninstaller") == "1") {
@@ -252,6 +316,51 @@ void ComponentRemoval::Run() {
     FullDisk::Note(GetLastError());
     GetDebugLog() << "ComponentRemoval::Run: the uninstall log could not be written" << std::endl;
   }
+}
+
+bool ComponentRemoval::removeScanner() {
+  ScanAction({"UNINSTALL"}).Perform();
+  // A device the removal left is still known to Windows.
+  if (ScanAction().isDevicePresent()) {
+    GetDebugLog() << "ComponentRemoval::removeScanner: the scanner could not be removed; it stays"
+                  << std::endl;
+    return false;
+  }
+  return true;
+}
+
+std::vector<RemovalReport::Part> ComponentRemoval::Outcomes() const {
+  UninstallLog& log = GlobalUninstallLog();
+  // The children each parent still lists, asked once per parent.
+  std::map<CStdString, NameSet, LessNoCase> listed;
+  const auto stillListed = [&](const CStdString& parent, const CStdString& name) {
+    auto found = listed.find(parent);
+    if (found == listed.end()) {
+      std::vector<CStdString> children;
+      log.getChildren(parent, children, false);
+      NameSet names;
+      for (const CStdString& child : children) names.insert(child);
+      found = listed.emplace(parent, std::move(names)).first;
+    }
+    return found->second.contains(name);
+  };
+  std::vector<RemovalReport::Part> parts;
+  for (const Entry& entry : entries_) {
+    RemovalReport::Part part{entry.key};
+    part.failed = entry.failed;
+    part.went = entry.scanner && !entry.failed;
+    // A component that was to go and is not in the log went, or was gone already.
+    for (const CStdString& path : entry.paths) {
+      const int dot = path.ReverseFind('.');
+      const CStdString above = dot < 0 ? CStdString() : path.Left(dot);
+      const int upper = above.ReverseFind('.');
+      const CStdString parent = dot < 0 ? CStdString("Install") : above.Mid(upper + 1);
+      part.went = part.went || !stillListed(parent, path.Mid(dot + 1));
+    }
+    part.unchosenStays = !entry.scanner && !entry.whole && stillListed("Install", entry.key);
+    parts.push_back(part);
+  }
+  return parts;
 }
 
 std::unique_ptr<UninstallLog> ComponentRemoval::RecordedLog() {

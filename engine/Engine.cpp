@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +35,6 @@
 
 namespace {
 
-using script_codes::kPart;
 using script_codes::kRemove;
 
 std::mutex g_stateMutex;
@@ -66,33 +64,16 @@ const struct {
 // the language it speaks; the last one says how the run ended (RemovalReport).
 const char kStatusFailed[] = "%Engine.Failed%";
 
-// The report of the [Uninstall] entries in their order: the spooler's two, the components (a
-// partly chosen one, "1", went in part and stays in part) and not the uninstaller itself.
+// The report of the [Uninstall] entries in their order, made of what went.
 RemovalReport Outcome(const IniFile& script, const SpoolerRemoval& spooler,
-                      const std::vector<CStdString>& failed) {
+                      const ComponentRemoval& components) {
   RemovalReport report;
   RemovalReport::Part printers{"Printers"};
   RemovalReport::Part drivers{"Drivers"};
   spooler.Report(report, printers, drivers);
-  IniSection* section = script.FindSection("Uninstall");
-  if (!section) return report;
-  // A run that fails thousands of components asks about each by name.
-  const std::set<CStdString, LessNoCase> failedNames(failed.begin(), failed.end());
-  CStdString key;
-  CStdString value;
-  for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
-    if (key.CompareNoCase("Printers") == 0) {
-      report.AddPart(printers);
-    } else if (key.CompareNoCase("Drivers") == 0) {
-      report.AddPart(drivers);
-    } else if (key.CompareNoCase("Uninstaller") != 0) {
-      const bool chosen = value == kRemove;
-      const bool partly = value == kPart;
-      const bool didFail = failedNames.count(key) != 0;
-      if (didFail && (chosen || partly)) report.AddFailedComponent(key);
-      report.AddPart({key, (chosen || partly) && !didFail, !chosen, didFail});
-    }
-  }
+  std::vector<CStdString> keys;
+  if (IniSection* section = script.FindSection("Uninstall")) keys = SectionKeys(*section);
+  report.AddEntries(keys, printers, drivers, components.Outcomes());
   return report;
 }
 
@@ -192,7 +173,10 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
   UninstallLog& log = ComponentRemoval::LoadLog();
   std::vector<RemovalProgress::Section> sections;
   for (const auto& removal : kRemovals) {
-    const std::vector<CStdString> keys = MarkedEntries(data, removal.section);
+    // A partly chosen component has its step and status as a whole one has.
+    const std::vector<CStdString> keys = removal.section == kRemovals[0].section
+                                             ? ComponentRemoval::Entries(data)
+                                             : MarkedEntries(data, removal.section);
     for (const CStdString& key : keys)
       GetDebugLog() << "Engine::DoUninstallA: remove " << removal.what << " " << key << std::endl;
     sections.push_back({removal.section, removal.status, static_cast<int>(keys.size())});
@@ -219,7 +203,7 @@ bool DoUninstallA(const char* scriptPath, const char* definesText, const char* l
     g_rebootAlert = DefinesAskForReboot(defines) || RebootRequired;
     rebootAlert = g_rebootAlert;
   }
-  RemovalReport report = Outcome(data, spooler, components.Failed());
+  RemovalReport report = Outcome(data, spooler, components);
   report.SetRestart(rebootAlert);
   Report(kIpcStatusText, report.Text(), 0);
   g_progress.reset();

@@ -1,6 +1,7 @@
 #include "RemovalReport.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -42,6 +43,30 @@ void AddLine(CStdString& text, const char* label, const std::vector<CStdString>&
 
 CStdString ComponentName(const CStdString& key) {
   return "%Components." + key + "%";
+}
+
+void RemovalReport::AddEntries(const std::vector<CStdString>& keys, const Part& printers,
+                               const Part& drivers, const std::vector<Part>& outcomes) {
+  std::map<CStdString, const Part*, LessNoCase> outcomeOf;
+  for (const Part& outcome : outcomes) outcomeOf.emplace(outcome.key, &outcome);
+  for (const CStdString& key : keys) {
+    if (key.CompareNoCase("Printers") == 0) {
+      AddPart(printers);
+    } else if (key.CompareNoCase("Drivers") == 0) {
+      AddPart(drivers);
+    } else if (key.CompareNoCase("Uninstaller") != 0) {
+      const auto found = outcomeOf.find(key);
+      if (found == outcomeOf.end()) {
+        AddPart({key, false, true, false});
+        continue;
+      }
+      // Named as the script spells it.
+      Part part = *found->second;
+      part.key = key;
+      if (part.failed) AddFailedComponent(key);
+      AddPart(part);
+    }
+  }
 }
 
 void RemovalReport::AddFailedComponent(const CStdString& key) {

@@ -34,6 +34,12 @@ class RemovalReport {
   };
 
   void AddPart(const Part& part) { parts_.push_back(part); }
+  // The parts of the script's [Uninstall] entries in their order: the printers' and the drivers'
+  // as the spooler left them, each other entry's as the run left it (outcomes, by key, with a
+  // failed one named as failed); an entry the run did not remove from was not chosen, and the
+  // uninstaller's own entry is no part.
+  void AddEntries(const std::vector<CStdString>& keys, const Part& printers, const Part& drivers,
+                  const std::vector<Part>& outcomes);
   // A component named by its key: it shows as its language text.
   void AddFailedComponent(const CStdString& key);
   // A chosen printer or driver the spooler would not let go.

@@ -393,19 +393,22 @@ void SpoolerRemoval::Report(RemovalReport& report, RemovalReport::Part& printers
   const auto driverNamed = ByName(installed, [](const Entry& entry) { return entry.name; });
   CStdString key;
   CStdString value;
-  // A busy printer's driver stays with it, and the printer's line says so.
+  // A busy printer's driver stays with it, and the printer's line says so. A printer is chosen
+  // by its own mark or by the printers' entry in [Uninstall] (the tree writes a busy one "0"):
+  // one that was not chosen stays whatever its queue holds.
   Names busy;
+  const bool allPrinters = script_.GetValue("Uninstall", "Printers") == kRemove;
   if (IniSection* section = script_.FindSection("Printers")) {
     for (section->Reset(); section->GetCurrentValue(key, value); section->Next()) {
-      const bool chosen = value == kRemove;
+      const bool marked = value == kRemove;
       const Printer* printer = Find(printerNamed, key);
       if (!printer) {
-        printers.went = printers.went || chosen;
-      } else if (!PrinterComponent::IsQueueEmpty(printer->name)) {
+        printers.went = printers.went || marked || allPrinters;
+      } else if ((marked || allPrinters) && !PrinterComponent::IsQueueEmpty(printer->name)) {
         report.AddBusyPrinter({printer->name, printer->driver});
         busy.AddOnce(printer->name);
         printers.failed = true;
-      } else if (chosen) {
+      } else if (marked) {
         report.AddFailedName(printer->name);
         printers.failed = true;
       } else {

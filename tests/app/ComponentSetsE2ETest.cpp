@@ -5,14 +5,12 @@
 #include <string>
 
 #include "DemoRun.h"
-#include "MachineDatabase.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using winsim::testing::DemoMachineFixture;
-using winsim::testing::SqlOnMachine;
 
 const std::string kSuite = winsim::testing::kDemoSuiteFolder;
 const std::string kConfig = kSuite + "\\Config\\";
@@ -44,12 +42,6 @@ class ComponentSetsTest : public DemoMachineFixture {
     Write("C:\\Work\\choice.isf", "[Version]\r\nScriptVersion=10.5.0\r\n\r\n" + script);
     ASSERT_EQ(RunUninstaller({"/I:C:\\Work\\choice.isf", "/O:x.log"}), 0);
   }
-  // The status monitor service's state (4 running) and whether it is marked for deletion.
-  std::string StatusMonitorService() const {
-    return SqlOnMachine(root_,
-                        "SELECT state || ' ' || marked_for_delete FROM services WHERE name = "
-                        "'CvnStatusMon'");
-  }
 };
 
 // The archive, a component below the printer tools, copies its logged report and the tools'
@@ -70,17 +62,16 @@ TEST_F(ComponentSetsTest, TheSetRunsBeforeTheLoggedItemsGoAndBeforeTheParentsSet
         "File,COPY,$WINDOWS_DIR$\\cvntools.ini,C:\\Saved\\cvntools.ini,,NotLogIt\r\n");
   const std::string settings = ReadFile(kTools);
 
-  RunScript("[Uninstall]\r\nPrinterTools=2\r\n\r\n[PrinterTools]\r\nArchive=2\r\n");
+  // The parent goes whole only with everything below it.
+  RunScript(
+      "[Uninstall]\r\nPrinterTools=2\r\n\r\n"
+      "[PrinterTools]\r\nArchive=2\r\nStatusMonitor=2\r\nPrintManager=2\r\n");
   EXPECT_EQ(ReadFile("C:\\Saved\\report.txt"), "quarterly");
   EXPECT_EQ(ReadFile("C:\\Saved\\cvntools.ini"), settings);
   EXPECT_FALSE(FileExists(archive));
   EXPECT_FALSE(FileExists(kTools));  // the printer tools' own set
   const std::string log = ReadFile(kLog);
   EXPECT_EQ(log.find("Archive"), std::string::npos);
-  // The status monitor was not marked: its service and program stay, and so does its entry.
-  EXPECT_EQ(StatusMonitorService(), "4 0\n");
-  EXPECT_TRUE(FileExists(kSuite + "\\StatusMonitor\\cvnmon.exe"));
-  EXPECT_NE(log.find("[StatusMonitor_Reg,CorvanePrinterSuite]"), std::string::npos);
 }
 
 // A component the map does not name, one whose description file is missing and one whose

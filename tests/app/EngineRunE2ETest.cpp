@@ -50,8 +50,6 @@ TEST_F(EngineRunTest, SilentRunWritesTheScriptAndCallsTheEngineInOrder) {
       "Engine::DoUninstallA: script C:\\WINDOWS\\Temp\\uninstall.isf",
       "Engine::DoUninstallA: defines A=1",
       "Engine::DoUninstallA: log C:\\Work\\x.log",
-      "Engine::DoUninstallA: remove component Printers",
-      "Engine::DoUninstallA: remove component Drivers",
       "Engine::DoUninstallA: remove component PrinterTools",
       "Engine::DoUninstallA: remove component QuickPrint",
       "Engine::DoUninstallA: remove component SuiteFonts",
@@ -85,8 +83,7 @@ TEST_F(EngineRunTest, ABareScriptNameIsTakenFromTheProgramFolderAndPassedUnchang
   EXPECT_EQ(ReadFile(path), script);
   EXPECT_EQ(LinesStartingWith("Engine::DoUninstallA: script "),
             std::vector<std::string>{"Engine::DoUninstallA: script " + path});
-  const std::vector<std::string> removals = {"Engine::DoUninstallA: remove component Printers",
-                                             "Engine::DoUninstallA: remove printer Office"};
+  const std::vector<std::string> removals = {"Engine::DoUninstallA: remove printer Office"};
   EXPECT_EQ(LinesStartingWith("Engine::DoUninstallA: remove "), removals);
   EXPECT_FALSE(FileExists("C:\\WINDOWS\\Temp\\uninstall.isf"));
 }

@@ -263,12 +263,17 @@ TEST_P(ScannerKeepsTest, TheScannerKeepsTheUninstaller) {
       std::string::npos);
 }
 
-// Removing one component removes only what its log names and its uninstall set removes: the
-// other components, the printers and the uninstaller stay.
+// Removing one component, whole with what lies below it, removes only what their logs name and
+// their uninstall sets remove: the other components, the printers and the uninstaller stay.
 TEST_F(FullRemovalTest, UninstallingOneComponentLeavesTheOthers) {
   RemoveScanner();
-  RunScript("PrinterTools=2\r\n[PrinterTools]\r\nStatusMonitor=2\r\n");
+  RunScript("PrinterTools=2\r\n[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n");
   Lines gone = ToolsSetRemovals();
+  const std::string manager = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\PrintManager";
+  for (const std::string& item :
+       {"key " + manager, "key " + manager + "\\Settings", "value " + manager + "\\Settings,Copies",
+        "value " + manager + "\\Settings,Paper"})
+    gone.push_back(item);
   const Lines logged{"file C:\\WINDOWS\\system32\\CvnFiles.usr",
                      "file C:\\WINDOWS\\system32\\Cvnfiles.log",
                      "key HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\UnstLog",

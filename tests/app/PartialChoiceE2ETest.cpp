@@ -1,6 +1,7 @@
 // A script-file run removes exactly the components the script chooses, at every depth: a partly
-// chosen component ("1") loses only the components chosen below it and keeps its own parts. The
-// machine afterwards is compared with the choice item by item.
+// chosen component ("1", or "2" over anything not chosen) loses only the components chosen below
+// it and keeps its own parts. The machine afterwards is compared with the choice item by item,
+// and what stays is removed by the next silent run.
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -22,8 +23,8 @@ const std::string kSuite = winsim::testing::kDemoSuiteFolder;
 const std::string kLog = "C:\\WINDOWS\\system32\\CvnFiles.ulf";
 
 // The demo's components, with two more below the print manager (depth 2) that log a file in a
-// folder each, and what each one's removal takes from the machine: the snapshot lines and its
-// entry in the uninstall log.
+// folder each and one below the reports (depth 3) whose folder lies in theirs, and what each
+// one's removal takes from the machine: the snapshot lines and its entry in the uninstall log.
 struct Component {
   const char* name;
   const char* logEntry;
@@ -59,6 +60,10 @@ const std::vector<Component>& Components() {
       {"Archive",
        "Archive,CorvanePrinterSuite=1",
        {"folder " + kSuite + "\\Archive", "file " + kSuite + "\\Archive\\old.txt"}},
+      {"Quarterly",
+       "Quarterly,CorvanePrinterSuite=1",
+       {"folder " + kSuite + "\\Reports\\Quarterly",
+        "file " + kSuite + "\\Reports\\Quarterly\\q2.txt"}},
   };
   return components;
 }
@@ -88,7 +93,8 @@ class PartialChoiceTest : public DemoMachineFixture,
  protected:
   void SetUp() override {
     DemoMachineFixture::SetUp();
-    for (const char* name : {"Reports\\monthly.txt", "Archive\\old.txt"})
+    for (const char* name :
+         {"Reports\\monthly.txt", "Archive\\old.txt", "Reports\\Quarterly\\q2.txt"})
       Write(kSuite + "\\" + name, name);
     std::ofstream(Host(kLog), std::ios::binary | std::ios::app)
         << "\r\n[PrintManager,CorvanePrinterSuite]\r\n"
@@ -98,7 +104,11 @@ class PartialChoiceTest : public DemoMachineFixture,
         << kSuite << "\\Reports=2\r\n"
         << "\r\n[Archive_Files,CorvanePrinterSuite]\r\n"
         << kSuite << "\\Archive\\old.txt=1\r\n"
-        << kSuite << "\\Archive=2\r\n";
+        << kSuite << "\\Archive=2\r\n"
+        << "\r\n[Reports,CorvanePrinterSuite]\r\nQuarterly,CorvanePrinterSuite=1\r\n"
+        << "\r\n[Quarterly_Files,CorvanePrinterSuite]\r\n"
+        << kSuite << "\\Reports\\Quarterly\\q2.txt=1\r\n"
+        << kSuite << "\\Reports\\Quarterly=2\r\n";
   }
 
   void Write(const std::string& windowsPath, const std::string& text) const {
@@ -132,6 +142,12 @@ TEST_P(PartialChoiceTest, TheRunRemovesWhatIsChosenAndKeepsTheRest) {
       chosenItems.insert(component.items.begin(), component.items.end());
   for (const std::string& item : gone)
     if (!LegacyLogItem(item)) EXPECT_EQ(chosenItems.count(item), 1u) << item;
+
+  // What the run kept, the log still reaches: the next silent run removes it all.
+  const auto next = ChangeOf(root_, [&] { ASSERT_EQ(RunUninstaller({"/S:", "/O:next.log"}), 0); });
+  for (const Component& component : Components())
+    for (const std::string& item : component.items)
+      EXPECT_EQ(next.after.count(item), 0u) << component.name << " outlived the next run: " << item;
 }
 
 // The tree writes the choices below an item into the section of the item's key; the preparation
@@ -140,24 +156,25 @@ const ChoiceCase kCases[] = {
     {"Everything",
      "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=2\r\n\r\n"
      "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n\r\n"
-     "[PrintManager]\r\nReports=2\r\nArchive=2\r\n",
-     {"SuiteFonts", "PrinterTools", "StatusMonitor", "PrintManager", "Reports", "Archive"}},
+     "[PrintManager]\r\nReports=2\r\nArchive=2\r\n\r\n[Reports]\r\nQuarterly=2\r\n",
+     {"SuiteFonts", "PrinterTools", "StatusMonitor", "PrintManager", "Reports", "Archive",
+      "Quarterly"}},
     {"Nothing",
      "[Uninstall]\r\nPrinterTools=0\r\nSuiteFonts=0\r\n\r\n"
      "[PrinterTools]\r\nStatusMonitor=0\r\nPrintManager=0\r\n\r\n"
-     "[PrintManager]\r\nReports=0\r\nArchive=0\r\n",
+     "[PrintManager]\r\nReports=0\r\nArchive=0\r\n\r\n[Reports]\r\nQuarterly=0\r\n",
      {}},
     // The fonts and the print manager unticked: the printer tools are partly ticked.
     {"OnlyTheStatusMonitor",
      "[Uninstall]\r\nPrinterTools=1\r\nSuiteFonts=0\r\n\r\n"
      "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=0\r\n\r\n"
-     "[PrintManager]\r\nReports=0\r\nArchive=0\r\n",
+     "[PrintManager]\r\nReports=0\r\nArchive=0\r\n\r\n[Reports]\r\nQuarterly=0\r\n",
      {"StatusMonitor"}},
     {"TheFontsAndOneReportBelowAPartlyChosenPrintManager",
      "[Uninstall]\r\nPrinterTools=1\r\nSuiteFonts=2\r\n\r\n"
      "[PrinterTools]\r\nStatusMonitor=0\r\nPrintManager=1\r\n\r\n"
-     "[PrintManager]\r\nReports=2\r\nArchive=0\r\n",
-     {"SuiteFonts", "Reports"}},
+     "[PrintManager]\r\nReports=2\r\nArchive=0\r\n\r\n[Reports]\r\nQuarterly=2\r\n",
+     {"SuiteFonts", "Reports", "Quarterly"}},
     // The tree's section of the key disagrees with the prepared dotted one: the tree's wins.
     {"TheKeysSectionWinsOverTheDottedOne",
      "[Uninstall]\r\nPrinterTools=1\r\nSuiteFonts=0\r\n\r\n"
@@ -165,12 +182,43 @@ const ChoiceCase kCases[] = {
      "[PrinterTools.PrintManager]\r\nReports=2\r\nArchive=2\r\n\r\n"
      "[PrintManager]\r\nReports=0\r\nArchive=2\r\n",
      {"Archive"}},
-    // Only the prepared dotted section names the components below the print manager.
+    // Only the prepared dotted sections name the components below the print manager.
     {"TheDottedSectionAlone",
      "[Uninstall]\r\nPrinterTools=1\r\nSuiteFonts=0\r\n\r\n"
      "[PrinterTools]\r\nStatusMonitor=0\r\nPrintManager=1\r\n\r\n"
-     "[PrinterTools.PrintManager]\r\nReports=2\r\nArchive=0\r\n",
-     {"Reports"}},
+     "[PrinterTools.PrintManager]\r\nReports=2\r\nArchive=0\r\n\r\n"
+     "[PrinterTools.PrintManager.Reports]\r\nQuarterly=2\r\n",
+     {"Reports", "Quarterly"}},
+    // A parent marked whole over a child that is not chosen, one, two and three levels below
+    // it, is partly chosen: it keeps its own parts and the entry that names what stays.
+    {"AWholeParentOverAnUntickedChild",
+     "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=0\r\n\r\n"
+     "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=0\r\n\r\n"
+     "[PrintManager]\r\nReports=0\r\nArchive=0\r\n\r\n[Reports]\r\nQuarterly=0\r\n",
+     {"StatusMonitor"}},
+    {"AWholeParentOverAnUntickedGrandchild",
+     "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=0\r\n\r\n"
+     "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n\r\n"
+     "[PrintManager]\r\nReports=2\r\nArchive=0\r\n\r\n[Reports]\r\nQuarterly=2\r\n",
+     {"StatusMonitor", "Reports", "Quarterly"}},
+    // The reports' logged folder holds the unticked component's folder.
+    {"AWholeParentOverAnUntickedChildThreeLevelsDown",
+     "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=2\r\n\r\n"
+     "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n\r\n"
+     "[PrintManager]\r\nReports=2\r\nArchive=2\r\n\r\n[Reports]\r\nQuarterly=0\r\n",
+     {"SuiteFonts", "StatusMonitor", "Archive"}},
+    // A child the log records and the script does not name is not chosen.
+    {"AWholeParentOverAChildTheScriptDoesNotName",
+     "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=0\r\n\r\n[PrinterTools]\r\nStatusMonitor=2\r\n",
+     {"StatusMonitor"}},
+    // The print manager's section names the printer tools above it: the loop is not followed
+    // and makes neither of them whole.
+    {"SectionsThatNameEachOther",
+     "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=0\r\n\r\n"
+     "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n\r\n"
+     "[PrintManager]\r\nReports=2\r\nArchive=2\r\nPrinterTools=1\r\n\r\n"
+     "[Reports]\r\nQuarterly=2\r\n",
+     {"StatusMonitor", "Reports", "Archive", "Quarterly"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Choices, PartialChoiceTest, ::testing::ValuesIn(kCases),

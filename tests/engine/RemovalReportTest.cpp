@@ -82,6 +82,16 @@ const ReportCase kCases[] = {
      "%Engine.NothingRemoved%"
      "<br>%Engine.BusyPrinters% A &amp; B &lt;1&gt;."
      "<br>%Engine.KeptParts% %Components.QuickPrint%."},
+    // Everything chosen went, but a part not chosen stays: not everything is removed.
+    {"APartNotChosenStays",
+     {{"PrinterTools", true}, {"QuickPrint", false, true}},
+     {},
+     {},
+     {},
+     {},
+     false,
+     "%Engine.PartRemoved%<br>%Engine.RemovedParts% %Components.PrinterTools%."
+     "<br>%Engine.KeptParts% %Components.QuickPrint%."},
 };
 
 class RemovalReportTest : public ::testing::TestWithParam<ReportCase> {};
@@ -102,6 +112,42 @@ INSTANTIATE_TEST_SUITE_P(Runs, RemovalReportTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReportCase>& each) {
                            return std::string(each.param.name);
                          });
+
+// The [Uninstall] entries become the report's parts in their order, each as the run left it:
+// the spooler's two as it found them, the others from what the run did with them.
+TEST(RemovalReportEntriesTest, EachEntryIsAPartAsTheRunLeftIt) {
+  const struct {
+    const char* name;
+    std::vector<CStdString> keys;
+    std::vector<Part> outcomes;
+    const char* text;
+  } cases[] = {
+      // The uninstaller's own entry ("1" removes it) is no part of the suite's report.
+      {"TheUninstallerIsNoPart",
+       {"Printers", "PrinterTools", "Uninstaller"},
+       {{"PrinterTools", true}},
+       "%Engine.Removed%"},
+      // A partly chosen component whose chosen part failed: named as failed, and as kept.
+      {"APartlyChosenComponentThatFailed",
+       {"PrinterTools"},
+       {{"printertools", false, true, true}},
+       "%Engine.NothingRemoved%<br>%Engine.FailedParts% %Components.PrinterTools%."
+       "<br>%Engine.KeptParts% %Components.PrinterTools%."},
+      // An entry the run did not remove from was not chosen; the scanner's removal failed.
+      {"NotChosenAndAScannerThatStays",
+       {"Drivers", "QuickPrint", "scanner"},
+       {{"scanner", false, false, true}},
+       "%Engine.PartRemoved%<br>%Engine.RemovedParts% %Components.Drivers%."
+       "<br>%Engine.FailedParts% %Components.scanner%.<br>%Engine.KeptParts% "
+       "%Components.QuickPrint%."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemovalReport report;
+    report.AddEntries(c.keys, {"Printers", true}, {"Drivers", true}, c.outcomes);
+    EXPECT_EQ(std::string(report.Text()), c.text);
+  }
+}
 
 // Thousands of parts: each list is cut where the text would outgrow what the progress channel
 // carries, and says that more stayed; what follows the lists is kept.

@@ -85,13 +85,11 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
     Click("Next");
     ASSERT_TRUE(PageShown("ProgressPage"));
     // The last status text says how the removal ended, not cut off: what went, and what stayed
-    // and why; both gauges went along.
+    // and why; both gauges went along. No printer was chosen, so the busy one is not named.
     EXPECT_EQ(app_testing::TextShown("Status"),
               "Part of the suite has been removed.<br>Removed: Printer drivers, Printer tools, "
-              "Suite fonts, Corvane ScanDesk 200 scanner.<br>These printers have print jobs "
-              "waiting and stay on this computer, with their drivers: Corvane LaserPro 5100 "
-              "(Corvane LaserPro 5100 PCL6).<br>Not chosen, so still on this computer: Printers, "
-              "Quick print.");
+              "Suite fonts, Corvane ScanDesk 200 scanner.<br>Not chosen, so still on this "
+              "computer: Printers, Quick print.");
     EXPECT_TRUE(ShowsAll("Status"));
     for (const char* name : {"Progress", "TotalProgress"}) {
       auto* gauge = dynamic_cast<wxGauge*>(WindowRegistry::GetWindowByName(name));
@@ -118,6 +116,8 @@ TEST_F(DemoRoadTest, TheUsersChoiceIsWhatTheEngineRemoves) {
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\nCorvane LaserPro 5200 PCL6\n");
   EXPECT_EQ(Sql("SELECT name FROM print_ports ORDER BY name"),
             "CVN_192.168.1.21\nFILE:\nIP_192.168.1.20\nLPT1:\n");
+  // The ticked scanner went as the report says: Windows knows no device of it any more.
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM devices WHERE upper LIKE 'USB\\VID_1A2B%'"), "0\n");
 }
 
 // The texts follow what happened. Next with nothing ticked says so and stays on the choice
@@ -176,6 +176,31 @@ TEST_F(DemoRoadTest, TheTextsSayWhatWasChosenAndWhatHappened) {
   EXPECT_NE(ReadFile(kScriptGiven).find("QuickPrint=0\r\n"), std::string::npos);
   EXPECT_EQ(Sql("SELECT name FROM print_drivers ORDER BY name"),
             "Brightline InkJet 40\nCorvane LaserPro 5100 PCL6\n");
+}
+
+// The ticked scanner's removal fails (Windows refuses the device's removal): the report names
+// it as staying, not as removed, and Windows still knows it.
+TEST_F(DemoRoadTest, AScannerThatCannotGoIsNamedAsStaying) {
+  if (ProgramLiesOnTheMachine()) {
+    ASSERT_NO_FATAL_FAILURE(StartApplication());
+    Click("Next");
+    ASSERT_TRUE(PageShown("SelectPage"));
+    Click("Next");
+    ASSERT_TRUE(PageShown("ProgressPage"));
+    EXPECT_EQ(app_testing::TextShown("Status"),
+              "Part of the suite has been removed.<br>Removed: Printers (in part), Printer "
+              "drivers, Printer tools, Quick print, Suite fonts.<br>Could not be removed "
+              "completely (the log says why): Corvane ScanDesk 200 scanner.<br>These printers "
+              "have print jobs waiting and stay on this computer, with their drivers: Corvane "
+              "LaserPro 5100 (Corvane LaserPro 5100 PCL6).");
+    FinishFromTheProgressPage();
+    return;
+  }
+  OnMachine(true);
+  winsim::FailNextCall("SetupDiCallClassInstaller", ERROR_ACCESS_DENIED);
+  OnMachine(false);
+  ASSERT_EQ(RunInstalledCopy(), 0);
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM devices WHERE upper LIKE 'USB\\VID_1A2B%'"), "1\n");
 }
 
 // While a component goes, the status names it, by its name in the language the uninstaller

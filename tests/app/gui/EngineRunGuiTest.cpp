@@ -10,17 +10,20 @@
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/textctrl.h>
 
 #include "ChildProcess.h"
 #include "MachineFixture.h"
 #include "PageSteps.h"
 #include "ProcessThreads.h"
 #include "WaitUntil.h"
+#include "WindowsSetup.h"
 #include "common/DebugLog.h"
 #include "common/NlsFile.h"
 #include "gui/TextControls.h"
 #include "gui/WindowRegistry.h"
 #include "install/GUI/Uninstall/UninstallApp.h"
+#include "winsim/Failures.h"
 #include "winsim/Journal.h"
 #include "winsim/Paths.h"
 #include "winsim/Spooler.h"
@@ -81,12 +84,14 @@ class EngineRunGuiTest : public ::testing::Test {
     const char kPath[] = "C:\\en.nls";
     std::ofstream(winsim::HostPath(kPath), std::ios::binary)
         << "[Engine]\r\nRemovingPrinter=Removing printer\r\n"
+           "RemovingComponent=Removing component\r\n"
+           "NothingRemoved=Nothing removed.\r\nFailedParts=Could not go:\r\n"
            "Removed=The suite has been removed.\r\n"
            "Failed=The suite could not be removed.\r\n"
            "PartRemoved=Part removed.\r\nRemovedParts=Removed:\r\nBusyPrinters=Busy:\r\n"
            "DriversInUse=In use:\r\nKeptParts=Not chosen:\r\nInPart=(in part)\r\n"
            "[Components]\r\nPrinters=Printers\r\nDrivers=Printer drivers\r\n"
-           "QuickPrint=Quick print\r\n";
+           "QuickPrint=Quick print\r\nTools=Tools\r\nCore=Core\r\n";
     NlsFile::LoadFile(kPath, "en");
   }
 
@@ -126,8 +131,7 @@ TEST_F(EngineRunGuiTest, AWaitingRunWithAGaugeIsOverWhenItReturns) {
   // for: every line of the run is in the log once the call returns.
   wxGetApp().runEngine("", "Gauge", "", "", true, true);
 
-  EXPECT_EQ(LogLines("C:\\run.log"), RunLines("C:\\run.isf", "C:\\run.log",
-                                              {"Engine::DoUninstallA: remove component Printers"}));
+  EXPECT_EQ(LogLines("C:\\run.log"), RunLines("C:\\run.isf", "C:\\run.log", {}));
   // A script that already has its name is passed unchanged.
   EXPECT_EQ(ReadFile("C:\\run.isf"), kScript);
   EXPECT_FALSE(wxGetApp().GetEngineRuns().IsRunning());
@@ -141,9 +145,7 @@ TEST_F(EngineRunGuiTest, ARunThatDoesNotWaitEndsOnItsOwnThread) {
   wxGetApp().runEngine("", "Gauge", "", "", false, true);
   // The call came back; the run ends without anyone joining its thread.
   wxGetApp().GetEngineRuns().WaitUntilIdle();
-  EXPECT_EQ(LogLines("C:\\nowait.log"),
-            RunLines("C:\\nowait.isf", "C:\\nowait.log",
-                     {"Engine::DoUninstallA: remove component Printers"}));
+  EXPECT_EQ(LogLines("C:\\nowait.log"), RunLines("C:\\nowait.isf", "C:\\nowait.log", {}));
   EXPECT_FALSE(wxGetApp().GetRebootAlert());
   // The run's progress channel listens until the next run.
   EXPECT_TRUE(winsim::testing::WaitForProcessThreads(threadsBefore + 1));
@@ -157,9 +159,7 @@ TEST_F(EngineRunGuiTest, ASecondRunAfterTheFirstRunsItsOwnScriptTheSameWay) {
           "C:\\second.log");
   wxGetApp().runEngine("", "Gauge", "Status", "", true, true);
 
-  EXPECT_EQ(LogLines("C:\\first.log"),
-            RunLines("C:\\first.isf", "C:\\first.log",
-                     {"Engine::DoUninstallA: remove component Printers"}));
+  EXPECT_EQ(LogLines("C:\\first.log"), RunLines("C:\\first.isf", "C:\\first.log", {}));
   EXPECT_EQ(LogLines("C:\\second.log"), RunLines("C:\\second.isf", "C:\\second.log",
                                                  {"Engine::DoUninstallA: remove printer Office"}));
   EXPECT_FALSE(wxGetApp().GetEngineRuns().IsRunning());
@@ -183,10 +183,11 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   // The main thread makes the changes while it waits; they are all made when the call returns.
   wxGetApp().runEngine("", "RunGauge", "RunStatus", "RunGauge2", true, true);
 
-  // Three removals in all. The machine has neither printer, so the run meets none of them and
-  // counts them at its end: the second gauge ends on the printers, full.
-  EXPECT_EQ(gauge->GetRange(), 3);
-  EXPECT_EQ(gauge->GetValue(), 3);
+  // Two removals in all: the [Uninstall] entry of the printers is no removal of its own. The
+  // machine has neither printer, so the run meets none of them and counts them at its end: the
+  // second gauge ends on the printers, full.
+  EXPECT_EQ(gauge->GetRange(), 2);
+  EXPECT_EQ(gauge->GetValue(), 2);
   EXPECT_EQ(second->GetRange(), 2);
   EXPECT_EQ(second->GetValue(), 2);
   // The engine's last status text says how the run ended, and is the control's value, which
@@ -200,9 +201,52 @@ TEST_F(EngineRunGuiTest, AWaitingRunShowsTheEnginesProgressInTheNamedControls) {
   frame->Destroy();
 }
 
-// What stays is named with why: the busy printer with its driver, the driver a printer not
-// chosen still uses, and what was not chosen; the printers' part went in no part, the drivers'
-// in part (the one not installed counts as gone).
+// A partly chosen component has its step and its status line as a whole one has, also when it
+// comes before one: both gauges end full and every component is named as it goes.
+TEST_F(EngineRunGuiTest, APartlyChosenComponentShowsItsProgress) {
+  if (RanOnAFreshMachine()) return;
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* gauge = new wxGauge(frame, wxID_ANY, 100);
+  auto* second = new wxGauge(frame, wxID_ANY, 100);
+  auto* status = new wxTextCtrl(frame, wxID_ANY);
+  std::vector<std::string> shown;
+  status->Bind(wxEVT_TEXT,
+               [&](wxCommandEvent&) { shown.push_back(status->GetValue().ToStdString()); });
+  WindowRegistry::SetWindow(WindowRegistry::Register("PartlyGauge"), gauge);
+  WindowRegistry::SetWindow(WindowRegistry::Register("PartlyGauge2"), second);
+  WindowRegistry::SetWindow(WindowRegistry::Register("PartlyStatus"), status);
+  const struct {
+    const char* uninstall;  // the [Uninstall] entries
+    int count;
+    std::vector<std::string> statuses;
+  } cases[] = {
+      {"Tools=1\r\n", 1, {"Removing component Tools"}},
+      {"Tools=1\r\nCore=2\r\n", 2, {"Removing component Tools", "Removing component Core"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uninstall);
+    shown.clear();
+    Prepare("C:\\partly.isf",
+            std::string("[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\n") + c.uninstall +
+                "\r\n[Tools]\r\nMonitor=2\r\nHelp=0\r\n",
+            "C:\\partly.log");
+    wxGetApp().runEngine("", "PartlyGauge", "PartlyStatus", "PartlyGauge2", true, true);
+    EXPECT_EQ(gauge->GetRange(), c.count);
+    EXPECT_EQ(gauge->GetValue(), c.count);
+    EXPECT_EQ(second->GetRange(), c.count);
+    EXPECT_EQ(second->GetValue(), c.count);
+    // The statuses as the components go, then the report.
+    ASSERT_EQ(shown.size(), c.statuses.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.end() - 1), c.statuses);
+  }
+  frame->Destroy();
+}
+
+// What stays is named with why: a chosen busy printer with its driver, the driver a printer not
+// chosen still uses, and what was not chosen, busy or not; a driver not installed counts as gone.
+// A printer is chosen by its own mark or by the printers' entry (which the tree writes "2" over
+// a busy printer's greyed "0").
 TEST_F(EngineRunGuiTest, TheLastStatusNamesWhatStayedAndWhy) {
   if (RanOnAFreshMachine()) return;
   std::string error;
@@ -221,19 +265,85 @@ TEST_F(EngineRunGuiTest, TheLastStatusNamesWhatStayedAndWhy) {
          {{"name", "Idle"}, {"driver", "Idle driver"}, {"port", "LPT1:"}}}}},
       &error))
       << error;
-  Prepare("C:\\stays.isf",
-          "[Version]\r\nScriptVersion=10.5.0\r\n\r\n[Uninstall]\r\nPrinters=1\r\nDrivers=2\r\n"
-          "QuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\nIdle=0\r\n\r\n[Drivers]\r\nIdle driver=2\r\n"
-          "Gone driver=2\r\n",
-          "C:\\stays.log");
   LoadEngineTexts();
   auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
   auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
   WindowRegistry::SetWindow(WindowRegistry::Register("StaysStatus"), status);
-  wxGetApp().runEngine("", "", "StaysStatus", "", true, true);
-  EXPECT_EQ(status->GetText(),
-            "Part removed.<br>Removed: Printer drivers (in part).<br>Busy: Busy (Busy "
-            "driver).<br>In use: Idle driver (Idle).<br>Not chosen: Printers, Quick print.");
+  const struct {
+    const char* what;
+    const char* script;  // after [Version]
+    const char* text;
+  } cases[] = {
+      {"NoPrinterChosen",
+       "[Uninstall]\r\nPrinters=1\r\nDrivers=2\r\nQuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\n"
+       "Idle=0\r\n\r\n[Drivers]\r\nIdle driver=2\r\nGone driver=2\r\n",
+       "Part removed.<br>Removed: Printer drivers (in part).<br>In use: Idle driver (Idle)."
+       "<br>Not chosen: Printers, Quick print."},
+      {"EveryPrinterChosen",
+       "[Uninstall]\r\nPrinters=2\r\nQuickPrint=0\r\n\r\n[Printers]\r\nBusy=0\r\nIdle=2\r\n",
+       "Part removed.<br>Removed: Printers (in part).<br>Busy: Busy (Busy driver)."
+       "<br>Not chosen: Quick print."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare("C:\\stays.isf", std::string("[Version]\r\nScriptVersion=10.5.0\r\n\r\n") + c.script,
+            "C:\\stays.log");
+    wxGetApp().runEngine("", "", "StaysStatus", "", true, true);
+    EXPECT_EQ(status->GetText(), c.text);
+  }
+  frame->Destroy();
+}
+
+// The report is made of what went, as the log says it after the run: a partly chosen component
+// went in part and stays in part, one whose chosen part could not go is named as failed (its
+// registry deletions cannot be committed), and only a run that left nothing says all went.
+TEST_F(EngineRunGuiTest, TheReportSaysWhatOfEachComponentWent) {
+  if (RanOnAFreshMachine()) return;
+  LoadEngineTexts();
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Progress");
+  auto* status = new TextWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+  WindowRegistry::SetWindow(WindowRegistry::Register("WentStatus"), status);
+  const struct {
+    const char* what;
+    bool commitFails;
+    const char* script;  // after [Version]
+    const char* text;
+  } cases[] = {
+      {"APartlyChosenComponentWentInPart", false,
+       "[Uninstall]\r\nTools=1\r\nCore=0\r\n\r\n[Tools]\r\nMonitor=0\r\nHelp=2\r\n",
+       "Part removed.<br>Removed: Tools (in part).<br>Not chosen: Tools (in part), Core."},
+      // Marked in part with nothing chosen below it: nothing of it went.
+      {"APartlyChosenComponentOfWhichNothingWent", false,
+       "[Uninstall]\r\nTools=1\r\n\r\n[Tools]\r\nMonitor=0\r\nHelp=0\r\n",
+       "Nothing removed.<br>Not chosen: Tools."},
+      {"EverythingWent", false,
+       "[Uninstall]\r\nTools=2\r\nCore=2\r\nUninstaller=0\r\n\r\n[Tools]\r\nMonitor=2\r\nHelp="
+       "2\r\n",
+       "The suite has been removed."},
+      {"APartlyChosenComponentThatFailed", true,
+       "[Uninstall]\r\nTools=1\r\n\r\n[Tools]\r\nMonitor=2\r\nHelp=0\r\n",
+       "Nothing removed.<br>Could not go: Tools.<br>Not chosen: Tools."},
+      {"AWholeComponentThatWentInPart", true,
+       "[Uninstall]\r\nTools=2\r\n\r\n[Tools]\r\nMonitor=2\r\nHelp=2\r\n",
+       "Part removed.<br>Removed: Tools (in part).<br>Could not go: Tools."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The suite's log (no product, so no qualifier) and what it records.
+    std::ofstream(winsim::HostPath("C:\\WINDOWS\\system32\\CvnFiles.ulf"), std::ios::binary)
+        << "[Install]\r\nTools=1\r\nCore=1\r\n\r\n[Tools]\r\nMonitor=1\r\nHelp=1\r\n\r\n"
+           "[Monitor_Reg]\r\nHKLM,SOFTWARE\\Corvane\\Monitor,Interval=1\r\n\r\n"
+           "[Help_Files]\r\nC:\\help.txt=1\r\n\r\n[Core_Files]\r\nC:\\core.dll=1\r\n";
+    for (const char* file : {"C:\\help.txt", "C:\\core.dll"})
+      std::ofstream(winsim::HostPath(file), std::ios::binary) << file;
+    winsim::testing::WriteRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Monitor", "Interval",
+                                       "5");
+    if (c.commitFails) winsim::FailNextCall("CommitTransaction", ERROR_ACCESS_DENIED);
+    Prepare("C:\\went.isf", std::string("[Version]\r\nScriptVersion=10.5.0\r\n\r\n") + c.script,
+            "C:\\went.log");
+    wxGetApp().runEngine("", "", "WentStatus", "", true, true);
+    EXPECT_EQ(std::string(status->GetText()), c.text);
+  }
   frame->Destroy();
 }
 
