@@ -133,17 +133,9 @@ std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name)
 
 bool ComponentRemoval::whole(const CStdString& path, const CStdString& name, int depth) const {
   if (depth >= kMaxDepth) return false;
+  // A child the script does not name follows its parent: only a choice written below the parent
+  // (as the tree writes every child) makes it partly chosen.
   const std::vector<Choice> below = choices(path, name);
-  // A child the log records and the script does not name is not chosen: it stays, and so does
-  // the entry that names it.
-  std::vector<CStdString> logged;
-  GlobalUninstallLog().getChildren(name, logged, false);
-  for (const CStdString& child : logged) {
-    const bool named = std::any_of(below.begin(), below.end(), [&](const Choice& choice) {
-      return choice.name.CompareNoCase(child.c_str()) == 0;
-    });
-    if (!named) return false;
-  }
   return std::all_of(below.begin(), below.end(), [&](const Choice& child) {
     return child.value == kRemove && !OnPath(path, child.name) &&
            whole(path + "." + child.name, child.name, depth + 1);

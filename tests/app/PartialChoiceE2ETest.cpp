@@ -207,10 +207,11 @@ const ChoiceCase kCases[] = {
      "[PrinterTools]\r\nStatusMonitor=2\r\nPrintManager=2\r\n\r\n"
      "[PrintManager]\r\nReports=2\r\nArchive=2\r\n\r\n[Reports]\r\nQuarterly=0\r\n",
      {"SuiteFonts", "StatusMonitor", "Archive"}},
-    // A child the log records and the script does not name is not chosen.
+    // A child the log records and the script does not name follows its parent, as a script that
+    // names the first level alone takes each component whole.
     {"AWholeParentOverAChildTheScriptDoesNotName",
      "[Uninstall]\r\nPrinterTools=2\r\nSuiteFonts=0\r\n\r\n[PrinterTools]\r\nStatusMonitor=2\r\n",
-     {"StatusMonitor"}},
+     {"PrinterTools", "StatusMonitor", "PrintManager", "Reports", "Archive", "Quarterly"}},
     // The print manager's section names the printer tools above it: the loop is not followed
     // and makes neither of them whole.
     {"SectionsThatNameEachOther",
