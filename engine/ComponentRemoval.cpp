@@ -84,7 +84,8 @@ ComponentRemoval::ComponentRemoval(IniFile& script, RemovalProgress* progress)
 ComponentRemoval::~ComponentRemoval() = default;
 
 std::vector<ComponentRemoval::Choice> ComponentRemoval::choices(const CStdString& path,
-                                                                const CStdString& name) const {
+                                                                const CStdString& name,
+                                                                const CStdString& own) const {
   std::vector<Choice> found;
   // The tree writes the section of the key after the preparation wrote the dotted one: the
   // user's choice comes first and the dotted section only adds what the first does not name.
@@ -99,6 +100,18 @@ std::vector<ComponentRemoval::Choice> ComponentRemoval::choices(const CStdString
       if (!key.empty() && !named) found.push_back({key, value});
     }
     if (path.CompareNoCase(name.c_str()) == 0) break;  // a top-level component: one section
+  }
+  // A child the log records and the script does not name follows its parent: it goes with a
+  // parent marked whole, and stays below one marked in part.
+  if (own == kRemove) {
+    std::vector<CStdString> logged;
+    GlobalUninstallLog().getChildren(name, logged, false);
+    for (const CStdString& child : logged) {
+      const bool named = std::any_of(found.begin(), found.end(), [&](const Choice& choice) {
+        return choice.name.CompareNoCase(child.c_str()) == 0;
+      });
+      if (!named) found.push_back({child, own});
+    }
   }
   return found;
 }
@@ -133,9 +146,7 @@ std::unique_ptr<InstallComponent> ComponentRemoval::make(const CStdString& name)
 
 bool ComponentRemoval::whole(const CStdString& path, const CStdString& name, int depth) const {
   if (depth >= kMaxDepth) return false;
-  // A child the script does not name follows its parent: only a choice written below the parent
-  // (as the tree writes every child) makes it partly chosen.
-  const std::vector<Choice> below = choices(path, name);
+  const std::vector<Choice> below = choices(path, name, kRemove);
   return std::all_of(below.begin(), below.end(), [&](const Choice& child) {
     return child.value == kRemove && !OnPath(path, child.name) &&
            whole(path + "." + child.name, child.name, depth + 1);
@@ -148,16 +159,16 @@ std::unique_ptr<InstallComponent> ComponentRemoval::build(const CStdString& path
   paths_.push_back(path);
   std::unique_ptr<InstallComponent> component = make(name);
   Components below;
-  chosenBelow(path, name, depth, below);
+  chosenBelow(path, name, kRemove, depth, below);
   for (std::unique_ptr<InstallComponent>& child : below)
     component->addSubComponent(std::move(child));
   return component;
 }
 
-void ComponentRemoval::chosenBelow(const CStdString& path, const CStdString& name, int depth,
-                                   Components& chosen) {
+void ComponentRemoval::chosenBelow(const CStdString& path, const CStdString& name,
+                                   const CStdString& own, int depth, Components& chosen) {
   if (depth >= kMaxDepth) return;
-  for (const Choice& child : choices(path, name)) {
+  for (const Choice& child : choices(path, name, own)) {
     if (child.value != kRemove && child.value != kPart) continue;
     if (OnPath(path, child.name)) {
       GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
@@ -170,7 +181,7 @@ void ComponentRemoval::chosenBelow(const CStdString& path, const CStdString& nam
     } else {
       GetDebugLog() << "ComponentRemoval::chosenBelow: component " << child.name
                     << " is partly chosen; it stays with its own parts" << std::endl;
-      chosenBelow(childPath, child.name, depth + 1, chosen);
+      chosenBelow(childPath, child.name, child.value, depth + 1, chosen);
     }
   }
 }
@@ -284,7 +295,7 @@ void ComponentRemoval::Run() {
     } else {
       GetDebugLog() << "ComponentRemoval::Run: uninstalling what is chosen of component " << name
                     << std::endl;
-      chosenBelow(name, name, 0, chosen);
+      chosenBelow(name, name, choice, 0, chosen);
     }
     bool removed = true;
     for (const std::unique_ptr<InstallComponent>& part : chosen)

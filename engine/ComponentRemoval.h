@@ -65,8 +65,10 @@ class ComponentRemoval {
     CStdString name;
     CStdString value;
   };
-  // The script's choice for each component below the one at the dotted path whose key is name.
-  std::vector<Choice> choices(const CStdString& path, const CStdString& name) const;
+  // The script's choice for each component below the one at the dotted path whose key is name,
+  // marked own; a child the log records and the script does not name follows a whole parent.
+  std::vector<Choice> choices(const CStdString& path, const CStdString& name,
+                              const CStdString& own) const;
   // Whether the component at the dotted path goes whole: everything below it is chosen whole.
   bool whole(const CStdString& path, const CStdString& name, int depth) const;
   // The component at the dotted path with what is chosen below it.
@@ -75,7 +77,8 @@ class ComponentRemoval {
   // What goes below the component at the dotted path: each component chosen whole, with what is
   // chosen below it, and what is chosen below each partly chosen one (a "2" over anything not
   // chosen is partly chosen).
-  void chosenBelow(const CStdString& path, const CStdString& name, int depth, Components& chosen);
+  void chosenBelow(const CStdString& path, const CStdString& name, const CStdString& own, int depth,
+                   Components& chosen);
   // The component as its description file makes it; one without a usable description only
   // loses what the log records for it.
   std::unique_ptr<InstallComponent> make(const CStdString& name);
