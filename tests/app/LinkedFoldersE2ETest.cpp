@@ -34,8 +34,9 @@ const std::string kPrograms = "C:\\Documents and Settings\\All Users\\Start Menu
 const std::string kGroup = kPrograms + "\\Corvane";
 const std::string kOthersMenu = kPrograms + "\\Brightline";
 // The links of the suite's group: the older log's Quick print link, and its tools.
-const std::vector<std::string> kSuiteLinks = {"QuickPrint.lnk", "Tools\\Status Monitor.lnk",
-                                              "Tools\\Print Manager.lnk"};
+const std::vector<std::string> kSuiteLinks = {
+    "QuickPrint.lnk",         "Tools\\Status Monitor.lnk", "Tools\\Print Manager.lnk",
+    "Tools\\Scan Center.lnk", "Tools\\Photo Studio.lnk",   "Tools\\Readme.lnk"};
 // Where a swapped-in link lies while the folder it is exchanged with is away.
 const std::string kSwap = "C:\\Swap";
 using Pause = std::chrono::microseconds;
@@ -83,11 +84,17 @@ class LinkedFoldersTest : public DemoMachineFixture {
     }
     return LayFiles(folder, names);
   }
+  // Names of links that no suite path names.
+  static std::vector<std::string> ToolLinks() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back("tool" + std::to_string(i) + ".lnk");
+    return names;
+  }
   // Links in a folder outside the suite that no suite path names, a few levels deep, and with
   // suiteNames also links named as the suite's links below its group and below its Tools
   // folder.
   std::vector<std::string> LayOthersLinks(const std::string& folder, bool suiteNames) {
-    std::vector<std::string> names;
+    std::vector<std::string> names = ToolLinks();
     if (suiteNames)
       for (const std::string& link : kSuiteLinks) {
         names.push_back(link);
@@ -96,41 +103,39 @@ class LinkedFoldersTest : public DemoMachineFixture {
       }
     for (int i = 0; i < 10; ++i) {
       const std::string n = std::to_string(i);
-      names.push_back("tool" + n + ".lnk");
       names.push_back("Tools\\tool" + n + ".lnk");
       names.push_back("Deep" + n + "\\More\\tool.lnk");
     }
     return LayFiles(folder, names);
   }
-  // The suite's start-menu group with its links. The uninstall log names the Tools folder as a
-  // logged start-menu folder (toolsLogged), or only the links in it, so that only the climb
-  // over emptied folders takes the folder.
+  // The suite's start-menu group with its links, the uninstall log naming its Tools folder as a
+  // logged start-menu folder (toolsLogged); or with its Tools folder emptied by the user before
+  // the run, the log naming only the links that were in it, so that only the climb over emptied
+  // folders takes the folder, once for each link.
   void LaySuiteStartMenu(bool toolsLogged) {
-    for (const std::string& link : kSuiteLinks) {
-      fs::create_directories(fs::path(Host(kGroup + "\\" + link)).parent_path());
-      std::ofstream(Host(kGroup + "\\" + link), std::ios::binary) << "suite";
-    }
+    fs::create_directories(Host(kGroup + "\\Tools"));
+    for (const std::string& link : kSuiteLinks)
+      if (toolsLogged || link.rfind("Tools\\", 0) != 0)
+        std::ofstream(Host(kGroup + "\\" + link), std::ios::binary) << "suite";
     std::ofstream log(Host(kUninstallLog), std::ios::binary | std::ios::app);
     log << "\r\n[PrintManager_Start,CorvanePrinterSuite]\r\n";
-    if (toolsLogged)
-      log << kGroup << "\\Tools=2\r\n";
-    else
-      log << kGroup << "\\Tools\\Status Monitor.lnk=1\r\n"
-          << kGroup << "\\Tools\\Print Manager.lnk=1\r\n";
+    if (toolsLogged) log << kGroup << "\\Tools=2\r\n";
+    for (const std::string& link : kSuiteLinks)
+      if (!toolsLogged && link.rfind("Tools\\", 0) == 0) log << kGroup << "\\" << link << "=1\r\n";
   }
   // Every bait file and every file OutsideFiles names is there as it was laid; a bait file below
   // movedFrom may also lie at its place below movedTo, where a swap of that folder left it.
   void ExpectNothingOutsideGone(const std::vector<std::string>& bait, const std::string& round,
                                 const std::string& movedFrom = "",
                                 const std::string& movedTo = "") {
-    int lost = 0;
+    std::vector<std::string> lost;
     for (const std::string& file : bait) {
       const bool below = !movedFrom.empty() && file.rfind(movedFrom + "\\", 0) == 0;
       if (ReadFile(file) != "bait" &&
           (!below || ReadFile(movedTo + file.substr(movedFrom.size())) != "bait"))
-        ++lost;
+        lost.push_back(file);
     }
-    EXPECT_EQ(lost, 0) << round << ": bait files lost";
+    EXPECT_EQ(lost, std::vector<std::string>{}) << round << ": bait files lost";
     for (const std::string& file : OutsideFiles()) EXPECT_TRUE(FileExists(file)) << round << file;
   }
   std::string DebugLog() const { return ReadFile("C:\\Work\\first.log"); }
@@ -254,11 +259,11 @@ TEST_F(LinkedFoldersTest, AStartMenuFolderSwappedWithALinkToAnotherVendorsTakesN
   }
 }
 
-// The group's Tools folder, which the log does not name, exchanged while the climb over emptied
-// folders looks at it after its links went: with a link to another vendor's folder, or with that
-// folder itself, laid into the group and taken out again. The climb takes a folder only while it
-// is empty: the other vendor's folder stays with everything in it, wherever the last exchange
-// left it.
+// The group's Tools folder, which the log does not name and the user emptied, exchanged while
+// the climb over emptied folders looks at it after each of its logged links: with a link to
+// another vendor's folder, or with that folder itself, laid into the group and taken out again. The
+// climb takes a folder only while it is empty: the other vendor's folder stays with everything in
+// it, wherever the last exchange left it.
 TEST_F(LinkedFoldersTest, AFolderSwappedUnderTheClimbOverEmptiedFoldersStaysWithWhatItHolds) {
   const std::string others = kOthersMenu + "\\Tools";
   const std::string tools = kGroup + "\\Tools";
@@ -272,7 +277,7 @@ TEST_F(LinkedFoldersTest, AFolderSwappedUnderTheClimbOverEmptiedFoldersStaysWith
                                  std::to_string(pause.count()) + " us, round " +
                                  std::to_string(round);
         LaySuiteStartMenu(false);
-        const std::vector<std::string> bait = LayOthersLinks(others, false);
+        const std::vector<std::string> bait = LayFiles(others, ToolLinks());
         if (asLink) fs::create_directory_symlink(Host(others), Host(kSwap));
         RunWhileSwapping(tools, asLink ? kSwap : others, pause, name);
         if (HasFatalFailure()) return;
