@@ -26,7 +26,9 @@ const char kTimeFormat[] = "%A, %B %d, %Y %X";
 
 }  // namespace
 
-DebugBufLog::~DebugBufLog() { flushLine(); }
+DebugBufLog::~DebugBufLog() {
+  flushLine();
+}
 
 void DebugBufLog::SetFileName(const CStdString& fileName) {
   LogFile& file = SharedLogFile();
@@ -59,6 +61,8 @@ int DebugBufLog::sync() {
 
 void DebugBufLog::flushLine() {
   if (line_.empty()) return;
+  // A caller logs a failure before it reads the failure's last error: the log leaves it be.
+  const DWORD lastError = GetLastError();
   LogFile& file = SharedLogFile();
   {
     std::lock_guard<std::mutex> guard(file.mutex);
@@ -73,24 +77,33 @@ void DebugBufLog::flushLine() {
     }
   }
   line_.clear();
+  SetLastError(lastError);
 }
 
-DebugLog::DebugLog() : std::ostream(nullptr) { rdbuf(&buffer_); }
+DebugLog::DebugLog() : std::ostream(nullptr) {
+  rdbuf(&buffer_);
+}
 
-DebugLog::~DebugLog() { buffer_.pubsync(); }
+DebugLog::~DebugLog() {
+  buffer_.pubsync();
+}
 
-void DebugLog::SetFile(const CStdString& fileName) { DebugBufLog::SetFileName(fileName); }
+void DebugLog::SetFile(const CStdString& fileName) {
+  DebugBufLog::SetFileName(fileName);
+}
 
 void DebugLog::WriteHeader(const CStdString& programPath, const CStdString& version,
                            const CStdString& title, const CStdString& description) {
   *this << "*" << std::endl;
-  *this << "/-----------------------------------------------------------------------\\" << std::endl;
+  *this << "/-----------------------------------------------------------------------\\"
+        << std::endl;
   *this << "| " << FormatCurrentTime(kTimeFormat) << std::endl;
   *this << "| " << programPath << std::endl;
   *this << "| Version: " << version << std::endl;
   *this << "| " << title << std::endl;
   *this << "| " << description << std::endl;
-  *this << "\\-----------------------------------------------------------------------/" << std::endl;
+  *this << "\\-----------------------------------------------------------------------/"
+        << std::endl;
 }
 
 void DebugLog::WriteFooter(const CStdString& title) {

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -12,6 +13,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using winsim::testing::ChangeOf;
 using winsim::testing::DemoMachineFixture;
 using winsim::testing::kDemoDefaultLog;
@@ -83,6 +85,61 @@ TEST_F(StartUpTest, AnUnusableGuiEndsStartUpWithExitCodeZero) {
   EXPECT_NE(log.find("UninstallApp::OnInit: buildTemplates() failed.\r\n", script),
             std::string::npos);
   ExpectTheTemplateErrorBox();
+}
+
+// The temporary directory laid as a link that leads nowhere, or to itself: a silent run cannot
+// write its script there, nor a script-file run read one from there. Either says so, naming
+// the file and the reason, on stderr and in the journal; the engine finds no script and the
+// computer loses nothing.
+TEST_F(StartUpTest, ARunThatCannotWriteOrReadItsScriptSaysSo) {
+  const std::string kScript = "C:\\WINDOWS\\Temp\\uninstall.isf";
+  const std::string kNotFound = "The system cannot find the path specified.";
+  const std::string kDenied = "Access is denied.";
+  const struct {
+    const char* temp;      // what the temporary directory is
+    const char* linkedTo;  // where its link leads, beside it
+    const char* argument;  // the run's switch
+    const char* use;       // what the run could not do with the script
+    const char* where;     // the operation that says so
+    DWORD error;
+    const std::string& reason;
+  } cases[] = {
+      {"a dangling link", "Gone", "/S:", "write", "writeSilentScript", ERROR_PATH_NOT_FOUND,
+       kNotFound},
+      {"a loop of links", "Temp", "/S:", "write", "writeSilentScript", ERROR_ACCESS_DENIED,
+       kDenied},
+      {"a dangling link", "Gone", "/I:C:\\WINDOWS\\Temp\\uninstall.isf", "read", "parseCommandLine",
+       ERROR_PATH_NOT_FOUND, kNotFound},
+      {"a loop of links", "Temp", "/I:C:\\WINDOWS\\Temp\\uninstall.isf", "read", "parseCommandLine",
+       ERROR_ACCESS_DENIED, kDenied},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    const std::string round = std::string(c.argument) + " with " + c.temp;
+    const std::string temp = Host("C:\\WINDOWS\\Temp");
+    fs::remove_all(temp);
+    fs::create_directory_symlink(c.linkedTo, temp);
+    std::string errors;
+    const auto change = ChangeOf(
+        root_, [&] { EXPECT_EQ(RunUninstallerReadingErrors({c.argument}, &errors), 0) << round; });
+    EXPECT_EQ(change.gone, std::vector<std::string>{}) << round;
+    EXPECT_EQ(errors, std::string("UninstallApp::") + c.where + ": cannot " + c.use +
+                          " the script " + kScript + ": " + c.reason + "\n")
+        << round;
+    const std::vector<nlohmann::json> expected = {{{"call", "ScriptUnusable"},
+                                                   {"use", c.use},
+                                                   {"file", kScript},
+                                                   {"error", c.error},
+                                                   {"reason", c.reason}}};
+    std::vector<nlohmann::json> entries = Journal("ScriptUnusable");
+    for (nlohmann::json& entry : entries) entry.erase("pid");
+    EXPECT_EQ(entries, expected) << round;
+  }
 }
 
 // The demo's page file broken off in its middle, as a failed copy leaves it: the choice page

@@ -1,5 +1,6 @@
 #include "DemoRun.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,8 +60,21 @@ int DemoMachineFixture::RunUninstaller(const std::vector<std::string>& arguments
   return WaitForUninstaller(StartUninstaller(arguments, workFolder));
 }
 
+int DemoMachineFixture::RunUninstallerReadingErrors(const std::vector<std::string>& arguments,
+                                                    std::string* errors) {
+  // Beside the machine's drives, where no program on it looks.
+  const std::string file = root_ + "/stderr.txt";
+  const int code = WaitForUninstaller(StartUninstaller(arguments, "C:\\Work", file));
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  *errors = text.str();
+  return code;
+}
+
 int DemoMachineFixture::StartUninstaller(const std::vector<std::string>& arguments,
-                                         const std::string& workFolder) {
+                                         const std::string& workFolder,
+                                         const std::string& errorsFile) {
   const std::string work = Host(workFolder);
   fs::create_directories(work);
   std::vector<std::string> environment;
@@ -78,9 +92,15 @@ int DemoMachineFixture::StartUninstaller(const std::vector<std::string>& argumen
   // The child starts in the work folder; the parent's directory stays as it is.
   const std::string saved = fs::current_path().string();
   fs::current_path(work);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errorsFile.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int spawned =
-      posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   fs::current_path(saved);
   return spawned == 0 ? static_cast<int>(pid) : -1;
 }

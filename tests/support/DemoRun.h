@@ -38,7 +38,10 @@ class DemoMachineFixture : public ::testing::Test {
   // The same in two steps: the process id of the started uninstaller (-1 when it could not
   // start), and its exit code once it has ended.
   int StartUninstaller(const std::vector<std::string>& arguments,
-                       const std::string& workFolder = "C:\\Work");
+                       const std::string& workFolder = "C:\\Work",
+                       const std::string& errorsFile = "");
+  // Runs it as RunUninstaller does, with what it writes on stderr in *errors.
+  int RunUninstallerReadingErrors(const std::vector<std::string>& arguments, std::string* errors);
   static int WaitForUninstaller(int processId);
   // Whether the started uninstaller has ended; its exit code then goes to *exitCode.
   static bool UninstallerEnded(int processId, int* exitCode);

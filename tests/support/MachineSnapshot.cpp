@@ -39,9 +39,13 @@ std::set<std::string> MachineSnapshot(const std::string& root) {
   const fs::path drive = fs::path(root) / "drive_c";
   for (auto entry = fs::recursive_directory_iterator(drive);
        entry != fs::recursive_directory_iterator(); ++entry) {
-    std::string path = "C:\\" + fs::relative(entry->path(), drive).string();
+    // A link is named where it leads; one that leads nowhere (a loop) where it lies.
+    std::error_code unreachable;
+    fs::path relative = fs::relative(entry->path(), drive, unreachable);
+    if (unreachable) relative = entry->path().lexically_relative(drive);
+    std::string path = "C:\\" + relative.string();
     std::replace(path.begin(), path.end(), '/', '\\');
-    items.insert((entry->is_directory() ? "folder " : "file ") + path);
+    items.insert((entry->is_directory(unreachable) ? "folder " : "file ") + path);
   }
   for (const char* query : kItemQueries)
     for (std::string line : SplitLines(SqlOnMachine(root, query))) items.insert(line);

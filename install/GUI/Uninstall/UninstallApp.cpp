@@ -4,6 +4,9 @@
 
 #include <wx/image.h>
 
+#include <cstdio>
+#include <string>
+
 #include "CommandLine.h"
 #include "EngineRunner.h"
 #include "ScriptPreparation.h"
@@ -23,6 +26,7 @@
 #include "gui/WindowRegistry.h"
 #include "gui/Windows.h"
 #include "gui/script/ScriptControl.h"
+#include "winsim/Journal.h"
 
 namespace {
 
@@ -49,13 +53,30 @@ CStdString Directory(int code) {
   return SystemPath(code).GetDirectory();
 }
 
-// Names the script "uninstall.isf" in the temporary directory, with its version, and writes it.
-void NameAndWriteScript(IniFile& script) {
+// Names the script "uninstall.isf" in the temporary directory, with its version, and writes it;
+// false with the last error set when it could not be written.
+bool NameAndWriteScript(IniFile& script) {
   PathObject file = SystemPath(kTempDirectory);
   file.SetFileName(kScriptFileName);
   script.SetFileName(file.GetFullPath());
   script.SetValue("Version", "ScriptVersion", kVersion);
-  script.Write(file.GetFullPath());
+  return script.Write(file.GetFullPath());
+}
+
+// A run without windows that cannot write or read its script removes nothing, and would say so
+// only to a debug log that may not be kept: it says so on stderr and in the machine's journal.
+void ReportScriptFailure(const char* where, const char* use, const CStdString& file, DWORD error) {
+  std::string reason = GetSystemErrorText(error);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  if (reason.empty()) reason = "Windows error " + std::to_string(error);
+  std::fprintf(stderr, "UninstallApp::%s: cannot %s the script %s: %s\n", where, use, file.c_str(),
+               reason.c_str());
+  std::fflush(stderr);
+  winsim::JournalAppend({{"call", "ScriptUnusable"},
+                         {"use", use},
+                         {"file", file.c_str()},
+                         {"error", error},
+                         {"reason", reason}});
 }
 
 }  // namespace
@@ -108,7 +129,8 @@ bool UninstallApp::parseCommandLine() {
   if (!line.logFile.empty()) GetDebugLog().SetFile(line.logFile);
   if (!line.scriptFile.empty()) {
     // The engine gets the named file even when it could not be read.
-    scriptData_.Read(line.scriptFile);
+    if (!scriptData_.Read(line.scriptFile))
+      ReportScriptFailure("parseCommandLine", "read", line.scriptFile, GetLastError());
     scriptData_.SetFileName(line.scriptFile);
   }
   language_ = line.language;
@@ -161,7 +183,8 @@ bool UninstallApp::ownsSingleInstance() {
 }
 
 void UninstallApp::writeSilentScript() {
-  NameAndWriteScript(scriptData_);
+  if (!NameAndWriteScript(scriptData_))
+    ReportScriptFailure("writeSilentScript", "write", scriptData_.GetFileName(), GetLastError());
 }
 
 bool UninstallApp::runScriptFile() {
