@@ -39,10 +39,12 @@ std::set<std::string> MachineSnapshot(const std::string& root) {
   const fs::path drive = fs::path(root) / "drive_c";
   for (auto entry = fs::recursive_directory_iterator(drive);
        entry != fs::recursive_directory_iterator(); ++entry) {
-    // Lexically: a link that leads nowhere (a loop too) is named, not followed.
-    std::string path = "C:\\" + entry->path().lexically_relative(drive).string();
-    std::replace(path.begin(), path.end(), '/', '\\');
+    // A link is named where it leads; one that leads nowhere (a loop) where it lies.
     std::error_code unreachable;
+    fs::path relative = fs::relative(entry->path(), drive, unreachable);
+    if (unreachable) relative = entry->path().lexically_relative(drive);
+    std::string path = "C:\\" + relative.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
     items.insert((entry->is_directory(unreachable) ? "folder " : "file ") + path);
   }
   for (const char* query : kItemQueries)
