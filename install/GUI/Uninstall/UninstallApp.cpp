@@ -300,6 +300,12 @@ void UninstallApp::createMainFrame() {
   SetTopWindow(mainFrame_);
 }
 
+void UninstallApp::ResetRunState() {
+  exitRequested_ = false;
+  engineRan_ = false;
+  exitPrompt_ = true;
+}
+
 void UninstallApp::changeLanguage(const CStdString& code) {
   if (!mainFrame_ || code.empty() || code.CompareNoCase(language_.c_str()) == 0) return;
   if (!NlsFile::SwitchLanguage(code)) return;
