@@ -216,8 +216,8 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   if (!progressWindow.empty() && !wait) {
     popup = std::make_unique<PopupWindow>(GetTopWindow(), progressWindow, this);
     // Closed by the engine's end alone: closed earlier, its page would come back while the
-    // removal goes on.
-    popup->KeepOpenUntilEnd();
+    // removal goes on. A close asked for meanwhile is refused with a word.
+    popup->KeepOpenUntilEnd([this] { refuseExit(); });
   }
   auto* thread =
       new EngineThread(std::move(params), gauge, wait, engineRuns_, popup ? popup->GetId() : -1);
@@ -339,14 +339,18 @@ void UninstallApp::ExitApp(bool prompt) {
   BaseApp::ExitApp(prompt);
 }
 
+void UninstallApp::refuseExit() {
+  GetDebugLog() << "UninstallApp::OnExitRequest: refused while the removal is under way"
+                << std::endl;
+  MessageDialog box(nullptr, ResolveText("%Uninstall.RemovalUnderWay%"),
+                    ResolveText("%Uninstall.CancelRusureTitle%"), kStyleInformationOk);
+  box.ShowModal();
+}
+
 bool UninstallApp::OnExitRequest() {
   if (engineRuns_->IsRunning()) {
     // Ending now would leave the removal half done; the program can be left once it has ended.
-    GetDebugLog() << "UninstallApp::OnExitRequest: refused while the removal is under way"
-                  << std::endl;
-    MessageDialog box(nullptr, ResolveText("%Uninstall.RemovalUnderWay%"),
-                      ResolveText("%Uninstall.CancelRusureTitle%"), kStyleInformationOk);
-    box.ShowModal();
+    refuseExit();
     exitRequested_ = false;
     return false;
   }

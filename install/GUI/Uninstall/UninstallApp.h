@@ -85,6 +85,8 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   // The language list's choice: the texts of that language, and the main frame built again
   // from the templates in it (the windows take their texts when the templates load).
   void changeLanguage(const CStdString& code);
+  // The box that says a close is refused while the removal is under way.
+  void refuseExit();
 
   static std::vector<CStdString> arguments_;
   static bool startUpRefused_;
