@@ -522,6 +522,31 @@ class UserInputOnADesktopTest : public UserInputTest {
   UserInputOnADesktopTest() : UserInputTest(true) {}
 };
 
+// The quit question reads Yes | No, as on Windows, with the focus on No, its default: Tab goes
+// from No past the end to the text, then to Yes and from Yes to No, in the order they stand.
+// Space presses the button Tab reached. On a desktop, where the box takes the keys.
+TEST_F(UserInputOnADesktopTest, TheQuitQuestionReadsYesThenNoAndTabGoesFromYesToNo) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const struct {
+    int tabs;
+    int answer;
+  } cases[] = {{0, IDNO}, {3, IDNO}, {2, IDYES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tabs);
+    ASSERT_TRUE(ClickCancel());
+    ASSERT_TRUE(WaitForBox(true)) << "no question came";
+    PointerAway();
+    for (int tab = 0; tab < c.tabs; ++tab) ASSERT_TRUE(XSession::Key("Tab"));
+    ASSERT_TRUE(XSession::Key("space"));
+    const size_t asked = &c - cases + 1;
+    ASSERT_TRUE(Wait([&] { return Journal("MessageBox").size() == asked; }))
+        << "Space did not answer the question";
+    EXPECT_EQ(Journal("MessageBox").back()["answer"], c.answer);
+    if (c.answer == IDNO) ASSERT_TRUE(WaitForBox(false));
+  }
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // After No on the quit question the focus is back on Cancel, which shows it: Space then presses
 // Cancel again (the question), not Next (the next page).
 TEST_F(UserInputOnADesktopTest, AfterNoTheFocusIsBackOnCancel) {
