@@ -13,9 +13,10 @@ shift 2
 # The middle of the button in Next's place in the main frame, as the demo's template places it;
 # in a language written right to left (Hebrew) the frame stands mirrored in its 540 pixels.
 next_x=386 next_y=417
+mirrored=""
 for argument in "$@"; do
   case ${argument,,} in
-    /l:he | /l:iw | /l:ar) next_x=$((540 - next_x)) ;;
+    /l:he | /l:iw | /l:ar) mirrored=1 next_x=$((540 - next_x)) ;;
   esac
 done
 # A bound on every wait, far beyond any run, so a hang ends the walk instead of blocking it.
@@ -98,6 +99,7 @@ take_page choice
 # it with both drivers, and a picture shows it; a second click ticks them again, so that the walk
 # keeps the default choice.
 drivers_box_x=57 drivers_box_y=179
+[[ -z "$mirrored" ]] || drivers_box_x=$((540 - drivers_box_x))
 click_drivers_box() { xdotool mousemove --window "$window" "$drivers_box_x" "$drivers_box_y" click 1; }
 click_drivers_box
 take_page choice-unticked
