@@ -168,6 +168,16 @@ std::string ComponentFolder(int component) {
   return "C:\\Program Files\\Corvane\\Bench\\" + ComponentName(component);
 }
 
+// The components' label in each language the demo ships, in that language's code page.
+const struct {
+  const char* language;
+  const char* label;
+} kComponentLabels[] = {
+    {"en", "Bench component"},
+    {"de", "Bench-Komponente"},
+    {"he", "\xf8\xeb\xe9\xe1 Bench"},  // "component" in 1255
+};
+
 // Names the bench components in the language file, as the choice page and the status name the
 // demo's own: the label and the component's number.
 bool NameComponents(const fs::path& file, int components, const std::string& label) {
@@ -176,6 +186,27 @@ bool NameComponents(const fs::path& file, int components, const std::string& lab
       << "[Components]";
   for (int c = 0; c < components; ++c) out << ComponentName(c) + "=" + label + Numbered(" %05d", c);
   return out.Good();
+}
+
+// Every language file of the folder (what the program offers: each "*.nls" but the common and
+// the edition's texts) names the components, so that they show by name in each language; a
+// language without a label here is an error.
+bool NameComponentsInEveryLanguage(const fs::path& nls, int components, std::string* error) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(nls, ec)) {
+    const fs::path& file = entry.path();
+    if (file.extension() != ".nls" || file.stem() == "Common" || file.stem() == "OEM") continue;
+    const std::string language = file.stem().string();
+    const char* label = nullptr;
+    for (const auto& each : kComponentLabels)
+      if (language == each.language) label = each.label;
+    if (!label) {
+      *error = "no name of the bench's components in the language " + language;
+      return false;
+    }
+    if (!NameComponents(file, components, label)) return false;
+  }
+  return !ec;
 }
 
 // Appends the components to the log and lays the files that exist; counts its lines and items.
@@ -379,15 +410,13 @@ bool ScaleDemoMachine(const std::string& target, int factor, ScaledMachine* mach
   machine->scriptName = "bench.isf";
   const int languageKeys = factor * kLanguageKeysPerFactor / 2;
   const bool written =
-      oneFolder ||
-      (EnlargeCatalogue(config / "Drivers.ini", factor) &&
-       EnlargeLanguage(nls / "en.nls", languageKeys) &&
-       EnlargeLanguage(nls / "de.nls", languageKeys) &&
-       NameComponents(nls / "en.nls", factor * kLogComponentsPerFactor, "Bench component") &&
-       NameComponents(nls / "de.nls", factor * kLogComponentsPerFactor, "Bench-Komponente") &&
-       WriteScript(programFolder / machine->scriptName, factor));
+      oneFolder || (EnlargeCatalogue(config / "Drivers.ini", factor) &&
+                    EnlargeLanguage(nls / "en.nls", languageKeys) &&
+                    EnlargeLanguage(nls / "de.nls", languageKeys) &&
+                    NameComponentsInEveryLanguage(nls, factor * kLogComponentsPerFactor, &reason) &&
+                    WriteScript(programFolder / machine->scriptName, factor));
   if (!written) {
-    *error = "cannot enlarge the demo machine in " + target;
+    *error = "cannot enlarge the demo machine in " + target + (reason.empty() ? "" : ": " + reason);
     return false;
   }
   // The user's language is English: its file, then the common and the edition's texts.

@@ -90,6 +90,76 @@ class MirroredBoxes {
   bool active_ = false;
 };
 
+// Windows puts Yes before No (and both before Cancel), and Tab goes along them in that order;
+// the toolkit's box puts the affirmative button last. Its buttons are made when the box is
+// shown: they are put in Windows' order by a high-priority idle call, which runs in the box's
+// loop before anything is drawn and before any input is handled, Tab going by position.
+class YesBeforeNo {
+ public:
+  explicit YesBeforeNo(wxMessageDialog& dialog) : dialog_(dialog) {
+    if (!idleAdd() || !sourceRemove() || !buttonFor() || !parentOf() || !reorder()) return;
+    source_ = idleAdd()(kHighPriority, &YesBeforeNo::Apply, this, nullptr);
+  }
+  ~YesBeforeNo() {
+    if (source_ && !ran_) sourceRemove()(source_);
+  }
+  YesBeforeNo(const YesBeforeNo&) = delete;
+  YesBeforeNo& operator=(const YesBeforeNo&) = delete;
+
+ private:
+  using SourceFunction = int (*)(void*);
+  using IdleAdd = unsigned (*)(int, SourceFunction, void*, void (*)(void*));
+  using SourceRemove = int (*)(unsigned);
+  using ButtonFor = void* (*)(void*, int);
+  using ParentOf = void* (*)(void*);
+  using Reorder = void (*)(void*, void*, int);
+  static constexpr int kHighPriority = -100;  // G_PRIORITY_HIGH
+  static constexpr int kYes = -8;             // GTK_RESPONSE_YES
+  static constexpr int kNo = -9;              // GTK_RESPONSE_NO
+
+  static int Apply(void* data) {
+    auto* self = static_cast<YesBeforeNo*>(data);
+    self->ran_ = true;
+    void* box = self->dialog_.GetHandle();
+    void* yes = box ? buttonFor()(box, kYes) : nullptr;
+    void* no = box ? buttonFor()(box, kNo) : nullptr;
+    void* row = yes ? parentOf()(yes) : nullptr;
+    if (row && no && parentOf()(no) == row) {
+      reorder()(row, yes, 0);
+      reorder()(row, no, 1);
+    }
+    return 0;  // G_SOURCE_REMOVE
+  }
+  template <class Function>
+  static Function Find(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+  }
+  static IdleAdd idleAdd() {
+    static const auto function = Find<IdleAdd>("g_idle_add_full");
+    return function;
+  }
+  static SourceRemove sourceRemove() {
+    static const auto function = Find<SourceRemove>("g_source_remove");
+    return function;
+  }
+  static ButtonFor buttonFor() {
+    static const auto function = Find<ButtonFor>("gtk_dialog_get_widget_for_response");
+    return function;
+  }
+  static ParentOf parentOf() {
+    static const auto function = Find<ParentOf>("gtk_widget_get_parent");
+    return function;
+  }
+  static Reorder reorder() {
+    static const auto function = Find<Reorder>("gtk_box_reorder_child");
+    return function;
+  }
+
+  wxMessageDialog& dialog_;
+  unsigned source_ = 0;
+  bool ran_ = false;
+};
+
 int PresentWithToolkit(const std::string& text, const std::string& caption, unsigned type) {
   // Only the main thread may show a window: another thread waits for its answer, or takes the
   // default answer once the main thread has stopped taking work.
@@ -131,6 +201,7 @@ int PresentWithToolkit(const std::string& text, const std::string& caption, unsi
   wxMessageDialog dialog(nullptr, ShownText(text), ShownText(caption), style);
   LabelMessageButtons(dialog, style);
   const MirroredBoxes mirrored((type & MB_RTLREADING) != 0);
+  const YesBeforeNo order(dialog);
   // As on Windows, the control that had the focus has it again once the box is answered: the
   // toolkit would leave the window without one, and the first button shown next would take it.
   const wxWeakRef<wxWindow> focused(wxWindow::FindFocus());

@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 
 #include "BaseApp.h"
@@ -46,6 +47,15 @@ bool isDescendantOf(const wxWindow* window, const wxWindow* ancestor) {
   return false;
 }
 
+// The window's own dialog that is kept open until its end and shows now.
+PopupWindow* shownKeptOpen(const wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    auto* popup = dynamic_cast<PopupWindow*>(child);
+    if (popup && popup->IsKeptOpen() && popup->IsShown()) return popup;
+  }
+  return nullptr;
+}
+
 // The button of the templates under that name inside the window (another window, a dialog, may
 // have one of the same name).
 ExtButton* findButton(const wxWindow* window, const CStdString& name) {
@@ -86,6 +96,13 @@ FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
   // that request too must go through the exit request.
   Bind(wxEVT_CLOSE_WINDOW, &FrameWindow::OnCloseWindow, this);
   Bind(wxEVT_CHAR_HOOK, &FrameWindow::OnCharHook, this);
+  // Behind the window that only its end closes the frame passes its activation on to it, as an
+  // owner does to its modal window: the keys (Escape, Alt+F4) go to that window.
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive()) return;
+    if (PopupWindow* popup = shownKeptOpen(this)) popup->Raise();
+  });
   // The frame's menu command 1 closes it with force; the exit request still decides.
   Bind(
       wxEVT_MENU, [this](wxCommandEvent&) { Close(true); }, 1);
@@ -96,6 +113,12 @@ FrameWindow::FrameWindow(BaseApp* application, const ControlTemplate& element,
 }
 
 void FrameWindow::OnCloseWindow(wxCloseEvent& event) {
+  // The window in front that only its end closes answers for the frame too.
+  if (PopupWindow* popup = shownKeptOpen(this)) {
+    popup->RefuseClose();
+    if (event.CanVeto()) event.Veto();
+    return;
+  }
   // Refused even when forced: the exit request has the last word.
   if (application_ && !application_->OnExitRequest()) {
     if (event.CanVeto()) event.Veto();
@@ -108,6 +131,7 @@ void FrameWindow::OnCharHook(wxKeyEvent& event) {
   // Escape in a wizard is its Cancel, wherever the focus is: the button named "Cancel" of this
   // frame, while a person could press it.
   if (event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers()) return event.Skip();
+  if (PopupWindow* popup = shownKeptOpen(this)) return popup->RefuseClose();
   ExtButton* cancel = findButton(this, kCancelButton);
   if (!cancel || !cancel->IsShownOnScreen() || !cancel->IsEnabled()) return event.Skip();
   cancel->Click();
@@ -288,7 +312,9 @@ PopupWindow::PopupWindow(wxWindow* parent, const CStdString& name, BaseApp* appl
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
     if (!keptOpen_) return event.Skip();
     if (event.CanVeto()) event.Veto();
+    RefuseClose();
   });
+  Bind(wxEVT_CHAR_HOOK, &PopupWindow::onCharHook, this);
   content_ = WindowRegistry::GetWindowByName(name);
   if (!content_ && application) {
     if (const ControlTemplate* element = application->GetTemplateElement("ROOT", name)) {
@@ -348,9 +374,44 @@ int PopupWindow::ShowModal() {
     endRequested_ = false;
     return endCode_;
   }
+  if (keptOpen_) return runUntilEnd();
   const int code = wxDialog::ShowModal();
   enableBehind();
   return code;
+}
+
+int PopupWindow::runUntilEnd() {
+  // The toolkit's modal loop grabs the input, and the window manager's close requests to the
+  // frame behind are then dropped without a word: the frame's controls are disabled instead.
+  Show();
+  // The keys go to it, as to a modal window, also when none of its controls takes them.
+  Raise();
+  if (content_) content_->SetFocus();
+  wxGUIEventLoop loop;
+  loop_ = &loop;
+  loop.Run();
+  loop_ = nullptr;
+  endRequested_ = false;
+  Hide();
+  enableBehind();
+  return endCode_;
+}
+
+void PopupWindow::onCharHook(wxKeyEvent& event) {
+  if (!keptOpen_ || event.GetKeyCode() != WXK_ESCAPE || event.HasAnyModifiers())
+    return event.Skip();
+  RefuseClose();
+}
+
+void PopupWindow::RefuseClose() {
+  if (refusing_ || !refuse_) return;
+  refusing_ = true;
+  // Not inside the toolkit's handler of the request; a window destroyed meanwhile drops it.
+  CallAfter([this] {
+    refuse_();
+    refusing_ = false;
+    if (endRequested_ && loop_) RequestEnd(endCode_);
+  });
 }
 
 void PopupWindow::enableBehind() {
@@ -359,8 +420,9 @@ void PopupWindow::enableBehind() {
   disabledBehind_.clear();
 }
 
-void PopupWindow::KeepOpenUntilEnd() {
+void PopupWindow::KeepOpenUntilEnd(std::function<void()> refuse) {
   keptOpen_ = true;
+  refuse_ = std::move(refuse);
   SetEscapeId(wxID_NONE);
 }
 
@@ -369,8 +431,14 @@ void PopupWindow::RequestEnd(int code) {
     EndModal(code);
     return;
   }
-  endRequested_ = true;
   endCode_ = code;
+  // An open refusal is answered first: its box stands on this window.
+  if (loop_ && !refusing_) {
+    endRequested_ = false;
+    loop_->ScheduleExit(code);
+    return;
+  }
+  endRequested_ = true;
 }
 
 const wxEventTypeTag<wxCommandEvent> EVT_TREE_CHECKED(kTreeCheckedEventNumber);

@@ -2,6 +2,7 @@
 // control events into script sections, and the modal dialog that shows a window template.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ class BaseApp;
 class ControlData;
 struct ControlTemplate;
 class wxBitmap;
+class wxGUIEventLoop;
 class wxTreeEvent;
 
 class FrameWindow : public wxFrame {
@@ -80,14 +82,20 @@ class PopupWindow : public wxDialog {
   ~PopupWindow() override;
 
   // Modal only when built; 0 at once otherwise. After RequestEnd it returns that code at once.
+  // Kept open until its end, it is shown until RequestEnd in a loop of its own.
   int ShowModal() override;
   // Main thread: ends the modal loop, or, when it has not started yet, the next one as soon as
   // it is asked for, so that a worker that ends first does not leave it running.
   void RequestEnd(int code);
-  // From now on only RequestEnd ends it: neither Escape nor a close request (the window
-  // manager's close box or Alt+F4) does. While it is shown modally, the controls of the window
-  // behind it show disabled, as an owner's do behind its modal window.
-  void KeepOpenUntilEnd();
+  // From now on only RequestEnd ends it: Escape and a close request (the window manager's close
+  // box or Alt+F4), here or on the window behind, call refuse instead, one at a time, after the
+  // event that asked. Shown, it takes no input grab of its own, so that the window manager's
+  // requests to the window behind still arrive; the controls of that window show disabled
+  // meanwhile, as an owner's do behind its modal window.
+  void KeepOpenUntilEnd(std::function<void()> refuse);
+  // Main thread: the refusal of a close asked for while it is kept open.
+  void RefuseClose();
+  bool IsKeptOpen() const { return keptOpen_; }
   void InitDialog() override;
   bool IsBuilt() const { return built_; }
 
@@ -95,6 +103,9 @@ class PopupWindow : public wxDialog {
   // The parent's controls, disabled while this window is up, and enabled again.
   void disableBehind(wxWindow* window);
   void enableBehind();
+  // Shown until RequestEnd, in an event loop of its own.
+  int runUntilEnd();
+  void onCharHook(wxKeyEvent& event);
 
   CStdString name_;
   wxWindow* content_ = nullptr;
@@ -102,6 +113,10 @@ class PopupWindow : public wxDialog {
   bool built_ = false;
   bool endRequested_ = false;
   bool keptOpen_ = false;
+  // A refusal is posted or shown: the end waits for it to be answered.
+  bool refusing_ = false;
+  std::function<void()> refuse_;
+  wxGUIEventLoop* loop_ = nullptr;
   int endCode_ = 0;
   int registryId_ = -1;
   wxPoint contentPosition_;

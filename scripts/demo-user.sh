@@ -40,10 +40,11 @@ direction() {
 # The middle of the button in Next's place in the main frame, as the demo's template places it;
 # in a language written right to left the frame stands mirrored in its 540 pixels.
 next_x=386 next_y=417
+mirrored=""
 for argument in "$@"; do
   [[ ${argument,,} == /l:* ]] || continue
-  next_x=386
-  [[ $(direction "${argument:3}") != RightToLeft ]] || next_x=$((540 - next_x))
+  next_x=386 mirrored=""
+  [[ $(direction "${argument:3}") != RightToLeft ]] || mirrored=1 next_x=$((540 - next_x))
 done
 # A bound on every wait, far beyond any run, so a hang ends the walk instead of blocking it.
 rounds=600
@@ -125,6 +126,7 @@ take_page choice
 # it with both drivers, and a picture shows it; a second click ticks them again, so that the walk
 # keeps the default choice.
 drivers_box_x=57 drivers_box_y=179
+[[ -z "$mirrored" ]] || drivers_box_x=$((540 - drivers_box_x))
 click_drivers_box() { xdotool mousemove --window "$window" "$drivers_box_x" "$drivers_box_y" click 1; }
 click_drivers_box
 take_page choice-unticked

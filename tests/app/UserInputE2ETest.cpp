@@ -38,6 +38,7 @@ using winsim::testing::kBackLeft;
 using winsim::testing::kButtonRow;
 using winsim::testing::kButtonTop;
 using winsim::testing::kCancelLeft;
+using winsim::testing::kDemoDefaultLog;
 using winsim::testing::kNextLeft;
 using winsim::testing::kNextX;
 using winsim::testing::MachineSnapshot;
@@ -522,6 +523,31 @@ class UserInputOnADesktopTest : public UserInputTest {
   UserInputOnADesktopTest() : UserInputTest(true) {}
 };
 
+// The quit question reads Yes | No, as on Windows, with the focus on No, its default: Tab goes
+// from No past the end to the text, then to Yes and from Yes to No, in the order they stand.
+// Space presses the button Tab reached. On a desktop, where the box takes the keys.
+TEST_F(UserInputOnADesktopTest, TheQuitQuestionReadsYesThenNoAndTabGoesFromYesToNo) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const struct {
+    int tabs;
+    int answer;
+  } cases[] = {{0, IDNO}, {3, IDNO}, {2, IDYES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tabs);
+    ASSERT_TRUE(ClickCancel());
+    ASSERT_TRUE(WaitForBox(true)) << "no question came";
+    PointerAway();
+    for (int tab = 0; tab < c.tabs; ++tab) ASSERT_TRUE(XSession::Key("Tab"));
+    ASSERT_TRUE(XSession::Key("space"));
+    const size_t asked = &c - cases + 1;
+    ASSERT_TRUE(Wait([&] { return Journal("MessageBox").size() == asked; }))
+        << "Space did not answer the question";
+    EXPECT_EQ(Journal("MessageBox").back()["answer"], c.answer);
+    if (c.answer == IDNO) ASSERT_TRUE(WaitForBox(false));
+  }
+  EXPECT_EQ(ExitCode(), 0);
+}
+
 // After No on the quit question the focus is back on Cancel, which shows it: Space then presses
 // Cancel again (the question), not Next (the next page).
 TEST_F(UserInputOnADesktopTest, AfterNoTheFocusIsBackOnCancel) {
@@ -613,8 +639,11 @@ struct TextArea {
 };
 constexpr TextArea kStatusArea{16, 144, 524, 314};
 constexpr TextArea kFinishArea{16, 68, 524, 264};
-// The removal's end, far beyond what it takes.
+// The removal's end, far beyond what it takes; what follows it (the last status, the finish
+// page) comes at once and has the common deadline.
 constexpr std::chrono::seconds kRemovalDeadline{180};
+// The engine's last line in the debug log, written once the removal is over.
+constexpr char kRemovalOver[] = "Engine::GetRebootAlert: ";
 
 // A removal through the pages in a language of the demo: unticking Quick print on the choice
 // page, or keeping the default choice (the busy LaserPro 5100 greyed) and clicking Next again as
@@ -681,8 +710,7 @@ class RemovalReportTest : public UserInputTest, public ::testing::WithParamInter
 
   // Selects the text of the area from its start to its end, as a person does (from the first
   // line's start, at the right in a mirrored frame), and reads it once it is what was expected,
-  // or the last text read when the wait ends. The wait spans the whole removal, which under the
-  // sanitizers on a busy machine takes longer than other waits.
+  // or the last text read when the wait ends.
   std::string WaitForText(const TextArea& area, const std::string& expected) {
     std::string text;
     WaitUntil(
@@ -695,8 +723,22 @@ class RemovalReportTest : public UserInputTest, public ::testing::WithParamInter
           text = XSession::SelectedText().value_or("");
           return text == expected;
         },
-        [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }, kRemovalDeadline);
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
     return text;
+  }
+  // The removal over (the engine's last line written), its window gone and Next enabled on the
+  // progress page; the wait spans the whole removal, which under the sanitizers on a busy
+  // machine takes longer than other waits.
+  void WaitForTheRemovalsEnd() {
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadFile(kDemoDefaultLog).find(kRemovalOver) != std::string::npos; },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }, kRemovalDeadline))
+        << "the removal did not end";
+    ASSERT_TRUE(WaitForPicture([this](const WindowPicture& picture) {
+      return XSession::Windows(processId_).size() == 1 &&
+             DrawnEnabled(picture, ButtonLeft(kNextLeft));
+    })) << "the progress page does not let Next go on after the removal; "
+        << XSession::Windows(processId_).size() << " windows";
   }
 };
 
@@ -718,11 +760,9 @@ TEST_P(RemovalReportTest, TheLastStatusAndTheFinishPageSayWhatWentAndWhatStayed)
     }
   }
   ASSERT_TRUE(Click(X(kNextX), kButtonRow));
+  // Once the page lets Next go on, the last status shows.
+  ASSERT_NO_FATAL_FAILURE(WaitForTheRemovalsEnd());
   EXPECT_EQ(WaitForText(kStatusArea, report.text), report.text);
-
-  // The last status shows before the page lets Next go on.
-  ASSERT_TRUE(WaitForPicture(
-      [](const WindowPicture& picture) { return DrawnEnabled(picture, ButtonLeft(kNextLeft)); }));
   ASSERT_TRUE(Click(X(kNextX), kButtonRow));
   EXPECT_EQ(WaitForText(kFinishArea, report.text), report.text);
   // Finish, in Next's place, ends the program.

@@ -158,30 +158,6 @@ pid_t StartWindowManager(const std::string& log) {
   return -1;
 }
 
-// Where the window lies on the screen and its size, as xdotool tells them.
-bool Geometry(const std::string& window, int* x, int* y, int* width, int* height) {
-  const auto shell = Output({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
-  if (!shell) return false;
-  std::istringstream lines(*shell);
-  int found = 0;
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string name = line.substr(0, equals);
-    const int value = std::atoi(line.c_str() + equals + 1);
-    int* field = name == "X"        ? x
-                 : name == "Y"      ? y
-                 : name == "WIDTH"  ? width
-                 : name == "HEIGHT" ? height
-                                    : nullptr;
-    if (field) {
-      *field = value;
-      ++found;
-    }
-  }
-  return found == 4;
-}
-
 // A window that goes while the tree is walked fails the request that names it; the walk skips it
 // instead of ending the process, as Xlib's own handler would.
 int IgnoreError(Display*, XErrorEvent*) {
@@ -290,13 +266,24 @@ bool XSession::Click(const std::string& window, int x, int y) {
 
 bool XSession::ClickCloseBox(const std::string& window) {
   // The window manager's theme draws the box at the title bar's right end, centred 11 pixels
-  // left of the window's right edge and 10 above its top.
+  // left of the window's right edge and 10 above its top. The window's place on the screen is
+  // asked of the server: xdotool's adds the frame's offset twice for a framed window.
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const auto previous = XSetErrorHandler(IgnoreError);
+  const Window id = std::stoul(window);
+  XWindowAttributes attributes{};
   int x = 0;
   int y = 0;
-  int width = 0;
-  int height = 0;
-  if (!Geometry(window, &x, &y, &width, &height)) return false;
-  return Run({"/usr/bin/xdotool", "mousemove", std::to_string(x + width - 11),
+  Window child = 0;
+  const bool placed =
+      XGetWindowAttributes(display, id, &attributes) != 0 &&
+      XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  if (!placed) return false;
+  return Run({"/usr/bin/xdotool", "mousemove", std::to_string(x + attributes.width - 11),
               std::to_string(y - 10), "click", "1"});
 }
 

@@ -234,8 +234,8 @@ void UninstallApp::runEngine(const CStdString& progressWindow, const CStdString&
   if (!progressWindow.empty() && !wait) {
     popup = std::make_unique<PopupWindow>(GetTopWindow(), progressWindow, this);
     // Closed by the engine's end alone: closed earlier, its page would come back while the
-    // removal goes on.
-    popup->KeepOpenUntilEnd();
+    // removal goes on. A close asked for meanwhile is refused with a word.
+    popup->KeepOpenUntilEnd([this] { refuseExit(); });
   }
   auto* thread =
       new EngineThread(std::move(params), gauge, wait, engineRuns_, popup ? popup->GetId() : -1);
@@ -318,6 +318,12 @@ void UninstallApp::createMainFrame() {
   SetTopWindow(mainFrame_);
 }
 
+void UninstallApp::ResetRunState() {
+  exitRequested_ = false;
+  engineRan_ = false;
+  exitPrompt_ = true;
+}
+
 void UninstallApp::changeLanguage(const CStdString& code) {
   if (!mainFrame_ || code.empty() || code.CompareNoCase(language_.c_str()) == 0) return;
   if (!NlsFile::SwitchLanguage(code)) return;
@@ -351,14 +357,18 @@ void UninstallApp::ExitApp(bool prompt) {
   BaseApp::ExitApp(prompt);
 }
 
+void UninstallApp::refuseExit() {
+  GetDebugLog() << "UninstallApp::OnExitRequest: refused while the removal is under way"
+                << std::endl;
+  MessageDialog box(nullptr, ResolveText("%Uninstall.RemovalUnderWay%"),
+                    ResolveText("%Uninstall.CancelRusureTitle%"), kStyleInformationOk);
+  box.ShowModal();
+}
+
 bool UninstallApp::OnExitRequest() {
   if (engineRuns_->IsRunning()) {
     // Ending now would leave the removal half done; the program can be left once it has ended.
-    GetDebugLog() << "UninstallApp::OnExitRequest: refused while the removal is under way"
-                  << std::endl;
-    MessageDialog box(nullptr, ResolveText("%Uninstall.RemovalUnderWay%"),
-                      ResolveText("%Uninstall.CancelRusureTitle%"), kStyleInformationOk);
-    box.ShowModal();
+    refuseExit();
     exitRequested_ = false;
     return false;
   }

@@ -53,6 +53,9 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   // requested meanwhile; nothing without that element.
   void createMainFrame();
   FrameWindow* GetMainFrame() const { return mainFrame_; }
+  // Back to the state of a GUI run that has just started: no engine ran, no exit was asked for,
+  // the quit question is asked. Tests share one application object among their runs.
+  void ResetRunState();
 
   // The progress channel of the last GUI run; null before the first.
   IpcGui* GetProgressChannel() const { return progressChannel_.get(); }
@@ -82,6 +85,8 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
   // The language list's choice: the texts of that language, and the main frame built again
   // from the templates in it (the windows take their texts when the templates load).
   void changeLanguage(const CStdString& code);
+  // The box that says a close is refused while the removal is under way.
+  void refuseExit();
 
   static std::vector<CStdString> arguments_;
   static bool startUpRefused_;

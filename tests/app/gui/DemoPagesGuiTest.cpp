@@ -28,6 +28,8 @@ class DemoPagesTest : public DemoTemplatesTest {
  protected:
   void SetUp() override {
     DemoTemplatesTest::SetUp();
+    // An earlier test of this process may have run the engine or closed its frame.
+    app().ResetRunState();
     WriteConfig("NLS\\en.nls", DemoConfigText("NLS/en.nls"));
     NlsFile::LoadFile(std::string(kConfig) + "\\NLS\\en.nls", "en");
     // What start-up prepared: one component with two parts.

@@ -73,6 +73,8 @@ class DemoRightToLeftTest : public DemoTemplatesTest {
  protected:
   void SetUp() override {
     DemoTemplatesTest::SetUp();
+    // An earlier test of this process may have closed its frame: this one's must show.
+    app().ResetRunState();
     english_ = DemoConfigText("NLS/en.nls");
     ASSERT_NO_FATAL_FAILURE(UseTexts("en"));
     ASSERT_NO_FATAL_FAILURE(LoadDemoTemplates());
