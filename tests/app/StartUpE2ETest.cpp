@@ -142,6 +142,24 @@ TEST_F(StartUpTest, ARunThatCannotWriteOrReadItsScriptSaysSo) {
   }
 }
 
+// A silent run whose script cannot be written over an older one that can still be read (a
+// second name of another file, which the machine lets no one write) runs nothing on that older
+// choice: it says why and the computer loses nothing.
+TEST_F(StartUpTest, ASilentRunThatCannotWriteItsScriptRunsNoOlderOne) {
+  const std::string kScript = "C:\\WINDOWS\\Temp\\uninstall.isf";
+  fs::create_directories(Host("C:\\Other"));
+  std::ofstream(Host("C:\\Other") + "/old.isf", std::ios::binary)
+      << "[Uninstall]\r\nPrinterTools=2\r\n";
+  fs::remove(Host(kScript));
+  fs::create_hard_link(Host("C:\\Other\\old.isf"), Host("C:\\WINDOWS\\Temp") + "/uninstall.isf");
+  std::string errors;
+  const auto change =
+      ChangeOf(root_, [&] { EXPECT_EQ(RunUninstallerReadingErrors({"/S:"}, &errors), 0); });
+  EXPECT_EQ(change.gone, std::vector<std::string>{});
+  EXPECT_EQ(errors, "UninstallApp::writeSilentScript: cannot write the script " + kScript +
+                        ": Access is denied.\n");
+}
+
 // The demo's page file broken off in its middle, as a failed copy leaves it: the choice page
 // would stand blank with every printer and driver marked for removal behind it. Start-up ends
 // with the damaged-template box before any page shows, the engine never runs, and the computer

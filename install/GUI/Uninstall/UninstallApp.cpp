@@ -158,7 +158,11 @@ bool UninstallApp::OnInit() {
   }
   SpoolerPrinters spooler;
   ScriptPreparation(scriptData_, uninstallLog_, &spooler).prepareUninstallScript();
-  if (silent_) writeSilentScript();
+  if (silent_ && !writeSilentScript()) {
+    // What lies at the script's path is not this run's choice: nothing runs on it.
+    GetDebugLog().WriteFooter(kFooterTitle);
+    return false;
+  }
   if (!scriptData_.GetFileName().empty()) {
     // A second instance of a script-file run ends without a word.
     if (!ownsSingleInstance()) return false;
@@ -177,9 +181,10 @@ bool UninstallApp::ownsSingleInstance() {
   return allowSeveralInstances_ || singleInstance_.Wait(kSingleInstanceWait);
 }
 
-void UninstallApp::writeSilentScript() {
-  if (!NameAndWriteScript(scriptData_))
-    ReportScriptFailure("writeSilentScript", "write", scriptData_.GetFileName(), GetLastError());
+bool UninstallApp::writeSilentScript() {
+  if (NameAndWriteScript(scriptData_)) return true;
+  ReportScriptFailure("writeSilentScript", "write", scriptData_.GetFileName(), GetLastError());
+  return false;
 }
 
 bool UninstallApp::runScriptFile() {

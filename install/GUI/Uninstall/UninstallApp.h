@@ -78,7 +78,9 @@ class UninstallApp : public BaseApp, public UninstallScript::Host {
  private:
   bool parseCommandLine();
   bool ownsSingleInstance();
-  void writeSilentScript();
+  // Names and writes the silent run's script; false, said on stderr and in the journal, when it
+  // cannot be written.
+  bool writeSilentScript();
   bool runScriptFile();
   bool startGui();
   bool buildTemplates();
