@@ -6,8 +6,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <iconv.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -26,6 +24,7 @@
 #include "XSession.h"
 #include "winsim/Failures.h"
 #include "winsim/Text.h"
+#include "DemoLanguages.h"
 
 namespace {
 
@@ -89,19 +88,7 @@ bool EnlargedItem(const std::string& line) {
 
 // The UTF-8 text in a code page (iconv's name), as a language file holds it.
 std::string InCodePage(const std::string& utf8, const char* codePage) {
-  iconv_t convert = iconv_open(codePage, "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string in = utf8;
-  std::string out(in.size() * 2, '\0');
-  char* from = in.data();
-  char* to = out.data();
-  size_t fromLeft = in.size();
-  size_t toLeft = out.size();
-  const size_t converted = iconv(convert, &from, &fromLeft, &to, &toLeft);
-  iconv_close(convert);
-  if (converted == static_cast<size_t>(-1)) return "";
-  out.resize(out.size() - toLeft);
-  return out;
+  return demo_testing::Recoded(utf8, "UTF-8", codePage);
 }
 
 // A language of the demo, with or without a window manager (its close boxes and Alt+F4, or the

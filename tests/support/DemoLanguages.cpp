@@ -1,5 +1,6 @@
 #include "DemoLanguages.h"
 
+#include <iconv.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -45,6 +46,22 @@ std::string DemoLanguageValue(const std::string& code, const std::string& sectio
     }
   }
   return std::string();
+}
+
+std::string Recoded(const std::string& text, const char* from, const char* to) {
+  iconv_t convert = iconv_open(to, from);
+  if (convert == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in = text;
+  std::string out(in.size() * 4, '\0');
+  char* source = in.data();
+  char* target = out.data();
+  size_t sourceLeft = in.size();
+  size_t targetLeft = out.size();
+  const size_t converted = iconv(convert, &source, &sourceLeft, &target, &targetLeft);
+  iconv_close(convert);
+  if (converted == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - targetLeft);
+  return out;
 }
 
 }  // namespace demo_testing

@@ -15,4 +15,8 @@ std::vector<std::string> DemoLanguages();
 std::string DemoLanguageValue(const std::string& code, const std::string& section,
                               const std::string& key);
 
+// The text recoded from one code page to another (iconv's names, "UTF-8", "CP1255"); empty when
+// a code page is unknown or the text has a character the other lacks.
+std::string Recoded(const std::string& text, const char* from, const char* to);
+
 }  // namespace demo_testing

@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -56,18 +54,8 @@ std::string NextCaption(const std::string& code) {
     for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
       text.replace(at, entity.size(), character);
   const std::string codePage = "CP" + LookupLanguage(code.c_str(), kLanguageCodePage);
-  iconv_t convert = iconv_open("UTF-8", codePage.c_str());
-  if (convert == reinterpret_cast<iconv_t>(-1)) return "no code page " + codePage;
-  std::string out(text.size() * 4, '\0');
-  char* from = text.data();
-  char* to = out.data();
-  size_t fromLeft = text.size();
-  size_t toLeft = out.size();
-  const size_t converted = iconv(convert, &from, &fromLeft, &to, &toLeft);
-  iconv_close(convert);
-  if (converted == static_cast<size_t>(-1)) return "not in " + codePage;
-  out.resize(out.size() - toLeft);
-  return out;
+  const std::string caption = demo_testing::Recoded(text, codePage.c_str(), "UTF-8");
+  return caption.empty() ? "not in " + codePage : caption;
 }
 
 // One case per language file of the demo.

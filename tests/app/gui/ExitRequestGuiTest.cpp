@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <iconv.h>
-
 #include <string>
 
 #include "MachineFixture.h"
@@ -13,6 +11,7 @@
 #include "winsim/Journal.h"
 #include "winsim/MessageBoxes.h"
 #include "winsim/Text.h"
+#include "DemoLanguages.h"
 
 namespace {
 
@@ -21,19 +20,7 @@ using winsim::testing::ReadHostFile;
 
 // The text in a code page (iconv's name), as a language file holds it.
 std::string InCodePage(const std::string& utf8, const char* codePage) {
-  iconv_t convert = iconv_open(codePage, "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string in = utf8;
-  std::string out(in.size() * 2, '\0');
-  char* from = in.data();
-  char* to = out.data();
-  size_t fromLeft = in.size();
-  size_t toLeft = out.size();
-  const size_t converted = iconv(convert, &from, &fromLeft, &to, &toLeft);
-  iconv_close(convert);
-  if (converted == static_cast<size_t>(-1)) return "";
-  out.resize(out.size() - toLeft);
-  return out;
+  return demo_testing::Recoded(utf8, "UTF-8", codePage);
 }
 
 class ExitRequestTest : public MachineFixture {
