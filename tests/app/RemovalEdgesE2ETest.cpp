@@ -5,12 +5,15 @@
 #include <windows.h>
 #include <win_eventlog.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "DemoRun.h"
 #include "FileSizeLimit.h"
+#include "winsim/Failures.h"
 
 namespace {
 
@@ -88,6 +91,23 @@ TEST_F(RemovalEdgesE2ETest, ADiskThatFillsDuringTheRunIsNamedWithWhatStays) {
   const std::string uninstallLog = ReadFile(kUninstallLog);
   EXPECT_EQ(uninstallLog.find("PrinterTools,CorvanePrinterSuite=1"), std::string::npos);
   EXPECT_EQ(uninstallLog.find("SuiteFonts=1"), std::string::npos);
+}
+
+// The uninstall log cannot be written back for a full disk at the run's end: the run says so,
+// naming what stays recorded for the next run, the chosen component itself among it.
+TEST_F(RemovalEdgesE2ETest, AFullDiskWhileTheLogIsSavedIsNamedWithTheComponentThatStays) {
+  std::filesystem::create_directories(Host("C:\\Work"));
+  std::ofstream(Host("C:\\Work") + "/fonts.isf", std::ios::binary)
+      << "[Uninstall]\r\nSuiteFonts=2\r\n";
+  OnMachine(true);
+  // The load's write-back of the folded older logs, then the run's save.
+  for (int write = 0; write < 2; ++write) winsim::FailNextCall("MoveFileExA", ERROR_DISK_FULL);
+  OnMachine(false);
+  EXPECT_EQ(RunUninstaller({"/I:C:\\Work\\fonts.isf", "/O:x.log"}), 0);
+  EXPECT_EQ(FullDiskLines("C:\\Work\\x.log"),
+            std::vector<std::string>{kLinePrefix +
+                                     "the disk is full; items that stay for the next run: 1"});
+  EXPECT_NE(ReadFile(kUninstallLog).find("[SuiteFonts_Special]"), std::string::npos);
 }
 
 }  // namespace
