@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,7 +80,10 @@ Component& ComponentNamed(Log* log, std::unordered_map<std::string, size_t>* ind
 bool ReadLog(const std::string& root, Log* log) {
   std::ifstream in(root + "/" + kLogPath, std::ios::binary);
   if (!in) return false;
-  log->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  log->text.resize(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  if (!in.read(log->text.data(), static_cast<std::streamsize>(log->text.size()))) return false;
   const std::string& text = log->text;
   std::unordered_map<std::string, size_t> index;
   enum { kOther, kInstall, kTree, kFiles, kKeys, kBench } section = kOther;
@@ -163,6 +165,16 @@ class Folders {
     return fd;
   }
 
+  // The folder opened from its held parent, not held itself (the caller closes it).
+  int Open(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    const int parent = Hold(slash == std::string::npos ? std::string() : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return parent < 0
+               ? -1
+               : openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+
   // The folder removed relative to its parent; it is held no more.
   bool Remove(const std::string& path) {
     auto found = held_.find(Folded(path));
@@ -181,21 +193,23 @@ class Folders {
   std::unordered_map<std::string, int> held_;
 };
 
-// Each logged folder's listing read once; the logged names in it unlinked relative to it.
+// Each logged folder opened from its held parent and listed once through that handle; the
+// logged names in it unlinked relative to it.
 bool RemoveFiles(Folders& folders, const Component& component) {
   std::vector<std::string> present;
   for (const auto& [folder, names] : component.filesByFolder) {
-    const int fd = folders.Hold(folder);
+    const int fd = folders.Open(folder);
     if (fd < 0) continue;
-    // The listing reads from a handle of its own: the held one stays for the unlinks.
-    DIR* listing = fdopendir(dup(fd));
-    if (!listing) return false;
-    rewinddir(listing);
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+      close(fd);
+      return false;
+    }
     present.clear();
     while (const dirent* entry = readdir(listing))
       if (names.count(Folded(entry->d_name))) present.emplace_back(entry->d_name);
-    closedir(listing);
     for (const std::string& name : present) unlinkat(fd, name.c_str(), 0);
+    closedir(listing);
   }
   for (const std::string& folder : component.folders) folders.Remove(folder);
   return true;

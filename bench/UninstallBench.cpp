@@ -29,7 +29,7 @@
 // the silent run at 100 and more, a run of minutes, goes without the unmeasured one. The runs need
 // a display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
 // writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
-// choice, prepare, onefolder).
+// choice, prepare, onefolder, and floor: the removal beside its floors).
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -782,9 +782,10 @@ int main(int argc, char** argv) {
   const bool suiteRuns =
       gOnly.empty() || gOnly.find(",silent,") != std::string::npos ||
       gOnly.find(",script,") != std::string::npos || gOnly.find(",gui,") != std::string::npos ||
-      gOnly.find(",choice,") != std::string::npos || gOnly.find(",prepare,") != std::string::npos;
-  // The floor is measured beside the silent run and the probe, which its figures need.
-  const bool floorRuns = gOnly.empty();
+      gOnly.find(",choice,") != std::string::npos || gOnly.find(",prepare,") != std::string::npos ||
+      gOnly.find(",floor,") != std::string::npos;
+  // The floors are measured with the silent run and the probe in their own turns.
+  const bool floorRuns = gOnly.empty() || gOnly.find(",floor,") != std::string::npos;
   std::vector<Removal> removals;
   std::set<int> roundsTaken;
   for (const int factor : factors) {
