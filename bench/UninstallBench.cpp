@@ -581,7 +581,7 @@ Leftovers LookAt(const std::string& root) {
   }
   sqlite3_close(db);
   const std::string windows = root + "/drive_c/WINDOWS/";
-  left.logLines = CountLines(windows + "system32/CvnFiles.ulf", "Bench0");
+  left.logLines = CountLines(windows + "system32/CvnFiles.ulf", "Bench");
   left.debugLines = CountLines(windows + "Temp/CvnUninst.log", "");
   return left;
 }
