@@ -3,7 +3,8 @@
 // uninstaller's removal is measured against. It reads the uninstall log; then, unless
 // --read-only, it opens each logged folder once (never through a link), lists it, unlinks each
 // logged name that is there, removes the emptied folders, and deletes the logged registry keys
-// from the machine's database in one transaction. What it reads is measured alone with
+// and the parents they empty from the machine's database in one transaction. What it reads is
+// measured alone with
 // --read-only, so that the bench takes it off as it takes the uninstaller's reading off.
 #include <dirent.h>
 #include <fcntl.h>
@@ -112,8 +113,9 @@ bool RemoveFiles(const Logged& logged) {
   return true;
 }
 
-// Every logged key found by its names below HKEY_LOCAL_MACHINE and deleted with its values, in
-// one transaction.
+// Every logged key found by its names below HKEY_LOCAL_MACHINE and deleted with its values, and
+// then the parents the deletions emptied, climbing while they empty (never a key right below the
+// hive, such as SOFTWARE), all in one transaction.
 bool DeleteKeys(const std::string& root, const Logged& logged) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((root + "/machine.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
@@ -124,6 +126,7 @@ bool DeleteKeys(const std::string& root, const Logged& logged) {
   sqlite3_busy_timeout(db, 10000);
   sqlite3_stmt* find = nullptr;
   sqlite3_stmt* erase = nullptr;
+  sqlite3_stmt* empty = nullptr;
   bool ok = sqlite3_exec(db, "PRAGMA foreign_keys=ON; BEGIN IMMEDIATE", nullptr, nullptr,
                          nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db,
@@ -131,13 +134,22 @@ bool DeleteKeys(const std::string& root, const Logged& logged) {
                                "AND computer = 0",
                                -1, &find, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(db, "DELETE FROM registry_keys WHERE id = ?", -1, &erase, nullptr) ==
-                SQLITE_OK;
+                SQLITE_OK &&
+            sqlite3_prepare_v2(db,
+                               "SELECT 1 FROM registry_keys WHERE id = ?1 AND subkeys = 0 AND "
+                               "NOT EXISTS (SELECT 1 FROM registry_values WHERE key = ?1)",
+                               -1, &empty, nullptr) == SQLITE_OK;
   std::string upper;
+  // The keys above each deleted one, from the hive's child down to its parent; each once.
+  std::set<std::vector<sqlite3_int64>> parents;
+  std::vector<sqlite3_int64> way;
   for (const std::vector<std::string>& names : logged.keys) {
     if (!ok) break;
     sqlite3_int64 key = 0;
     bool found = true;
+    way.clear();
     for (size_t level = 0; found && level <= names.size(); ++level) {
+      if (level >= 3) way.push_back(key);
       upper = level == 0 ? "HKEY_LOCAL_MACHINE" : names[level - 1];
       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (level == 0)
@@ -153,9 +165,26 @@ bool DeleteKeys(const std::string& root, const Logged& logged) {
     sqlite3_bind_int64(erase, 1, key);
     ok = sqlite3_step(erase) == SQLITE_DONE;
     sqlite3_reset(erase);
+    parents.insert(way);
+  }
+  std::set<sqlite3_int64> gone;
+  for (const std::vector<sqlite3_int64>& above : parents) {
+    for (size_t level = above.size(); ok && level > 0; --level) {
+      const sqlite3_int64 key = above[level - 1];
+      if (gone.count(key)) continue;
+      sqlite3_bind_int64(empty, 1, key);
+      const bool emptied = sqlite3_step(empty) == SQLITE_ROW;
+      sqlite3_reset(empty);
+      if (!emptied) break;
+      sqlite3_bind_int64(erase, 1, key);
+      ok = sqlite3_step(erase) == SQLITE_DONE;
+      sqlite3_reset(erase);
+      gone.insert(key);
+    }
   }
   sqlite3_finalize(find);
   sqlite3_finalize(erase);
+  sqlite3_finalize(empty);
   ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   return ok;

@@ -8,22 +8,28 @@
 //   removal (the probe beside the uninstaller), each with cat reading the files it reads;
 // - the silent run on the demo machine with one folder of 1,000 logged files per factor added
 //   ("onefolder"), against cat of its inputs and less its own reading and preparing;
-// - the silent run's removal beside the floor: removal_floor, the least a removal of the same
-//   logged items must do, straight against the host (each logged folder opened once and listed,
-//   the logged names in it unlinked, the folders removed, the logged keys deleted in one
-//   transaction), each less its own reading, the two taken in turns;
+// - the silent run's removal beside two floors, each straight against the host and less its own
+//   reading, the three taken in turns: removal_floor, the least a removal of the same logged
+//   items must do (each logged folder opened once and listed, the logged names in it unlinked,
+//   the folders removed, the logged keys and the parents they empty deleted in one transaction),
+//   and prescribed_floor, the work the removal is prescribed to do done the shortest way (a
+//   transaction per component with the platform's write-ahead-log writing, the debug log's
+//   lines each appended by an open, a write and a close, the printers, drivers and ports, the
+//   uninstall log written once to a new file renamed over it); and what each left of the
+//   bench's items, so that the three are seen to do the same work;
 // and prints processor times, their ratios, peak memory, the cost per removed logged item (and the
-// kernel's part of it) beside the floor's, the system calls per item of both (counted by perf),
+// kernel's part of it) beside the floors', the time outside the kernel and the system calls per
+// item of the three (counted by perf),
 // what the machine charges for an empty system call, a random load from memory over the silent
 // run's working set and memory taken afresh, and the growth exponent of each case; at the end a
-// table of the removal against the floor by factor, as docs/performance.md shows it, and the
+// table of the removal against the floors by factor, as docs/performance.md shows it, and the
 // silent run's growth exponent again from runs at every factor taken in turns. Every run that
 // changes the machine gets a fresh copy of it. Every time is the best of N runs after one
 // unmeasured run (N is 3 by default, and 1 at factors of 100 and more unless --repeat gives it);
 // the silent run at 100 and more, a run of minutes, goes without the unmeasured one. The runs need
 // a display (Xvfb). A run past the limit (600 s unless given) is stopped and marked failed. --csv
 // writes the figures for the plot; --only measures the named runs alone (silent, script, gui,
-// choice, prepare, onefolder).
+// choice, prepare, onefolder, and floor: the removal beside its floors).
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -40,6 +46,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -51,6 +58,7 @@
 
 #include <INIReader.h>
 #include <ini.h>
+#include <sqlite3.h>
 #include <winsim/Machine.h>
 
 #include "ScaledDemo.h"
@@ -516,76 +524,184 @@ double SystemCalls(const std::vector<std::string>& command, const std::string& f
   return calls;
 }
 
-// A removal against its floor, per logged item: processor time and system calls, each less the
-// reading (the probe's, the floor's own).
-struct Removal {
-  PerItem uninstaller;
-  PerItem floor;
-  double calls = -1;  // system calls per item; -1 when not counted
-  double floorCalls = -1;
+// What a removal left of the bench's items on its copy of the machine, so that the run and the
+// floors are seen to do the same work: entries below the bench's folder, registry keys (all,
+// and the bench's: the components' keys and their parents), lines naming a bench component in
+// the uninstall log, lines of the debug log, and the bench's printers, drivers and ports.
+struct Leftovers {
+  bool looked = false;
+  long entries = -1;
+  long keys = -1;
+  long benchKeys = -1;
+  long logLines = -1;
+  long debugLines = -1;
+  long spooler = -1;
 };
 
-// The removal and its floor on the laid machine, per logged item, each less its reading: the
-// silent run less the probe, the floor less its own reading, the four taken in turns round after
-// round (the removals on fresh copies), so that a machine that slows down or speeds up over the
-// bench's minutes weighs on both alike; and the system calls of both removals.
+long CountRows(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  long count = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    count = static_cast<long>(sqlite3_column_int64(statement, 0));
+  sqlite3_finalize(statement);
+  return count;
+}
+
+long CountLines(const std::string& file, const char* containing) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return -1;
+  long count = 0;
+  std::string line;
+  while (std::getline(in, line)) count += line.find(containing) != std::string::npos;
+  return count;
+}
+
+Leftovers LookAt(const std::string& root) {
+  Leftovers left;
+  left.looked = true;
+  std::error_code ec;
+  left.entries = 0;
+  for (auto it = fs::recursive_directory_iterator(
+           fs::path(root) / "drive_c" / "Program Files" / "Corvane" / "Bench", ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    ++left.entries;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((root + "/machine.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    left.keys = CountRows(db, "SELECT count(*) FROM registry_keys");
+    left.benchKeys =
+        CountRows(db,
+                  "SELECT count(*) FROM registry_keys WHERE upper GLOB 'BENCH*' OR "
+                  "parent IN (SELECT id FROM registry_keys WHERE upper GLOB 'BENCH*')");
+    left.spooler = CountRows(db,
+                             "SELECT (SELECT count(*) FROM printers WHERE folded GLOB 'bench *') + "
+                             "(SELECT count(*) FROM print_drivers WHERE folded GLOB 'bench *') + "
+                             "(SELECT count(*) FROM print_ports WHERE folded GLOB 'ip_10.*')");
+  }
+  sqlite3_close(db);
+  const std::string windows = root + "/drive_c/WINDOWS/";
+  left.logLines = CountLines(windows + "system32/CvnFiles.ulf", "Bench");
+  left.debugLines = CountLines(windows + "Temp/CvnUninst.log", "");
+  return left;
+}
+
+void PrintLeftovers(const char* who, const Leftovers& left) {
+  std::printf(
+      "      %-16s %8ld entries in the bench's folder, %6ld keys (%ld the bench's), %ld bench "
+      "lines in the log, %ld debug-log lines, %ld bench printers, drivers and ports\n",
+      who, left.entries, left.keys, left.benchKeys, left.logLines, left.debugLines, left.spooler);
+}
+
+// A removal against its floors, per logged item: processor time (and of it the time outside
+// the kernel) and system calls, each less the reading (the probe's, each floor's own).
+struct Removal {
+  PerItem uninstaller;
+  PerItem floor;       // removal_floor: the least a removal of the same items must do
+  PerItem prescribed;  // prescribed_floor: the work prescribed, done the shortest way
+  double calls = -1;   // system calls per item; -1 when not counted
+  double floorCalls = -1;
+  double prescribedCalls = -1;
+};
+
+double UserSeconds(const PerItem& perItem) {
+  return perItem.seconds - perItem.systemSeconds;
+}
+
+double Ratio(double over, double under) {
+  return under > 0 ? over / under : 0;
+}
+
+// The removal and both floors on the laid machine, per logged item, each less its reading: the
+// silent run less the probe, each floor less its own reading, the six taken in turns round
+// after round (the removals on fresh copies), so that a machine that slows down or speeds up
+// over the bench's minutes weighs on all alike; then the system calls of the three removals, and
+// what each left of the bench's items.
 Removal CompareFloor(const bench::ScaledMachine& machine, int repeat) {
   Removal removal;
   const std::string copy = machine.root + "-floor";
   const double items = static_cast<double>(machine.loggedItems);
   const std::string work = InCopy(machine.work, machine.root, copy);
+  const std::vector<std::string> run = {InCopy(machine.program, machine.root, copy), "/S:"};
+  const std::vector<std::string> floor = {REMOVAL_FLOOR, copy};
+  const std::vector<std::string> prescribed = {PRESCRIBED_FLOOR, copy};
+  Leftovers left[3];
+  // A removal on a fresh copy; what it left is looked at after its first round.
+  auto removing = [&](const std::vector<std::string>& command, const std::string& folder,
+                      Leftovers* leftovers) {
+    return [&, command, folder, leftovers] {
+      if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
+      const Cost cost = RunOnce(command, folder, RunEnd::kExit);
+      if (!leftovers->looked) *leftovers = LookAt(copy);
+      return cost;
+    };
+  };
   const std::vector<Cost> best = BestInTurn(
-      repeat,
-      {[&] {
-         if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
-         return RunOnce({InCopy(machine.program, machine.root, copy), "/S:"}, work, RunEnd::kExit);
-       },
-       [&] { return RunOnce({machine.probe}, machine.work, RunEnd::kExit); },
-       [&] {
-         if (!FreshCopy(machine, copy)) return Cost{0, 0, false};
-         return RunOnce({REMOVAL_FLOOR, copy}, machine.work);
-       },
-       [&] {
-         return RunOnce({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
-       }});
+      repeat, {removing(run, work, &left[0]),
+               [&] { return RunOnce({machine.probe}, machine.work, RunEnd::kExit); },
+               removing(floor, machine.work, &left[1]),
+               [&] {
+                 return RunOnce({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
+               },
+               removing(prescribed, machine.work, &left[2]),
+               [&] {
+                 return RunOnce({PRESCRIBED_FLOOR, machine.root, "--read-only"}, machine.work);
+               }});
   removal.uninstaller = Beyond(best[0], best[1], machine.loggedItems);
   removal.floor = Beyond(best[2], best[3], machine.loggedItems);
+  removal.prescribed = Beyond(best[4], best[5], machine.loggedItems);
   // The system calls, counted in runs of their own.
+  auto perItem = [&](double calls, double reading) {
+    return calls >= 0 && reading >= 0 ? (calls - reading) / items : -1;
+  };
   const double prepare = SystemCalls({machine.probe}, machine.work);
-  const double silent =
-      FreshCopy(machine, copy)
-          ? SystemCalls({InCopy(machine.program, machine.root, copy), "/S:"}, work)
-          : -1;
-  const double floorRead = SystemCalls({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work);
-  const double floor = FreshCopy(machine, copy) ? SystemCalls({REMOVAL_FLOOR, copy}, work) : -1;
-  if (silent >= 0 && prepare >= 0) removal.calls = (silent - prepare) / items;
-  if (floor >= 0 && floorRead >= 0) removal.floorCalls = (floor - floorRead) / items;
+  removal.calls = perItem(FreshCopy(machine, copy) ? SystemCalls(run, work) : -1, prepare);
+  removal.floorCalls =
+      perItem(FreshCopy(machine, copy) ? SystemCalls(floor, machine.work) : -1,
+              SystemCalls({REMOVAL_FLOOR, machine.root, "--read-only"}, machine.work));
+  removal.prescribedCalls =
+      perItem(FreshCopy(machine, copy) ? SystemCalls(prescribed, machine.work) : -1,
+              SystemCalls({PRESCRIBED_FLOOR, machine.root, "--read-only"}, machine.work));
   std::error_code ec;
   fs::remove_all(copy, ec);
-  const bool measured = removal.uninstaller.seconds > 0 && removal.floor.seconds > 0;
+  const PerItem& r = removal.uninstaller;
+  const PerItem& f = removal.floor;
+  const PerItem& p = removal.prescribed;
   std::printf(
-      "    the removal beside its floor, taken in turns, per logged item: %.2f us against %.2f us, "
-      "%.2fx; of it in the kernel %.2f us against %.2f us; system calls %.2f against %.2f\n",
-      removal.uninstaller.seconds * 1e6, removal.floor.seconds * 1e6,
-      measured ? removal.uninstaller.seconds / removal.floor.seconds : 0,
-      removal.uninstaller.systemSeconds * 1e6, removal.floor.systemSeconds * 1e6, removal.calls,
-      removal.floorCalls);
+      "    the removal beside its floors, taken in turns, per logged item less the reading:\n"
+      "      run %.2f us (user %.2f us), %.2f system calls\n"
+      "      minimal floor %.2f us (user %.2f us), %.2f system calls: the run %.2fx\n"
+      "      prescribed floor %.2f us (user %.2f us), %.2f system calls: the run %.2fx, its user "
+      "time %.2fx\n",
+      r.seconds * 1e6, UserSeconds(r) * 1e6, removal.calls, f.seconds * 1e6, UserSeconds(f) * 1e6,
+      removal.floorCalls, Ratio(r.seconds, f.seconds), p.seconds * 1e6, UserSeconds(p) * 1e6,
+      removal.prescribedCalls, Ratio(r.seconds, p.seconds), Ratio(UserSeconds(r), UserSeconds(p)));
+  std::printf("    what each left of the bench's items (after its first round):\n");
+  PrintLeftovers("run", left[0]);
+  PrintLeftovers("minimal floor", left[1]);
+  PrintLeftovers("prescribed floor", left[2]);
   return removal;
 }
 
-// The removal against its floor by factor, as a Markdown table for docs/performance.md.
+// The removal against its floors by factor, as a Markdown table for docs/performance.md.
 void PrintFloorTable(const std::vector<int>& factors, const std::vector<Removal>& removals) {
   std::printf(
-      "\nThe removal against its floor (per logged item, less the reading):\n\n"
-      "| factor | uninstaller | floor | ratio | of it kernel | floor kernel | system calls | "
-      "floor's |\n|---|---|---|---|---|---|---|---|\n");
+      "\nThe removal against its floors (per logged item, less the reading; the floors taken in "
+      "turns with the run):\n\n"
+      "| factor | run | minimal floor | run / minimal | prescribed floor | run / prescribed | "
+      "user: run | user: prescribed | run / prescribed | system calls: run | minimal | "
+      "prescribed |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (size_t i = 0; i < removals.size() && i < factors.size(); ++i) {
     const Removal& r = removals[i];
-    std::printf("| %dx | %.2f us | %.2f us | %.2fx | %.2f us | %.2f us | %.2f | %.2f |\n",
-                factors[i], r.uninstaller.seconds * 1e6, r.floor.seconds * 1e6,
-                r.floor.seconds > 0 ? r.uninstaller.seconds / r.floor.seconds : 0,
-                r.uninstaller.systemSeconds * 1e6, r.floor.systemSeconds * 1e6, r.calls,
-                r.floorCalls);
+    std::printf(
+        "| %dx | %.2f us | %.2f us | %.2fx | %.2f us | %.2fx | %.2f us | %.2f us | %.2fx | %.2f | "
+        "%.2f | %.2f |\n",
+        factors[i], r.uninstaller.seconds * 1e6, r.floor.seconds * 1e6,
+        Ratio(r.uninstaller.seconds, r.floor.seconds), r.prescribed.seconds * 1e6,
+        Ratio(r.uninstaller.seconds, r.prescribed.seconds), UserSeconds(r.uninstaller) * 1e6,
+        UserSeconds(r.prescribed) * 1e6,
+        Ratio(UserSeconds(r.uninstaller), UserSeconds(r.prescribed)), r.calls, r.floorCalls,
+        r.prescribedCalls);
   }
 }
 
@@ -666,9 +782,10 @@ int main(int argc, char** argv) {
   const bool suiteRuns =
       gOnly.empty() || gOnly.find(",silent,") != std::string::npos ||
       gOnly.find(",script,") != std::string::npos || gOnly.find(",gui,") != std::string::npos ||
-      gOnly.find(",choice,") != std::string::npos || gOnly.find(",prepare,") != std::string::npos;
-  // The floor is measured beside the silent run and the probe, which its figures need.
-  const bool floorRuns = gOnly.empty();
+      gOnly.find(",choice,") != std::string::npos || gOnly.find(",prepare,") != std::string::npos ||
+      gOnly.find(",floor,") != std::string::npos;
+  // The floors are measured with the silent run and the probe in their own turns.
+  const bool floorRuns = gOnly.empty() || gOnly.find(",floor,") != std::string::npos;
   std::vector<Removal> removals;
   std::set<int> roundsTaken;
   for (const int factor : factors) {
@@ -739,6 +856,7 @@ int main(int argc, char** argv) {
     if (floorRuns) {
       removals.push_back(CompareFloor(machine, rounds));
       times["floor per item"].push_back(removals.back().floor.seconds);
+      times["prescribed floor per item"].push_back(removals.back().prescribed.seconds);
     }
     PrintMachineFloor(figures[0].cost, figures[3].cost, figures[3].cat);
     for (const Figure& figure : figures) {

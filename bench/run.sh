@@ -2,7 +2,8 @@
 # Builds the benchmarks with optimisation (Release) and runs them: the demo machine enlarged by
 # each factor (1, 10 and 100 unless named), the INI model beside inih, the silent run, the
 # script-file run, the GUI's start-up and the reading and preparing beside cat of their input,
-# and the silent run's removal beside its floor (removal_floor). The figures are printed (among
+# and the silent run's removal beside its two floors (removal_floor, the least work, and
+# prescribed_floor, the prescribed work done the shortest way). The figures are printed (among
 # them a table for docs/performance.md) and kept in build-bench/bench.csv, and plotted (log-log,
 # processor time against the factor, the cat floors on the same axes) into docs/performance.png;
 # docs/performance.md explains them.
