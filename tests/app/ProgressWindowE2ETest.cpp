@@ -355,11 +355,17 @@ TEST_P(ProgressWindowTest, EveryCloseDuringTheRemovalIsRefusedWithAWordAndTheRem
       << Seen();
   EXPECT_EQ(exitCode_, 0);
 
-  const std::set<std::string> after = MachineSnapshot(root_);
+  std::set<std::string> after = MachineSnapshot(root_);
   size_t enlarged = 0;
   for (const std::string& line : Minus(before, after)) enlarged += EnlargedItem(line);
   EXPECT_GT(enlarged, 0u);
-  const std::set<std::string> undisturbed = AfterAnUndisturbedRemoval();
+  std::set<std::string> undisturbed = AfterAnUndisturbedRemoval();
+  // The pages tick the connected scanner, which the silent run is not offered: its device and
+  // keys are the one difference the choice makes, and stay out of the comparison.
+  for (std::set<std::string>* machine : {&after, &undisturbed})
+    for (auto line = machine->begin(); line != machine->end();)
+      line = line->find("USB\\VID_1A2B&PID_0C01") != std::string::npos ? machine->erase(line)
+                                                                       : std::next(line);
   EXPECT_EQ(Minus(after, undisturbed), std::vector<std::string>{});
   EXPECT_EQ(Minus(undisturbed, after), std::vector<std::string>{});
 }
